@@ -1,0 +1,81 @@
+# Vendrix Schedule: the two commands a developer needs are `make run` and `make test`.
+# Every target installs what is missing first (scripts/setup), so a fresh Debian 12
+# machine needs nothing else.
+
+SHELL := /bin/bash
+.SHELLFLAGS := -eo pipefail -c
+JOBS ?= $(shell nproc)
+
+BUILD      ?= build
+WASM_BUILD ?= build-wasm
+ASAN_BUILD ?= build-asan
+TEST_BUILD ?= build-test
+FUZZ_BUILD ?= build-fuzz
+
+export NODE_PATH := /usr/share/nodejs
+CMAKE_COMMON := -G Ninja -DCMAKE_EXPORT_COMPILE_COMMANDS=ON
+
+.PHONY: all setup wasm web native test-build run test test-native test-asan test-web \
+        test-wasm test-browser test-window test-fuzz bench clean
+
+all: native
+
+setup:
+	@scripts/setup
+
+# The core compiled to WebAssembly, for the page and its parse worker.
+wasm: setup
+	@[ -f $(WASM_BUILD)/build.ninja ] || emcmake cmake -S . -B $(WASM_BUILD) $(CMAKE_COMMON) -DCMAKE_BUILD_TYPE=Release -DVENDRIX_BENCH=OFF
+	cmake --build $(WASM_BUILD) -j $(JOBS)
+
+# The page, bundled into dist-schedule (the shell embeds it).
+web: wasm
+	cd web && npm run --silent build
+
+native: web
+	@[ -f $(BUILD)/build.ninja ] || cmake -S . -B $(BUILD) $(CMAKE_COMMON) -DCMAKE_BUILD_TYPE=RelWithDebInfo
+	cmake --build $(BUILD) -j $(JOBS)
+
+# The shell that accepts WebDriver automation; only window tests use it.
+test-build: web
+	@[ -f $(TEST_BUILD)/build.ninja ] || cmake -S . -B $(TEST_BUILD) $(CMAKE_COMMON) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVENDRIX_TEST_BUILD=ON -DVENDRIX_BENCH=OFF
+	cmake --build $(TEST_BUILD) -j $(JOBS) --target vendrix-schedule
+
+run: native
+	$(BUILD)/shell/vendrix-schedule
+
+test: native test-build
+	$(MAKE) --no-print-directory test-native test-wasm test-web test-browser test-window test-asan test-fuzz
+	@echo "make test: every suite passed"
+
+test-native:
+	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS) -LE window
+
+test-asan: setup
+	@[ -f $(ASAN_BUILD)/build.ninja ] || cmake -S . -B $(ASAN_BUILD) $(CMAKE_COMMON) -DCMAKE_BUILD_TYPE=Debug -DVENDRIX_SANITIZE=ON -DVENDRIX_BENCH=OFF
+	cmake --build $(ASAN_BUILD) -j $(JOBS)
+	ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
+	  ctest --test-dir $(ASAN_BUILD) --output-on-failure -j $(JOBS) -LE 'window|slow'
+
+test-wasm:
+	@if ls $(WASM_BUILD)/core/*_wasm_test.js >/dev/null 2>&1; then \
+	  for t in $(WASM_BUILD)/core/*_wasm_test.js; do echo "== $$t"; node --no-experimental-fetch $$t; done; \
+	fi
+
+test-web:
+	cd web && npx tsc --noEmit -p . && npm run --silent test
+
+test-browser:
+	cd web && npm run --silent test:browser
+
+test-window:
+	ctest --test-dir $(TEST_BUILD) --output-on-failure -L window
+
+test-fuzz:
+	@scripts/fuzz $(FUZZ_BUILD) 60
+
+bench: native
+	@scripts/bench
+
+clean:
+	rm -rf $(BUILD) $(WASM_BUILD) $(ASAN_BUILD) $(TEST_BUILD) $(FUZZ_BUILD) dist-schedule web/gen

@@ -1,0 +1,71 @@
+// Bundles the page into ../dist-schedule: index.html, the main module, the parse
+// worker, the style sheet and the core's WebAssembly module. Names carry a
+// content hash so a new build never serves a stale cached file.
+import * as esbuild from 'esbuild';
+import { createHash } from 'node:crypto';
+import { mkdirSync, readFileSync, rmSync, writeFileSync, existsSync, readdirSync } from 'node:fs';
+import { dirname, join } from 'node:path';
+import { fileURLToPath } from 'node:url';
+
+const here = dirname(fileURLToPath(import.meta.url));
+const out = join(here, '..', 'dist-schedule');
+const assets = join(out, 'assets');
+
+function hashed(name, bytes) {
+  const hash = createHash('sha256').update(bytes).digest('base64url').slice(0, 8);
+  const dot = name.lastIndexOf('.');
+  return `${name.slice(0, dot)}-${hash}${name.slice(dot)}`;
+}
+
+rmSync(out, { recursive: true, force: true });
+mkdirSync(assets, { recursive: true });
+
+const written = {};
+function emit(name, bytes) {
+  const file = hashed(name, bytes);
+  writeFileSync(join(assets, file), bytes);
+  written[name] = `/assets/${file}`;
+  return written[name];
+}
+
+const wasmPath = join(here, 'gen', 'schedule-core.wasm');
+if (!existsSync(wasmPath)) throw new Error('web/gen/schedule-core.wasm is missing: build the core with `make wasm`');
+const wasmUrl = emit('schedule-core.wasm', readFileSync(wasmPath));
+
+const common = {
+  bundle: true,
+  format: 'esm',
+  target: 'es2022',
+  minify: true,
+  sourcemap: false,
+  write: false,
+  jsx: 'automatic',
+  jsxImportSource: 'preact',
+  define: { __CORE_WASM_URL__: JSON.stringify(wasmUrl) },
+  logLevel: 'warning',
+};
+
+const entries = [
+  { name: 'parseWorker.js', entry: 'worker/parseWorker.ts', optional: true },
+  { name: 'index.js', entry: 'app/main.tsx' },
+];
+let css = '';
+for (const { name, entry, optional } of entries) {
+  const path = join(here, entry);
+  if (optional && !existsSync(path)) continue;
+  const define = { ...common.define, __PARSE_WORKER_URL__: JSON.stringify(written['parseWorker.js'] ?? '') };
+  const result = await esbuild.build({ ...common, define, entryPoints: [path], outdir: assets });
+  for (const file of result.outputFiles) {
+    if (file.path.endsWith('.css')) css += file.text;
+    else emit(name, file.contents);
+  }
+}
+for (const f of readdirSync(join(here, 'app')).filter((f) => f.endsWith('.css')).sort()) {
+  css += readFileSync(join(here, 'app', f), 'utf8');
+}
+const cssUrl = emit('index.css', Buffer.from(css));
+
+const html = readFileSync(join(here, 'index.html'), 'utf8')
+  .replace('%MAIN_SCRIPT%', written['index.js'])
+  .replace('%STYLE_SHEET%', cssUrl);
+writeFileSync(join(out, 'index.html'), html);
