@@ -1,0 +1,103 @@
+#include "support/fs_fixture.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <stdexcept>
+
+#include <grp.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#ifndef VENDRIX_TEST_TMP
+#define VENDRIX_TEST_TMP "/tmp"
+#endif
+
+namespace vendrix::shell::test {
+namespace {
+
+constexpr uid_t kNobody = 65534;
+
+void remove_tree(const std::string& path) {
+  // Restore write permission first: tests leave read-only folders behind.
+  std::string command = "chmod -R u+rwx '" + path + "' 2>/dev/null; rm -rf '" + path + "'";
+  if (std::system(command.c_str()) != 0) {
+    // Nothing to do: a leftover folder in the build directory harms no test.
+  }
+}
+
+}  // namespace
+
+TempDir::TempDir() {
+  std::string pattern = std::string(VENDRIX_TEST_TMP) + "/shell-test-XXXXXX";
+  if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
+  path_ = pattern;
+  // The check user must reach files inside.
+  ::chmod(path_.c_str(), 0755);
+}
+
+TempDir::~TempDir() { remove_tree(path_); }
+
+void write_file(const std::string& path, std::string_view bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  if (!out) throw std::runtime_error("cannot write fixture " + path);
+}
+
+std::string read_file(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return "<missing>";
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+bool exists(const std::string& path) {
+  struct stat st {};
+  return ::lstat(path.c_str(), &st) == 0;
+}
+
+uid_t check_uid() { return ::geteuid() == 0 ? kNobody : ::geteuid(); }
+gid_t check_gid() { return ::geteuid() == 0 ? kNobody : ::getegid(); }
+
+void give_to_check_user(const std::string& path) {
+  if (::geteuid() == 0 && ::lchown(path.c_str(), check_uid(), check_gid()) != 0) {
+    throw std::runtime_error("chown failed for " + path);
+  }
+}
+
+std::string run_as_check_user(const std::function<std::string()>& body) {
+  int fds[2];
+  if (::pipe(fds) != 0) return "pipe failed";
+  const pid_t pid = ::fork();
+  if (pid < 0) return "fork failed";
+  if (pid == 0) {
+    ::close(fds[0]);
+    if (::geteuid() == 0) {
+      if (::setgroups(0, nullptr) != 0 || ::setgid(check_gid()) != 0 || ::setuid(check_uid()) != 0) {
+        ::_exit(3);
+      }
+    }
+    const std::string out = body();
+    std::size_t done = 0;
+    while (done < out.size()) {
+      const ssize_t n = ::write(fds[1], out.data() + done, out.size() - done);
+      if (n <= 0) ::_exit(4);
+      done += static_cast<std::size_t>(n);
+    }
+    ::_exit(0);
+  }
+  ::close(fds[1]);
+  std::string out;
+  char buf[4096];
+  ssize_t n;
+  while ((n = ::read(fds[0], buf, sizeof buf)) > 0) out.append(buf, static_cast<std::size_t>(n));
+  ::close(fds[0]);
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return "child failed";
+  return out;
+}
+
+}  // namespace vendrix::shell::test

@@ -1,0 +1,43 @@
+// Real files in a fresh folder on the build's disk, and a way to run a check
+// as a user the permission bits apply to (root passes every permission check,
+// so a refusal tested as root proves nothing).
+#pragma once
+
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include <sys/types.h>
+
+namespace vendrix::shell::test {
+
+class TempDir {
+ public:
+  TempDir();
+  ~TempDir();
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+
+  const std::string& path() const { return path_; }
+  std::string operator/(std::string_view name) const { return path_ + "/" + std::string(name); }
+
+ private:
+  std::string path_;
+};
+
+void write_file(const std::string& path, std::string_view bytes);
+std::string read_file(const std::string& path);
+bool exists(const std::string& path);  // without following a final link
+
+// The user a permission check runs as: nobody when the tests run as root,
+// otherwise the tests' own user.
+uid_t check_uid();
+gid_t check_gid();
+// Hands a fixture to that user (does nothing unless root).
+void give_to_check_user(const std::string& path);
+
+// Runs body in a child process as check_uid() and answers what it returned;
+// a child that dies answers "child failed".
+std::string run_as_check_user(const std::function<std::string()>& body);
+
+}  // namespace vendrix::shell::test
