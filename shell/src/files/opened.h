@@ -1,0 +1,26 @@
+// Files handed to the program from outside: its command line, a second
+// launch's command line, a drop on a window.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "lib/shell_state.h"
+
+namespace vendrix::shell {
+
+// The schedule files named by the program's own arguments (args[0] is the
+// program), relative ones joined to cwd when it is known; in argument order.
+std::vector<std::string> collect_command_line_files(const std::vector<std::string>& args,
+                                                    const std::optional<std::string>& cwd);
+
+// The same for the arguments and working folder a second launch handed over.
+std::vector<std::string> collect_second_instance_files(const std::vector<std::string>& args,
+                                                       const std::string& cwd);
+
+// Grants, queues in `PendingOpens` and announces ("schedule:open-file") every
+// existing regular file among paths. UI thread.
+void handle_opened_paths(App& app, const std::vector<std::string>& paths);
+
+}  // namespace vendrix::shell

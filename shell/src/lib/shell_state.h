@@ -1,0 +1,106 @@
+// The state the shell shares for the whole process, and the handle through
+// which commands and hooks reach it, window `main` and the page.
+//
+// Each piece has its own lock and no code holds two of them at once; a lock is
+// held only for one read or one update.
+#pragma once
+
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "files/grants.h"    // Grants, ScopedAccesses
+#include "files/paths.h"     // FileHandle
+#include "lib/main_window.h"
+#include "store/recent.h"    // RecentFile
+
+namespace vendrix::auth {
+class LoopbackListener;
+}
+
+namespace vendrix::shell {
+
+class DeepLinks;
+
+// Files handed over from outside (command line, second launch, drop) that the
+// page has not taken yet, oldest first.
+struct PendingOpens {
+  std::mutex mutex;
+  std::vector<FileHandle> files;
+};
+
+// Whether the open document has unsaved changes; read by the close hook.
+struct Dirty {
+  std::atomic<bool> value{false};
+};
+
+// The newest accepted project link, until the page takes it.
+struct PendingLink {
+  std::mutex mutex;
+  std::optional<std::string> link;
+};
+
+// The sign-in listener in progress. Its lock is held across the blocking
+// waits of the sign-in tasks on worker threads (one holder at a time), which
+// is why it is not one of the short-held locks above.
+struct AuthState {
+  std::mutex mutex;
+  std::shared_ptr<vendrix::auth::LoopbackListener> listener;
+};
+
+// The settings file's content.
+struct StoreData {
+  nlohmann::json prefs = nlohmann::json::object();  // keys kept sorted by bytes
+  std::vector<RecentFile> recent;                   // newest first
+};
+
+// The settings file and its content; every change is saved while the lock is held.
+struct Store {
+  std::string path;  // empty: the settings live in memory for this run
+  std::mutex mutex;
+  StoreData data;
+};
+
+// Created in this order before the event loop runs; `store` is filled by the
+// setup step before the page can send a command.
+struct ShellState {
+  Grants grants;
+  ScopedAccesses scoped_accesses;
+  PendingOpens pending_opens;
+  Dirty dirty;
+  PendingLink pending_link;
+  AuthState auth;
+  std::unique_ptr<Store> store;
+};
+
+// The application as commands and hooks see it. The GTK shell implements it;
+// tests use a double.
+class App {
+ public:
+  virtual ~App() = default;
+
+  virtual ShellState& state() = 0;
+
+  // Window `main`, or null while it does not exist.
+  virtual MainWindow* main_window() = 0;
+
+  // Sends an event to window `main`'s page. Answers false when it could not
+  // be sent; callers drop that, the state it announces stays for the page to take.
+  virtual bool emit(std::string_view event, const nlohmann::json& payload) = 0;
+
+  // Runs fn on the UI thread at a later turn of the event loop. Safe from any thread.
+  virtual void post_to_ui(std::function<void()> fn) = 0;
+
+  // The deep-link plug-in: the start-up link and later links of the
+  // "vendrix-schedule" scheme.
+  virtual DeepLinks& deep_links() = 0;
+};
+
+}  // namespace vendrix::shell
