@@ -12,10 +12,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#ifndef VENDRIX_TEST_TMP
-#define VENDRIX_TEST_TMP "/tmp"
-#endif
-
 namespace vendrix::shell::test {
 namespace {
 
@@ -29,10 +25,20 @@ void remove_tree(const std::string& path) {
   }
 }
 
+// Beside the test program in the build folder: a real disk, where /tmp may be
+// a memory file system.
+std::string scratch_root() {
+  char exe[4096];
+  const ssize_t n = ::readlink("/proc/self/exe", exe, sizeof exe - 1);
+  if (n <= 0) return "/tmp";
+  std::string path(exe, static_cast<std::size_t>(n));
+  return path.substr(0, path.rfind('/'));
+}
+
 }  // namespace
 
 TempDir::TempDir() {
-  std::string pattern = std::string(VENDRIX_TEST_TMP) + "/shell-test-XXXXXX";
+  std::string pattern = scratch_root() + "/shell-test-XXXXXX";
   if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
   path_ = pattern;
   // The check user must reach files inside.
