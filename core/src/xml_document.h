@@ -1,0 +1,60 @@
+#pragma once
+
+// The XML layer under the Project XML reader: parses UTF-8 text with pugixml
+// and reads element text the way the reader's rules want it. Attributes,
+// comments, processing instructions and the declaration play no part; CDATA
+// counts as text; texts are trimmed; the five predefined entities, numeric
+// character references and the internal entities the document type declares
+// are decoded. References to characters XML 1.0 does not allow are removed.
+// External entities (SYSTEM or PUBLIC) are never loaded: a reference to one
+// stays in the text as written. A document nested more than 100 elements deep
+// is refused, and so is one whose entities expand past the cap (at most
+// 1 MiB in all, and at most ten times the size of the text).
+
+#include <pugixml.hpp>
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+
+namespace vx {
+
+inline constexpr int maxXmlDepth = 100;
+inline constexpr std::size_t maxEntityExpansionBytes = std::size_t(1) << 20;
+inline constexpr std::size_t maxEntityExpansionRatio = 10;
+
+class XmlDocument {
+public:
+    XmlDocument() = default;
+    XmlDocument(XmlDocument const&) = delete;
+    XmlDocument& operator=(XmlDocument const&) = delete;
+
+    // Parses UTF-8 text. Answers the reason when the text cannot be read as
+    // XML (the reader's ParseError message); the text need not outlive the
+    // call. A document may be parsed again: its buffers are reused.
+    std::optional<std::string> parse(std::string_view utf8Text);
+
+    // The first top-level element with this exact name, or an empty node.
+    pugi::xml_node topElement(std::string_view name) const;
+
+    // The element's text: its character data and CDATA, decoded and trimmed.
+    // The view points into the document or into `scratch`.
+    std::string_view text(pugi::xml_node element, std::string& scratch) const;
+
+    // The text of the first child element with this name; none when absent.
+    std::optional<std::string_view> childText(pugi::xml_node parent, char const* name, std::string& scratch) const;
+
+private:
+    std::optional<std::string> readDocumentType(std::string_view text);
+    std::optional<std::string> checkEntityExpansion() const;
+    void decodeInto(std::string_view raw, std::string& out) const;
+
+    pugi::xml_document document_;
+    std::string buffer_;
+    std::unordered_map<std::string, std::string> entities_;
+    std::size_t expansionLimit_ = 0;
+};
+
+}
