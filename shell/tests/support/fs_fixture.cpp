@@ -7,7 +7,10 @@
 #include <iterator>
 #include <stdexcept>
 
+#include <fcntl.h>
 #include <grp.h>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -73,18 +76,44 @@ void give_to_check_user(const std::string& path) {
   }
 }
 
-std::string run_as_check_user(const std::function<std::string()>& body) {
+namespace {
+
+bool write_proc(const char* file, const std::string& text) {
+  const int fd = ::open(file, O_WRONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  const bool ok = ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+  ::close(fd);
+  return ok;
+}
+
+// In the child: a mount namespace of its own, where folder is read-only.
+bool enter_read_only_view(const std::string& folder) {
+  if (::geteuid() == 0) {
+    if (::unshare(CLONE_NEWNS) != 0) return false;
+  } else {
+    const uid_t uid = ::geteuid();
+    const gid_t gid = ::getegid();
+    if (::unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0) return false;
+    // Keep the same ids inside, so files are created as the same user.
+    if (!write_proc("/proc/self/setgroups", "deny") ||
+        !write_proc("/proc/self/uid_map", std::to_string(uid) + " " + std::to_string(uid) + " 1") ||
+        !write_proc("/proc/self/gid_map", std::to_string(gid) + " " + std::to_string(gid) + " 1")) {
+      return false;
+    }
+  }
+  return ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
+         ::mount(folder.c_str(), folder.c_str(), nullptr, MS_BIND, nullptr) == 0 &&
+         ::mount(nullptr, folder.c_str(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr) == 0;
+}
+
+std::string run_in_child(const std::function<bool()>& prepare, const std::function<std::string()>& body) {
   int fds[2];
   if (::pipe(fds) != 0) return "pipe failed";
   const pid_t pid = ::fork();
   if (pid < 0) return "fork failed";
   if (pid == 0) {
     ::close(fds[0]);
-    if (::geteuid() == 0) {
-      if (::setgroups(0, nullptr) != 0 || ::setgid(check_gid()) != 0 || ::setuid(check_uid()) != 0) {
-        ::_exit(3);
-      }
-    }
+    if (!prepare()) ::_exit(3);
     const std::string out = body();
     std::size_t done = 0;
     while (done < out.size()) {
@@ -102,7 +131,26 @@ std::string run_as_check_user(const std::function<std::string()>& body) {
   ::close(fds[0]);
   int status = 0;
   ::waitpid(pid, &status, 0);
+  if (WIFEXITED(status) && WEXITSTATUS(status) == 3) return "child could not prepare";
   if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return "child failed";
+  return out;
+}
+
+}  // namespace
+
+std::string run_as_check_user(const std::function<std::string()>& body) {
+  return run_in_child(
+      [] {
+        return ::geteuid() != 0 ||
+               (::setgroups(0, nullptr) == 0 && ::setgid(check_gid()) == 0 && ::setuid(check_uid()) == 0);
+      },
+      body);
+}
+
+std::optional<std::string> run_with_read_only_folder(const std::string& folder,
+                                                     const std::function<std::string()>& body) {
+  std::string out = run_in_child([&] { return enter_read_only_view(folder); }, body);
+  if (out == "child could not prepare") return std::nullopt;
   return out;
 }
 

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -39,5 +40,11 @@ void give_to_check_user(const std::string& path);
 // Runs body in a child process as check_uid() and answers what it returned;
 // a child that dies answers "child failed".
 std::string run_as_check_user(const std::function<std::string()>& body);
+
+// Runs body in a child process that sees folder as a read-only file system
+// (a private mount namespace with a read-only bind mount). Answers none when
+// this machine does not allow the namespace.
+std::optional<std::string> run_with_read_only_folder(const std::string& folder,
+                                                     const std::function<std::string()>& body);
 
 }  // namespace vendrix::shell::test

@@ -1,0 +1,16 @@
+// Whole-file reads for the commands that answer a file's bytes.
+#pragma once
+
+#include <string>
+
+namespace vendrix::shell {
+
+struct WholeFile {
+  std::string bytes;
+  int error = 0;  // errno of the failure, 0 on success
+};
+
+// No size limit: schedules are read whole and handed over as they are.
+WholeFile read_whole_file(const std::string& path);
+
+}  // namespace vendrix::shell

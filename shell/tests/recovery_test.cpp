@@ -1,0 +1,217 @@
+#include "recovery/recovery.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "files/paths.h"
+#include "support/fs_fixture.h"
+
+namespace vendrix::shell {
+namespace {
+
+using test::exists;
+using test::read_file;
+using test::TempDir;
+using test::write_file;
+
+void set_mtime(const std::string& path, time_t seconds, long nanos = 0) {
+  const struct timespec times[2] = {{seconds, nanos}, {seconds, nanos}};
+  ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+}
+
+class Recovery : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    folders.data = dir / "data/com.vendrix.schedule";
+    ::mkdir((dir / "docs").c_str(), 0755);
+    doc = dir / "docs/plan.xml";
+    write_file(doc, "<Project/>");
+    grants.insert(doc);
+  }
+  RecoveryContext context() { return RecoveryContext{folders, grants, scoped, {}}; }
+  std::string folder_copy_of(const std::string& path) {
+    return *folders.data + "/recovery/file-" + sha256_hex(normalize_path(path)) + ".xml";
+  }
+
+  TempDir dir;
+  AppFolders folders;
+  Grants grants;
+  ScopedAccesses scoped;
+  std::string doc;
+};
+
+TEST(Sha256, KnownDigest) {
+  EXPECT_EQ(sha256_hex("abc"), "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
+  EXPECT_EQ(sha256_hex(""), "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855");
+}
+
+TEST_F(Recovery, WorkspaceKeys) {
+  struct Case {
+    std::string key;
+    std::string answer;  // the folder copy's name, or the error
+  };
+  const std::string id64(64, 'a');
+  const Case cases[] = {
+      {"vendrix-workspace://project/abc", "workspace-abc.json"},
+      {"vendrix-workspace://project/abc/0123456789abcdef", "workspace-abc-0123456789abcdef.json"},
+      {"vendrix-workspace://project/a%2Db", "workspace-a-b.json"},
+      {"vendrix-workspace://project/A_z-9", "workspace-A_z-9.json"},
+      {"vendrix-workspace://project/" + id64, "workspace-" + id64 + ".json"},
+      {"vendrix-workspace://project/", "That project cannot keep a recovery copy."},
+      {"vendrix-workspace://project/" + id64 + "a", "That project cannot keep a recovery copy."},
+      {"vendrix-workspace://project/a%2Fb", "That project cannot keep a recovery copy."},
+      {"vendrix-workspace://project/a%20b", "That project cannot keep a recovery copy."},
+      {"vendrix-workspace://project/a%zz", "That project cannot keep a recovery copy."},
+      {"vendrix-workspace://project/abc/0123456789ABCDEF", "That project cannot keep a recovery copy."},
+      {"vendrix-workspace://project/abc/" + std::string(33, '0'), "That project cannot keep a recovery copy."},
+      {"vendrix-workspace://project/abc/", "That project cannot keep a recovery copy."},
+      {"vendrix-workspace://project/abc/../x", "That project cannot keep a recovery copy."},
+      // Letter case counts: this is a local path, and no granted one.
+      {"Vendrix-workspace://project/abc", "That file was not opened through the app."},
+  };
+  for (const Case& c : cases) {
+    RecoveryContext ctx = context();
+    const LocationResult result = recovery_location(ctx, c.key);
+    if (result.location) {
+      EXPECT_EQ(result.location->folder_copy, *folders.data + "/recovery/" + c.answer) << c.key;
+      EXPECT_EQ(result.location->side_copy, std::nullopt) << c.key;
+    } else {
+      EXPECT_EQ(result.error, c.answer) << c.key;
+    }
+  }
+}
+
+TEST_F(Recovery, WithoutAUserDataFolderNothingIsLocated) {
+  folders.data.reset();
+  folders.missing_cause = "the home folder is unknown";
+  for (const std::string& key : {std::string("vendrix-workspace://project/abc"), doc}) {
+    RecoveryContext ctx = context();
+    EXPECT_EQ(recovery_location(ctx, key).error,
+              "The recovery folder could not be found: the home folder is unknown");
+  }
+}
+
+TEST_F(Recovery, LocalDocumentCopies) {
+  RecoveryContext ctx = context();
+  const std::string writing = dir / "docs/./plan.xml";
+  const LocationResult result = recovery_location(ctx, writing);
+  ASSERT_TRUE(result.location);
+  // The side copy follows the path as sent; the folder copy's name is the same
+  // for every writing of the document.
+  EXPECT_EQ(result.location->side_copy, writing + ".vendrix-recovery.xml");
+  EXPECT_EQ(result.location->folder_copy, folder_copy_of(doc));
+  EXPECT_EQ(recovery_location(ctx, dir / "docs/other.xml").error, "That file was not opened through the app.");
+}
+
+TEST_F(Recovery, WriteProbeReadDiscard) {
+  RecoveryContext ctx = context();
+  EXPECT_EQ(recovery_probe(ctx, doc).info, std::nullopt);
+  EXPECT_EQ(recovery_read(ctx, doc).error, "There is no recovery copy to read.");
+  EXPECT_EQ(recovery_discard(ctx, doc), "");  // nothing to discard is fine
+
+  ASSERT_EQ(recovery_write(ctx, doc, "<Project>unsaved</Project>"), "");
+  EXPECT_EQ(read_file(doc + ".vendrix-recovery.xml"), "<Project>unsaved</Project>");
+  EXPECT_FALSE(exists(*folders.data));  // the side copy did not need the folder
+
+  set_mtime(doc + ".vendrix-recovery.xml", 1700000000, 123999999);
+  const ProbeResult probe = recovery_probe(ctx, doc);
+  ASSERT_TRUE(probe.info);
+  EXPECT_EQ(probe.info->written_at_ms, 1700000000123u);
+  EXPECT_EQ(probe.info->size_bytes, 26u);
+  EXPECT_EQ(recovery_read(ctx, doc).bytes, "<Project>unsaved</Project>");
+
+  EXPECT_EQ(recovery_discard(ctx, doc), "");
+  EXPECT_FALSE(exists(doc + ".vendrix-recovery.xml"));
+  EXPECT_EQ(recovery_probe(ctx, doc).info, std::nullopt);
+
+  // A workspace plan always uses the recovery folder, made on first use.
+  const std::string key = "vendrix-workspace://project/p1/00ff";
+  ASSERT_EQ(recovery_write(ctx, key, "{}"), "");
+  EXPECT_EQ(read_file(*folders.data + "/recovery/workspace-p1-00ff.json"), "{}");
+  EXPECT_EQ(recovery_read(ctx, key).bytes, "{}");
+}
+
+TEST_F(Recovery, TheNewerCopyCountsAndTheSideCopyWinsATie) {
+  RecoveryContext ctx = context();
+  const std::string side = doc + ".vendrix-recovery.xml";
+  const std::string folder_copy = folder_copy_of(doc);
+  ::mkdir((dir / "data").c_str(), 0755);
+  ::mkdir(folders.data->c_str(), 0755);
+  ::mkdir((*folders.data + "/recovery").c_str(), 0755);
+  write_file(side, "side");
+  write_file(folder_copy, "folder copy");
+
+  struct Case {
+    time_t side_time;
+    time_t folder_time;
+    const char* read;
+    std::uint64_t written_at_ms;
+  };
+  const Case cases[] = {
+      {1000, 2000, "folder copy", 2000000},
+      {3000, 2000, "side", 3000000},
+      {2000, 2000, "side", 2000000},
+      {-5000, -9000, "side", 0},  // before 1970
+  };
+  for (const Case& c : cases) {
+    set_mtime(side, c.side_time);
+    set_mtime(folder_copy, c.folder_time);
+    EXPECT_EQ(recovery_read(ctx, doc).bytes, c.read) << c.side_time << " vs " << c.folder_time;
+    EXPECT_EQ(recovery_probe(ctx, doc).info->written_at_ms, c.written_at_ms) << c.side_time;
+  }
+
+  // A newest "copy" that is a folder is no usable copy.
+  ASSERT_EQ(::unlink(side.c_str()), 0);
+  ::mkdir(side.c_str(), 0755);
+  set_mtime(side, 5000);
+  EXPECT_EQ(recovery_probe(ctx, doc).info, std::nullopt);
+  EXPECT_EQ(recovery_discard(ctx, doc), "The recovery copy could not be removed: Is a directory (os error 21)");
+  EXPECT_TRUE(exists(folder_copy));  // not reached after the failure
+}
+
+TEST_F(Recovery, FolderRefusingTheSideCopySendsItToTheRecoveryFolder) {
+  ::chmod((dir / "docs").c_str(), 0555);
+  test::give_to_check_user(doc);
+  // The check user's own data folder.
+  ::mkdir((dir / "data").c_str(), 0755);
+  test::give_to_check_user(dir / "data");
+
+  const std::string outcome = test::run_as_check_user([&] {
+    RecoveryContext ctx = context();
+    std::string written = recovery_write(ctx, doc, "unsaved");
+    const ProbeResult probe = recovery_probe(ctx, doc);
+    const std::string discarded = recovery_discard(ctx, doc);
+    return written + "|" + (probe.info ? std::to_string(probe.info->size_bytes) : "none") + "|" +
+           discarded + "|" + (exists(folder_copy_of(doc)) ? "left" : "gone");
+  });
+  EXPECT_EQ(outcome, "|7|" "|gone");
+  EXPECT_FALSE(exists(doc + ".vendrix-recovery.xml"));
+}
+
+TEST_F(Recovery, ReadOnlyFileSystemSendsTheSideCopyToTheRecoveryFolder) {
+  const auto outcome = test::run_with_read_only_folder(dir / "docs", [&] {
+    RecoveryContext ctx = context();
+    const std::string written = recovery_write(ctx, doc, "unsaved");
+    return written + "|" + read_file(folder_copy_of(doc)) + "|" + recovery_read(ctx, doc).bytes.value_or("none");
+  });
+  if (!outcome) GTEST_SKIP() << "this machine allows no private mount namespace";
+  EXPECT_EQ(*outcome, "|unsaved|unsaved");
+  EXPECT_FALSE(exists(doc + ".vendrix-recovery.xml"));
+}
+
+TEST_F(Recovery, OtherFailuresAreReported) {
+  RecoveryContext ctx = context();
+  // The data folder would have to be made inside a file.
+  write_file(dir / "data", "");
+  EXPECT_EQ(recovery_write(ctx, "vendrix-workspace://project/abc", "{}"),
+            "The recovery folder could not be made: Not a directory (os error 20)");
+  // A folder in the side copy's place is not a refused permission: reported as it is.
+  ::mkdir((doc + ".vendrix-recovery.xml").c_str(), 0755);
+  EXPECT_EQ(recovery_write(ctx, doc, "x"), "The file could not be replaced: Is a directory (os error 21)");
+}
+
+}  // namespace
+}  // namespace vendrix::shell
