@@ -65,7 +65,15 @@ for (const f of readdirSync(join(here, 'app')).filter((f) => f.endsWith('.css'))
 }
 const cssUrl = emit('index.css', Buffer.from(css));
 
+// connect-src names the shell's IPC origin and the cloud API origin from the page's
+// settings; the loopback development origins only in a development build.
+const settings = JSON.parse(readFileSync(join(here, 'host', 'settings.json'), 'utf8'));
+const devBuild = ['1', 'on', 'true'].includes(String(process.env.VENDRIX_DEV_BUILD ?? '').toLowerCase());
+const connectSources = [settings.ipcOrigin, settings.apiOrigin, ...(devBuild ? settings.devConnectSources : [])];
+
 const html = readFileSync(join(here, 'index.html'), 'utf8')
   .replace('%MAIN_SCRIPT%', written['index.js'])
-  .replace('%STYLE_SHEET%', cssUrl);
+  .replace('%STYLE_SHEET%', cssUrl)
+  .replace('%CONNECT_SOURCES%', connectSources.join(' '));
+if (/%[A-Z_]+%/.test(html)) throw new Error('index.html still holds a placeholder after the build');
 writeFileSync(join(out, 'index.html'), html);

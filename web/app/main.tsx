@@ -1,16 +1,4 @@
-import { render } from 'preact';
-import { coreVersion, loadCore } from '../core/bridge';
+import { bootstrap } from '../host/bootstrap';
+import { PlaceholderApp } from './PlaceholderApp';
 
-function Home({ version }: { version: string }) {
-  return (
-    <main class="home">
-      <h1>Vendrix Schedule</h1>
-      <p data-testid="core-version">Core {version}</p>
-    </main>
-  );
-}
-
-const root = document.getElementById('root');
-if (root) {
-  void loadCore().then((core) => render(<Home version={coreVersion(core)} />, root));
-}
+void bootstrap((host, chrome) => <PlaceholderApp host={host} chrome={chrome} />);
