@@ -1,0 +1,93 @@
+import { afterAll, beforeAll, describe, expect, it } from 'vitest';
+import { launchSchedulePage, type SchedulePage } from '../testing/schedulePage';
+
+const ERROR_LOG_KEY = 'vendrix-tasks:errors';
+
+describe('the page in a browser', () => {
+  let app: SchedulePage;
+
+  beforeAll(async () => {
+    app = await launchSchedulePage();
+  });
+  afterAll(async () => {
+    await app?.close();
+  });
+
+  it('boots, runs the core and shows both versions', async () => {
+    const { page, shell } = app;
+    await page.getByTestId('core-version').waitFor();
+    expect(await page.getByTestId('core-version').textContent()).toBe('Core 0.1.22');
+    expect(await page.getByTestId('app-version').textContent()).toBe('Version 0.1.22');
+    // Linux: no updater question; a first start stores its install id, then announces it.
+    const startup = shell.commands().filter((c) => c !== 'plugin:window|is_maximized');
+    expect(startup.slice(0, 4)).toEqual(['app_version', 'store_get', 'store_set', 'plugin:http|fetch']);
+    expect(shell.settings.get('installId')).toMatch(/^desk-[0-9a-f-]{36}$/);
+    const analytics = shell.requests.find((r) => r.command === 'plugin:http|fetch')!;
+    const described = JSON.parse(decodeURIComponent(analytics.headers['x-http-request'] ?? ''));
+    expect(described.url).toBe('https://api.vendrix.example/api/analytics/events');
+    expect(JSON.parse(new TextDecoder().decode(analytics.body)).events[0]).toEqual({
+      name: 'schedule_installed',
+      props: { platform: 'linux', version: '0.1.22' },
+    });
+  });
+
+  it('keeps its error log and install id across a reload', async () => {
+    const { page, shell } = app;
+    const installId = shell.settings.get('installId');
+    await page.evaluate(() => {
+      setTimeout(() => {
+        throw new TypeError('lost the plot');
+      });
+    });
+    await page.waitForFunction((key) => localStorage.getItem(key)?.includes('lost the plot'), ERROR_LOG_KEY);
+    const before = shell.requests.length;
+
+    await page.reload();
+    await page.getByTestId('core-version').waitFor();
+    const log = JSON.parse((await page.evaluate((key) => localStorage.getItem(key), ERROR_LOG_KEY)) ?? '[]');
+    expect(log).toEqual([
+      { at: expect.any(String), kind: 'error', message: 'TypeError: lost the plot', stack: expect.stringContaining('lost the plot') },
+    ]);
+    const again = shell.requests.slice(before).map((r) => r.command);
+    expect(again).not.toContain('store_set');
+    expect(again).not.toContain('plugin:http|fetch');
+    expect(shell.settings.get('installId')).toBe(installId);
+  });
+
+  it('blocks the page menu except over text fields', async () => {
+    const prevented = await app.page.evaluate(() => {
+      const field = document.createElement('input');
+      document.body.append(field);
+      const click = (target: Element) => {
+        const event = new MouseEvent('contextmenu', { bubbles: true, cancelable: true, button: 2 });
+        target.dispatchEvent(event);
+        return event.defaultPrevented;
+      };
+      const result = [click(document.querySelector('h1')!), click(field)];
+      field.remove();
+      return result;
+    });
+    expect(prevented).toEqual([true, false]);
+  });
+
+  it('window buttons act on the window and follow its maximized state', async () => {
+    const { page, shell } = app;
+    let maximized = false;
+    shell
+      .on('plugin:window|is_maximized', () => maximized)
+      .on('plugin:window|toggle_maximize', () => {
+        maximized = !maximized;
+        return null;
+      })
+      .answer('plugin:window|minimize', null);
+    await page.getByRole('button', { name: 'Minimize' }).click();
+    await page.getByRole('button', { name: 'Maximize' }).click();
+    await app.emit('window:resized', { width: 1920, height: 1080 });
+    await page.getByRole('button', { name: 'Restore' }).waitFor();
+    const window = shell.requests.filter((r) => r.command === 'plugin:window|minimize' || r.command === 'plugin:window|toggle_maximize');
+    expect(window.map((r) => [r.command, r.args])).toEqual([
+      ['plugin:window|minimize', { label: 'main' }],
+      ['plugin:window|toggle_maximize', { label: 'main' }],
+    ]);
+  });
+});
