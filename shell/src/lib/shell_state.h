@@ -18,6 +18,7 @@
 
 #include "files/grants.h"    // Grants, ScopedAccesses
 #include "files/paths.h"     // FileHandle
+#include "lib/deep_links.h"
 #include "lib/main_window.h"
 #include "store/recent.h"    // RecentFile
 
@@ -26,8 +27,6 @@ class LoopbackListener;
 }
 
 namespace vendrix::shell {
-
-class DeepLinks;
 
 // Files handed over from outside (command line, second launch, drop) that the
 // page has not taken yet, oldest first.
