@@ -1,0 +1,204 @@
+#include "values.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <limits>
+
+namespace vx {
+
+double roundHalf(double x)
+{
+    return std::floor(x + 0.5);
+}
+
+std::int64_t clampToInt64(double x)
+{
+    if (std::isnan(x)) return 0;
+    // 2^63 is exactly representable; anything at or above it does not fit.
+    constexpr double kLimit = 9223372036854775808.0;
+    if (x >= kLimit) return std::numeric_limits<std::int64_t>::max();
+    if (x < -kLimit) return std::numeric_limits<std::int64_t>::min();
+    return static_cast<std::int64_t>(x);
+}
+
+struct Text::Heap {
+    std::atomic<std::uint32_t> refs;
+    std::uint32_t size;
+    char* chars() noexcept { return reinterpret_cast<char*>(this + 1); }
+};
+
+Text::Text(std::string_view s)
+{
+    std::memset(bytes_, 0, sizeof bytes_);
+    if (s.size() < kTag) {
+        std::memcpy(bytes_, s.data(), s.size());
+        bytes_[kTag] = static_cast<unsigned char>(s.size());
+        return;
+    }
+    void* raw = ::operator new(sizeof(Heap) + s.size());
+    Heap* h = ::new (raw) Heap{{1}, static_cast<std::uint32_t>(s.size())};
+    std::memcpy(h->chars(), s.data(), s.size());
+    std::memcpy(bytes_, &h, sizeof h);
+    bytes_[kTag] = kHeapTag;
+}
+
+Text::Heap* Text::heap() const noexcept
+{
+    Heap* h;
+    std::memcpy(&h, bytes_, sizeof h);
+    return h;
+}
+
+Text::Text(Text const& other) noexcept
+{
+    std::memcpy(bytes_, other.bytes_, sizeof bytes_);
+    if (onHeap()) heap()->refs.fetch_add(1, std::memory_order_relaxed);
+}
+
+Text::Text(Text&& other) noexcept
+{
+    std::memcpy(bytes_, other.bytes_, sizeof bytes_);
+    std::memset(other.bytes_, 0, sizeof other.bytes_);
+}
+
+Text& Text::operator=(Text const& other) noexcept
+{
+    if (this != &other) {
+        if (other.onHeap()) other.heap()->refs.fetch_add(1, std::memory_order_relaxed);
+        release();
+        std::memcpy(bytes_, other.bytes_, sizeof bytes_);
+    }
+    return *this;
+}
+
+Text& Text::operator=(Text&& other) noexcept
+{
+    if (this != &other) {
+        release();
+        std::memcpy(bytes_, other.bytes_, sizeof bytes_);
+        std::memset(other.bytes_, 0, sizeof other.bytes_);
+    }
+    return *this;
+}
+
+Text::~Text()
+{
+    release();
+}
+
+void Text::release() noexcept
+{
+    if (onHeap()) {
+        Heap* h = heap();
+        if (h->refs.fetch_sub(1, std::memory_order_acq_rel) == 1) {
+            h->~Heap();
+            ::operator delete(static_cast<void*>(h));
+        }
+    }
+    std::memset(bytes_, 0, sizeof bytes_);
+}
+
+std::string_view Text::view() const noexcept
+{
+    if (onHeap()) {
+        Heap* h = heap();
+        return {h->chars(), h->size};
+    }
+    return {reinterpret_cast<char const*>(bytes_), bytes_[kTag]};
+}
+
+bool operator==(Text const& a, Text const& b) noexcept
+{
+    if (std::memcmp(a.bytes_, b.bytes_, sizeof a.bytes_) == 0) return true;
+    return a.view() == b.view();
+}
+
+std::size_t hashText(std::string_view s) noexcept
+{
+    // FNV-1a, 64-bit; uids are short, so a simple byte hash is fast enough.
+    std::uint64_t h = 1469598103934665603ULL;
+    for (unsigned char c : s) {
+        h ^= c;
+        h *= 1099511628211ULL;
+    }
+    return static_cast<std::size_t>(h ^ (h >> 32));
+}
+
+std::size_t Text::hash() const noexcept
+{
+    return hashText(view());
+}
+
+TextIndex::TextIndex(std::vector<std::string_view> keys) : keys_(std::move(keys))
+{
+    std::size_t cap = 16;
+    while (cap < keys_.size() * 2) cap <<= 1;
+    slots_.assign(cap, 0);
+    mask_ = cap - 1;
+    for (std::size_t i = 0; i < keys_.size(); ++i) {
+        std::size_t slot = hashText(keys_[i]) & mask_;
+        while (true) {
+            std::int32_t at = slots_[slot];
+            if (at == 0) {
+                slots_[slot] = static_cast<std::int32_t>(i + 1);
+                break;
+            }
+            if (keys_[static_cast<std::size_t>(at - 1)] == keys_[i]) break;  // the first one stays
+            slot = (slot + 1) & mask_;
+        }
+    }
+}
+
+std::int64_t TextIndex::find(std::string_view key) const noexcept
+{
+    if (slots_.empty()) return -1;
+    std::size_t slot = hashText(key) & mask_;
+    while (true) {
+        std::int32_t at = slots_[slot];
+        if (at == 0) return -1;
+        if (keys_[static_cast<std::size_t>(at - 1)] == key) return at - 1;
+        slot = (slot + 1) & mask_;
+    }
+}
+
+std::string shortestNumberText(double x)
+{
+    if (std::isnan(x)) return "NaN";
+    if (std::isinf(x)) return x > 0 ? "Infinity" : "-Infinity";
+    if (x == 0) return "0";
+    // Shortest significant digits that read back as the same double.
+    char digits[40];
+    int precision = 1;
+    for (; precision <= 17; ++precision) {
+        std::snprintf(digits, sizeof digits, "%.*e", precision - 1, x);
+        if (std::strtod(digits, nullptr) == x) break;
+    }
+    // digits now reads [-]d.ddde[+-]xx; lay it out as the script engine does.
+    std::string text(digits);
+    bool negative = text[0] == '-';
+    if (negative) text.erase(0, 1);
+    std::size_t e = text.find('e');
+    int exponent = std::atoi(text.c_str() + e + 1);
+    std::string mantissa;
+    for (std::size_t i = 0; i < e; ++i)
+        if (text[i] != '.') mantissa += text[i];
+    while (mantissa.size() > 1 && mantissa.back() == '0') mantissa.pop_back();
+    int k = static_cast<int>(mantissa.size());
+    int n = exponent + 1;  // position of the decimal point
+    std::string out;
+    if (k <= n && n <= 21) {
+        out = mantissa + std::string(static_cast<std::size_t>(n - k), '0');
+    } else if (0 < n && n <= 21) {
+        out = mantissa.substr(0, static_cast<std::size_t>(n)) + "." + mantissa.substr(static_cast<std::size_t>(n));
+    } else if (-6 < n && n <= 0) {
+        out = "0." + std::string(static_cast<std::size_t>(-n), '0') + mantissa;
+    } else {
+        out = mantissa.substr(0, 1);
+        if (k > 1) out += "." + mantissa.substr(1);
+        out += (n - 1 >= 0 ? "e+" : "e-") + std::to_string(n - 1 >= 0 ? n - 1 : 1 - n);
+    }
+    return negative ? "-" + out : out;
+}
+
+}  // namespace vx
