@@ -18,3 +18,20 @@ struct CaseLabel {
 };
 
 }  // namespace vx::testing_support
+
+#include <fstream>
+#include <sstream>
+
+namespace vx::testing_support {
+
+// The whole file as bytes; empty when it cannot be read (the test then fails
+// on what it expected to find).
+inline std::string readFile(std::string const& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    return bytes.str();
+}
+
+}  // namespace vx::testing_support

@@ -1,0 +1,837 @@
+#include "project_xml_reader.h"
+
+#include "lenient_number.h"
+#include "notes_cleaner.h"
+#include "text_decoding.h"
+#include "utf8_text.h"
+
+#include <array>
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <optional>
+#include <unordered_map>
+#include <vector>
+
+namespace vx {
+
+namespace {
+
+using Node = pugi::xml_node;
+
+constexpr std::string_view untitledTask = "Untitled Task";
+
+// Children of one element by name: a single pass over the children files the
+// first element of each wanted name in its slot, and hands every element of a
+// repeated name to a callback. Element names are matched literally.
+template <std::size_t N>
+class NameTable {
+public:
+    explicit constexpr NameTable(std::array<std::string_view, N> names) : names_(names) {}
+
+    int find(char const* name) const
+    {
+        std::size_t const length = std::strlen(name);
+        for (std::size_t i = 0; i < N; ++i)
+            if (names_[i].size() == length && std::memcmp(names_[i].data(), name, length) == 0) return static_cast<int>(i);
+        return -1;
+    }
+
+private:
+    std::array<std::string_view, N> names_;
+};
+
+template <std::size_t N>
+struct Slots {
+    std::array<Node, N> nodes{};
+
+    template <class OnRepeated>
+    void fill(Node parent, NameTable<N> const& table, OnRepeated&& onRepeated)
+    {
+        for (Node child = parent.first_child(); child; child = child.next_sibling()) {
+            if (child.type() != pugi::node_element) continue;
+            int const at = table.find(child.name());
+            if (at < 0) continue;
+            if (onRepeated(at, child)) continue;
+            if (!nodes[static_cast<std::size_t>(at)]) nodes[static_cast<std::size_t>(at)] = child;
+        }
+    }
+    void fill(Node parent, NameTable<N> const& table)
+    {
+        fill(parent, table, [](int, Node) { return false; });
+    }
+    Node operator[](std::size_t i) const { return nodes[i]; }
+};
+
+// Reading context: the document, scratch space and the number readers.
+class Reading {
+public:
+    explicit Reading(XmlDocument const& document) : document_(document) {}
+
+    // The element's text; none when the element is absent.
+    std::optional<std::string_view> value(Node element)
+    {
+        if (!element) return std::nullopt;
+        return document_.text(element, scratch_);
+    }
+    std::string_view valueOr(Node element, std::string_view fallback)
+    {
+        auto const text = value(element);
+        return text && !text->empty() ? *text : fallback;
+    }
+    // The first non-empty text of two elements, or the fallback.
+    Text firstOf(Node first, Node second, std::string_view fallback)
+    {
+        if (auto const text = value(first); text && !text->empty()) return Text(*text);
+        return Text(valueOr(second, fallback));
+    }
+    bool isOne(Node element)
+    {
+        return value(element) == std::string_view("1");
+    }
+    double integer(Node element)
+    {
+        auto const text = value(element);
+        return text ? readLenientInteger(*text) : std::numeric_limits<double>::quiet_NaN();
+    }
+    double decimal(Node element)
+    {
+        auto const text = value(element);
+        return text ? readLenientDecimal(*text) : std::numeric_limits<double>::quiet_NaN();
+    }
+    // Costs are stored in hundredths of the currency unit.
+    std::optional<double> hundredths(Node element)
+    {
+        double const x = decimal(element);
+        if (x > 0) return x / 100;
+        return std::nullopt;
+    }
+    std::optional<std::int64_t> positiveInteger(Node element)
+    {
+        double const x = integer(element);
+        if (x > 0) return clampToInt64(x);
+        return std::nullopt;
+    }
+    std::optional<double> nonNegativeDecimal(Node element)
+    {
+        double const x = decimal(element);
+        if (x >= 0) return x;
+        return std::nullopt;
+    }
+
+    XmlDocument const& document() const { return document_; }
+
+private:
+    XmlDocument const& document_;
+    std::string scratch_;
+};
+
+int clampToInt(double x, int fallback)
+{
+    if (std::isnan(x)) return fallback;
+    return static_cast<int>(std::max<double>(std::numeric_limits<int>::min(), std::min<double>(std::numeric_limits<int>::max(), x)));
+}
+
+bool isDigit(char c)
+{
+    return c >= '0' && c <= '9';
+}
+
+// YYYY-MM-DD at the start of the trimmed text (the shape, not the calendar).
+std::optional<std::string_view> leadingDate(std::string_view text)
+{
+    text = trimWhiteSpace(text);
+    if (text.size() < 10) return std::nullopt;
+    for (std::size_t i = 0; i < 10; ++i) {
+        bool const dash = i == 4 || i == 7;
+        if (dash ? text[i] != '-' : !isDigit(text[i])) return std::nullopt;
+    }
+    return text.substr(0, 10);
+}
+
+// ISO 8601 durations of hours, minutes and seconds only ("PT8H30M0S").
+std::optional<double> durationHours(std::string_view text)
+{
+    text = trimWhiteSpace(text);
+    std::size_t pos = 0;
+    if (pos < text.size() && text[pos] == 'P') ++pos;
+    if (pos < text.size() && text[pos] == 'T') ++pos;
+    double total = 0;
+    auto digitsThen = [&](char unit, double perHour) {
+        std::size_t end = pos;
+        while (end < text.size() && isDigit(text[end])) ++end;
+        if (end == pos || end >= text.size() || text[end] != unit) return;
+        total += readLenientDecimal(text.substr(pos, end - pos)) / perHour;
+        pos = end + 1;
+    };
+    digitsThen('H', 1);
+    digitsThen('M', 60);
+    // Seconds may carry a fraction.
+    std::size_t end = pos;
+    while (end < text.size() && isDigit(text[end])) ++end;
+    if (end > pos && end < text.size() && text[end] == '.') {
+        std::size_t fraction = end + 1;
+        while (fraction < text.size() && isDigit(text[fraction])) ++fraction;
+        if (fraction > end + 1) end = fraction;
+    }
+    if (end > pos && end < text.size() && text[end] == 'S') {
+        total += readLenientDecimal(text.substr(pos, end - pos)) / 3600;
+        pos = end + 1;
+    }
+    if (pos != text.size() || !(total != 0) || !std::isfinite(total)) return std::nullopt;
+    return total;
+}
+
+char upper(char c)
+{
+    return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+}
+
+bool equalsNoCase(std::string_view a, std::string_view lowerB)
+{
+    if (a.size() != lowerB.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        char const c = a[i] >= 'A' && a[i] <= 'Z' ? static_cast<char>(a[i] - 'A' + 'a') : a[i];
+        if (c != lowerB[i]) return false;
+    }
+    return true;
+}
+
+// A field's type from its Project field name, such as Number3 or Flag12.
+FieldType typeFromFieldName(std::string_view fieldName)
+{
+    std::string_view const name = trimWhiteSpace(fieldName);
+    std::size_t digits = name.size();
+    while (digits > 0 && isDigit(name[digits - 1])) --digits;
+    if (digits == name.size()) return FieldType::TEXT;
+    std::string_view const family = name.substr(0, digits);
+    for (std::string_view word : {"number", "cost"})
+        if (equalsNoCase(family, word)) return FieldType::NUMBER;
+    for (std::string_view word : {"date", "start", "finish"})
+        if (equalsNoCase(family, word)) return FieldType::DATE;
+    if (equalsNoCase(family, "flag")) return FieldType::CHECKBOX;
+    return FieldType::TEXT;
+}
+
+FieldType typeFromCode(double code)
+{
+    if (code == 4 || code == 6 || code == 7 || code == 9) return FieldType::DATE;
+    if (code == 15 || code == 18) return FieldType::NUMBER;
+    if (code == 17) return FieldType::CHECKBOX;
+    return FieldType::TEXT;
+}
+
+// Drops a trailing "%" or unit word ("3 days", "2 hrs.", "5 días").
+std::string_view withoutTrailingUnit(std::string_view text)
+{
+    auto stripSpaces = [](std::string_view t) {
+        while (!t.empty() && (t.back() == ' ' || t.back() == '\t' || t.back() == '\n' || t.back() == '\r')) t.remove_suffix(1);
+        return t;
+    };
+    if (!text.empty() && text.back() == '%') return stripSpaces(text.substr(0, text.size() - 1));
+    std::string_view body = text;
+    if (!body.empty() && body.back() == '.') body.remove_suffix(1);
+    static constexpr std::string_view units[] = {"días", "dias", "día", "dia", "days", "day", "hours", "hour", "hrs", "hr",
+                                                 "minutes", "minute", "mins", "min"};
+    for (std::string_view unit : units) {
+        if (body.size() < unit.size()) continue;
+        std::string_view tail = body.substr(body.size() - unit.size());
+        // Compare without case; "í" may be written "Í".
+        bool same = true;
+        for (std::size_t i = 0, j = 0; i < unit.size() && same; ++i, ++j) {
+            char a = tail[j];
+            char const b = unit[i];
+            if (a >= 'A' && a <= 'Z') a = static_cast<char>(a - 'A' + 'a');
+            if (static_cast<unsigned char>(b) == 0xAD && static_cast<unsigned char>(a) == 0x8D) a = b;  // Í -> í
+            same = a == b;
+        }
+        if (same) return stripSpaces(body.substr(0, body.size() - unit.size()));
+    }
+    return text;
+}
+
+bool isPlainDecimal(std::string_view text)
+{
+    std::size_t pos = 0;
+    if (pos < text.size() && (text[pos] == '+' || text[pos] == '-')) ++pos;
+    std::size_t const digits = pos;
+    while (pos < text.size() && isDigit(text[pos])) ++pos;
+    if (pos == digits) return false;
+    if (pos < text.size() && text[pos] == '.') {
+        std::size_t const fraction = ++pos;
+        while (pos < text.size() && isDigit(text[pos])) ++pos;
+        if (pos == fraction) return false;
+    }
+    return pos == text.size();
+}
+
+// A custom value as its field's type wants it.
+std::string normalisedValue(std::string_view value, FieldType type)
+{
+    if (value.empty()) return std::string(value);
+    if (type == FieldType::DATE) {
+        if (auto const day = leadingDate(value)) return std::string(*day);
+        return std::string(value);
+    }
+    if (type != FieldType::NUMBER) return std::string(value);
+    std::string_view text = trimWhiteSpace(value);
+    for (std::string_view sign : {"$", "\xE2\x82\xAC", "\xC2\xA3", "\xC2\xA5"}) {
+        if (text.substr(0, sign.size()) == sign) {
+            text.remove_prefix(sign.size());
+            text = trimLeadingWhiteSpace(text);
+            break;
+        }
+    }
+    std::string cleaned;
+    cleaned.reserve(text.size());
+    for (char c : text)
+        if (c != ',') cleaned.push_back(c);
+    std::string_view const number = withoutTrailingUnit(cleaned);
+    if (isPlainDecimal(number)) return std::string(number);
+    return std::string(value);
+}
+
+// Choice lists: the Value children of a list element, without empty or
+// repeated texts.
+List<ValueListItem> choiceList(Reading& r, Node list, char const* idName)
+{
+    std::vector<ValueListItem> items;
+    if (!list) return {};
+    for (Node value = list.child("Value"); value; value = value.next_sibling("Value")) {
+        std::string const text(r.valueOr(value.child("Value"), ""));
+        if (text.empty()) continue;
+        bool taken = false;
+        for (auto const& item : items) taken = taken || item.text == std::string_view(text);
+        if (taken) continue;
+        Text const id(r.valueOr(value.child(idName), ""));
+        items.push_back({id, Text(text)});
+    }
+    return List<ValueListItem>(std::move(items));
+}
+
+struct FieldLookups {
+    std::unordered_map<std::string, FieldType> types;
+    std::unordered_map<std::string, std::unordered_map<std::string, std::string>> choices;
+};
+
+List<ExtendedAttribute> readFieldDefinitions(Reading& r, Node root, FieldLookups& lookups)
+{
+    std::unordered_map<std::string, List<ValueListItem>> outlineLists;
+    for (Node codes = root.child("OutlineCodes"); codes; codes = codes.next_sibling("OutlineCodes")) {
+        for (Node code = codes.child("OutlineCode"); code; code = code.next_sibling("OutlineCode")) {
+            std::string const fieldId(r.valueOr(code.child("FieldID"), ""));
+            if (fieldId.empty()) continue;
+            List<ValueListItem> list = choiceList(r, code.child("Values"), "ValueID");
+            if (!list.empty()) outlineLists[fieldId] = std::move(list);
+        }
+    }
+
+    std::vector<ExtendedAttribute> fields;
+    for (Node group = root.child("ExtendedAttributes"); group; group = group.next_sibling("ExtendedAttributes")) {
+        for (Node def = group.child("ExtendedAttribute"); def; def = def.next_sibling("ExtendedAttribute")) {
+            ExtendedAttribute field;
+            field.fieldId = r.valueOr(def.child("FieldID"), "");
+            List<ValueListItem> list = choiceList(r, def.child("ValueList"), "ID");
+            if (list.empty()) {
+                auto const outline = outlineLists.find(field.fieldId.str());
+                if (outline != outlineLists.end()) list = outline->second;
+            }
+            field.name = r.firstOf(def.child("Alias"), def.child("FieldName"), "");
+            auto const fieldName = r.value(def.child("FieldName"));
+            if (fieldName) field.fieldName = *fieldName;
+            Node codeNode = def.child("CFType");
+            if (!r.value(codeNode)) codeNode = def.child("CfType");
+            auto const code = r.value(codeNode);
+            if (code) field.cfType = *code;
+            if (!list.empty()) field.fieldType = FieldType::DROPDOWN;
+            else if (code && !code->empty()) field.fieldType = typeFromCode(readLenientInteger(*code));
+            else field.fieldType = typeFromFieldName(field.fieldName);
+
+            if (!list.empty()) {
+                auto& byId = lookups.choices[field.fieldId.str()];
+                for (auto const& item : list) byId.emplace(item.id.str(), item.text.str());
+                std::vector<Text> options;
+                options.reserve(list.size());
+                for (auto const& item : list) options.push_back(item.text);
+                field.options = List<Text>(std::move(options));
+                field.valueList = list;
+            }
+            if (field.fieldId.empty() || field.name.empty()) continue;
+            lookups.types[field.fieldId.str()] = field.fieldType;
+            fields.push_back(std::move(field));
+        }
+    }
+    return List<ExtendedAttribute>(std::move(fields));
+}
+
+List<ProjectResource> readResources(Reading& r, Node root)
+{
+    enum { UID, Name, EmailAddress, Type, MaterialLabel, Initials, Group, MaxUnits, StandardRate, StandardRateFormat,
+           OvertimeRate, OvertimeRateFormat, CostPerUse, Count };
+    static constexpr NameTable<Count> table({"UID", "Name", "EmailAddress", "Type", "MaterialLabel", "Initials", "Group",
+                                             "MaxUnits", "StandardRate", "StandardRateFormat", "OvertimeRate",
+                                             "OvertimeRateFormat", "CostPerUse"});
+    std::vector<ProjectResource> resources;
+    for (Node group = root.child("Resources"); group; group = group.next_sibling("Resources")) {
+        for (Node element = group.child("Resource"); element; element = element.next_sibling("Resource")) {
+            Slots<Count> f;
+            f.fill(element, table);
+            std::string_view const uid = r.valueOr(f[UID], "");
+            if (uid.empty() || uid == "0") continue;
+            ProjectResource res;
+            res.uid = uid;
+            res.name = r.valueOr(f[Name], "");
+            res.email = r.valueOr(f[EmailAddress], "");
+            auto const type = r.value(f[Type]);
+            res.type = type == std::string_view("0") ? ResourceType::Material
+                       : type == std::string_view("2") ? ResourceType::Cost
+                                                        : ResourceType::Work;
+            if (res.type == ResourceType::Material) res.materialLabel = r.valueOr(f[MaterialLabel], "");
+            res.initials = r.valueOr(f[Initials], "");
+            res.group = r.valueOr(f[Group], "");
+            if (res.type == ResourceType::Work) res.maxUnits = r.nonNegativeDecimal(f[MaxUnits]);
+            if (double const rate = r.decimal(f[StandardRate]); rate > 0) res.standardRate = rate;
+            res.standardRateFormat = r.positiveInteger(f[StandardRateFormat]);
+            if (double const rate = r.decimal(f[OvertimeRate]); rate > 0) res.overtimeRate = rate;
+            res.overtimeRateFormat = r.positiveInteger(f[OvertimeRateFormat]);
+            res.costPerUse = r.hundredths(f[CostPerUse]);
+            resources.push_back(std::move(res));
+        }
+    }
+    return List<ProjectResource>(std::move(resources));
+}
+
+List<Assignment> readAssignments(Reading& r, Node root, int& overAllocated)
+{
+    enum { TaskUID, ResourceUID, Units, Count };
+    static constexpr NameTable<Count> table({"TaskUID", "ResourceUID", "Units"});
+    std::vector<Assignment> assignments;
+    for (Node group = root.child("Assignments"); group; group = group.next_sibling("Assignments")) {
+        for (Node element = group.child("Assignment"); element; element = element.next_sibling("Assignment")) {
+            Slots<Count> f;
+            f.fill(element, table);
+            Assignment a;
+            a.taskUid = r.valueOr(f[TaskUID], "");
+            a.resourceUid = r.valueOr(f[ResourceUID], "");
+            if (a.taskUid.empty() || a.resourceUid.empty() || a.resourceUid == "0") continue;
+            double const units = r.decimal(f[Units]);
+            if (std::isfinite(units) && units > 0) {
+                double const pct = roundHalf(units * 100);
+                if (pct > 100) {
+                    a.unitsPct = 100;
+                    ++overAllocated;
+                } else {
+                    a.unitsPct = static_cast<int>(pct);
+                }
+            }
+            assignments.push_back(std::move(a));
+        }
+    }
+    return List<Assignment>(std::move(assignments));
+}
+
+std::optional<Constraint> constraintOfCode(double code)
+{
+    static constexpr Constraint codes[] = {Constraint::ASAP, Constraint::ALAP, Constraint::MSO, Constraint::MFO,
+                                           Constraint::SNET, Constraint::SNLT, Constraint::FNET, Constraint::FNLT};
+    if (code >= 0 && code <= 7 && code == std::floor(code)) return codes[static_cast<int>(code)];
+    return std::nullopt;
+}
+
+LinkType linkTypeOfCode(double code)
+{
+    if (code == 0) return LinkType::FF;
+    if (code == 2) return LinkType::SF;
+    if (code == 3) return LinkType::SS;
+    return LinkType::FS;
+}
+
+class TaskReader {
+public:
+    TaskReader(Reading& r, FieldLookups const& lookups) : r_(r), lookups_(lookups) {}
+
+    // Answers false for the project summary task (UID 0).
+    bool read(Node element, ProjectTask& task, bool& blankName)
+    {
+        Slots<Count> f;
+        baselines_.clear();
+        links_.clear();
+        values_.clear();
+        f.fill(element, table, [&](int at, Node child) {
+            if (at == Baseline) baselines_.push_back(child);
+            else if (at == PredecessorLink) links_.push_back(child);
+            else if (at == ExtendedAttribute) values_.push_back(child);
+            else return false;
+            return true;
+        });
+        auto const uid = r_.value(f[UID]);
+        if (uid == std::string_view("0")) return false;
+        task.uid = uid.value_or("");
+        task.id = r_.valueOr(f[ID], "");
+        auto const name = r_.value(f[Name]);
+        blankName = !name || name->empty();
+        task.name = blankName ? untitledTask : *name;
+        if (auto const notes = r_.value(f[Notes])) {
+            CleanedNotes cleaned = cleanNotes(*notes);
+            task.notes = cleaned.cleaned.value_or("");
+            if (cleaned.original) task.notesOriginal = *cleaned.original;
+        }
+        task.start = r_.valueOr(f[Start], "");
+        task.finish = r_.valueOr(f[Finish], "");
+        task.actualStart = r_.valueOr(f[ActualStart], "");
+        task.actualFinish = r_.valueOr(f[ActualFinish], "");
+        // Unreadable integers keep the model's defaults, which the writer and
+        // the exports treat as they would treat a missing value.
+        task.percentComplete = f[PercentComplete] ? clampToInt(r_.integer(f[PercentComplete]), 0) : 0;
+        task.priority = f[Priority] ? clampToInt(r_.integer(f[Priority]), 500) : 500;
+        task.outlineLevel = f[OutlineLevel] ? clampToInt(r_.integer(f[OutlineLevel]), 1) : 1;
+        task.isMilestone = r_.isOne(f[Milestone]);
+        task.isSummary = r_.isOne(f[Summary]);
+        task.isCritical = r_.isOne(f[Critical]);
+        task.isManual = r_.isOne(f[Manual]);
+        if (auto const duration = r_.value(f[Duration])) task.estimatedHours = durationHours(*duration);
+        task.plannedCost = r_.hundredths(f[Cost]);
+        task.fixedCost = r_.hundredths(f[FixedCost]);
+        task.baselineCost = r_.hundredths(f[BaselineCost]);
+        Node baseline;
+        for (Node b : baselines_)
+            if (r_.value(b.child("Number")) == std::string_view("0")) {
+                baseline = b;
+                break;
+            }
+        if (!baseline && !baselines_.empty()) baseline = baselines_.front();
+        if (baseline) {
+            if (!task.baselineCost) task.baselineCost = r_.hundredths(baseline.child("Cost"));
+            task.baselineStart = r_.valueOr(baseline.child("Start"), "");
+            task.baselineFinish = r_.valueOr(baseline.child("Finish"), "");
+        }
+        task.constraintType = constraintOfCode(r_.integer(f[ConstraintType])).value_or(Constraint::ASAP);
+        task.constraintDate = r_.valueOr(f[ConstraintDate], "");
+        task.deadline = r_.valueOr(f[Deadline], "");
+        if (double const slack = r_.integer(f[TotalSlack]); std::isfinite(slack))
+            task.totalSlackMinutes = clampToInt64(roundHalf(slack / 10));
+
+        if (!links_.empty()) {
+            std::vector<vx::PredecessorLink> links;
+            links.reserve(links_.size());
+            for (Node element2 : links_) {
+                std::string_view const predecessor = r_.valueOr(element2.child("PredecessorUID"), "");
+                if (predecessor.empty()) continue;
+                vx::PredecessorLink link;
+                link.predecessorUid = predecessor;
+                link.type = linkTypeOfCode(r_.integer(element2.child("Type")));
+                Node const lagNode = element2.child("LinkLag");
+                double const lag = lagNode ? r_.integer(lagNode) : 0;
+                // An unreadable lag counts as none; a day here is 480 minutes
+                // whatever the plan says, as the file format defines it.
+                if (std::isfinite(lag)) {
+                    link.lagDays = lag / 4800;
+                    link.lagMinutes = clampToInt64(roundHalf(lag / 10));
+                }
+                links.push_back(std::move(link));
+            }
+            task.predecessorLinks = List<vx::PredecessorLink>(std::move(links));
+        }
+        if (!values_.empty()) {
+            std::vector<ExtendedValue> values;
+            for (Node element2 : values_) {
+                std::string const fieldId(r_.valueOr(element2.child("FieldID"), ""));
+                if (fieldId.empty()) continue;
+                std::string value;
+                if (auto const valueId = r_.value(element2.child("ValueID")); valueId && !valueId->empty()) {
+                    auto const field = lookups_.choices.find(fieldId);
+                    if (field != lookups_.choices.end()) {
+                        auto const choice = field->second.find(std::string(*valueId));
+                        if (choice != field->second.end()) value = choice->second;
+                    }
+                }
+                if (value.empty()) value = r_.valueOr(element2.child("Value"), "");
+                auto const type = lookups_.types.find(fieldId);
+                value = normalisedValue(value, type == lookups_.types.end() ? FieldType::TEXT : type->second);
+                if (value.empty()) continue;
+                values.push_back({Text(fieldId), Text(value)});
+            }
+            task.extendedValues = List<vx::ExtendedValue>(std::move(values));
+        }
+        return true;
+    }
+
+private:
+    enum { UID, ID, Name, Notes, Start, Finish, ActualStart, ActualFinish, PercentComplete, Priority, OutlineLevel,
+           Milestone, Summary, Critical, Manual, Duration, Cost, FixedCost, BaselineCost, ConstraintType, ConstraintDate,
+           Deadline, TotalSlack, Baseline, PredecessorLink, ExtendedAttribute, Count };
+    static constexpr NameTable<Count> table{{"UID", "ID", "Name", "Notes", "Start", "Finish", "ActualStart",
+                                             "ActualFinish", "PercentComplete", "Priority", "OutlineLevel", "Milestone",
+                                             "Summary", "Critical", "Manual", "Duration", "Cost", "FixedCost",
+                                             "BaselineCost", "ConstraintType", "ConstraintDate", "Deadline",
+                                             "TotalSlack", "Baseline", "PredecessorLink", "ExtendedAttribute"}};
+
+    Reading& r_;
+    FieldLookups const& lookups_;
+    std::vector<Node> baselines_;
+    std::vector<Node> links_;
+    std::vector<Node> values_;
+};
+
+// ---- calendar -----------------------------------------------------------------
+
+struct CalendarRead {
+    std::shared_ptr<ProjectCalendar const> calendar;
+    std::vector<std::string> warnings;
+};
+
+DateText datePart(std::optional<std::string_view> text)
+{
+    if (!text) return {};
+    if (auto const day = leadingDate(*text)) return DateText(*day);
+    return {};
+}
+
+List<WorkingTime> workingTimesOf(Reading& r, Node holder)
+{
+    std::vector<WorkingTime> times;
+    for (Node group = holder.child("WorkingTimes"); group; group = group.next_sibling("WorkingTimes")) {
+        for (Node time = group.child("WorkingTime"); time; time = time.next_sibling("WorkingTime")) {
+            auto const from = r.value(time.child("FromTime"));
+            if (!from || from->empty()) continue;
+            Text const fromText(*from);
+            auto const to = r.value(time.child("ToTime"));
+            if (!to || to->empty()) continue;
+            times.push_back({fromText, Text(*to)});
+        }
+    }
+    return List<WorkingTime>(std::move(times));
+}
+
+CalendarException exceptionOf(Reading& r, Node element)
+{
+    CalendarException e;
+    Node const period = element.child("TimePeriod");
+    auto const fromText = r.value(period.child("FromDate"));
+    e.from = datePart(fromText);
+    if (fromText) e.fromDateTime = *fromText;
+    auto const toText = r.value(period.child("ToDate"));
+    e.to = datePart(toText);
+    if (toText) e.toDateTime = *toText;
+    e.working = r.isOne(element.child("DayWorking"));
+    e.name = r.valueOr(element.child("Name"), "");
+    e.enteredByOccurrences = r.valueOr(element.child("EnteredByOccurrences"), "");
+    e.occurrences = r.valueOr(element.child("Occurrences"), "");
+    e.type = r.valueOr(element.child("Type"), "");
+    e.period = r.valueOr(element.child("Period"), "");
+    e.daysOfWeek = r.valueOr(element.child("DaysOfWeek"), "");
+    e.monthItem = r.valueOr(element.child("MonthItem"), "");
+    e.monthPosition = r.valueOr(element.child("MonthPosition"), "");
+    e.month = r.valueOr(element.child("Month"), "");
+    e.monthDay = r.valueOr(element.child("MonthDay"), "");
+    e.workingTimes = workingTimesOf(r, element);
+    return e;
+}
+
+bool sameOccasion(CalendarException const& a, CalendarException const& b)
+{
+    return a.from == b.from && a.to == b.to && a.working == b.working && a.type == b.type &&
+           a.monthDay == b.monthDay && a.month == b.month;
+}
+
+std::string counted(std::size_t n, std::string_view singular, std::string_view plural)
+{
+    return std::to_string(n) + " " + std::string(n == 1 ? singular : plural);
+}
+
+CalendarRead readCalendar(Reading& r, Node root)
+{
+    CalendarRead result;
+    std::vector<Node> calendars;
+    for (Node group = root.child("Calendars"); group; group = group.next_sibling("Calendars"))
+        for (Node c = group.child("Calendar"); c; c = c.next_sibling("Calendar")) calendars.push_back(c);
+    if (calendars.empty()) return result;
+
+    auto const projectCalendarUid = r.value(root.child("CalendarUID"));
+    auto uidOf = [&](Node c) { return std::string(r.value(c.child("UID")).value_or("")); };
+    Node chosen;
+    if (projectCalendarUid) {
+        std::string const wanted(*projectCalendarUid);
+        for (Node c : calendars)
+            if (r.value(c.child("UID")) && uidOf(c) == wanted) {
+                chosen = c;
+                break;
+            }
+    }
+    if (!chosen)
+        for (Node c : calendars)
+            if (r.isOne(c.child("IsBaseCalendar"))) {
+                chosen = c;
+                break;
+            }
+    if (!chosen) chosen = calendars.front();
+
+    std::vector<Node> read;
+    auto const baseUid = r.value(chosen.child("BaseCalendarUID"));
+    if (baseUid && *baseUid != "-1") {
+        std::string const wanted(*baseUid);
+        for (Node c : calendars)
+            if (c != chosen && r.value(c.child("UID")) && uidOf(c) == wanted) {
+                read.push_back(c);
+                break;
+            }
+    }
+    read.push_back(chosen);
+
+    std::array<std::optional<bool>, 7> weekdays{};
+    std::vector<CalendarException> exceptions;
+    std::size_t workWeeks = 0;
+    auto add = [&](CalendarException e) {
+        for (auto const& earlier : exceptions)
+            if (sameOccasion(earlier, e)) return;
+        exceptions.push_back(std::move(e));
+    };
+    for (Node calendar : read) {
+        for (Node group = calendar.child("Exceptions"); group; group = group.next_sibling("Exceptions"))
+            for (Node e = group.child("Exception"); e; e = e.next_sibling("Exception")) add(exceptionOf(r, e));
+        for (Node group = calendar.child("WeekDays"); group; group = group.next_sibling("WeekDays")) {
+            for (Node day = group.child("WeekDay"); day; day = day.next_sibling("WeekDay")) {
+                double const type = r.integer(day.child("DayType"));
+                if (type >= 1 && type <= 7 && type == std::floor(type)) {
+                    weekdays[static_cast<std::size_t>(type) - 1] = r.isOne(day.child("DayWorking"));
+                } else if (type == 0) {
+                    // A dated exception of the older kind.
+                    CalendarException e;
+                    Node const period = day.child("TimePeriod");
+                    auto const fromText = r.value(period.child("FromDate"));
+                    e.from = datePart(fromText);
+                    if (fromText) e.fromDateTime = *fromText;
+                    auto const toText = r.value(period.child("ToDate"));
+                    e.to = datePart(toText);
+                    if (toText) e.toDateTime = *toText;
+                    e.working = r.isOne(day.child("DayWorking"));
+                    e.workingTimes = workingTimesOf(r, day);
+                    if (!e.from.empty() && !e.to.empty()) add(std::move(e));
+                }
+            }
+        }
+        for (Node group = calendar.child("WorkWeeks"); group; group = group.next_sibling("WorkWeeks"))
+            for (Node week = group.child("WorkWeek"); week; week = week.next_sibling("WorkWeek")) ++workWeeks;
+    }
+
+    ProjectCalendar calendar;
+    calendar.uid = r.valueOr(chosen.child("UID"), "1");
+    calendar.name = r.valueOr(chosen.child("Name"), "Standard");
+    for (int day = 0; day < 7; ++day) {
+        bool const working = weekdays[static_cast<std::size_t>(day)].value_or(day >= 1 && day <= 5);
+        if (working) calendar.workDays.push_back(day);
+    }
+    std::size_t repeating = 0;
+    for (auto const& e : exceptions)
+        if (!isSimpleException(e)) ++repeating;
+    calendar.exceptions = List<CalendarException>(std::move(exceptions));
+
+    if (repeating > 0) {
+        result.warnings.push_back(counted(repeating, "calendar exception repeats", "calendar exceptions repeat") +
+                                  " (yearly, monthly or on set weekdays), which the editor does not apply when it "
+                                  "reschedules. " +
+                                  (repeating == 1 ? "It is" : "They are") + " kept in the file when you save.");
+    }
+    if (workWeeks > 0)
+        result.warnings.push_back(
+            "The calendar has alternate work weeks, which the editor does not apply and a save does not keep.");
+    if (calendar.workDays.empty())
+        result.warnings.push_back(
+            "The calendar has no working weekdays, so the editor reschedules on Monday to Friday instead.");
+    result.calendar = std::make_shared<ProjectCalendar const>(std::move(calendar));
+    return result;
+}
+
+ProjectRef readProject(XmlDocument const& document)
+{
+    Reading r(document);
+    Node root = document.topElement("Project");
+    if (!root) root = document.topElement("project");
+
+    enum { Name, Title, StartDate, Start, FinishDate, Finish, CurrencyCode, Cost, MinutesPerDay, NewTasksAreManual,
+           StatusDate, Count };
+    static constexpr NameTable<Count> table({"Name", "Title", "StartDate", "Start", "FinishDate", "Finish",
+                                             "CurrencyCode", "Cost", "MinutesPerDay", "NewTasksAreManual",
+                                             "StatusDate"});
+    Slots<Count> f;
+    f.fill(root, table);
+
+    Project project;
+    project.name = r.firstOf(f[Name], f[Title], "Imported Project");
+    project.startDate = DateText(r.firstOf(f[StartDate], f[Start], "").view());
+    project.endDate = DateText(r.firstOf(f[FinishDate], f[Finish], "").view());
+    if (auto const currency = r.value(f[CurrencyCode])) {
+        std::string code(trimWhiteSpace(*currency));
+        for (char& c : code) c = upper(c);
+        project.currency = code;
+    }
+    project.projectCost = r.hundredths(f[Cost]);
+    if (auto const minutes = r.positiveInteger(f[MinutesPerDay])) project.minutesPerDay = static_cast<double>(*minutes);
+    project.newTasksAreManual = r.isOne(f[NewTasksAreManual]);
+    project.statusDate = r.valueOr(f[StatusDate], "");
+
+    CalendarRead calendar = readCalendar(r, root);
+    project.calendar = calendar.calendar;
+
+    FieldLookups lookups;
+    project.extendedAttributes = readFieldDefinitions(r, root, lookups);
+    project.resources = readResources(r, root);
+    int overAllocated = 0;
+    project.assignments = readAssignments(r, root, overAllocated);
+
+    std::vector<TaskRef> tasks;
+    std::size_t blankNames = 0;
+    TaskReader taskReader(r, lookups);
+    for (Node group = root.child("Tasks"); group; group = group.next_sibling("Tasks")) {
+        for (Node element = group.child("Task"); element; element = element.next_sibling("Task")) {
+            ProjectTask task;
+            bool blankName = false;
+            if (!taskReader.read(element, task, blankName) || task.uid.empty()) continue;
+            if (blankName) ++blankNames;
+            tasks.push_back(makeTask(std::move(task)));
+        }
+    }
+    project.tasks = TaskList(std::move(tasks));
+
+    std::vector<Text> warnings;
+    if (blankNames > 0)
+        warnings.emplace_back(counted(blankNames, "task", "tasks") +
+                              " had a blank name in the source file and were imported as \"Untitled Task\". Search the "
+                              "project's task list to rename them.");
+    if (overAllocated > 0)
+        warnings.emplace_back(counted(static_cast<std::size_t>(overAllocated), "assignment", "assignments") +
+                              " had over-allocated resources in the source (>100%); clamped to 100%.");
+    for (auto& warning : calendar.warnings) warnings.emplace_back(warning);
+    project.warnings = List<Text>(std::move(warnings));
+    return makeProject(std::move(project));
+}
+
+}
+
+ProjectXmlRead ProjectXmlReader::read(std::string_view utf8Text)
+{
+    ProjectXmlRead result;
+    if (auto error = document_.parse(utf8Text)) {
+        result.error = std::move(*error);
+        return result;
+    }
+    result.project = readProject(document_);
+    return result;
+}
+
+ProjectXmlRead ProjectXmlReader::readBytes(std::string_view bytes)
+{
+    return read(decodeScheduleBytes(bytes, decoded_));
+}
+
+ProjectXmlRead readProjectXml(std::string_view utf8Text)
+{
+    return ProjectXmlReader().read(utf8Text);
+}
+
+ProjectXmlRead readProjectXmlBytes(std::string_view bytes)
+{
+    return ProjectXmlReader().readBytes(bytes);
+}
+
+}

@@ -1,0 +1,40 @@
+#pragma once
+
+// Project XML to a plan. The reader never refuses a plan: unreadable numbers
+// become missing, unknown codes take their defaults, and elements the plan has
+// no place for are ignored. Its only failure is text that cannot be read as
+// XML at all (malformed, cut short, empty, binary, nested too deep, or with
+// entities that expand past the cap); that failure is the ParseError message.
+// The same code runs natively, in the parse worker and in the page.
+
+#include "plan.h"
+#include "xml_document.h"
+
+#include <string>
+#include <string_view>
+
+namespace vx {
+
+struct ProjectXmlRead {
+    ProjectRef project;  // null when the text could not be read
+    std::string error;   // the reason, when it could not
+};
+
+// A reader that keeps its buffers between reads, so reading many files (or one
+// file many times) touches no fresh memory for the XML tree.
+class ProjectXmlReader {
+public:
+    // UTF-8 text.
+    ProjectXmlRead read(std::string_view utf8Text);
+    // The bytes of a file: decoded by their byte-order mark first.
+    ProjectXmlRead readBytes(std::string_view bytes);
+
+private:
+    XmlDocument document_;
+    std::string decoded_;
+};
+
+ProjectXmlRead readProjectXml(std::string_view utf8Text);
+ProjectXmlRead readProjectXmlBytes(std::string_view bytes);
+
+}
