@@ -1,0 +1,400 @@
+#include "task_query.h"
+
+#include "unicode_text.h"
+#include "utf8_text.h"
+#include "values.h"
+
+#include <fast_float/fast_float.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <unordered_map>
+#include <unordered_set>
+
+namespace vx {
+namespace {
+
+bool isDigit(char c)
+{
+    return c >= '0' && c <= '9';
+}
+
+double parsed(std::string_view text)
+{
+    double value = 0;
+    auto const result = fast_float::from_chars(text.data(), text.data() + text.size(), value);
+    if (result.ec != std::errc() && result.ec != std::errc::result_out_of_range)
+        return std::numeric_limits<double>::quiet_NaN();
+    return value;
+}
+
+std::optional<double> readInteger(std::string_view digits, int base)
+{
+    if (digits.empty())
+        return std::nullopt;
+    double value = 0;
+    for (char c : digits) {
+        int d = -1;
+        if (isDigit(c))
+            d = c - '0';
+        else if (c >= 'a' && c <= 'f')
+            d = c - 'a' + 10;
+        else if (c >= 'A' && c <= 'F')
+            d = c - 'A' + 10;
+        if (d < 0 || d >= base)
+            return std::nullopt;
+        value = value * base + d;
+    }
+    return value;
+}
+
+// A text as the script engine's Number(text) reads it: trimmed, decimal with
+// an optional sign and exponent, 0x/0o/0b integers, or Infinity; a blank text
+// reads as 0. Nothing when the text is not a number.
+std::optional<double> readScriptNumber(std::string_view text)
+{
+    text = trimWhiteSpace(text);
+    if (text.empty())
+        return 0.0;
+    if (text.size() > 2 && text[0] == '0') {
+        char const p = static_cast<char>(text[1] | 0x20);
+        int const base = p == 'x' ? 16 : p == 'o' ? 8 : p == 'b' ? 2 : 0;
+        if (base != 0)
+            return readInteger(text.substr(2), base);
+    }
+    std::string_view body = text;
+    bool negative = false;
+    if (body[0] == '+' || body[0] == '-') {
+        negative = body[0] == '-';
+        body.remove_prefix(1);
+    }
+    if (body == "Infinity")
+        return negative ? -std::numeric_limits<double>::infinity() : std::numeric_limits<double>::infinity();
+    // Digits, an optional fraction, an optional exponent; at least one digit
+    // before the exponent.
+    std::size_t pos = 0;
+    std::size_t mantissaDigits = 0;
+    while (pos < body.size() && isDigit(body[pos]))
+        ++pos, ++mantissaDigits;
+    if (pos < body.size() && body[pos] == '.') {
+        ++pos;
+        while (pos < body.size() && isDigit(body[pos]))
+            ++pos, ++mantissaDigits;
+    }
+    if (mantissaDigits == 0)
+        return std::nullopt;
+    if (pos < body.size() && (body[pos] == 'e' || body[pos] == 'E')) {
+        ++pos;
+        if (pos < body.size() && (body[pos] == '+' || body[pos] == '-'))
+            ++pos;
+        std::size_t const start = pos;
+        while (pos < body.size() && isDigit(body[pos]))
+            ++pos;
+        if (pos == start)
+            return std::nullopt;
+    }
+    if (pos != body.size())
+        return std::nullopt;
+    // fast_float wants a digit or a dot first and no sign; both hold here.
+    double const value = parsed(body);
+    return negative ? -value : value;
+}
+
+
+// Matching rows and every ancestor they reach through parentOf, in row order.
+// A walk stops at an id already kept: its ancestors were kept with it, and a
+// parent chain that loops ends there too.
+QueryResult keepWithAncestors(std::vector<QueryRow> const& rows, std::vector<char> const& matched,
+                              ParentOf const& parentOf)
+{
+    QueryResult result;
+    std::unordered_set<std::string_view> kept;
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        if (!matched[i])
+            continue;
+        ++result.matchCount;
+        std::optional<std::string_view> id = rows[i].id;
+        while (id && kept.insert(*id).second)
+            id = parentOf(*id);
+    }
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        if (kept.count(rows[i].id) != 0)
+            result.rows.push_back(i);
+    }
+    return result;
+}
+
+QueryResult allRows(std::size_t count)
+{
+    QueryResult result;
+    result.rows.resize(count);
+    for (std::size_t i = 0; i < count; ++i)
+        result.rows[i] = i;
+    result.matchCount = count;
+    return result;
+}
+
+bool isBlank(CellValue const& v)
+{
+    return v.kind == CellValue::Kind::blank || (v.kind == CellValue::Kind::text && v.text.empty());
+}
+
+// A cell prepared for sorting: its collation key lives in a shared pool and
+// is made only for cells that compare as text.
+struct SortCell {
+    bool blank = true;
+    bool isNumber = false;
+    double number = 0;
+    std::size_t keyOffset = 0;
+    std::size_t keySize = 0;
+};
+
+class SortCells {
+public:
+    SortCells(std::vector<CellValue> const& values)
+    {
+        bool anyText = false;
+        for (auto const& v : values)
+            anyText = anyText || (!isBlank(v) && v.kind == CellValue::Kind::text);
+        cells_.reserve(values.size());
+        for (auto const& v : values) {
+            SortCell cell;
+            cell.blank = isBlank(v);
+            cell.isNumber = v.kind == CellValue::Kind::number;
+            cell.number = v.number;
+            // A number meets a text only as text; keys for numbers are made
+            // only when the column holds any text at all.
+            if (!cell.blank && (!cell.isNumber || anyText)) {
+                cell.keyOffset = pool_.size();
+                appendCollationKey(cell.isNumber ? shortestNumberText(v.number) : v.text, pool_);
+                cell.keySize = pool_.size() - cell.keyOffset;
+            }
+            cells_.push_back(cell);
+        }
+    }
+
+    int compare(std::size_t a, std::size_t b, SortOrder order) const
+    {
+        SortCell const& x = cells_[a];
+        SortCell const& y = cells_[b];
+        if (x.blank || y.blank)
+            return x.blank == y.blank ? 0 : (x.blank ? 1 : -1);
+        int result = 0;
+        if (x.isNumber && y.isNumber) {
+            // A NaN compares equal to everything, as a NaN difference does.
+            result = x.number < y.number ? -1 : (x.number > y.number ? 1 : 0);
+        } else {
+            result = compareCollationKeys(pool_.data() + x.keyOffset, x.keySize,
+                                          pool_.data() + y.keyOffset, y.keySize);
+        }
+        return order == SortOrder::desc ? -result : result;
+    }
+
+private:
+    std::vector<SortCell> cells_;
+    std::vector<std::uint32_t> pool_;
+};
+
+bool numberWithin(std::optional<double> const& value, ColumnFilter const& filter)
+{
+    if (!value || !std::isfinite(*value))
+        return false;
+    return (!filter.min || *value >= *filter.min) && (!filter.max || *value <= *filter.max);
+}
+
+// An active filter with its text lower-cased once for all rows.
+class PreparedFilter {
+public:
+    explicit PreparedFilter(ColumnFilter const& filter) : filter_(filter)
+    {
+        if (filter.kind == ColumnFilter::Kind::text)
+            needle_ = lowerCaseText(trimWhiteSpace(filter.contains));
+    }
+
+    bool matches(CellValue const& value) const
+    {
+        switch (filter_.kind) {
+        case ColumnFilter::Kind::text: {
+            if (value.kind == CellValue::Kind::blank)
+                return false;
+            std::string const text =
+                value.kind == CellValue::Kind::number ? shortestNumberText(value.number) : value.text;
+            return lowerCaseText(text).find(needle_) != std::string::npos;
+        }
+        case ColumnFilter::Kind::number:
+            if (value.kind == CellValue::Kind::number)
+                return numberWithin(value.number, filter_);
+            if (value.kind == CellValue::Kind::text && !trimWhiteSpace(value.text).empty())
+                return numberWithin(readScriptNumber(value.text), filter_);
+            return false;
+        case ColumnFilter::Kind::date: {
+            if (value.kind != CellValue::Kind::text || value.text.size() < 10)
+                return false;
+            std::string_view const day = std::string_view(value.text).substr(0, 10);
+            if (!filter_.from.empty() && day < std::string_view(filter_.from).substr(0, 10))
+                return false;
+            return filter_.to.empty() || day <= std::string_view(filter_.to).substr(0, 10);
+        }
+        }
+        return false;
+    }
+
+private:
+    ColumnFilter const& filter_;
+    std::string needle_;
+};
+
+}  // namespace
+
+QueryResult findTasks(std::vector<QueryRow> const& rows, std::string_view query, ParentOf const& parentOf)
+{
+    std::string const needle = lowerCaseText(trimWhiteSpace(query));
+    if (needle.empty())
+        return allRows(rows.size());
+    std::vector<char> matched(rows.size(), 0);
+    for (std::size_t i = 0; i < rows.size(); ++i)
+        matched[i] = lowerCaseText(rows[i].title).find(needle) != std::string::npos;
+    return keepWithAncestors(rows, matched, parentOf);
+}
+
+std::optional<SortState> nextSortState(std::optional<SortState> const& state, std::string_view columnKey)
+{
+    if (!state || state->key != columnKey)
+        return SortState{std::string(columnKey), SortOrder::asc};
+    if (state->order == SortOrder::asc)
+        return SortState{std::string(columnKey), SortOrder::desc};
+    return std::nullopt;
+}
+
+int compareCellValues(CellValue const& a, CellValue const& b, SortOrder order)
+{
+    SortCells const cells({a, b});
+    return cells.compare(0, 1, order);
+}
+
+std::vector<std::size_t> sortTaskTree(std::vector<QueryRow> const& rows, std::optional<SortState> const& sort,
+                                      ParentOf const& parentOf, ValueOf const& valueOf)
+{
+    std::size_t const n = rows.size();
+    if (!sort || n < 2)
+        return allRows(n).rows;
+
+    std::unordered_map<std::string_view, std::size_t> positionOf;
+    positionOf.reserve(n);
+    for (std::size_t i = 0; i < n; ++i)
+        positionOf.emplace(rows[i].id, i);
+
+    // Each row's group: its parent's position, or the top group (n).
+    std::vector<std::size_t> group(n, n);
+    for (std::size_t i = 0; i < n; ++i) {
+        std::optional<std::string_view> const parent = parentOf(rows[i].id);
+        if (!parent || *parent == rows[i].id)
+            continue;
+        auto const it = positionOf.find(*parent);
+        if (it != positionOf.end())
+            group[i] = it->second;
+    }
+
+    std::vector<CellValue> values;
+    values.reserve(n);
+    for (auto const& row : rows)
+        values.push_back(valueOf(row.id, sort->key));
+    SortCells const cells(values);
+
+    // Members of each group, contiguous: groups start at groupStart[g].
+    std::vector<std::size_t> groupStart(n + 2, 0);
+    for (std::size_t g : group)
+        ++groupStart[g + 1];
+    for (std::size_t g = 0; g <= n; ++g)
+        groupStart[g + 1] += groupStart[g];
+    std::vector<std::size_t> members(n);
+    {
+        std::vector<std::size_t> fill(groupStart.begin(), groupStart.end() - 1);
+        for (std::size_t i = 0; i < n; ++i)
+            members[fill[group[i]]++] = i;
+    }
+    for (std::size_t g = 0; g <= n; ++g) {
+        std::stable_sort(members.begin() + static_cast<std::ptrdiff_t>(groupStart[g]),
+                         members.begin() + static_cast<std::ptrdiff_t>(groupStart[g + 1]),
+                         [&](std::size_t a, std::size_t b) { return cells.compare(a, b, sort->order) < 0; });
+    }
+
+    // Depth first from the top group, without recursion: outlines can be deep.
+    std::vector<std::size_t> out;
+    out.reserve(n);
+    std::vector<char> reached(n, 0);
+    std::vector<std::pair<std::size_t, std::size_t>> stack;  // group, next member
+    stack.emplace_back(n, groupStart[n]);
+    while (!stack.empty()) {
+        auto& [g, next] = stack.back();
+        if (next == groupStart[g + 1]) {
+            stack.pop_back();
+            continue;
+        }
+        std::size_t const row = members[next++];
+        out.push_back(row);
+        reached[row] = 1;
+        stack.emplace_back(row, groupStart[row]);
+    }
+    for (std::size_t i = 0; i < n; ++i) {
+        if (!reached[i])
+            out.push_back(i);
+    }
+    return out;
+}
+
+bool isColumnFilterActive(ColumnFilter const& filter)
+{
+    switch (filter.kind) {
+    case ColumnFilter::Kind::text:
+        return !trimWhiteSpace(filter.contains).empty();
+    case ColumnFilter::Kind::number:
+        return filter.min.has_value() || filter.max.has_value();
+    case ColumnFilter::Kind::date:
+        return !filter.from.empty() || !filter.to.empty();
+    }
+    return false;
+}
+
+std::vector<std::string> activeFilterColumns(ColumnFilters const& filters)
+{
+    std::vector<std::string> out;
+    for (auto const& [column, filter] : filters) {
+        if (isColumnFilterActive(filter))
+            out.push_back(column);
+    }
+    return out;
+}
+
+bool matchesColumnFilter(CellValue const& value, ColumnFilter const& filter)
+{
+    return !isColumnFilterActive(filter) || PreparedFilter(filter).matches(value);
+}
+
+QueryResult applyColumnFilters(std::vector<QueryRow> const& rows, ColumnFilters const& filters,
+                               ParentOf const& parentOf, ValueOf const& valueOf)
+{
+    std::vector<std::pair<std::string_view, PreparedFilter>> active;
+    for (auto const& [column, filter] : filters) {
+        if (isColumnFilterActive(filter))
+            active.emplace_back(column, PreparedFilter(filter));
+    }
+    if (active.empty())
+        return allRows(rows.size());
+    std::vector<char> matched(rows.size(), 0);
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        bool pass = true;
+        for (auto const& [column, filter] : active) {
+            if (!filter.matches(valueOf(rows[i].id, column))) {
+                pass = false;
+                break;
+            }
+        }
+        matched[i] = pass;
+    }
+    return keepWithAncestors(rows, matched, parentOf);
+}
+
+}  // namespace vx
