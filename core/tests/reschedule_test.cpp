@@ -1,0 +1,326 @@
+#include "reschedule.h"
+
+#include <gtest/gtest.h>
+
+namespace vx {
+namespace {
+
+Day D(char const* ymd)
+{
+    return *parseLocalDate(ymd);
+}
+
+Day const kToday = D("2024-03-04");
+
+// Builds plans row by row.
+struct PlanBuilder {
+    Project p;
+    std::vector<TaskRef> rows;
+    PlanBuilder() { p.startDate = "2024-03-04T08:00:00"; }
+    ProjectTask& task(char const* uid, int level = 1, std::optional<double> hours = 8.0)
+    {
+        ProjectTask t;
+        t.uid = uid;
+        t.id = uid;
+        t.name = std::string("Task ") + uid;
+        t.outlineLevel = level;
+        t.estimatedHours = hours;
+        pending.push_back(t);
+        return pending.back();
+    }
+    void link(char const* from, char const* to, LinkType type = LinkType::FS, double lagDays = 0,
+              std::optional<std::int64_t> lagMinutes = std::nullopt)
+    {
+        for (auto& t : pending)
+            if (t.uid == to) t.predecessorLinks = t.predecessorLinks.pushed({from, type, lagDays, lagMinutes});
+    }
+    ProjectRef build()
+    {
+        std::vector<TaskRef> refs;
+        for (auto& t : pending) refs.push_back(makeTask(t));
+        p.tasks = renumberTasks(TaskList(std::move(refs)));
+        return makeProject(p);
+    }
+    std::vector<ProjectTask> pending;
+};
+
+ProjectTask const& byUid(Project const& p, char const* uid)
+{
+    return p.tasks[static_cast<std::size_t>(taskIndex(p.tasks, uid))];
+}
+
+std::vector<std::string> predsOf(ScheduleInput const& input, char const* id)
+{
+    std::vector<std::string> out;
+    for (auto const& t : input.tasks)
+        if (t.id == id)
+            for (auto const& l : t.predecessors)
+                out.push_back(l.predecessorId.str() + linkTypeCode(l.type) + std::to_string(l.lag) + "/" +
+                              std::to_string(static_cast<long long>(l.lagMinutes.value_or(-1))));
+    return out;
+}
+
+TEST(BuildScheduleInput, SummaryLinksBindEveryLeaf)
+{
+    PlanBuilder b;
+    b.task("A", 1);
+    b.task("A1", 2);
+    b.task("A2", 2);
+    b.task("B", 1);
+    b.task("B1", 2);
+    b.task("B2", 2);
+    b.link("A", "B");
+    ProjectRef p = b.build();
+    ScheduleInput input = buildScheduleInput(*p, engineCalendar(*p));
+    ASSERT_EQ(input.tasks.size(), 4u);  // summaries never reach the engine
+    EXPECT_EQ(predsOf(input, "B1"), (std::vector<std::string>{"A1FS0/0", "A2FS0/0"}));
+    EXPECT_EQ(predsOf(input, "B2"), (std::vector<std::string>{"A1FS0/0", "A2FS0/0"}));
+    EXPECT_TRUE(predsOf(input, "A1").empty());
+}
+
+TEST(BuildScheduleInput, FirstOfTwoEqualLinksWinsAndLagsConvert)
+{
+    PlanBuilder b;
+    b.task("S", 1);
+    b.task("S1", 2);
+    b.task("T", 1);
+    b.link("S1", "T", LinkType::FS, 0.5);          // 240 minutes from days
+    b.link("S", "T", LinkType::FS, 3);             // the same leaf pair and type: dropped
+    b.link("S1", "T", LinkType::SS, 2, 600);       // minutes win over days
+    b.link("ghost", "T");                          // no such task: binds nothing
+    b.link("S1", "S1");                            // a task never links to itself
+    ProjectRef p = b.build();
+    ScheduleInput input = buildScheduleInput(*p, engineCalendar(*p));
+    EXPECT_EQ(predsOf(input, "T"), (std::vector<std::string>{"S1FS1/240", "S1SS2/600"}));
+    EXPECT_TRUE(predsOf(input, "S1").empty());
+}
+
+TEST(BuildScheduleInput, ProgressPinsStartsAndNamesTheCalendar)
+{
+    PlanBuilder b;
+    b.p.minutesPerDay = 450;
+    auto& started = b.task("started");
+    started.percentComplete = 30;
+    started.start = "2024-03-06T08:00:00";
+    auto& manual = b.task("manual");
+    manual.isManual = true;
+    manual.start = "2024-03-07";
+    auto& done = b.task("done");
+    done.percentComplete = 100;
+    b.task("todo").start = "2024-03-01";  // lowers the project start
+    auto& ms = b.task("ms");
+    ms.isMilestone = true;
+    ProjectRef p = b.build();
+    ScheduleInput input = buildScheduleInput(*p, engineCalendar(*p));
+    EXPECT_EQ(input.calendarName, "Mon-Fri, 7.5h");
+    EXPECT_EQ(input.projectStart, D("2024-03-01"));
+    EXPECT_EQ(input.statusDate, input.projectStart);
+    EXPECT_EQ(input.tasks[0].actualStart, D("2024-03-06"));
+    EXPECT_EQ(input.tasks[0].status, TaskStatus::IN_PROGRESS);
+    EXPECT_EQ(input.tasks[0].originalDurationMinutes, 480);
+    EXPECT_EQ(input.tasks[1].actualStart, D("2024-03-07"));
+    EXPECT_EQ(input.tasks[1].status, TaskStatus::TODO);
+    EXPECT_EQ(input.tasks[2].status, TaskStatus::DONE);
+    EXPECT_FALSE(input.tasks[3].actualStart);
+    EXPECT_EQ(input.tasks[4].originalDurationMinutes, 0);
+}
+
+TEST(Reschedule, WritesDatesKeepingTimesOfDay)
+{
+    PlanBuilder b;
+    auto& a = b.task("a", 1, 16);
+    a.start = "2024-03-04T09:00:00";
+    a.finish = "2024-03-04T18:00:00";
+    auto& c = b.task("c", 1, 8);
+    c.start = "2024-03-05T09:00:00";  // the link moves it to 2024-03-06
+    b.task("d", 1, 8);                 // no times: the defaults
+    b.link("a", "c");
+    b.link("c", "d");
+    ProjectRef p = b.build();
+    RescheduleResult r = rescheduleProject(p, kToday);
+    EXPECT_EQ(byUid(*r.project, "a").finish.text(), "2024-03-05T18:00:00");
+    EXPECT_EQ(byUid(*r.project, "c").start.text(), "2024-03-06T09:00:00");
+    EXPECT_EQ(byUid(*r.project, "c").finish.text(), "2024-03-06T17:00:00");
+    EXPECT_EQ(byUid(*r.project, "d").start.text(), "2024-03-07T08:00:00");
+    EXPECT_EQ(byUid(*r.project, "d").totalSlackMinutes, 0);
+    EXPECT_TRUE(byUid(*r.project, "d").isCritical);
+    EXPECT_EQ(r.project->endDate.text(), "2024-03-07T17:00:00");
+    EXPECT_EQ(r.summary.projectStart, "2024-03-04");
+    EXPECT_EQ(r.summary.projectFinish, "2024-03-07");
+    EXPECT_EQ(r.summary.criticalCount, 3);
+    EXPECT_FALSE(r.summary.cyclic);
+}
+
+TEST(Reschedule, AnUnchangedPlanIsTheSameValue)
+{
+    PlanBuilder b;
+    b.task("S", 1);
+    b.task("a", 2, 16);
+    b.task("b", 2, 8);
+    b.task("c", 1, 80);  // longer than the chain: its dates and slack stay
+    b.link("a", "b");
+    ProjectRef p = b.build();
+    ProjectRef once = rescheduleProject(p, kToday).project;
+    ASSERT_NE(once, p);
+    EXPECT_EQ(rescheduleProject(once, kToday).project, once);
+    EXPECT_EQ(recheckCriticalPath(once, kToday).project, once);
+
+    // Moving one task renews it, its successor and its summary, nothing else.
+    Project edited = *once;
+    ProjectTask a = byUid(edited, "a");
+    a.estimatedHours = 24;
+    edited.tasks = edited.tasks.set(1, makeTask(a));
+    ProjectRef twice = rescheduleProject(makeProject(edited), kToday).project;
+    EXPECT_EQ(twice->tasks.ref(3), once->tasks.ref(3));
+    EXPECT_NE(twice->tasks.ref(2), once->tasks.ref(2));
+    EXPECT_NE(twice->tasks.ref(0), once->tasks.ref(0));
+    EXPECT_EQ(byUid(*twice, "b").start.text(), "2024-03-07T08:00:00");
+}
+
+TEST(Reschedule, SummariesRollUp)
+{
+    struct Case {
+        std::optional<double> hours1, hours2;
+        double pct1, pct2;
+        double expected;
+    };
+    Case const cases[] = {
+        {8, 24, 50, 100, 88},  // (8*50 + 24*100) / 32 = 87.5
+        {0, 40, 100, 25, 25},  // 0 hours weigh nothing
+    };
+    for (auto const& c : cases) {
+        PlanBuilder b;
+        b.task("S", 1);
+        auto& l1 = b.task("l1", 2, c.hours1);
+        l1.percentComplete = c.pct1;
+        l1.start = "2024-03-04";
+        l1.finish = "2024-03-05";
+        auto& l2 = b.task("l2", 2, c.hours2);
+        l2.percentComplete = c.pct2;
+        l2.start = "2024-03-04";
+        l2.finish = "2024-03-08";
+        ProjectRef p = b.build();
+        ProjectRef r = rescheduleProject(p, kToday).project;
+        ProjectTask const& s = byUid(*r, "S");
+        EXPECT_EQ(s.percentComplete, c.expected);
+        EXPECT_EQ(s.start.text(), "2024-03-04T08:00:00");
+        EXPECT_EQ(s.finish.text(), "2024-03-08T17:00:00");
+        EXPECT_EQ(s.estimatedHours, 40);
+    }
+    std::vector<ProjectTask const*> none;
+    EXPECT_EQ(weightedPercentComplete(none), 0);
+    ProjectTask half, full;
+    half.percentComplete = 50;
+    full.percentComplete = 100;
+    EXPECT_EQ(weightedPercentComplete({&half, &full}), 75);  // no hours anywhere: the plain mean
+    half.estimatedHours = 0.0;
+    EXPECT_EQ(weightedPercentComplete({&half, &full}), 75);
+}
+
+TEST(Reschedule, NestedSummariesTakeTheirWholeSubtree)
+{
+    PlanBuilder b;
+    b.task("top", 1);
+    b.task("mid", 2);
+    b.task("x", 3, 16);
+    b.task("y", 2, 8);
+    b.task("z", 1, 40);
+    b.link("x", "y");
+    ProjectRef r = rescheduleProject(b.build(), kToday).project;
+    EXPECT_EQ(byUid(*r, "mid").finish.text(), "2024-03-05T17:00:00");
+    EXPECT_EQ(byUid(*r, "top").finish.text(), "2024-03-06T17:00:00");
+    EXPECT_EQ(byUid(*r, "top").estimatedHours, 24);
+    EXPECT_EQ(byUid(*r, "top").totalSlackMinutes, 2 * 480);  // smallest leaf slack
+    EXPECT_FALSE(byUid(*r, "top").isCritical);
+}
+
+TEST(Reschedule, StartedAndManualLeavesKeepTheirStartAndLength)
+{
+    // Started (30 %) or manual leaves of unknown hours once shrank to one day
+    // and lost their finish, also after a new finish was set by hand.
+    struct Case {
+        double pct;
+        bool manual;
+        std::optional<double> hours;
+        char const* finish;
+    };
+    Case const cases[] = {
+        {30, false, std::nullopt, "2024-03-08T17:00:00"},
+        {0, true, std::nullopt, "2024-03-08T17:00:00"},
+        {30, false, 8.0, "2024-03-05T17:00:00"},  // known hours: one day from its start
+    };
+    for (auto const& c : cases) {
+        PlanBuilder b;
+        b.task("pred", 1, 80);
+        auto& t = b.task("t", 1, c.hours);
+        t.percentComplete = c.pct;
+        t.isManual = c.manual;
+        t.start = "2024-03-05T08:00:00";
+        t.finish = "2024-03-08T17:00:00";
+        b.link("pred", "t");
+        ProjectRef r = rescheduleProject(b.build(), kToday).project;
+        EXPECT_EQ(byUid(*r, "t").start.text(), "2024-03-05T08:00:00") << c.pct;
+        EXPECT_EQ(byUid(*r, "t").finish.text(), c.finish) << c.pct;
+    }
+}
+
+TEST(Reschedule, ACycleLeavesThePlanAsItWas)
+{
+    PlanBuilder b;
+    b.task("a");
+    b.task("b");
+    b.link("a", "b");
+    b.link("b", "a");
+    ProjectRef p = b.build();
+    RescheduleResult r = rescheduleProject(p, kToday);
+    EXPECT_EQ(r.project, p);
+    EXPECT_TRUE(r.summary.cyclic);
+    EXPECT_EQ(r.summary.criticalCount, 0);
+    EXPECT_EQ(r.summary.warnings.back(), kCircularWarning);
+    CriticalRecheck c = recheckCriticalPath(p, kToday);
+    EXPECT_TRUE(c.fellBack);
+    EXPECT_EQ(c.project, p);
+}
+
+TEST(Reschedule, EmptyPlanTakesToday)
+{
+    Project empty;
+    RescheduleResult r = rescheduleProject(makeProject(empty), D("2024-05-01"));
+    EXPECT_EQ(r.summary.warnings, std::vector<std::string>{kNoTasksWarning});
+    EXPECT_EQ(r.project->startDate.text(), "2024-05-01T08:00:00");
+}
+
+TEST(RecheckCriticalPath, NeverMovesADate)
+{
+    PlanBuilder b;
+    b.task("S", 1);
+    auto& a = b.task("a", 2, 16);
+    a.start = "2024-03-04T08:00:00";
+    a.finish = "2024-03-05T17:00:00";
+    a.isCritical = true;
+    auto& c = b.task("c", 2, 8);  // its link would move it to 03-06
+    c.start = "2024-03-04T08:00:00";
+    c.finish = "2024-03-04T17:00:00";
+    c.isCritical = true;
+    auto& d = b.task("d", 1, 8);
+    d.start = "2024-03-11T08:00:00";
+    d.finish = "2024-03-11T17:00:00";
+    b.link("a", "c");
+    ProjectRef p = b.build();
+    CriticalRecheck r = recheckCriticalPath(p, kToday);
+    EXPECT_FALSE(r.fellBack);
+    EXPECT_EQ(r.fileCriticalCount, 2);
+    for (std::size_t i = 0; i < p->tasks.size(); ++i) {
+        EXPECT_EQ(r.project->tasks[i].start, p->tasks[i].start);
+        EXPECT_EQ(r.project->tasks[i].finish, p->tasks[i].finish);
+        EXPECT_EQ(r.project->tasks[i].estimatedHours, p->tasks[i].estimatedHours);
+    }
+    EXPECT_TRUE(byUid(*r.project, "d").isCritical);  // the last to finish
+    EXPECT_FALSE(byUid(*r.project, "c").isCritical);
+    EXPECT_EQ(byUid(*r.project, "c").totalSlackMinutes, 5 * 480);
+    EXPECT_EQ(byUid(*r.project, "S").totalSlackMinutes, 3 * 480);
+    EXPECT_EQ(r.criticalCount, 1);
+}
+
+}  // namespace
+}  // namespace vx
