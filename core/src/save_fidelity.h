@@ -1,0 +1,36 @@
+#pragma once
+
+// What a save would lose. A save writes the whole file from the plan, so
+// whatever the source file carried that the plan has no field for is gone
+// once the file is overwritten. Before the first such save the user is told,
+// in one sentence, what would be lost; this module takes the inventory of
+// element names, finds the names a save drops, sorts them into groups the
+// user understands and words the sentence.
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace vx {
+
+// The distinct local element names of an XML text, in order of first
+// appearance. A textual scan: markup-like text inside comments or CDATA counts.
+std::vector<std::string> elementNamesOf(std::string_view xml);
+
+// The names of the source inventory that the text about to be written lacks,
+// in inventory order.
+std::vector<std::string> elementsDroppedBySave(std::vector<std::string> const& sourceInventory, std::string_view written);
+
+struct DroppedGroups {
+    std::vector<std::string> groups;  // labels of the groups hit, in table order
+    std::size_t otherCount = 0;       // dropped names no group claims
+    std::vector<std::string> names;   // every dropped name
+};
+
+DroppedGroups groupDroppedElements(std::vector<std::string> const& dropped);
+
+// The sentence for the user, or none when nothing is dropped.
+std::optional<std::string> fieldLossSentence(DroppedGroups const& dropped, std::size_t labelLimit = 4);
+
+}
