@@ -114,14 +114,14 @@ struct MoveEdit {
 // resource's value alone. maxUnits and standardRate may also ask to remove
 // the value (maxUnits null; standardRate null or 0).
 struct ResourcePatch {
-    std::optional<std::string> name;
-    std::optional<ResourceType> kind;
-    std::optional<std::string> materialLabel;
-    std::optional<std::string> initials;
-    std::optional<std::string> group;
-    std::optional<std::string> email;
-    std::optional<std::optional<double>> maxUnits;      // a fraction, 1 = 100 %
-    std::optional<std::optional<double>> standardRate;
+    std::optional<std::string> name = std::nullopt;
+    std::optional<ResourceType> kind = std::nullopt;
+    std::optional<std::string> materialLabel = std::nullopt;
+    std::optional<std::string> initials = std::nullopt;
+    std::optional<std::string> group = std::nullopt;
+    std::optional<std::string> email = std::nullopt;
+    std::optional<std::optional<double>> maxUnits = std::nullopt;      // a fraction, 1 = 100 %
+    std::optional<std::optional<double>> standardRate = std::nullopt;
 };
 
 struct AddResourceEdit {
