@@ -1,0 +1,314 @@
+#include "plan_snapshot.h"
+
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+namespace vx {
+
+namespace {
+
+constexpr std::string_view magic = "VXPS";
+constexpr std::uint32_t formatVersion = 1;
+
+// Both directions walk the records through the same `fields` functions below,
+// so the writer and the reader cannot drift apart.
+class SnapshotWriter {
+public:
+    static constexpr bool reading = false;
+    explicit SnapshotWriter(std::string& out) : out_(out) {}
+
+    void unsignedNumber(std::uint64_t v)
+    {
+        while (v >= 0x80) {
+            out_.push_back(static_cast<char>(v | 0x80));
+            v >>= 7;
+        }
+        out_.push_back(static_cast<char>(v));
+    }
+    void signedNumber(std::int64_t v)
+    {
+        unsignedNumber((static_cast<std::uint64_t>(v) << 1) ^ static_cast<std::uint64_t>(v >> 63));
+    }
+    void bytes(std::string_view s)
+    {
+        unsignedNumber(s.size());
+        out_.append(s);
+    }
+    void operator()(Text& t) { bytes(t.view()); }
+    void operator()(DateText& d)
+    {
+        if (d.empty()) unsignedNumber(0);
+        else bytes(d.text());
+    }
+    void operator()(bool& b) { out_.push_back(b ? 1 : 0); }
+    void operator()(int& i) { signedNumber(i); }
+    void operator()(double& d)
+    {
+        char raw[8];
+        std::memcpy(raw, &d, 8);
+        out_.append(raw, 8);
+    }
+    template <class E>
+    requires std::is_enum_v<E>
+    void operator()(E& e) { out_.push_back(static_cast<char>(e)); }
+    void operator()(std::int64_t& i) { signedNumber(i); }
+    template <class T>
+    void operator()(std::optional<T>& o)
+    {
+        out_.push_back(o ? 1 : 0);
+        if (o) (*this)(*o);
+    }
+    template <class T>
+    void operator()(List<T>& list)
+    {
+        unsignedNumber(list.size());
+        for (T const& item : list) (*this)(const_cast<T&>(item));
+    }
+    void operator()(std::vector<int>& v)
+    {
+        unsignedNumber(v.size());
+        for (int& i : v) (*this)(i);
+    }
+    template <class T>
+    void operator()(T& record) { fields(*this, record); }
+
+private:
+    std::string& out_;
+};
+
+class SnapshotReader {
+public:
+    static constexpr bool reading = true;
+    explicit SnapshotReader(std::string_view in) : in_(in) {}
+    bool failed() const { return failed_; }
+    bool atEnd() const { return pos_ == in_.size(); }
+
+    std::uint64_t unsignedNumber()
+    {
+        std::uint64_t v = 0;
+        for (int shift = 0; shift < 64; shift += 7) {
+            if (pos_ >= in_.size()) return fail();
+            auto const b = static_cast<unsigned char>(in_[pos_++]);
+            v |= static_cast<std::uint64_t>(b & 0x7F) << shift;
+            if (!(b & 0x80)) return v;
+        }
+        return fail();
+    }
+    std::int64_t signedNumber()
+    {
+        std::uint64_t const v = unsignedNumber();
+        return static_cast<std::int64_t>(v >> 1) ^ -static_cast<std::int64_t>(v & 1);
+    }
+    std::string_view bytes()
+    {
+        std::uint64_t const size = unsignedNumber();
+        if (size > in_.size() - pos_) {
+            fail();
+            return {};
+        }
+        std::string_view const s = in_.substr(pos_, size);
+        pos_ += size;
+        return s;
+    }
+    // A count of items that each take at least one byte: never more than the
+    // bytes left, so a damaged count cannot ask for a huge allocation.
+    std::size_t count()
+    {
+        std::uint64_t const n = unsignedNumber();
+        if (n > in_.size() - pos_) {
+            fail();
+            return 0;
+        }
+        return static_cast<std::size_t>(n);
+    }
+    unsigned char byte()
+    {
+        if (pos_ >= in_.size()) return static_cast<unsigned char>(fail());
+        return static_cast<unsigned char>(in_[pos_++]);
+    }
+
+    void operator()(Text& t) { t = Text(bytes()); }
+    void operator()(DateText& d) { d = DateText(bytes()); }
+    void operator()(bool& b) { b = byte() != 0; }
+    void operator()(int& i) { i = static_cast<int>(signedNumber()); }
+    void operator()(double& d)
+    {
+        if (in_.size() - pos_ < 8) {
+            fail();
+            return;
+        }
+        std::memcpy(&d, in_.data() + pos_, 8);
+        pos_ += 8;
+    }
+    template <class E>
+    requires std::is_enum_v<E>
+    void operator()(E& e) { e = static_cast<E>(byte()); }
+    void operator()(std::int64_t& i) { i = signedNumber(); }
+    template <class T>
+    void operator()(std::optional<T>& o)
+    {
+        if (byte()) {
+            T value{};
+            (*this)(value);
+            o = std::move(value);
+        } else {
+            o.reset();
+        }
+    }
+    template <class T>
+    void operator()(List<T>& list)
+    {
+        std::size_t const n = count();
+        std::vector<T> items(n);
+        for (T& item : items) (*this)(item);
+        list = List<T>(std::move(items));
+    }
+    void operator()(std::vector<int>& v)
+    {
+        v.resize(count());
+        for (int& i : v) (*this)(i);
+    }
+    template <class T>
+    void operator()(T& record) { fields(*this, record); }
+
+private:
+    std::uint64_t fail()
+    {
+        failed_ = true;
+        pos_ = in_.size();
+        return 0;
+    }
+    std::string_view in_;
+    std::size_t pos_ = 0;
+    bool failed_ = false;
+};
+
+template <class IO> void fields(IO& io, ExtendedValue& v) { io(v.fieldId); io(v.value); }
+template <class IO> void fields(IO& io, PredecessorLink& l) { io(l.predecessorUid); io(l.type); io(l.lagDays); io(l.lagMinutes); }
+template <class IO> void fields(IO& io, ValueListItem& v) { io(v.id); io(v.text); }
+template <class IO> void fields(IO& io, WorkingTime& w) { io(w.from); io(w.to); }
+template <class IO> void fields(IO& io, Assignment& a) { io(a.taskUid); io(a.resourceUid); io(a.unitsPct); }
+
+template <class IO>
+void fields(IO& io, ProjectTask& t)
+{
+    io(t.uid); io(t.id); io(t.name); io(t.notes); io(t.notesOriginal);
+    io(t.start); io(t.finish); io(t.actualStart); io(t.actualFinish);
+    io(t.percentComplete); io(t.priority); io(t.outlineLevel); io(t.isMilestone); io(t.isSummary);
+    io(t.estimatedHours); io(t.plannedCost); io(t.fixedCost); io(t.baselineCost);
+    io(t.constraintType); io(t.constraintDate); io(t.deadline); io(t.isCritical); io(t.totalSlackMinutes);
+    io(t.isManual); io(t.baselineStart); io(t.baselineFinish); io(t.extendedValues); io(t.predecessorLinks);
+    io(t.activityId);
+}
+
+template <class IO>
+void fields(IO& io, ProjectResource& r)
+{
+    io(r.uid); io(r.name); io(r.email); io(r.type); io(r.materialLabel); io(r.initials); io(r.group);
+    io(r.maxUnits); io(r.standardRate); io(r.standardRateFormat); io(r.overtimeRate); io(r.overtimeRateFormat);
+    io(r.costPerUse);
+}
+
+template <class IO>
+void fields(IO& io, ExtendedAttribute& f)
+{
+    io(f.fieldId); io(f.name); io(f.fieldType); io(f.fieldName); io(f.cfType); io(f.options); io(f.valueList);
+}
+
+template <class IO>
+void fields(IO& io, CalendarException& e)
+{
+    io(e.from); io(e.to); io(e.working); io(e.name); io(e.fromDateTime); io(e.toDateTime);
+    io(e.enteredByOccurrences); io(e.occurrences); io(e.type); io(e.period); io(e.daysOfWeek);
+    io(e.monthItem); io(e.monthPosition); io(e.month); io(e.monthDay); io(e.workingTimes);
+}
+
+template <class IO>
+void fields(IO& io, ProjectCalendar& c)
+{
+    io(c.uid); io(c.name); io(c.workDays); io(c.exceptions);
+}
+
+// The fields of a plan besides its tasks and calendar.
+template <class IO>
+void planFields(IO& io, Project& p)
+{
+    io(p.name); io(p.startDate); io(p.endDate); io(p.resources); io(p.assignments); io(p.extendedAttributes);
+    io(p.newTasksAreManual); io(p.statusDate); io(p.currency); io(p.projectCost); io(p.minutesPerDay); io(p.warnings);
+}
+
+std::uint8_t sourceFieldBits(SourceFields const& fields)
+{
+    std::uint8_t bits = 0;
+    for (SourceField f : fields.list()) bits = static_cast<std::uint8_t>(bits | (1u << static_cast<int>(f)));
+    return bits;
+}
+
+}
+
+void writePlanSnapshot(Project const& project, std::string& out)
+{
+    out.append(magic);
+    SnapshotWriter w(out);
+    w.unsignedNumber(formatVersion);
+    Project& p = const_cast<Project&>(project);  // the writer only reads
+    planFields(w, p);
+    bool hasCalendar = p.calendar != nullptr;
+    w(hasCalendar);
+    if (hasCalendar) w(const_cast<ProjectCalendar&>(*p.calendar));
+    bool hasReadFields = p.readFields.has_value();
+    w(hasReadFields);
+    if (hasReadFields) w.unsignedNumber(sourceFieldBits(*p.readFields));
+    w.unsignedNumber(p.tasks.size());
+    for (auto const& task : p.tasks) w(const_cast<ProjectTask&>(task));
+}
+
+PlanSnapshotRead readPlanSnapshot(std::string_view bytes)
+{
+    PlanSnapshotRead result;
+    if (bytes.substr(0, magic.size()) != magic) {
+        result.error = "The plan snapshot is not one this core wrote.";
+        return result;
+    }
+    SnapshotReader r(bytes.substr(magic.size()));
+    if (r.unsignedNumber() != formatVersion) {
+        result.error = "The plan snapshot comes from another version of the core.";
+        return result;
+    }
+    Project p;
+    planFields(r, p);
+    bool hasCalendar = false;
+    r(hasCalendar);
+    if (hasCalendar) {
+        ProjectCalendar calendar;
+        r(calendar);
+        p.calendar = std::make_shared<ProjectCalendar const>(std::move(calendar));
+    }
+    bool hasReadFields = false;
+    r(hasReadFields);
+    if (hasReadFields) {
+        std::uint64_t const bits = r.unsignedNumber();
+        SourceFields fields;
+        for (int f = 0; f < 8; ++f)
+            if (bits & (1u << f)) fields = fields.with(static_cast<SourceField>(f));
+        p.readFields = fields;
+    }
+    std::size_t const taskCount = r.count();
+    std::vector<TaskRef> tasks;
+    tasks.reserve(taskCount);
+    for (std::size_t i = 0; i < taskCount && !r.failed(); ++i) {
+        ProjectTask task;
+        r(task);
+        tasks.push_back(makeTask(std::move(task)));
+    }
+    if (r.failed() || !r.atEnd()) {
+        result.error = "The plan snapshot is damaged.";
+        return result;
+    }
+    p.tasks = TaskList(std::move(tasks));
+    result.project = makeProject(std::move(p));
+    return result;
+}
+
+}
