@@ -1,0 +1,117 @@
+#pragma once
+// Date drivers: for every leaf task, why it starts when it does. Which links,
+// constraint or project start allow its start, whether its saved start lies
+// later or earlier than that, and which links actually drive it. Works on the
+// dates the plan carries (nothing moves) with the engine's calendar, durations
+// and link arithmetic, so the explanation agrees with what a reschedule would
+// do.
+
+#include "calendar.h"
+#include "dates.h"
+#include "plan.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+namespace vx {
+
+enum class DriveReason : std::uint8_t {
+    manual,
+    started,
+    alap,
+    later,
+    earlier,
+    constraint,
+    predecessors,
+    projectStart,
+    ownDate,
+    undated,
+    summary,  // explanations of summary tasks only
+};
+char const* driveReasonName(DriveReason r);  // "manual", "started", ...
+
+struct SuccessorLink {
+    Text uid;  // the successor
+    LinkType type = LinkType::FS;
+    std::int64_t lagDays = 0;
+    bool operator==(SuccessorLink const&) const = default;
+};
+
+struct DriveLink {
+    Text uid;  // the predecessor
+    LinkType type = LinkType::FS;
+    std::int64_t lagDays = 0;          // whole working days
+    std::optional<Day> allowsStart;    // the start this link alone allows
+    bool driving = false;
+    std::vector<Text> through;         // summaries the link was drawn from or to; empty when direct
+    bool operator==(DriveLink const&) const = default;
+};
+
+struct DateDrive {
+    Text uid;
+    DriveReason reason = DriveReason::undated;
+    std::optional<Day> allowedStart;  // the earliest start links, constraint and project start allow
+    std::int64_t gapDays = 0;         // saved start against allowedStart; only for later and earlier
+    std::vector<DriveLink> predecessors;
+    bool operator==(DateDrive const&) const = default;
+};
+
+struct DateDrivers {
+    CalendarRef calendar;
+    std::string calendarName;
+    std::unordered_map<Text, DateDrive, TextHash> drives;  // by leaf uid
+    std::unordered_map<Text, std::vector<SuccessorLink>, TextHash> successorsOf;
+
+    DateDrive const* driveOf(std::string_view uid) const;
+    std::vector<SuccessorLink> const& successorsOfTask(std::string_view uid) const;
+};
+
+DateDrivers analyzeDateDrivers(Project const& project);
+
+struct ExplainedSuccessor : SuccessorLink {
+    bool driven = false;  // the successor's drive lists this task as a driving predecessor
+    bool operator==(ExplainedSuccessor const&) const = default;
+};
+
+struct TaskDateExplanation : DateDrive {
+    bool isSummary = false;
+    std::vector<ExplainedSuccessor> successors;
+    struct ConstraintInfo {
+        Constraint type = Constraint::ASAP;
+        std::optional<Day> date;
+        bool operator==(ConstraintInfo const&) const = default;
+    };
+    std::optional<ConstraintInfo> constraint;
+    struct DeadlineInfo {
+        Day date = 0;
+        std::int64_t daysLate = 0;
+        bool operator==(DeadlineInfo const&) const = default;
+    };
+    std::optional<DeadlineInfo> deadline;
+    struct Span {
+        Text firstUid;  // the leaf with the earliest start
+        Text lastUid;   // the leaf with the latest finish
+        bool operator==(Span const&) const = default;
+    };
+    std::optional<Span> span;
+    std::string calendarName;
+};
+
+// Nothing when no task has the uid.
+std::optional<TaskDateExplanation> explainTaskDates(Project const& project, DateDrivers const& drivers,
+                                                    std::string_view uid);
+
+enum class PathRole : std::uint8_t { drivingPredecessor, predecessor, drivenSuccessor, successor };
+char const* pathRoleName(PathRole r);
+
+// The tasks around one task and how they relate to it; empty when the task
+// has no drive (a summary, an unknown uid).
+std::unordered_map<Text, PathRole, TextHash> taskPathRoles(DateDrivers const& drivers, std::string_view uid);
+
+// Signed working days from a to b, both first moved forward to a working day.
+std::int64_t workingDaysApart(Day a, Day b, EngineCalendar const* calendar);
+
+}  // namespace vx

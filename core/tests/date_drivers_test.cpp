@@ -1,0 +1,423 @@
+// Why each task starts when it does. Plans start Monday 2024-03-04 on a
+// Monday-to-Friday week unless a case says otherwise.
+
+#include "date_drivers.h"
+
+#include "analyses_support.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+namespace vx {
+namespace {
+
+using testing::D;
+using testing::PlanRows;
+
+// The drive of task T in a plan that also holds A (2024-03-04..05, 16 hours).
+struct ReasonCase {
+    char const* name;
+    std::function<void(PlanRows&)> setUp;
+    DriveReason reason;
+    char const* allowedStart;  // "" for none
+    std::int64_t gapDays;
+};
+
+TEST(DateDrivers, EveryReason)
+{
+    auto linkedFromA = [](PlanRows& p) { p.link("A", "T"); };
+    ReasonCase const cases[] = {
+        {"first task on the project start", [](PlanRows&) {}, DriveReason::projectStart, "2024-03-04", 0},
+        {"own later date", [](PlanRows& p) { p["T"].start = "2024-03-07T08:00:00"; }, DriveReason::ownDate,
+         "2024-03-07", 0},
+        {"placed by its predecessor",
+         [&](PlanRows& p) {
+             linkedFromA(p);
+             p["T"].start = "2024-03-06T08:00:00";
+         },
+         DriveReason::predecessors, "2024-03-06", 0},
+        {"two working days after its links allow, despite a constraint",
+         [&](PlanRows& p) {
+             linkedFromA(p);
+             p["T"].start = "2024-03-08T08:00:00";
+             p["T"].constraintType = Constraint::SNET;
+             p["T"].constraintDate = "2024-03-05T08:00:00";
+         },
+         DriveReason::later, "2024-03-06", 2},
+        {"before its links allow",
+         [&](PlanRows& p) {
+             linkedFromA(p);
+             p["T"].start = "2024-03-05T08:00:00";
+         },
+         DriveReason::earlier, "2024-03-06", 1},
+        {"must start on, before what its predecessor allows",
+         [&](PlanRows& p) {
+             linkedFromA(p);
+             p["T"].start = "2024-03-05T08:00:00";
+             p["T"].constraintType = Constraint::MSO;
+             p["T"].constraintDate = "2024-03-05T08:00:00";
+         },
+         DriveReason::constraint, "2024-03-05", 0},
+        {"must start on, saved a day after it",
+         [&](PlanRows& p) {
+             linkedFromA(p);
+             p["T"].start = "2024-03-06T08:00:00";
+             p["T"].constraintType = Constraint::MSO;
+             p["T"].constraintDate = "2024-03-05T08:00:00";
+         },
+         DriveReason::later, "2024-03-05", 1},
+        {"must finish on, two-day task",
+         [](PlanRows& p) {
+             p["T"].start = "2024-03-07T08:00:00";
+             p["T"].estimatedHours = 16;
+             p["T"].constraintType = Constraint::MFO;
+             p["T"].constraintDate = "2024-03-08T17:00:00";
+         },
+         DriveReason::constraint, "2024-03-07", 0},
+        {"finish no earlier than, two-day task",
+         [](PlanRows& p) {
+             p["T"].start = "2024-03-07T08:00:00";
+             p["T"].estimatedHours = 16;
+             p["T"].constraintType = Constraint::FNET;
+             p["T"].constraintDate = "2024-03-08T17:00:00";
+         },
+         DriveReason::constraint, "2024-03-07", 0},
+        {"start no earlier than, no links",
+         [](PlanRows& p) {
+             p["T"].start = "2024-03-07T08:00:00";
+             p["T"].constraintType = Constraint::SNET;
+             p["T"].constraintDate = "2024-03-07T08:00:00";
+         },
+         DriveReason::constraint, "2024-03-07", 0},
+        {"start no earlier than, above its links",
+         [&](PlanRows& p) {
+             linkedFromA(p);
+             p["T"].start = "2024-03-07T08:00:00";
+             p["T"].constraintType = Constraint::SNET;
+             p["T"].constraintDate = "2024-03-07T08:00:00";
+         },
+         DriveReason::constraint, "2024-03-07", 0},
+        {"start no earlier than, below its links",
+         [&](PlanRows& p) {
+             linkedFromA(p);
+             p["T"].start = "2024-03-06T08:00:00";
+             p["T"].constraintType = Constraint::SNET;
+             p["T"].constraintDate = "2024-03-05T08:00:00";
+         },
+         DriveReason::predecessors, "2024-03-06", 0},
+        {"start no later than never bounds",
+         [](PlanRows& p) {
+             p["T"].constraintType = Constraint::SNLT;
+             p["T"].constraintDate = "2024-03-08T08:00:00";
+         },
+         DriveReason::projectStart, "2024-03-04", 0},
+        {"finish no later than never bounds",
+         [&](PlanRows& p) {
+             linkedFromA(p);
+             p["T"].start = "2024-03-06T08:00:00";
+             p["T"].constraintType = Constraint::FNLT;
+             p["T"].constraintDate = "2024-03-06T17:00:00";
+         },
+         DriveReason::predecessors, "2024-03-06", 0},
+        {"a lead leaves it on the project start",
+         [](PlanRows& p) { p.link("A", "T", LinkType::SS, -1); }, DriveReason::projectStart, "2024-03-04", 0},
+        {"manually scheduled",
+         [&](PlanRows& p) {
+             linkedFromA(p);
+             p["T"].start = "2024-03-11T08:00:00";
+             p["T"].isManual = true;
+         },
+         DriveReason::manual, "2024-03-06", 0},
+        {"started",
+         [&](PlanRows& p) {
+             linkedFromA(p);
+             p["T"].start = "2024-03-11T08:00:00";
+             p["T"].percentComplete = 30;
+         },
+         DriveReason::started, "2024-03-06", 0},
+        {"as late as possible",
+         [](PlanRows& p) {
+             p["T"].start = "2024-03-11T08:00:00";
+             p["T"].constraintType = Constraint::ALAP;
+         },
+         DriveReason::alap, "2024-03-11", 0},
+        {"no start of its own",
+         [](PlanRows& p) {
+             p["T"].start = DateText();
+             p["T"].finish = DateText();
+         },
+         DriveReason::undated, "", 0},
+    };
+    for (auto const& c : cases) {
+        PlanRows rows;
+        rows.add("A", "2024-03-04", "2024-03-05").estimatedHours = 16;
+        rows.add("T", "2024-03-04", "").estimatedHours = 8;
+        c.setUp(rows);
+        Project const plan = rows.build();
+        DateDrivers const drivers = analyzeDateDrivers(plan);
+        DateDrive const* drive = drivers.driveOf("T");
+        ASSERT_NE(drive, nullptr) << c.name;
+        EXPECT_STREQ(driveReasonName(drive->reason), driveReasonName(c.reason)) << c.name;
+        EXPECT_EQ(drive->allowedStart ? dayKey(*drive->allowedStart) : "", c.allowedStart) << c.name;
+        EXPECT_EQ(drive->gapDays, c.gapDays) << c.name;
+    }
+}
+
+TEST(DateDrivers, PlanWithoutAnyDateLeavesEveryTaskUndated)
+{
+    PlanRows rows("");
+    rows.add("A");
+    rows.add("B");
+    rows.link("A", "B");
+    DateDrivers const drivers = analyzeDateDrivers(rows.build());
+    ASSERT_EQ(drivers.drives.size(), 2u);
+    for (auto const& [uid, drive] : drivers.drives) {
+        EXPECT_EQ(drive.reason, DriveReason::undated) << uid.view();
+        EXPECT_FALSE(drive.allowedStart);
+        EXPECT_EQ(drive.gapDays, 0);
+        for (auto const& link : drive.predecessors) EXPECT_FALSE(link.allowsStart);
+    }
+    ASSERT_EQ(drivers.drives.at("B").predecessors.size(), 1u);
+    EXPECT_EQ(drivers.calendarName, "Mon-Fri, 8h");
+}
+
+// The start each link type allows on its own. The predecessor A runs
+// 2024-03-04..06 (three days); T lasts two days.
+TEST(DateDrivers, StartEachLinkAllows)
+{
+    struct Case {
+        char const* name;
+        LinkType type;
+        double lagDays;
+        std::optional<std::int64_t> lagMinutes;
+        std::function<void(ProjectTask&)> predecessor;
+        char const* allows;
+        std::int64_t lagInDays;
+    };
+    auto keep = [](ProjectTask&) {};
+    Case const cases[] = {
+        {"finish to start", LinkType::FS, 0, std::nullopt, keep, "2024-03-07", 0},
+        {"finish to start, lag minutes win", LinkType::FS, 0.5, 960, keep, "2024-03-11", 2},
+        {"start to start", LinkType::SS, 1, std::nullopt, keep, "2024-03-05", 1},
+        {"finish to finish", LinkType::FF, 0, std::nullopt, keep, "2024-03-05", 0},
+        {"start to finish", LinkType::SF, 0, std::nullopt, keep, "2024-02-29", 0},
+        {"from a milestone", LinkType::FS, 0, std::nullopt,
+         [](ProjectTask& a) {
+             a.isMilestone = true;
+             a.start = "2024-03-06T08:00:00";
+             a.estimatedHours = 0;
+         },
+         "2024-03-06", 0},
+        {"from a task without a finish", LinkType::FS, 0, std::nullopt, [](ProjectTask& a) { a.finish = DateText(); },
+         "2024-03-07", 0},
+        {"from an undated task", LinkType::FS, 0, std::nullopt,
+         [](ProjectTask& a) {
+             a.start = DateText();
+             a.finish = DateText();
+         },
+         "", 0},
+    };
+    for (auto const& c : cases) {
+        PlanRows rows;
+        c.predecessor(rows.add("A", "2024-03-04", "2024-03-06"));
+        rows["A"].estimatedHours = rows["A"].isMilestone ? 0 : 24;
+        rows.add("T", "2024-03-12", "2024-03-13").estimatedHours = 16;
+        rows.link("A", "T", c.type, c.lagDays, c.lagMinutes);
+        DateDrivers const drivers = analyzeDateDrivers(rows.build());
+        auto const& links = drivers.drives.at("T").predecessors;
+        ASSERT_EQ(links.size(), 1u) << c.name;
+        EXPECT_EQ(links[0].uid, "A");
+        EXPECT_EQ(links[0].type, c.type) << c.name;
+        EXPECT_EQ(links[0].lagDays, c.lagInDays) << c.name;
+        EXPECT_EQ(links[0].allowsStart ? dayKey(*links[0].allowsStart) : "", c.allows) << c.name;
+        auto const& successors = drivers.successorsOfTask("A");
+        ASSERT_EQ(successors.size(), 1u);
+        EXPECT_EQ(successors[0], (SuccessorLink{"T", c.type, c.lagInDays}));
+    }
+}
+
+TEST(DateDrivers, EveryLinkThatAllowsTheSavedStartDrives)
+{
+    PlanRows rows;
+    rows.add("A", "2024-03-04", "2024-03-05").estimatedHours = 16;
+    rows.add("B", "2024-03-04", "2024-03-05").estimatedHours = 16;
+    rows.add("C", "2024-03-04", "2024-03-04").estimatedHours = 8;
+    rows.add("T", "2024-03-06", "2024-03-06").estimatedHours = 8;
+    rows.link("A", "T");
+    rows.link("B", "T");
+    rows.link("C", "T");
+    DateDrive const& t = analyzeDateDrivers(rows.build()).drives.at("T");
+    EXPECT_EQ(t.reason, DriveReason::predecessors);
+    ASSERT_EQ(t.predecessors.size(), 3u);
+    EXPECT_TRUE(t.predecessors[0].driving);
+    EXPECT_TRUE(t.predecessors[1].driving);
+    EXPECT_FALSE(t.predecessors[2].driving);  // C allows 2024-03-05
+}
+
+// Links drawn from or to a summary reach the leaves through it.
+TEST(DateDrivers, LinksReportTheSummariesTheyPassThrough)
+{
+    PlanRows rows;
+    rows.add("S", "2024-03-04", "2024-03-05");
+    rows.add("S1", "2024-03-04", "2024-03-04", 2).estimatedHours = 8;
+    rows.add("S2", "2024-03-05", "2024-03-05", 2).estimatedHours = 8;
+    rows.add("X", "2024-03-04", "2024-03-04").estimatedHours = 8;
+    rows.add("P", "2024-03-06", "2024-03-06");
+    rows.add("P1", "2024-03-06", "2024-03-06", 2).estimatedHours = 8;
+    rows.add("T", "2024-03-06", "2024-03-06").estimatedHours = 8;
+    rows.add("Q", "2024-03-07", "2024-03-07");
+    rows.add("Q1", "2024-03-07", "2024-03-07", 2).estimatedHours = 8;
+    rows.link("S", "T");   // from a summary
+    rows.link("X", "T");   // direct
+    rows.link("X", "P");   // to a summary
+    rows.link("S", "Q");   // from a summary to a summary
+    DateDrivers const drivers = analyzeDateDrivers(rows.build());
+
+    auto through = [&](char const* task, char const* pred) {
+        for (auto const& link : drivers.drives.at(task).predecessors)
+            if (link.uid == pred) {
+                std::vector<std::string> out;
+                for (auto const& t : link.through) out.push_back(t.str());
+                return out;
+            }
+        return std::vector<std::string>{"<no link>"};
+    };
+    using V = std::vector<std::string>;
+    EXPECT_EQ(through("T", "S1"), V{"S"});
+    EXPECT_EQ(through("T", "S2"), V{"S"});
+    EXPECT_EQ(through("T", "X"), V{});
+    EXPECT_EQ(through("P1", "X"), V{"P"});
+    EXPECT_EQ(through("Q1", "S2"), (V{"S", "Q"}));
+    EXPECT_FALSE(drivers.driveOf("S"));  // summaries have no drive
+}
+
+TEST(DateDrivers, ExplainsLeavesWithSuccessorsConstraintAndDeadline)
+{
+    PlanRows rows;
+    rows.add("A", "2024-03-04", "2024-03-05").estimatedHours = 16;
+    auto& t = rows.add("T", "2024-03-06", "2024-03-08");
+    t.estimatedHours = 24;
+    t.deadline = "2024-03-05T17:00:00";
+    rows.add("U", "2024-03-11", "2024-03-11").estimatedHours = 8;
+    rows.add("V", "2024-03-06", "2024-03-06").estimatedHours = 8;
+    auto& w = rows.add("W", "2024-03-07", "");
+    w.constraintType = Constraint::SNLT;
+    w.constraintDate = "2024-03-08T08:00:00";
+    w.deadline = "2024-03-20T17:00:00";
+    rows.link("A", "T");
+    rows.link("A", "U");
+    rows.link("A", "V", LinkType::SS);
+    Project const plan = rows.build();
+    DateDrivers const drivers = analyzeDateDrivers(plan);
+
+    auto const a = explainTaskDates(plan, drivers, "A");
+    ASSERT_TRUE(a);
+    EXPECT_EQ(a->reason, DriveReason::projectStart);
+    EXPECT_FALSE(a->isSummary);
+    EXPECT_FALSE(a->constraint);
+    EXPECT_FALSE(a->deadline);
+    EXPECT_FALSE(a->span);
+    EXPECT_EQ(a->calendarName, "Mon-Fri, 8h");
+    ASSERT_EQ(a->successors.size(), 3u);
+    EXPECT_EQ(a->successors[0].uid, "T");
+    EXPECT_TRUE(a->successors[0].driven);
+    EXPECT_EQ(a->successors[1].uid, "U");
+    EXPECT_FALSE(a->successors[1].driven);  // saved later than A allows
+    EXPECT_EQ(a->successors[2].uid, "V");
+    EXPECT_EQ(a->successors[2].type, LinkType::SS);
+    EXPECT_FALSE(a->successors[2].driven);  // A allows V on 2024-03-04
+
+    auto const late = explainTaskDates(plan, drivers, "T");
+    ASSERT_TRUE(late && late->deadline);
+    EXPECT_EQ(late->deadline->date, D("2024-03-05"));
+    EXPECT_EQ(late->deadline->daysLate, 3);
+
+    auto const early = explainTaskDates(plan, drivers, "W");
+    ASSERT_TRUE(early && early->constraint && early->deadline);
+    EXPECT_EQ(early->constraint->type, Constraint::SNLT);
+    EXPECT_EQ(early->constraint->date, D("2024-03-08"));
+    EXPECT_EQ(early->deadline->daysLate, 0);  // no finish
+    EXPECT_EQ(early->reason, DriveReason::ownDate);
+
+    EXPECT_FALSE(explainTaskDates(plan, drivers, "nobody"));
+}
+
+TEST(DateDrivers, ExplainsSummariesByTheirSpan)
+{
+    PlanRows rows;
+    rows.add("P");
+    rows.add("P1", "2024-03-04", "2024-03-05", 2);
+    rows.add("P2", "2024-03-05", "2024-03-08", 2);
+    rows.add("P3", "2024-03-04", "2024-03-08", 2);
+    rows.add("E");
+    rows.add("E1", "", "", 2);
+    Project const plan = rows.build();
+    DateDrivers const drivers = analyzeDateDrivers(plan);
+
+    auto const p = explainTaskDates(plan, drivers, "P");
+    ASSERT_TRUE(p);
+    EXPECT_EQ(p->reason, DriveReason::summary);
+    EXPECT_TRUE(p->isSummary);
+    EXPECT_FALSE(p->allowedStart);
+    EXPECT_TRUE(p->predecessors.empty());
+    EXPECT_TRUE(p->successors.empty());
+    ASSERT_TRUE(p->span);
+    EXPECT_EQ(p->span->firstUid, "P1");  // ties go to the first row
+    EXPECT_EQ(p->span->lastUid, "P2");
+
+    auto const e = explainTaskDates(plan, drivers, "E");
+    ASSERT_TRUE(e);
+    EXPECT_FALSE(e->span);
+    EXPECT_TRUE(taskPathRoles(drivers, "P").empty());
+}
+
+TEST(DateDrivers, PathRolesAroundATask)
+{
+    // A -> B -> C drives; X -> C allows an earlier start and does not.
+    PlanRows rows;
+    rows.add("A", "2024-03-04", "2024-03-04").estimatedHours = 8;
+    rows.add("B", "2024-03-05", "2024-03-05").estimatedHours = 8;
+    rows.add("C", "2024-03-06", "2024-03-06").estimatedHours = 8;
+    rows.add("X", "2024-03-04", "2024-03-04").estimatedHours = 8;
+    rows.add("Y", "2024-03-04", "2024-03-04").estimatedHours = 8;
+    rows.add("Z", "2024-03-05", "2024-03-05").estimatedHours = 8;
+    rows.link("A", "B");
+    rows.link("B", "C");
+    rows.link("X", "C");
+    rows.link("Y", "Z");
+    rows.link("Z", "Y");  // a loop: each is the other's predecessor and successor
+    DateDrivers const drivers = analyzeDateDrivers(rows.build());
+
+    using Roles = std::map<std::string, std::string>;
+    auto roles = [&](char const* uid) {
+        Roles out;
+        for (auto const& [task, role] : taskPathRoles(drivers, uid)) out[task.str()] = pathRoleName(role);
+        return out;
+    };
+    EXPECT_EQ(roles("C"), (Roles{{"A", "drivingPredecessor"}, {"B", "drivingPredecessor"}, {"X", "predecessor"}}));
+    EXPECT_EQ(roles("A"), (Roles{{"B", "drivenSuccessor"}, {"C", "drivenSuccessor"}}));
+    EXPECT_EQ(roles("B"), (Roles{{"A", "drivingPredecessor"}, {"C", "drivenSuccessor"}}));
+    EXPECT_EQ(roles("X"), (Roles{{"C", "successor"}}));
+    EXPECT_EQ(roles("Y"), (Roles{{"Z", "predecessor"}}));
+    EXPECT_TRUE(taskPathRoles(drivers, "nobody").empty());
+}
+
+TEST(DateDrivers, WorkingDaysApartMovesBothDaysToWorkingDays)
+{
+    CalendarRef const week = defaultEngineCalendar(480);
+    struct Case {
+        char const* a;
+        char const* b;
+        std::int64_t days;
+    };
+    Case const cases[] = {
+        {"2024-03-04", "2024-03-08", 4},  {"2024-03-08", "2024-03-11", 1},  {"2024-03-09", "2024-03-11", 0},
+        {"2024-03-09", "2024-03-10", 0},  {"2024-03-11", "2024-03-08", -1}, {"2024-03-09", "2024-03-04", -5},
+    };
+    for (auto const& c : cases)
+        EXPECT_EQ(workingDaysApart(D(c.a), D(c.b), week.get()), c.days) << c.a << " " << c.b;
+}
+
+}  // namespace
+}  // namespace vx
