@@ -1,0 +1,64 @@
+#include "lib/startup.h"
+
+#include <pthread.h>
+
+#include <cstring>
+
+#include "files/opened.h"
+#include "lib/app_commands.h"
+#include "lib/deep_links.h"
+#include "links/links.h"
+#include "store/store.h"
+#include "window/window.h"
+
+namespace vendrix::shell {
+
+std::optional<std::string> run_with_stack(std::size_t stack_bytes, const std::function<void()>& fn) {
+  pthread_attr_t attributes;
+  if (int error = pthread_attr_init(&attributes); error != 0) return std::strerror(error);
+  int error = pthread_attr_setstacksize(&attributes, stack_bytes);
+  pthread_t thread;
+  if (error == 0) {
+    auto start = [](void* arg) -> void* {
+      (*static_cast<const std::function<void()>*>(arg))();
+      return nullptr;
+    };
+    error = pthread_create(&thread, &attributes, start, const_cast<std::function<void()>*>(&fn));
+  }
+  pthread_attr_destroy(&attributes);
+  if (error != 0) return std::strerror(error);
+  pthread_join(thread, nullptr);
+  return std::nullopt;
+}
+
+ContextBuild build_app_context() {
+  ContextBuild build;
+  auto failed = run_with_stack(kContextStackBytes, [&build] { build.context = std::make_unique<AppContext>(); });
+  if (failed) build.error = "unable to create thread with 8MiB stack: " + *failed;
+  return build;
+}
+
+void register_commands(CommandTable& table) { register_app_commands(table); }
+
+void setup_app(App& app, const std::vector<std::string>& args, const std::optional<std::string>& cwd) {
+  app.state().store = load_store();
+  // The page is not listening yet: the files wait in the queue until its
+  // first screen takes them.
+  handle_opened_paths(app, collect_command_line_files(args, cwd));
+  register_deep_links(app);
+  if (MainWindow* window = app.main_window()) {
+    (void)window->show();
+    (void)window->set_focus();
+  }
+}
+
+void on_second_instance(App& app, const std::vector<std::string>& args, const std::string& cwd) {
+  // A lone link reaches accept_project_link twice (through the plug-in's
+  // listener and below); the page takes it once.
+  app.deep_links().handle_second_launch(args);
+  for (const std::string& arg : args) accept_project_link(app, arg);
+  handle_opened_paths(app, collect_second_instance_files(args, cwd));
+  show_main_window(app);
+}
+
+}  // namespace vendrix::shell

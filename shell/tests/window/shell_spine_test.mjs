@@ -1,0 +1,39 @@
+// The shell's spine in the real window: the program starts, serves the page
+// from its embedded assets, the core's WebAssembly runs, the page's commands
+// reach the shell, the page cannot leave its origin, and a second launch is
+// handed over to the running program.
+import { colourCount, decodePng, windowTest } from './harness.mjs';
+
+windowTest('window main boots the embedded page and answers its commands', async (shell) => {
+  await shell.waitForText('[data-testid=core-version]', (text) => text === 'Core 0.1.22');
+  shell.expectEqual(await shell.url(), 'vendrix-app://localhost/index.html', 'start address');
+
+  const version = await shell.invoke('app_version');
+  shell.expectEqual([version.status, version.contentType, version.json], [200, 'application/json', '0.1.22'],
+    'app_version');
+  const updater = await shell.invoke('updater_available');
+  shell.expectEqual(updater.json, false, 'updater_available');
+  const unknown = await shell.invoke('app_versions');
+  shell.expectEqual([unknown.status, unknown.text], [400, 'Command app_versions not found'], 'unknown command');
+  const refused = await shell.invoke('plugin:dialog|open', {});
+  shell.expectEqual([refused.status, refused.text], [400, 'Command plugin:dialog|open not allowed'],
+    'plug-in command without permission');
+
+  // The first frame may still be on its way: a blank window is a failure
+  // only when it stays blank.
+  let colours = 0;
+  for (let tries = 0; tries < 50 && colours < 2; tries++) {
+    if (tries > 0) await new Promise((resolve) => setTimeout(resolve, 200));
+    colours = colourCount(decodePng(await shell.screenshot()));
+  }
+  shell.expect(colours > 1, `the screenshot stays one colour`);
+
+  // The page cannot take window main to another origin.
+  await shell.execute("location.href = 'https://www.vendrix.example/'");
+  await new Promise((resolve) => setTimeout(resolve, 500));
+  shell.expectEqual(await shell.url(), 'vendrix-app://localhost/index.html', 'address after a navigation away');
+
+  // A second launch hands over to this program and ends.
+  shell.expectEqual(await shell.launch(['--verbose']), 0, 'exit code of a second launch');
+  shell.expectEqual((await shell.invoke('app_version')).json, '0.1.22', 'app_version after the second launch');
+});
