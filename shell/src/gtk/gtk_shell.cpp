@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "lib/app_config.h"
+#include "lib/channel.h"
 #include "lib/build_settings.h"
 #include "lib/url.h"
 
@@ -46,25 +47,6 @@ std::vector<std::string> arguments_of(GApplicationCommandLine* command_line) {
   std::vector<std::string> args(argv, argv + argc);
   g_strfreev(argv);
   return args;
-}
-
-// %XX escapes of a command name ("plugin%3Awindow%7Cminimize"); none when an
-// escape is malformed.
-std::optional<std::string> percent_decoded(std::string_view text) {
-  std::string out;
-  out.reserve(text.size());
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (text[i] != '%') {
-      out += text[i];
-      continue;
-    }
-    if (i + 2 >= text.size() || !g_ascii_isxdigit(text[i + 1]) || !g_ascii_isxdigit(text[i + 2])) {
-      return std::nullopt;
-    }
-    out += static_cast<char>(g_ascii_xdigit_value(text[i + 1]) * 16 + g_ascii_xdigit_value(text[i + 2]));
-    i += 2;
-  }
-  return out;
 }
 
 Bytes read_body(WebKitURISchemeRequest* request) {
@@ -242,64 +224,51 @@ void GtkShell::on_command_request(WebKitURISchemeRequest* request, gpointer self
 }
 
 void GtkShell::handle_command_request(WebKitURISchemeRequest* request) {
-  // Only window main's page, while it shows the app's own origin, may send
-  // commands; its requests carry that origin.
-  Request call;
-  if (SoupMessageHeaders* headers = webkit_uri_scheme_request_get_http_headers(request)) {
+  std::map<std::string, std::string, std::less<>> headers;
+  if (SoupMessageHeaders* sent = webkit_uri_scheme_request_get_http_headers(request)) {
     soup_message_headers_foreach(
-        headers,
+        sent,
         [](const char* name, const char* value, gpointer data) {
-          auto& map = *static_cast<decltype(Request::headers)*>(data);
           gchar* lower = g_ascii_strdown(name, -1);
-          map[lower] = value;
+          (*static_cast<std::map<std::string, std::string, std::less<>>*>(data))[lower] = value;
           g_free(lower);
         },
-        &call.headers);
+        &headers);
   }
-  auto origin = call.header("origin");
-  bool from_main = window_ && webkit_uri_scheme_request_get_web_view(request) == window_->view() &&
-                   window_->shows_app_origin() && (!origin || *origin == config::kAppOrigin);
-  if (!from_main) {
+  auto origin = headers.find("origin");
+  const char* view_address = window_ ? webkit_web_view_get_uri(window_->view()) : nullptr;
+  bool from_main_view = window_ && webkit_uri_scheme_request_get_web_view(request) == window_->view();
+  if (!accepts_commands_from(from_main_view, view_address != nullptr ? view_address : "",
+                             origin != headers.end() ? std::optional<std::string_view>(origin->second)
+                                                     : std::nullopt)) {
     finish_text(request, 403, "Forbidden");
     return;
   }
 
   const char* method = webkit_uri_scheme_request_get_http_method(request);
   if (g_strcmp0(method, "OPTIONS") == 0) {
-    SoupMessageHeaders* headers = channel_headers();
-    soup_message_headers_append(headers, "Access-Control-Allow-Methods", "POST");
-    auto asked = call.header("access-control-request-headers");
-    soup_message_headers_append(headers, "Access-Control-Allow-Headers",
-                                asked ? std::string(*asked).c_str() : "content-type");
-    soup_message_headers_append(headers, "Access-Control-Max-Age", "600");
-    finish(request, 204, "", g_bytes_new(nullptr, 0), headers);
+    SoupMessageHeaders* answer = channel_headers();
+    soup_message_headers_append(answer, "Access-Control-Allow-Methods", "POST");
+    auto asked = headers.find("access-control-request-headers");
+    soup_message_headers_append(answer, "Access-Control-Allow-Headers",
+                                asked != headers.end() ? asked->second.c_str() : "content-type");
+    soup_message_headers_append(answer, "Access-Control-Max-Age", "600");
+    finish(request, 204, "", g_bytes_new(nullptr, 0), answer);
     return;
   }
   if (g_strcmp0(method, "POST") != 0) {
-    finish_text(request, 405, "Commands are sent with POST");
+    finish_text(request, 405, "Commands are sent with POST.");
     return;
   }
 
-  auto url = parse_url(webkit_uri_scheme_request_get_uri(request));
-  std::string_view path = url ? std::string_view(url->path) : std::string_view();
-  if (!path.empty() && path.front() == '/') path.remove_prefix(1);
-  auto name = percent_decoded(path);
-  call.name = name ? *name : std::string(path);
-
-  Bytes body = read_body(request);
-  auto content_type = call.header("content-type");
-  if (content_type && content_type->substr(0, 24) == "application/octet-stream") {
-    call.raw_body = std::move(body);
-  } else if (!body.empty()) {
-    call.args = nlohmann::json::parse(body.begin(), body.end(), nullptr, false);
-    if (call.args.is_discarded()) {
-      finish_text(request, 400, "The command's arguments are not valid JSON.");
-      return;
-    }
+  ChannelRead read =
+      read_channel_request(webkit_uri_scheme_request_get_uri(request), std::move(headers), read_body(request));
+  if (!read.request) {
+    finish_text(request, 400, read.error);
+    return;
   }
-
   g_object_ref(request);
-  dispatcher_.dispatch(*this, std::move(call), kMainWindowLabel, [request](Answer answer) {
+  dispatcher_.dispatch(*this, std::move(*read.request), kMainWindowLabel, [request](Answer answer) {
     finish_answer(request, std::move(answer));
     g_object_unref(request);
   });

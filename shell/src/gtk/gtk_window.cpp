@@ -3,20 +3,11 @@
 #include "gtk/gtk_shell.h"
 #include "lib/app_config.h"
 #include "lib/build_settings.h"
-#include "lib/url.h"
+#include "lib/channel.h"
 #include "window/window.h"
 
 namespace vendrix::shell::gtk {
 namespace {
-
-// Whether a navigation target belongs to the app's own origin: the page never
-// leaves it, so no other origin ever reaches the command channel.
-bool is_app_address(const char* address) {
-  if (address == nullptr) return false;
-  auto url = parse_url(address);
-  return url && url->scheme == config::kAssetScheme && url->has_authority && !url->userinfo &&
-         url->host == config::kAssetHost && !url->port;
-}
 
 std::string start_address() {
   return std::string(config::kAppOrigin) + "/" + std::string(config::kMainWindow.url);
@@ -72,7 +63,8 @@ GtkMainWindow::~GtkMainWindow() {
 }
 
 bool GtkMainWindow::shows_app_origin() const {
-  return view_ != nullptr && is_app_address(webkit_web_view_get_uri(view_));
+  const char* address = view_ != nullptr ? webkit_web_view_get_uri(view_) : nullptr;
+  return address != nullptr && is_app_address(address);
 }
 
 WindowResult GtkMainWindow::show() {
@@ -215,7 +207,10 @@ gboolean GtkMainWindow::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* d
       auto* navigation = WEBKIT_NAVIGATION_POLICY_DECISION(decision);
       WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(navigation);
       WebKitURIRequest* request = webkit_navigation_action_get_request(action);
-      if (is_app_address(webkit_uri_request_get_uri(request))) return FALSE;  // the default: go
+      // The page never leaves its own origin, so no other origin ever
+      // reaches the command channel.
+      const char* target = webkit_uri_request_get_uri(request);
+      if (target != nullptr && is_app_address(target)) return FALSE;  // the default: go
       webkit_policy_decision_ignore(decision);
       return TRUE;
     }
