@@ -52,7 +52,9 @@ function toResponse(description: HttpResponseDescription, body: ArrayBuffer): Re
   return response;
 }
 
-let nextRequestId = 1;
+// Ids start at a random point so that a reloaded page's requests never share an id
+// with a request of the page before it that the shell may still be running.
+let nextRequestId = Math.floor(Math.random() * 2 ** 30) + 1;
 
 /** A fetch with the web's shape, carried out by the shell's HTTP client. */
 export function createShellFetch(send: IpcFetch): ShellFetch {
