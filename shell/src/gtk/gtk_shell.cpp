@@ -12,6 +12,7 @@
 #include "lib/channel.h"
 #include "lib/build_settings.h"
 #include "lib/url.h"
+#include "plugins/window_plugin.h"
 
 namespace vendrix::shell::gtk {
 namespace {
@@ -318,6 +319,7 @@ int GtkShell::on_command_line(GApplication*, GApplicationCommandLine* command_li
   }
   if (shell->window_) return 0;
   shell->open_main_window();
+  watch_window_size(*shell);
   std::optional<std::string> cwd;
   if (gchar* folder = g_get_current_dir(); folder != nullptr) {
     // g_get_current_dir answers "/" when the folder cannot be read; getcwd tells.

@@ -4,6 +4,7 @@
 #include "lib/app_config.h"
 #include "lib/build_settings.h"
 #include "lib/channel.h"
+#include "plugins/window_edges.h"
 #include "window/window.h"
 
 namespace vendrix::shell::gtk {
@@ -51,6 +52,8 @@ GtkMainWindow::GtkMainWindow(GtkShell& shell, GtkApplication* application, WebKi
   g_signal_connect(window_, "configure-event", G_CALLBACK(on_configure), this);
 
   gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(view_));
+  // Without a system frame, the page's outer pixels are the window's borders.
+  if (settings.resizable && !settings.decorations) enable_edge_resizing(window_, GTK_WIDGET(view_));
   gtk_widget_show(GTK_WIDGET(view_));
   webkit_web_view_load_uri(view_, start_address().c_str());
 }

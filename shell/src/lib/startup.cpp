@@ -3,11 +3,13 @@
 #include <pthread.h>
 
 #include <cstring>
+#include <exception>
 
 #include "files/opened.h"
 #include "lib/app_commands.h"
 #include "lib/deep_links.h"
 #include "links/links.h"
+#include "plugins/plugins.h"
 #include "store/store.h"
 #include "window/window.h"
 
@@ -33,12 +35,22 @@ std::optional<std::string> run_with_stack(std::size_t stack_bytes, const std::fu
 
 ContextBuild build_app_context() {
   ContextBuild build;
-  auto failed = run_with_stack(kContextStackBytes, [&build] { build.context = std::make_unique<AppContext>(); });
+  auto failed = run_with_stack(kContextStackBytes, [&build] {
+    // Nothing may escape the thread: report it and let start-up stop.
+    try {
+      build.context = std::make_unique<AppContext>();
+    } catch (const std::exception& e) {
+      build.error = std::string("the generated application context failed during its creation: ") + e.what();
+    }
+  });
   if (failed) build.error = "unable to create thread with 8MiB stack: " + *failed;
   return build;
 }
 
-void register_commands(CommandTable& table) { register_app_commands(table); }
+void register_commands(CommandTable& table) {
+  register_app_commands(table);
+  register_plugin_commands(table, linux_plugin_services());
+}
 
 void setup_app(App& app, const std::vector<std::string>& args, const std::optional<std::string>& cwd) {
   app.state().store = load_store();

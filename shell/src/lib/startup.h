@@ -26,7 +26,8 @@ struct AppContext {
 inline constexpr std::size_t kContextStackBytes = 8 * 1024 * 1024;
 
 // Builds the context on a thread of its own with an 8 MiB stack and waits for
-// it. Answers the context, or the fatal text when the thread cannot be made.
+// it. Answers the context, or the fatal text when the thread cannot be made
+// or the creation fails on it.
 struct ContextBuild {
   std::unique_ptr<AppContext> context;
   std::string error;

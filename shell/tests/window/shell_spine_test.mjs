@@ -1,7 +1,8 @@
 // The shell's spine in the real window: the program starts, serves the page
 // from its embedded assets, the core's WebAssembly runs, the page's commands
-// reach the shell, the page cannot leave its origin, and a second launch is
-// handed over to the running program.
+// reach the shell and its events reach the page, the window has its size,
+// the page cannot leave its origin, and a second launch is handed over to the
+// running program.
 import { colourCount, decodePng, windowTest } from './harness.mjs';
 
 windowTest('window main boots the embedded page and answers its commands', async (shell) => {
@@ -27,6 +28,27 @@ windowTest('window main boots the embedded page and answers its commands', async
     colours = colourCount(decodePng(await shell.screenshot()));
   }
   shell.expect(colours > 1, `the screenshot stays one colour`);
+
+  // Window main opens centred at 1400 x 820 (the screen is 1600 x 1000) and
+  // does not shrink below 720 x 480.
+  shell.expectEqual(await shell.send('GET', '/window/rect'), { x: 100, y: 90, width: 1400, height: 820 },
+    'initial window rectangle');
+
+  // Events reach the page's __vendrixShellEvent: a size change announces itself.
+  await shell.execute(`const previous = window.__vendrixShellEvent;
+    window.__seenEvents = [];
+    window.__vendrixShellEvent = (name, payload) => {
+      window.__seenEvents.push([name, payload]);
+      if (previous) previous(name, payload);
+    };`);
+  const shrunk = await shell.send('POST', '/window/rect', { width: 500, height: 300 });
+  shell.expectEqual([shrunk.width, shrunk.height], [720, 480], 'size after shrinking below the minimum');
+  let events = [];
+  for (let tries = 0; tries < 50 && events.length === 0; tries++) {
+    await new Promise((resolve) => setTimeout(resolve, 100));
+    events = await shell.execute('return window.__seenEvents');
+  }
+  shell.expectEqual(events, [['window:resized', { height: 480, width: 720 }]], 'events after the size change');
 
   // The page cannot take window main to another origin.
   await shell.execute("location.href = 'https://www.vendrix.example/'");
