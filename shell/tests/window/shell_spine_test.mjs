@@ -16,6 +16,9 @@ windowTest('window main boots the embedded page and answers its commands', async
   shell.expectEqual(updater.json, false, 'updater_available');
   const unknown = await shell.invoke('app_versions');
   shell.expectEqual([unknown.status, unknown.text], [400, 'Command app_versions not found'], 'unknown command');
+  // A raw-bytes request with its own header gets through to the dispatcher.
+  const raw = await shell.invoke('no_such_upload', {}, { raw: [0, 255, 0], headers: { 'x-schedule-path': '%2Fa.xml' } });
+  shell.expectEqual([raw.status, raw.text], [400, 'Command no_such_upload not found'], 'raw-bytes request');
   const refused = await shell.invoke('plugin:dialog|open', {});
   shell.expectEqual([refused.status, refused.text], [400, 'Command plugin:dialog|open not allowed'],
     'plug-in command without permission');
