@@ -15,7 +15,6 @@ constexpr std::uint32_t formatVersion = 1;
 // so the writer and the reader cannot drift apart.
 class SnapshotWriter {
 public:
-    static constexpr bool reading = false;
     explicit SnapshotWriter(std::string& out) : out_(out) {}
 
     void unsignedNumber(std::uint64_t v)
@@ -79,7 +78,6 @@ private:
 
 class SnapshotReader {
 public:
-    static constexpr bool reading = true;
     explicit SnapshotReader(std::string_view in) : in_(in) {}
     bool failed() const { return failed_; }
     bool atEnd() const { return pos_ == in_.size(); }

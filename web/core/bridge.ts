@@ -1,20 +1,189 @@
 // The page's only way into the schedule core's WebAssembly module.
+//
+// Values (plans, and later sessions and models) live in the core's memory.
+// The page holds them through handle objects: the same core value always comes
+// back as the same object while it is held, so `===` tells change. Every
+// handle belongs to a `HandleScope` (one per open document); closing the scope
+// releases what it holds. Views read the rows they show through the handle;
+// nothing copies a whole plan across on every change. docs/bridge.md has the
+// full picture and the pattern for adding an area.
 import createScheduleCore from '../gen/schedule-core.mjs';
 
 declare const __CORE_WASM_URL__: string;
 
+/**
+ * The module's raw exports: plain C functions over integers and addresses.
+ * Each area's module declares its own exports into this interface (see
+ * plan.ts and xml.ts), beside the functions that wrap them.
+ */
 export interface CoreModule {
+  HEAPU8: Uint8Array;
+  _malloc(size: number): number;
+  _free(address: number): void;
+  UTF8ToString(address: number, maxBytes?: number): string;
   _vx_core_version(): number;
-  UTF8ToString(ptr: number): string;
+  _vx_release(handle: number): void;
+  _vx_held_count(): number;
+  _vx_result_size(): number;
+  _vx_error_text(): number;
 }
 
-let loading: Promise<CoreModule> | null = null;
+/** Raised when a handle is used after its scope was closed. */
+export class ReleasedHandleError extends Error {
+  constructor() {
+    super('The plan is no longer open.');
+    this.name = 'ReleasedHandleError';
+  }
+}
 
-export function loadCore(wasmUrl: string = __CORE_WASM_URL__): Promise<CoreModule> {
-  loading ??= createScheduleCore({ locateFile: () => wasmUrl }) as Promise<CoreModule>;
+/** A value the page holds in the core. Areas derive their handles from it. */
+export class CoreHandle {
+  #released = false;
+  constructor(
+    readonly core: ScheduleCore,
+    readonly id: number,
+  ) {}
+  get released(): boolean {
+    return this.#released;
+  }
+  /** The handle number for a call; throws once the value was released. */
+  protected get live(): number {
+    if (this.#released) throw new ReleasedHandleError();
+    return this.id;
+  }
+  /** @internal */
+  markReleased(): void {
+    this.#released = true;
+  }
+}
+
+/** What one document holds in the core; `close` releases all of it. */
+export class HandleScope {
+  readonly #held = new Set<number>();
+  #closed = false;
+  constructor(private readonly core: ScheduleCore) {}
+
+  get closed(): boolean {
+    return this.#closed;
+  }
+  get size(): number {
+    return this.#held.size;
+  }
+
+  /** @internal The core answered a hold of `id` on behalf of this scope. */
+  take(id: number): boolean {
+    if (this.#closed || this.#held.has(id)) {
+      // One hold per scope: an extra hold (or one for a closed scope) is undone.
+      this.core.releaseHold(id);
+      return !this.#closed;
+    }
+    this.#held.add(id);
+    return true;
+  }
+
+  /** Releases one value early (a plan dropped from the redo list, say). */
+  release(handle: CoreHandle): void {
+    if (this.#held.delete(handle.id)) this.core.releaseHold(handle.id);
+  }
+
+  close(): void {
+    if (this.#closed) return;
+    this.#closed = true;
+    for (const id of this.#held) this.core.releaseHold(id);
+    this.#held.clear();
+  }
+}
+
+/** The loaded core: memory helpers, errors and handle identity. */
+export class ScheduleCore {
+  readonly #objects = new Map<number, { handle: CoreHandle; holds: number }>();
+  readonly #decoder = new TextDecoder();
+  readonly #encoder = new TextEncoder();
+
+  constructor(readonly module: CoreModule) {}
+
+  openScope(): HandleScope {
+    return new HandleScope(this);
+  }
+
+  /** How many values the page holds in the core (for tests and diagnostics). */
+  heldCount(): number {
+    return this.module._vx_held_count();
+  }
+
+  /**
+   * The handle object for a hold the core just answered: the existing object
+   * when the value is already held, else a new one made by `make`.
+   */
+  adopt<T extends CoreHandle>(id: number, scope: HandleScope, make: (id: number) => T): T {
+    const known = this.#objects.get(id);
+    const handle = (known?.handle as T | undefined) ?? make(id);
+    if (!known) this.#objects.set(id, { handle, holds: 0 });
+    if (scope.take(id)) this.#objects.get(id)!.holds += 1;
+    else if (!known) this.#forget(id);
+    return handle;
+  }
+
+  /** @internal One scope lets go of `id`. */
+  releaseHold(id: number): void {
+    this.module._vx_release(id);
+    const entry = this.#objects.get(id);
+    if (!entry) return;
+    entry.holds -= 1;
+    if (entry.holds <= 0) this.#forget(id);
+  }
+
+  #forget(id: number): void {
+    this.#objects.get(id)?.handle.markReleased();
+    this.#objects.delete(id);
+  }
+
+  /** Calls `fn` with input bytes placed in the core's memory. */
+  withBytes<T>(bytes: Uint8Array, fn: (address: number, size: number) => T): T {
+    const address = this.module._malloc(Math.max(1, bytes.length));
+    try {
+      this.module.HEAPU8.set(bytes, address);
+      return fn(address, bytes.length);
+    } finally {
+      this.module._free(address);
+    }
+  }
+
+  withText<T>(text: string, fn: (address: number, size: number) => T): T {
+    return this.withBytes(this.#encoder.encode(text), fn);
+  }
+
+  /** The bytes a call answered at `address`, in place: valid until the next call. */
+  resultView(address: number): Uint8Array {
+    return this.module.HEAPU8.subarray(address, address + this.module._vx_result_size());
+  }
+
+  /** A copy of the bytes a call answered at `address`. */
+  resultBytes(address: number): Uint8Array {
+    return this.resultView(address).slice();
+  }
+
+  /** The text a call answered at `address`. */
+  resultText(address: number): string {
+    return this.#decoder.decode(this.resultView(address));
+  }
+
+  /** The sentence of the last refused call. */
+  errorText(): string {
+    return this.module.UTF8ToString(this.module._vx_error_text());
+  }
+}
+
+let loading: Promise<ScheduleCore> | null = null;
+
+/** Loads the core once per page (or worker). */
+export function loadCore(wasmUrl: string = __CORE_WASM_URL__): Promise<ScheduleCore> {
+  loading ??= (createScheduleCore({ locateFile: () => wasmUrl }) as Promise<CoreModule>).then(
+    (module) => new ScheduleCore(module),
+  );
   return loading;
 }
 
-export function coreVersion(core: CoreModule): string {
-  return core.UTF8ToString(core._vx_core_version());
+export function coreVersion(core: ScheduleCore): string {
+  return core.module.UTF8ToString(core.module._vx_core_version());
 }

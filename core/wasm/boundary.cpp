@@ -1,0 +1,129 @@
+// Exports shared by every area: handle release, result size and error text.
+
+#include "boundary.h"
+
+#include <emscripten/emscripten.h>
+
+#include <unordered_map>
+
+namespace vx::wasm {
+
+namespace {
+
+struct Entry {
+    std::shared_ptr<void const> value;
+    void const* tag;
+    std::uint32_t holds;
+};
+
+struct Table {
+    std::unordered_map<Handle, Entry> entries;
+    std::unordered_map<void const*, Handle> byAddress;
+    Handle next = 1;
+};
+
+Table& table()
+{
+    static Table t;
+    return t;
+}
+
+std::string& result()
+{
+    static std::string r;
+    return r;
+}
+
+std::string& errorText()
+{
+    static std::string e;
+    return e;
+}
+
+}
+
+namespace detail {
+
+Handle hold(std::shared_ptr<void const> value, void const* tag)
+{
+    if (!value) return 0;
+    Table& t = table();
+    auto const known = t.byAddress.find(value.get());
+    if (known != t.byAddress.end()) {
+        Entry& entry = t.entries.find(known->second)->second;
+        if (entry.tag == tag) {
+            ++entry.holds;
+            return known->second;
+        }
+    }
+    Handle const handle = t.next++;
+    t.byAddress[value.get()] = handle;
+    t.entries.emplace(handle, Entry{std::move(value), tag, 1});
+    return handle;
+}
+
+std::shared_ptr<void const> held(Handle handle, void const* tag)
+{
+    Table& t = table();
+    auto const found = t.entries.find(handle);
+    if (found == t.entries.end() || found->second.tag != tag) return nullptr;
+    return found->second.value;
+}
+
+}
+
+char const* answer(std::string bytes)
+{
+    result() = std::move(bytes);
+    return result().data();
+}
+
+char const* answer(std::string_view bytes)
+{
+    result().assign(bytes);
+    return result().data();
+}
+
+std::uint32_t refuse(std::string sentence)
+{
+    errorText() = std::move(sentence);
+    return 0;
+}
+
+}
+
+using namespace vx::wasm;
+
+extern "C" {
+
+// Undoes one hold of a handle; the value goes with its last hold. Unknown
+// handles are ignored, so a double release cannot free another value.
+EMSCRIPTEN_KEEPALIVE void vx_release(Handle handle)
+{
+    Table& t = table();
+    auto const found = t.entries.find(handle);
+    if (found == t.entries.end()) return;
+    if (--found->second.holds > 0) return;
+    t.byAddress.erase(found->second.value.get());
+    t.entries.erase(found);
+}
+
+// How many values the page holds (tests check that closing a document
+// releases what it held).
+EMSCRIPTEN_KEEPALIVE std::uint32_t vx_held_count()
+{
+    return static_cast<std::uint32_t>(table().entries.size());
+}
+
+EMSCRIPTEN_KEEPALIVE std::uint32_t vx_result_size()
+{
+    return static_cast<std::uint32_t>(result().size());
+}
+
+// The sentence of the last refused call, NUL-terminated.
+EMSCRIPTEN_KEEPALIVE char const* vx_error_text()
+{
+    return errorText().c_str();
+}
+
+}

@@ -1,0 +1,136 @@
+// Project XML across the boundary: reading a file into a plan (in the page,
+// or in the parse worker as a snapshot the page adopts), writing a plan, and
+// the field-loss sentence of a save.
+
+#include "boundary.h"
+
+#include "plan_snapshot.h"
+#include "project_xml_reader.h"
+#include "project_xml_writer.h"
+#include "save_fidelity.h"
+#include "text_decoding.h"
+
+#include <emscripten/emscripten.h>
+
+#include <cstring>
+#include <vector>
+
+namespace {
+
+using namespace vx;
+using namespace vx::wasm;
+
+// Kept between calls so that a second file reuses the first one's memory.
+struct Reading {
+    ProjectXmlReader reader;
+    std::string decoded;
+};
+
+Reading& reading()
+{
+    static Reading r;
+    return r;
+}
+
+std::string joinLines(std::vector<std::string> const& names)
+{
+    std::string out;
+    for (auto const& name : names) {
+        if (!out.empty()) out.push_back('\n');
+        out.append(name);
+    }
+    return out;
+}
+
+std::vector<std::string> splitLines(std::string_view text)
+{
+    std::vector<std::string> out;
+    while (!text.empty()) {
+        std::size_t const end = text.find('\n');
+        out.emplace_back(text.substr(0, end));
+        if (end == std::string_view::npos) break;
+        text.remove_prefix(end + 1);
+    }
+    return out;
+}
+
+}
+
+extern "C" {
+
+// The bytes of a file (any byte-order mark) to a plan the page holds.
+EMSCRIPTEN_KEEPALIVE Handle vx_xml_read(char const* bytes, std::uint32_t size)
+{
+    Reading& r = reading();
+    ProjectXmlRead read = r.reader.read(decodeScheduleBytes(input(bytes, size), r.decoded));
+    if (!read.project) return refuse(std::move(read.error));
+    return hold(ProjectRef(read.project));
+}
+
+// In the parse worker: the bytes of a file to the snapshot of its plan and
+// the inventory of its element names, laid out as a 4-byte little-endian
+// snapshot size, the snapshot, then the names one per line.
+EMSCRIPTEN_KEEPALIVE char const* vx_xml_read_snapshot(char const* bytes, std::uint32_t size)
+{
+    Reading& r = reading();
+    std::string_view const text = decodeScheduleBytes(input(bytes, size), r.decoded);
+    ProjectXmlRead read = r.reader.read(text);
+    if (!read.project) {
+        refuse(std::move(read.error));
+        return nullptr;
+    }
+    std::string out(4, '\0');
+    writePlanSnapshot(*read.project, out);
+    auto const snapshotSize = static_cast<std::uint32_t>(out.size() - 4);
+    for (int i = 0; i < 4; ++i) out[static_cast<std::size_t>(i)] = static_cast<char>(snapshotSize >> (8 * i));
+    out.append(joinLines(elementNamesOf(text)));
+    return answer(std::move(out));
+}
+
+// In the page: a snapshot from the worker to a plan the page holds.
+EMSCRIPTEN_KEEPALIVE Handle vx_plan_adopt_snapshot(char const* bytes, std::uint32_t size)
+{
+    PlanSnapshotRead read = readPlanSnapshot(input(bytes, size));
+    if (!read.project) return refuse(std::move(read.error));
+    return hold(ProjectRef(read.project));
+}
+
+// The Project XML text of a plan, as UTF-8.
+EMSCRIPTEN_KEEPALIVE char const* vx_xml_write(Handle plan)
+{
+    auto const project = held<Project>(plan);
+    if (!project) {
+        refuse("The plan is no longer open.");
+        return nullptr;
+    }
+    std::string out;
+    writeProjectXml(*project, out);
+    return answer(std::move(out));
+}
+
+// The element names of a UTF-8 XML text, one per line.
+EMSCRIPTEN_KEEPALIVE char const* vx_xml_element_names(char const* text, std::uint32_t size)
+{
+    return answer(joinLines(elementNamesOf(input(text, size))));
+}
+
+// The element names of a file's bytes (any byte-order mark), one per line.
+EMSCRIPTEN_KEEPALIVE char const* vx_xml_element_names_of_bytes(char const* bytes, std::uint32_t size)
+{
+    std::string decoded;
+    return answer(joinLines(elementNamesOf(decodeScheduleBytes(input(bytes, size), decoded))));
+}
+
+// The sentence a save asks with, given the source inventory (one name per
+// line) and the UTF-8 text about to be written; null when nothing is lost.
+EMSCRIPTEN_KEEPALIVE char const* vx_xml_field_loss(char const* names, std::uint32_t namesSize, char const* written,
+                                                    std::uint32_t writtenSize)
+{
+    std::vector<std::string> const dropped =
+        elementsDroppedBySave(splitLines(input(names, namesSize)), input(written, writtenSize));
+    std::optional<std::string> sentence = fieldLossSentence(groupDroppedElements(dropped));
+    if (!sentence) return nullptr;
+    return answer(std::move(*sentence));
+}
+
+}

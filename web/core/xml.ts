@@ -1,0 +1,92 @@
+// Project XML through the core: reading a file in the page (where no worker
+// can run), adopting the plan the parse worker read, writing a plan, the
+// element inventory of a text and the field-loss sentence of a save.
+import type { HandleScope, ScheduleCore } from './bridge';
+import { planHandle, type PlanHandle } from './plan';
+
+declare module './bridge' {
+  interface CoreModule {
+    _vx_xml_read(bytes: number, size: number): number;
+    _vx_xml_read_snapshot(bytes: number, size: number): number;
+    _vx_plan_adopt_snapshot(bytes: number, size: number): number;
+    _vx_xml_write(plan: number): number;
+    _vx_xml_element_names(text: number, size: number): number;
+    _vx_xml_element_names_of_bytes(bytes: number, size: number): number;
+    _vx_xml_field_loss(names: number, namesSize: number, written: number, writtenSize: number): number;
+  }
+}
+
+export interface ReadPlan {
+  plan: PlanHandle;
+  /** The distinct element names of the file, in order of first appearance. */
+  sourceElements: string[];
+}
+
+/** A file the core could not read; `message` is the reader's reason. */
+export class ReadRefused extends Error {}
+
+function lines(text: string): string[] {
+  return text === '' ? [] : text.split('\n');
+}
+
+/** Reads the bytes of a file (any byte-order mark) into a plan held in `scope`. */
+export function readProjectXml(core: ScheduleCore, bytes: Uint8Array, scope: HandleScope): ReadPlan {
+  const id = core.withBytes(bytes, (address, size) => core.module._vx_xml_read(address, size));
+  if (id === 0) throw new ReadRefused(core.errorText());
+  const plan = core.adopt(id, scope, planHandle(core));
+  // The inventory is taken over the same decoded text the reader saw.
+  const sourceElements = lines(
+    core.resultText(core.withBytes(bytes, (address, size) => core.module._vx_xml_element_names_of_bytes(address, size))),
+  );
+  return { plan, sourceElements };
+}
+
+/**
+ * In the parse worker: reads the bytes of a file into a snapshot of its plan
+ * (a fresh buffer, ready to transfer) and its element inventory.
+ */
+export function readProjectXmlSnapshot(
+  core: ScheduleCore,
+  bytes: Uint8Array,
+): { snapshot: ArrayBuffer; sourceElements: string[] } {
+  const address = core.withBytes(bytes, (at, size) => core.module._vx_xml_read_snapshot(at, size));
+  if (address === 0) throw new ReadRefused(core.errorText());
+  const result = core.resultView(address);
+  const snapshotSize = new DataView(result.buffer, result.byteOffset, 4).getUint32(0, true);
+  const snapshot = result.slice(4, 4 + snapshotSize).buffer as ArrayBuffer;
+  const names = new TextDecoder().decode(result.subarray(4 + snapshotSize));
+  return { snapshot, sourceElements: lines(names) };
+}
+
+/** In the page: the plan of a snapshot from the parse worker, held in `scope`. */
+export function adoptPlanSnapshot(core: ScheduleCore, snapshot: ArrayBuffer, scope: HandleScope): PlanHandle {
+  const id = core.withBytes(new Uint8Array(snapshot), (address, size) => core.module._vx_plan_adopt_snapshot(address, size));
+  if (id === 0) throw new ReadRefused(core.errorText());
+  return core.adopt(id, scope, planHandle(core));
+}
+
+/** The Project XML text of a plan, as the UTF-8 bytes a save writes. */
+export function writeProjectXml(plan: PlanHandle): Uint8Array {
+  const core = plan.core;
+  if (plan.released) throw new Error('The plan is no longer open.');
+  const address = core.module._vx_xml_write(plan.id);
+  if (address === 0) throw new Error(core.errorText());
+  return core.resultBytes(address);
+}
+
+/** The element inventory of an XML text (after a save, of what was written). */
+export function elementNamesOf(core: ScheduleCore, text: string | Uint8Array): string[] {
+  const bytes = typeof text === 'string' ? new TextEncoder().encode(text) : text;
+  return lines(core.resultText(core.withBytes(bytes, (address, size) => core.module._vx_xml_element_names(address, size))));
+}
+
+/** The sentence a save asks with, or null when the save loses nothing. */
+export function fieldLossSentence(core: ScheduleCore, sourceElements: string[], written: Uint8Array): string | null {
+  const names = new TextEncoder().encode(sourceElements.join('\n'));
+  const address = core.withBytes(names, (namesAt, namesSize) =>
+    core.withBytes(written, (writtenAt, writtenSize) =>
+      core.module._vx_xml_field_loss(namesAt, namesSize, writtenAt, writtenSize),
+    ),
+  );
+  return address === 0 ? null : core.resultText(address);
+}

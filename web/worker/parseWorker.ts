@@ -1,0 +1,51 @@
+// The parse worker: reads Project XML with the core's reader in its own copy
+// of the WebAssembly module and answers each request with the plan's snapshot.
+// Requests are handled one at a time, in arrival order.
+//
+// A failure of the module itself (a trap, or a module that cannot load) is a
+// failure of the worker, not of one parse: it is rethrown outside any handler
+// so the page's error handler sees it, fails every pending parse and starts a
+// fresh worker for the next one. A module that trapped is never used again.
+import { loadCore } from '../core/bridge';
+import { ReadRefused, readProjectXmlSnapshot } from '../core/xml';
+import type { ParseReply, ParseRequest } from './protocol';
+
+declare const self: DedicatedWorkerGlobalScope;
+
+let queue: Promise<void> = Promise.resolve();
+let broken = false;
+
+function failWorker(error: unknown): void {
+  broken = true;
+  setTimeout(() => {
+    throw error;
+  });
+}
+
+async function handle(request: ParseRequest): Promise<void> {
+  if (broken) return;
+  let core;
+  try {
+    core = await loadCore();
+  } catch (error) {
+    failWorker(error);
+    return;
+  }
+  let reply: ParseReply;
+  try {
+    const { snapshot, sourceElements } = readProjectXmlSnapshot(core, new Uint8Array(request.bytes));
+    reply = { id: request.id, ok: true, snapshot, sourceElements };
+  } catch (error) {
+    if (!(error instanceof ReadRefused)) {
+      failWorker(error);
+      return;
+    }
+    reply = { id: request.id, ok: false, message: error.message };
+  }
+  self.postMessage(reply, reply.ok ? [reply.snapshot] : []);
+}
+
+self.onmessage = (event: MessageEvent<ParseRequest>) => {
+  const request = event.data;
+  queue = queue.then(() => handle(request));
+};

@@ -1,0 +1,130 @@
+import { describe, expect, it } from 'vitest';
+import type { HandleScope } from '../core/bridge';
+import type { PlanHandle } from '../core/plan';
+import { ParseError } from './parseError';
+import { createProjectXmlParser, type ParseWorker, type ParserCore } from './projectXmlParser';
+import type { ParseReply, ParseRequest } from './protocol';
+
+// A stand-in worker: the test decides when and how it answers.
+class FakeWorker implements ParseWorker {
+  static started: FakeWorker[] = [];
+  readonly requests: { message: ParseRequest; transfer: Transferable[] }[] = [];
+  terminated = false;
+  onmessage: ((event: MessageEvent<ParseReply>) => void) | null = null;
+  onerror: ((event: ErrorEvent) => void) | null = null;
+  onmessageerror: ((event: MessageEvent) => void) | null = null;
+  constructor() {
+    FakeWorker.started.push(this);
+  }
+  postMessage(message: ParseRequest, transfer: Transferable[]) {
+    this.requests.push({ message, transfer });
+  }
+  terminate() {
+    this.terminated = true;
+  }
+  reply(reply: ParseReply) {
+    this.onmessage?.({ data: reply } as MessageEvent<ParseReply>);
+  }
+  fail(message?: string) {
+    const event = { message, preventDefault() {} } as unknown as ErrorEvent;
+    this.onerror?.(event);
+  }
+}
+
+const scope = {} as HandleScope;
+
+// The page's core as the parser sees it: a snapshot's first byte names the plan.
+const core: ParserCore = {
+  adopt: (snapshot) => ({ id: new Uint8Array(snapshot)[0] }) as unknown as PlanHandle,
+  read: (bytes) => {
+    if (bytes.length === 0) throw new Error('The file is empty.');
+    return { plan: { id: 99 } as unknown as PlanHandle, sourceElements: ['Project'] };
+  },
+};
+
+function setup() {
+  FakeWorker.started = [];
+  const parser = createProjectXmlParser({ core: async () => core, createWorker: () => new FakeWorker() });
+  return { parser, worker: () => FakeWorker.started[FakeWorker.started.length - 1]! };
+}
+
+const snapshot = (id: number) => new Uint8Array([id]).buffer;
+
+describe('createProjectXmlParser', () => {
+  it('matches replies to requests by id, in any order', async () => {
+    const { parser, worker } = setup();
+    const first = parser.parse('<Project/>', scope);
+    const second = parser.parse(new Uint8Array([60, 80, 47, 62]), scope);
+    expect(FakeWorker.started).toHaveLength(1);
+    const [a, b] = worker().requests;
+    expect([a!.message.id, b!.message.id]).toEqual([1, 2]);
+    expect(new TextDecoder().decode(a!.message.bytes)).toBe('<Project/>');
+    worker().reply({ id: 2, ok: true, snapshot: snapshot(22), sourceElements: ['P'] });
+    worker().reply({ id: 1, ok: true, snapshot: snapshot(11), sourceElements: ['Project'] });
+    await expect(second).resolves.toEqual({ plan: { id: 22 }, sourceElements: ['P'] });
+    await expect(first).resolves.toEqual({ plan: { id: 11 }, sourceElements: ['Project'] });
+  });
+
+  it('transfers the bytes of an ArrayBuffer and copies a Uint8Array', () => {
+    const { parser, worker } = setup();
+    const buffer = new Uint8Array([1, 2, 3]).buffer;
+    const view = new Uint8Array([4, 5]);
+    void parser.parse(buffer, scope);
+    void parser.parse(view, scope);
+    const [a, b] = worker().requests;
+    expect(a!.transfer).toEqual([buffer]);
+    expect(a!.message.bytes).toBe(buffer);
+    expect(b!.transfer).toEqual([b!.message.bytes]);
+    expect(b!.message.bytes).not.toBe(view.buffer);
+  });
+
+  it('rejects with the reader\'s message as a ParseError', async () => {
+    const { parser, worker } = setup();
+    const parse = parser.parse('<P', scope);
+    worker().reply({ id: 1, ok: false, message: 'The XML ends before its elements are closed.' });
+    const error = await parse.catch((e: unknown) => e);
+    expect(error).toBeInstanceOf(ParseError);
+    expect(error).toMatchObject({ name: 'ParseError', message: 'The XML ends before its elements are closed.' });
+  });
+
+  it.each([
+    ['the event message', 'Uncaught RuntimeError: unreachable', 'Uncaught RuntimeError: unreachable'],
+    ['the fallback text', undefined, 'The parser stopped unexpectedly.'],
+  ])('fails every pending parse with %s when the worker fails, then starts a new worker', async (_l, message, expected) => {
+    const { parser, worker } = setup();
+    const pending = [parser.parse('a', scope), parser.parse('b', scope)];
+    const failed = worker();
+    failed.fail(message);
+    for (const p of pending) await expect(p).rejects.toMatchObject({ name: 'ParseError', message: expected });
+    expect(failed.terminated).toBe(true);
+    const next = parser.parse('c', scope);
+    expect(FakeWorker.started).toHaveLength(2);
+    expect(worker().requests[0]!.message.id).toBe(3);
+    worker().reply({ id: 3, ok: true, snapshot: snapshot(3), sourceElements: [] });
+    await expect(next).resolves.toMatchObject({ plan: { id: 3 } });
+  });
+
+  it('closes with pending parses rejected and ignores late replies', async () => {
+    const { parser, worker } = setup();
+    const pending = parser.parse('a', scope);
+    const running = worker();
+    parser.dispose();
+    await expect(pending).rejects.toMatchObject({ name: 'ParseError', message: 'The parser was closed.' });
+    expect(running.terminated).toBe(true);
+    expect(() => running.reply({ id: 1, ok: true, snapshot: snapshot(1), sourceElements: [] })).not.toThrow();
+  });
+
+  it('reads in the page when no worker can start', async () => {
+    const parser = createProjectXmlParser({ core: async () => core, createWorker: null });
+    await expect(parser.parse('<Project/>', scope)).resolves.toMatchObject({ plan: { id: 99 } });
+    await expect(parser.parse('', scope)).rejects.toMatchObject({ name: 'ParseError', message: 'The file is empty.' });
+    const refusing = createProjectXmlParser({
+      core: async () => core,
+      createWorker: () => {
+        throw new Error('Workers are not allowed here.');
+      },
+    });
+    await expect(refusing.parse('<Project/>', scope)).resolves.toMatchObject({ plan: { id: 99 } });
+    parser.dispose();
+  });
+});

@@ -1,0 +1,172 @@
+// The page's Project XML parser: sends each file to one background worker
+// that runs the core's reader, and adopts the plan the worker answers into the
+// page's core without parsing the XML again. Requests and replies are matched
+// by id, so several parses may be in flight and settle in any order.
+import { loadCore, type HandleScope, type ScheduleCore } from '../core/bridge';
+import type { PlanHandle } from '../core/plan';
+import { adoptPlanSnapshot, readProjectXml, ReadRefused, type ReadPlan } from '../core/xml';
+import { messageOf, ParseError } from './parseError';
+import type { ParseReply, ParseRequest } from './protocol';
+
+declare const __PARSE_WORKER_URL__: string;
+
+/** What a parse answers: the plan, held in the caller's scope, and the file's element inventory. */
+export interface ParsedPlan {
+  plan: PlanHandle;
+  sourceElements: string[];
+}
+
+/**
+ * The file to parse: its raw bytes (an ArrayBuffer is transferred to the
+ * worker and detached; a Uint8Array is copied) or its text.
+ */
+export type ParseInput = ArrayBuffer | Uint8Array | string;
+
+export interface ProjectXmlParser {
+  parse(input: ParseInput, scope: HandleScope): Promise<ParsedPlan>;
+  dispose(): void;
+}
+
+/** The part of a Worker the parser uses. */
+export interface ParseWorker {
+  postMessage(message: ParseRequest, transfer: Transferable[]): void;
+  terminate(): void;
+  onmessage: ((event: MessageEvent<ParseReply>) => void) | null;
+  onerror: ((event: ErrorEvent) => void) | null;
+  onmessageerror: ((event: MessageEvent) => void) | null;
+}
+
+/** What the parser needs of the page's core. */
+export interface ParserCore {
+  /** The plan of a snapshot the worker answered, held in `scope`. */
+  adopt(snapshot: ArrayBuffer, scope: HandleScope): PlanHandle;
+  /** Reads a file in the page itself (no worker). */
+  read(bytes: Uint8Array, scope: HandleScope): ReadPlan;
+}
+
+function pageCore(): Promise<ParserCore> {
+  return loadCore().then((core: ScheduleCore) => ({
+    adopt: (snapshot, scope) => adoptPlanSnapshot(core, snapshot, scope),
+    read: (bytes, scope) => readProjectXml(core, bytes, scope),
+  }));
+}
+
+export interface ParserOptions {
+  /** The page's core (default: the page's module). */
+  core?: () => Promise<ParserCore>;
+  /** Starts a worker; null when the page cannot run one (the parse then runs in the page). */
+  createWorker?: (() => ParseWorker) | null;
+}
+
+interface Pending {
+  resolve(parsed: ParsedPlan): void;
+  reject(error: ParseError): void;
+  scope: HandleScope;
+}
+
+function defaultWorkerFactory(): (() => ParseWorker) | null {
+  const url = typeof __PARSE_WORKER_URL__ === 'string' ? __PARSE_WORKER_URL__ : '';
+  if (typeof Worker === 'undefined' || !url) return null;
+  return () => new Worker(url, { type: 'module' }) as unknown as ParseWorker;
+}
+
+function toBuffer(input: ParseInput): ArrayBuffer {
+  if (typeof input === 'string') return new TextEncoder().encode(input).buffer as ArrayBuffer;
+  if (input instanceof ArrayBuffer) return input;
+  return input.slice().buffer as ArrayBuffer;
+}
+
+function toBytes(input: ParseInput): Uint8Array {
+  if (typeof input === 'string') return new TextEncoder().encode(input);
+  return input instanceof ArrayBuffer ? new Uint8Array(input) : input;
+}
+
+export function createProjectXmlParser(options: ParserOptions = {}): ProjectXmlParser {
+  const core = options.core ?? pageCore;
+  const createWorker = options.createWorker === undefined ? defaultWorkerFactory() : options.createWorker;
+  const pending = new Map<number, Pending>();
+  let nextId = 0;
+  let worker: ParseWorker | null = null;
+
+  function failAll(message: string): void {
+    const waiting = [...pending.values()];
+    pending.clear();
+    for (const p of waiting) p.reject(new ParseError(message));
+  }
+
+  function stopWorker(): void {
+    worker?.terminate();
+    worker = null;
+  }
+
+  async function settle(reply: ParseReply, waiting: Pending): Promise<void> {
+    if (!reply.ok) {
+      waiting.reject(new ParseError(reply.message));
+      return;
+    }
+    try {
+      const plan = (await core()).adopt(reply.snapshot, waiting.scope);
+      waiting.resolve({ plan, sourceElements: reply.sourceElements });
+    } catch (error) {
+      waiting.reject(new ParseError(messageOf(error)));
+    }
+  }
+
+  function startWorker(make: () => ParseWorker): ParseWorker {
+    const started = make();
+    started.onmessage = (event) => {
+      const reply = event.data;
+      const waiting = pending.get(reply.id);
+      if (!waiting) return;
+      pending.delete(reply.id);
+      void settle(reply, waiting);
+    };
+    const onFailure = (event: Event) => {
+      if (started !== worker) return;
+      event.preventDefault();
+      const message = (event as Partial<ErrorEvent>).message;
+      failAll(typeof message === 'string' && message ? message : 'The parser stopped unexpectedly.');
+      stopWorker();
+    };
+    started.onerror = onFailure;
+    started.onmessageerror = onFailure;
+    return started;
+  }
+
+  async function parseInPage(input: ParseInput, scope: HandleScope): Promise<ParsedPlan> {
+    let read: ReadPlan;
+    try {
+      read = (await core()).read(toBytes(input), scope);
+    } catch (error) {
+      throw new ParseError(error instanceof ReadRefused ? error.message : messageOf(error));
+    }
+    return read;
+  }
+
+  let makeWorker = createWorker;
+
+  return {
+    parse(input, scope) {
+      if (!worker && makeWorker) {
+        try {
+          worker = startWorker(makeWorker);
+        } catch {
+          // The page cannot start workers after all (a policy, say): read here.
+          makeWorker = null;
+        }
+      }
+      if (!worker) return parseInPage(input, scope);
+      const id = ++nextId;
+      const running = worker;
+      return new Promise<ParsedPlan>((resolve, reject) => {
+        pending.set(id, { resolve, reject, scope });
+        const bytes = toBuffer(input);
+        running.postMessage({ id, bytes }, [bytes]);
+      });
+    },
+    dispose() {
+      failAll('The parser was closed.');
+      stopWorker();
+    },
+  };
+}
