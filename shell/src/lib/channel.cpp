@@ -1,35 +1,10 @@
 #include "lib/channel.h"
 
+#include "files/paths.h"  // percent_decode
 #include "lib/app_config.h"
 #include "lib/url.h"
 
 namespace vendrix::shell {
-namespace {
-
-int hex_value(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
-// The page sends names through encodeURIComponent. A malformed escape is
-// left as written, so the name is simply not found.
-std::string percent_decoded(std::string_view text) {
-  std::string out;
-  out.reserve(text.size());
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '%' && i + 2 < text.size() && hex_value(text[i + 1]) >= 0 && hex_value(text[i + 2]) >= 0) {
-      out += static_cast<char>(hex_value(text[i + 1]) * 16 + hex_value(text[i + 2]));
-      i += 2;
-    } else {
-      out += text[i];
-    }
-  }
-  return out;
-}
-
-}  // namespace
 
 bool is_app_address(std::string_view address) {
   auto url = parse_url(address);
@@ -54,7 +29,9 @@ ChannelRead read_channel_request(std::string_view address,
   if (!path.empty() && path.front() == '/') path.remove_prefix(1);
 
   Request request;
-  request.name = percent_decoded(path);
+  // The page sends names through encodeURIComponent. A name that does not
+  // decode is kept as written, so it is simply not found.
+  request.name = percent_decode(path).value_or(std::string(path));
   request.headers = std::move(headers);
   auto content_type = request.header("content-type");
   if (content_type && content_type->substr(0, 24) == "application/octet-stream") {
