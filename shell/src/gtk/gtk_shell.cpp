@@ -86,6 +86,13 @@ void finish(WebKitURISchemeRequest* request, guint status, std::string_view cont
 
 GBytes* bytes_of(std::string_view text) { return g_bytes_new(text.data(), text.size()); }
 
+// Hands bytes to GLib without copying them (a schedule file can be large).
+GBytes* bytes_taking(Bytes&& bytes) {
+  auto* owned = new Bytes(std::move(bytes));
+  return g_bytes_new_with_free_func(owned->data(), owned->size(),
+                                    [](gpointer data) { delete static_cast<Bytes*>(data); }, owned);
+}
+
 // The page's origin differs from the channel's: every answer names the one
 // origin allowed to read it.
 SoupMessageHeaders* channel_headers() {
@@ -111,8 +118,7 @@ void finish_answer(WebKitURISchemeRequest* request, Answer answer) {
   if (answer.is_error()) {
     finish(request, 400, "text/plain; charset=utf-8", bytes_of(answer.error_text()), headers);
   } else if (answer.is_bytes()) {
-    const Bytes& bytes = answer.bytes_value();
-    finish(request, 200, "application/octet-stream", g_bytes_new(bytes.data(), bytes.size()), headers);
+    finish(request, 200, "application/octet-stream", bytes_taking(std::move(answer).take_bytes()), headers);
   } else {
     // Text a command picked up from outside (a file name) may not be valid
     // UTF-8: replace what is not rather than fail the answer.
@@ -214,10 +220,7 @@ void GtkShell::on_asset_request(WebKitURISchemeRequest* request, gpointer self) 
     finish(request, 404, "text/plain; charset=utf-8", bytes_of("Not found"), nullptr);
     return;
   }
-  auto* bytes = new Bytes(std::move(asset->bytes));
-  GBytes* body = g_bytes_new_with_free_func(bytes->data(), bytes->size(),
-                                            [](gpointer data) { delete static_cast<Bytes*>(data); }, bytes);
-  finish(request, 200, asset->content_type, body, nullptr);
+  finish(request, 200, asset->content_type, bytes_taking(std::move(asset->bytes)), nullptr);
 }
 
 void GtkShell::on_command_request(WebKitURISchemeRequest* request, gpointer self) {

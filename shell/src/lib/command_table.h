@@ -66,6 +66,8 @@ class Answer {
   const nlohmann::json& json_value() const { return std::get<nlohmann::json>(value_); }
   const Bytes& bytes_value() const { return std::get<Bytes>(value_); }
   const std::string& error_text() const { return std::get<Error>(value_).text; }
+  // Moves the bytes out of a byte answer (the transport sends them on without a copy).
+  Bytes take_bytes() && { return std::move(std::get<Bytes>(value_)); }
 
   Answer& with_header(std::string name, std::string value) {
     headers_.emplace_back(std::move(name), std::move(value));
