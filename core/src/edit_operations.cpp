@@ -11,6 +11,7 @@
 #include <cmath>
 #include <limits>
 #include <type_traits>
+#include <unordered_set>
 
 namespace vx {
 namespace {
@@ -343,9 +344,9 @@ Outcome deleteTask(PlanDraft& draft, std::size_t row)
 {
     TaskList const& tasks = draft.tasks();
     std::size_t const end = subtreeEnd(tasks, row);
-    UidSet removed;
+    std::unordered_set<std::string_view> removed;
     for (std::size_t r = row; r < end; ++r)
-        removed.insert(tasks[r].uid);
+        removed.insert(tasks[r].uid.view());
     TaskList remaining = tasks.erase(row, end);
 
     // Links from the removed tasks go from every task that stays.
@@ -354,14 +355,14 @@ Outcome deleteTask(PlanDraft& draft, std::size_t row)
     for (auto it = remaining.begin(); it != remaining.end(); ++it, ++r) {
         auto const& links = it->predecessorLinks;
         bool const touched = std::any_of(links.begin(), links.end(), [&](PredecessorLink const& l) {
-            return removed.count(l.predecessorUid) != 0;
+            return removed.count(l.predecessorUid.view()) != 0;
         });
         if (!touched)
             continue;
         ProjectTask copy = *it;
         std::vector<PredecessorLink> kept;
         for (auto const& l : links) {
-            if (removed.count(l.predecessorUid) == 0)
+            if (removed.count(l.predecessorUid.view()) == 0)
                 kept.push_back(l);
         }
         copy.predecessorLinks = List<PredecessorLink>(std::move(kept));
@@ -371,11 +372,11 @@ Outcome deleteTask(PlanDraft& draft, std::size_t row)
 
     auto const& assignments = draft.plan().assignments;
     bool const anyAssigned = std::any_of(assignments.begin(), assignments.end(),
-                                         [&](Assignment const& a) { return removed.count(a.taskUid) != 0; });
+                                         [&](Assignment const& a) { return removed.count(a.taskUid.view()) != 0; });
     if (anyAssigned) {
         std::vector<Assignment> kept;
         for (auto const& a : assignments) {
-            if (removed.count(a.taskUid) == 0)
+            if (removed.count(a.taskUid.view()) == 0)
                 kept.push_back(a);
         }
         draft.planForUpdate().assignments = List<Assignment>(std::move(kept));
@@ -435,7 +436,7 @@ Outcome moveTask(PlanDraft& draft, std::size_t row, MoveEdit const& edit)
 // --- Dispatch -------------------------------------------------------------
 
 template <class>
-constexpr bool kAlwaysFalse = false;
+[[maybe_unused]] constexpr bool kAlwaysFalse = false;
 
 Outcome applyTo(PlanDraft& draft, EditOperation const& operation, bool inBatch);
 
@@ -590,12 +591,32 @@ bool editReschedules(EditOperation const& operation)
         operation.kind);
 }
 
+UidSet::UidSet(std::vector<Text> uids) : uids_(std::move(uids))
+{
+    std::sort(uids_.begin(), uids_.end());
+    uids_.erase(std::unique(uids_.begin(), uids_.end()), uids_.end());
+}
+
+bool UidSet::contains(std::string_view uid) const
+{
+    auto const it = std::lower_bound(uids_.begin(), uids_.end(), uid,
+                                     [](Text const& t, std::string_view u) { return t.view() < u; });
+    return it != uids_.end() && it->view() == uid;
+}
+
+void UidSet::insert(Text uid)
+{
+    auto const it = std::lower_bound(uids_.begin(), uids_.end(), uid);
+    if (it == uids_.end() || !(*it == uid))
+        uids_.insert(it, std::move(uid));
+}
+
 std::string nextTaskUid(TaskList const& tasks, UidSet const* reserved)
 {
     TaskUidIndex const index(tasks);
     for (std::int64_t n = firstUidCandidate(tasks);; ++n) {
         std::string candidate = std::to_string(n);
-        if (index.find(candidate) < 0 && !(reserved && reserved->count(Text(candidate)) != 0))
+        if (index.find(candidate) < 0 && !(reserved && reserved->contains(candidate)))
             return candidate;
     }
 }

@@ -12,7 +12,6 @@
 #include <memory>
 #include <optional>
 #include <string>
-#include <unordered_set>
 #include <variant>
 #include <vector>
 
@@ -160,8 +159,29 @@ struct EditOperation {
     }
 };
 
-// Task uids ever held by a session: never handed out again.
-using UidSet = std::unordered_set<Text, TextHash>;
+// A set of task uids, held sorted: a session keeps every uid it has ever
+// held, and a sorted list costs a third of a hash set's memory. Insertion is
+// linear, which suits sets that grow only by the few uids an insert creates.
+class UidSet {
+public:
+    UidSet() = default;
+    UidSet(std::initializer_list<Text> uids) : UidSet(std::vector<Text>(uids)) {}
+    explicit UidSet(std::vector<Text> uids);
+    bool contains(std::string_view uid) const;
+    void insert(Text uid);
+    template <class It>
+    void insert(It first, It last)
+    {
+        for (; first != last; ++first)
+            insert(*first);
+    }
+    std::size_t size() const { return uids_.size(); }
+    std::vector<Text>::const_iterator begin() const { return uids_.begin(); }
+    std::vector<Text>::const_iterator end() const { return uids_.end(); }
+
+private:
+    std::vector<Text> uids_;
+};
 
 struct EditContext {
     double minutesPerDay = 480;

@@ -89,11 +89,11 @@ EditSessionRef createEditSession(ProjectRef const& project, ChartModelRef model,
     session->model = model ? std::move(model) : buildChartModel(*project);
     session->minutesPerDay = minutesPerDayOf(*project);
     session->saved = saved ? std::move(*saved) : project;
-    auto used = std::make_shared<UidSet>();
-    used->reserve(project->tasks.size());
+    std::vector<Text> uids;
+    uids.reserve(project->tasks.size());
     for (auto const& task : project->tasks)
-        used->insert(task.uid);
-    session->usedUids = std::move(used);
+        uids.push_back(task.uid);
+    session->usedUids = std::make_shared<UidSet const>(std::move(uids));
     session->today = today;
     return session;
 }
@@ -244,7 +244,7 @@ std::vector<MovedTask> movedTasks(Project const& before, Project const& after, U
         if (row < before.tasks.size() && before.tasks.ref(row) == it.ref())
             continue;
         ProjectTask const& task = *it;
-        if (task.isSummary || excluded.count(task.uid) != 0)
+        if (task.isSummary || excluded.contains(task.uid))
             continue;
         if (!index)
             index.emplace(before.tasks);

@@ -70,7 +70,7 @@ Text PlanDraft::takeNewTaskUid()
     // handed out is never handed out again, even after a delete.
     std::int64_t n = nextUid_ ? *nextUid_ : firstUidCandidate(plan_.tasks);
     std::string candidate = std::to_string(n);
-    while (rowOf(candidate) >= 0 || (reserved && reserved->count(Text(candidate)) != 0))
+    while (rowOf(candidate) >= 0 || (reserved && reserved->contains(candidate)))
         candidate = std::to_string(++n);
     nextUid_ = n + 1;
     handedOut_.emplace_back(candidate);

@@ -103,27 +103,61 @@ std::optional<double> readScriptNumber(std::string_view text)
 }
 
 
-// Matching rows and every ancestor they reach through parentOf, in row order.
-// A walk stops at an id already kept: its ancestors were kept with it, and a
-// parent chain that loops ends there too.
-QueryResult keepWithAncestors(std::vector<QueryRow> const& rows, std::vector<char> const& matched,
-                              ParentOf const& parentOf)
+// Matching rows and every ancestor among the rows, in row order. A walk stops
+// at a row already kept: its ancestors were kept with it, and a parent chain
+// that loops ends there too.
+QueryResult keepWithAncestors(std::vector<std::int64_t> const& parents, std::vector<char> const& matched)
 {
     QueryResult result;
-    std::unordered_set<std::string_view> kept;
-    for (std::size_t i = 0; i < rows.size(); ++i) {
+    std::vector<char> kept(matched.size(), 0);
+    for (std::size_t i = 0; i < matched.size(); ++i) {
         if (!matched[i])
             continue;
         ++result.matchCount;
-        std::optional<std::string_view> id = rows[i].id;
-        while (id && kept.insert(*id).second)
-            id = parentOf(*id);
+        for (std::int64_t row = static_cast<std::int64_t>(i); row >= 0 && !kept[static_cast<std::size_t>(row)];
+             row = parents[static_cast<std::size_t>(row)])
+            kept[static_cast<std::size_t>(row)] = 1;
     }
-    for (std::size_t i = 0; i < rows.size(); ++i) {
-        if (kept.count(rows[i].id) != 0)
+    for (std::size_t i = 0; i < kept.size(); ++i) {
+        if (kept[i])
             result.rows.push_back(i);
     }
     return result;
+}
+
+std::unordered_map<std::string_view, std::size_t> positionsOf(std::vector<QueryRow> const& rows)
+{
+    std::unordered_map<std::string_view, std::size_t> out;
+    out.reserve(rows.size());
+    for (std::size_t i = 0; i < rows.size(); ++i)
+        out.emplace(rows[i].id, i);
+    return out;
+}
+
+// For search and filters: each row's nearest ancestor among the rows, the
+// walk through parentOf passing ids that are not rows and ending at an id it
+// has seen.
+OutlineRows nearestRowAncestors(std::vector<QueryRow> const& rows, ParentOf const& parentOf)
+{
+    OutlineRows outline{rows, std::vector<std::int64_t>(rows.size(), -1)};
+    auto const positions = positionsOf(rows);
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        std::unordered_set<std::string_view> seen{rows[i].id};
+        for (std::optional<std::string_view> id = parentOf(rows[i].id); id && seen.insert(*id).second;
+             id = parentOf(*id)) {
+            auto const it = positions.find(*id);
+            if (it != positions.end()) {
+                outline.parents[i] = static_cast<std::int64_t>(it->second);
+                break;
+            }
+        }
+    }
+    return outline;
+}
+
+CellAt cellsById(std::vector<QueryRow> const& rows, ValueOf const& valueOf)
+{
+    return [&rows, &valueOf](std::size_t row, std::string_view key) { return valueOf(rows[row].id, key); };
 }
 
 QueryResult allRows(std::size_t count)
@@ -250,13 +284,32 @@ private:
 
 QueryResult findTasks(std::vector<QueryRow> const& rows, std::string_view query, ParentOf const& parentOf)
 {
+    if (trimWhiteSpace(query).empty())
+        return allRows(rows.size());
+    return findTasks(nearestRowAncestors(rows, parentOf), query);
+}
+
+QueryResult findTasks(OutlineRows const& outline, std::string_view query)
+{
     std::string const needle = lowerCaseText(trimWhiteSpace(query));
     if (needle.empty())
-        return allRows(rows.size());
-    std::vector<char> matched(rows.size(), 0);
-    for (std::size_t i = 0; i < rows.size(); ++i)
-        matched[i] = lowerCaseText(rows[i].title).find(needle) != std::string::npos;
-    return keepWithAncestors(rows, matched, parentOf);
+        return allRows(outline.rows.size());
+    std::vector<char> matched(outline.rows.size(), 0);
+    for (std::size_t i = 0; i < outline.rows.size(); ++i)
+        matched[i] = lowerCaseText(outline.rows[i].title).find(needle) != std::string::npos;
+    return keepWithAncestors(outline.parents, matched);
+}
+
+OutlineRows outlineRowsOf(ChartModel const& model)
+{
+    OutlineRows outline;
+    outline.rows.reserve(model.tasks.size());
+    outline.parents.reserve(model.tasks.size());
+    for (auto const& task : model.tasks) {
+        outline.rows.push_back({task.uid.view(), task.title.view()});
+        outline.parents.push_back(task.parentRow);
+    }
+    return outline;
 }
 
 std::optional<SortState> nextSortState(std::optional<SortState> const& state, std::string_view columnKey)
@@ -277,30 +330,41 @@ int compareCellValues(CellValue const& a, CellValue const& b, SortOrder order)
 std::vector<std::size_t> sortTaskTree(std::vector<QueryRow> const& rows, std::optional<SortState> const& sort,
                                       ParentOf const& parentOf, ValueOf const& valueOf)
 {
-    std::size_t const n = rows.size();
+    if (!sort || rows.size() < 2)
+        return allRows(rows.size()).rows;
+    // A row's group is its own parent when that is another of the rows.
+    OutlineRows outline{rows, std::vector<std::int64_t>(rows.size(), -1)};
+    auto const positions = positionsOf(rows);
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        std::optional<std::string_view> const parent = parentOf(rows[i].id);
+        if (!parent)
+            continue;
+        auto const it = positions.find(*parent);
+        if (it != positions.end())
+            outline.parents[i] = static_cast<std::int64_t>(it->second);
+    }
+    return sortTaskTree(outline, sort, cellsById(rows, valueOf));
+}
+
+std::vector<std::size_t> sortTaskTree(OutlineRows const& outline, std::optional<SortState> const& sort,
+                                      CellAt const& cellAt)
+{
+    std::size_t const n = outline.rows.size();
     if (!sort || n < 2)
         return allRows(n).rows;
-
-    std::unordered_map<std::string_view, std::size_t> positionOf;
-    positionOf.reserve(n);
-    for (std::size_t i = 0; i < n; ++i)
-        positionOf.emplace(rows[i].id, i);
 
     // Each row's group: its parent's position, or the top group (n).
     std::vector<std::size_t> group(n, n);
     for (std::size_t i = 0; i < n; ++i) {
-        std::optional<std::string_view> const parent = parentOf(rows[i].id);
-        if (!parent || *parent == rows[i].id)
-            continue;
-        auto const it = positionOf.find(*parent);
-        if (it != positionOf.end())
-            group[i] = it->second;
+        std::int64_t const parent = outline.parents[i];
+        if (parent >= 0 && static_cast<std::size_t>(parent) != i)
+            group[i] = static_cast<std::size_t>(parent);
     }
 
     std::vector<CellValue> values;
     values.reserve(n);
-    for (auto const& row : rows)
-        values.push_back(valueOf(row.id, sort->key));
+    for (std::size_t i = 0; i < n; ++i)
+        values.push_back(cellAt(i, sort->key));
     SortCells const cells(values);
 
     // Members of each group, contiguous: groups start at groupStart[g].
@@ -376,25 +440,32 @@ bool matchesColumnFilter(CellValue const& value, ColumnFilter const& filter)
 QueryResult applyColumnFilters(std::vector<QueryRow> const& rows, ColumnFilters const& filters,
                                ParentOf const& parentOf, ValueOf const& valueOf)
 {
+    if (activeFilterColumns(filters).empty())
+        return allRows(rows.size());
+    return applyColumnFilters(nearestRowAncestors(rows, parentOf), filters, cellsById(rows, valueOf));
+}
+
+QueryResult applyColumnFilters(OutlineRows const& outline, ColumnFilters const& filters, CellAt const& cellAt)
+{
     std::vector<std::pair<std::string_view, PreparedFilter>> active;
     for (auto const& [column, filter] : filters) {
         if (isColumnFilterActive(filter))
             active.emplace_back(column, PreparedFilter(filter));
     }
     if (active.empty())
-        return allRows(rows.size());
-    std::vector<char> matched(rows.size(), 0);
-    for (std::size_t i = 0; i < rows.size(); ++i) {
+        return allRows(outline.rows.size());
+    std::vector<char> matched(outline.rows.size(), 0);
+    for (std::size_t i = 0; i < outline.rows.size(); ++i) {
         bool pass = true;
         for (auto const& [column, filter] : active) {
-            if (!filter.matches(valueOf(rows[i].id, column))) {
+            if (!filter.matches(cellAt(i, column))) {
                 pass = false;
                 break;
             }
         }
         matched[i] = pass;
     }
-    return keepWithAncestors(rows, matched, parentOf);
+    return keepWithAncestors(outline.parents, matched);
 }
 
 }  // namespace vx

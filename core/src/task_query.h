@@ -7,7 +7,10 @@
 // to find a row's parent and a cell's value. Results are positions in the
 // given rows, in the order the table shows them.
 
+#include "chart_model.h"
+
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <optional>
@@ -65,6 +68,24 @@ struct ColumnFilter {
 using ColumnFilters = std::map<std::string, ColumnFilter, std::less<>>;
 
 QueryResult findTasks(std::vector<QueryRow> const& rows, std::string_view query, ParentOf const& parentOf);
+
+// The same functions over rows whose parents are already positions, as the
+// chart model gives them: no lookups by id, which a 100k-row table cannot
+// afford on every keystroke.
+struct OutlineRows {
+    std::vector<QueryRow> rows;
+    std::vector<std::int64_t> parents;  // position of each row's parent, or -1
+};
+// The value of the cell at a row position in a column.
+using CellAt = std::function<CellValue(std::size_t row, std::string_view columnKey)>;
+
+// The chart model's rows in row order, with their parents.
+OutlineRows outlineRowsOf(ChartModel const& model);
+
+QueryResult findTasks(OutlineRows const& outline, std::string_view query);
+std::vector<std::size_t> sortTaskTree(OutlineRows const& outline, std::optional<SortState> const& sort,
+                                      CellAt const& cellAt);
+QueryResult applyColumnFilters(OutlineRows const& outline, ColumnFilters const& filters, CellAt const& cellAt);
 
 std::optional<SortState> nextSortState(std::optional<SortState> const& state, std::string_view columnKey);
 

@@ -235,3 +235,44 @@ TEST(ApplyColumnFilters, EveryActiveFilterMustPassAndMatchesKeepAncestors)
 }
 
 }  // namespace
+
+namespace vx {
+namespace {
+
+TEST(OutlineRowsOf, TheChartModelsRowsQueryAsTheTableShowsThem)
+{
+    // Planning > Research > Design review; Build > Test.
+    std::vector<TaskRef> refs;
+    int const levels[] = {1, 2, 3, 1, 2};
+    char const* const titles[] = {"Planning", "Research", "Design review", "Build", "Test"};
+    for (int i = 0; i < 5; ++i) {
+        ProjectTask t;
+        t.uid = std::to_string(i + 1);
+        t.name = titles[i];
+        t.outlineLevel = levels[i];
+        refs.push_back(makeTask(std::move(t)));
+    }
+    Project p;
+    p.tasks = renumberTasks(TaskList(std::move(refs)));
+    ChartModelRef const model = buildChartModel(p);
+    OutlineRows const outline = outlineRowsOf(*model);
+    EXPECT_EQ(outline.parents, (std::vector<std::int64_t>{-1, 0, 1, -1, 3}));
+
+    QueryResult const found = findTasks(outline, "des");
+    EXPECT_EQ(found.rows, (std::vector<std::size_t>{0, 1, 2}));
+    EXPECT_EQ(found.matchCount, 1u);
+
+    CellAt const titleAt = [&](std::size_t row, std::string_view) {
+        return CellValue::of(model->tasks[row].title.str());
+    };
+    EXPECT_EQ(sortTaskTree(outline, SortState{"name", SortOrder::asc}, titleAt),
+              (std::vector<std::size_t>{3, 4, 0, 1, 2}));
+    ColumnFilters filters;
+    filters["name"] = {ColumnFilter::Kind::text, "EST", std::nullopt, std::nullopt, "", ""};
+    QueryResult const filtered = applyColumnFilters(outline, filters, titleAt);
+    EXPECT_EQ(filtered.rows, (std::vector<std::size_t>{3, 4}));
+    EXPECT_EQ(filtered.matchCount, 1u);
+}
+
+}  // namespace
+}  // namespace vx

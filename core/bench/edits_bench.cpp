@@ -1,0 +1,246 @@
+// Edits, undo and the task query on large plans:
+//   Edits/OneEdit        one duration change that moves about 1,000 successors
+//                        on a 10k-task plan: apply, reschedule, chart model,
+//                        session step (warm: the session is built once)
+//   Edits/OneEditCold    the same edit as the first one after a plan opens
+//   Edits/Batch          select all 10k tasks and set one field (a deadline),
+//                        one batch through the session
+//   Edits/UndoMemory     what a session with 100 undo steps holds, against
+//                        one plan (counter memory_ratio)
+//   Edits/Search, Edits/Sort, Edits/Filter    the task table on 100k rows
+// scripts/bench.d/edits turns these into the figures `make bench` prints.
+
+#include "chart_model.h"
+#include "edit_session.h"
+#include "support/plan_generator.h"
+#include "task_query.h"
+
+#include <benchmark/benchmark.h>
+#include <malloc.h>
+
+#include <cmath>
+#include <map>
+#include <memory>
+#include <string>
+
+namespace vx {
+namespace {
+
+// About 10,000 tasks: leaves plus their summaries.
+constexpr std::size_t kLeaves10k = 8850;
+constexpr std::size_t kLeaves100k = 88500;
+constexpr Day kToday = 19800;
+
+ProjectRef plan10k()
+{
+    static ProjectRef const plan = testing::generatePlan({kLeaves10k, 11, 200, 4});
+    return plan;
+}
+
+// Rescheduled once, as a session's plan is after its first edit.
+ProjectRef settled10k()
+{
+    static ProjectRef const plan = rescheduleProject(plan10k(), kToday).project;
+    return plan;
+}
+
+// A leaf whose duration change moves the number of tasks closest to 1,000.
+struct ChosenEdit {
+    std::string uid;
+    double days = 0;
+    std::size_t moved = 0;
+};
+
+ChosenEdit const& editMovingAThousand()
+{
+    static ChosenEdit const chosen = [] {
+        EditSessionRef const session = createEditSession(settled10k(), nullptr, std::nullopt, kToday);
+        ChosenEdit best;
+        TaskList const& tasks = settled10k()->tasks;
+        for (std::size_t row = 0; row < tasks.size(); row += 41) {
+            ProjectTask const& t = tasks[row];
+            if (t.isSummary || t.percentComplete > 0 || !t.estimatedHours)
+                continue;
+            for (double longer : {20.0, 60.0, 120.0}) {
+                double const days = *t.estimatedHours / 8 + longer;
+                std::size_t const moved = applySessionEdit(session, SetDurationEdit{t.uid.str(), days})->moved.size();
+                auto const distance = [](std::size_t m) { return std::abs(static_cast<double>(m) - 1000); };
+                if (best.uid.empty() || distance(moved) < distance(best.moved))
+                    best = {t.uid.str(), days, moved};
+            }
+        }
+        return best;
+    }();
+    return chosen;
+}
+
+void OneEdit(benchmark::State& state)
+{
+    ChosenEdit const& edit = editMovingAThousand();
+    EditSessionRef const session = createEditSession(settled10k(), nullptr, std::nullopt, kToday);
+    for (auto _ : state) {
+        EditSessionRef next = applySessionEdit(session, SetDurationEdit{edit.uid, edit.days});
+        benchmark::DoNotOptimize(next);
+    }
+    state.counters["moved"] = static_cast<double>(edit.moved);
+    state.counters["tasks"] = static_cast<double>(settled10k()->tasks.size());
+}
+BENCHMARK(OneEdit)->Name("Edits/OneEdit")->Unit(benchmark::kMillisecond)->MinTime(0.5);
+
+void OneEditCold(benchmark::State& state)
+{
+    for (auto _ : state) {
+        state.PauseTiming();
+        ProjectRef const plan = testing::generatePlan({kLeaves10k, 11, 200, 4});
+        ProjectRef const settled = rescheduleProject(plan, kToday).project;
+        EditSessionRef const session = createEditSession(settled, nullptr, std::nullopt, kToday);
+        ChosenEdit const& edit = editMovingAThousand();
+        state.ResumeTiming();
+        EditSessionRef next = applySessionEdit(session, SetDurationEdit{edit.uid, edit.days});
+        benchmark::DoNotOptimize(next);
+    }
+}
+BENCHMARK(OneEditCold)->Name("Edits/OneEditCold")->Unit(benchmark::kMillisecond)->Iterations(1);
+
+void Batch(benchmark::State& state)
+{
+    EditSessionRef const session = createEditSession(settled10k(), nullptr, std::nullopt, kToday);
+    BatchEdit batch{"Bulk edit", {}};
+    for (auto const& task : settled10k()->tasks)
+        batch.edits.push_back(SetDeadlineEdit{task.uid.str(), "2025-06-30"});
+    EditOperation const op(std::move(batch));
+    for (auto _ : state) {
+        EditSessionRef next = applySessionEdit(session, op);
+        benchmark::DoNotOptimize(next);
+        if (next->refusal)
+            state.SkipWithError(next->refusal->c_str());
+    }
+    state.counters["edits"] = static_cast<double>(settled10k()->tasks.size());
+}
+BENCHMARK(Batch)->Name("Edits/Batch")->Unit(benchmark::kMillisecond)->MinTime(0.5);
+
+std::size_t liveHeapBytes()
+{
+    struct mallinfo2 const info = mallinfo2();
+    return info.uordblks + info.hblkhd;
+}
+
+// 100 everyday edits of single tasks: durations (rescheduled), progress,
+// names and notes, on leaves spread over the plan.
+void UndoMemory(benchmark::State& state)
+{
+    double ratio = 0;
+    for (auto _ : state) {
+        malloc_trim(0);
+        std::size_t const before = liveHeapBytes();
+        ProjectRef plan = testing::generatePlan({kLeaves10k, 11, 200, 4});
+        plan = rescheduleProject(plan, kToday).project;
+        std::size_t const onePlan = liveHeapBytes() - before;
+
+        EditSessionRef session = createEditSession(plan, nullptr, std::nullopt, kToday);
+        plan.reset();
+        testing::SplitMix rng(5);
+        std::size_t steps = 0;
+        while (steps < MAX_UNDO_STEPS) {
+            TaskList const& tasks = session->project->tasks;
+            ProjectTask const& t = tasks[rng.below(tasks.size())];
+            if (t.isSummary)
+                continue;
+            std::string const uid = t.uid.str();
+            EditOperation op = RenameEdit{uid, t.name.str() + " (revised)"};
+            switch (steps % 4) {
+            case 0:
+                op = SetDurationEdit{uid, 1 + static_cast<double>(rng.below(5))};
+                break;
+            case 1:
+                op = SetPercentCompleteEdit{uid, static_cast<double>(rng.below(101))};
+                break;
+            case 2:
+                op = SetNotesEdit{uid, "Checked on site, step " + std::to_string(steps)};
+                break;
+            default:
+                break;
+            }
+            EditSessionRef next = applySessionEdit(session, op);
+            if (next->past.size() > session->past.size() || next->past.size() == MAX_UNDO_STEPS)
+                ++steps;
+            session = std::move(next);
+        }
+        std::size_t const held = liveHeapBytes() - before;
+        ratio = static_cast<double>(held) / static_cast<double>(onePlan);
+        state.counters["plan_mib"] = static_cast<double>(onePlan) / (1 << 20);
+        state.counters["session_mib"] = static_cast<double>(held) / (1 << 20);
+        benchmark::DoNotOptimize(session);
+    }
+    state.counters["memory_ratio"] = ratio;
+}
+BENCHMARK(UndoMemory)->Name("Edits/UndoMemory")->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// The task table of a 100k-task plan: rows, parents and cells from its chart
+// model, as the table reads them.
+struct Table {
+    ChartModelRef model;
+    OutlineRows outline;
+    CellAt cellAt;
+};
+
+Table const& table100k()
+{
+    static Table const table = [] {
+        Table t;
+        t.model = buildChartModel(*testing::generatePlan({kLeaves100k, 3, 200, 4}));
+        t.outline = outlineRowsOf(*t.model);
+        ChartModel const& m = *t.model;
+        t.cellAt = [&m](std::size_t row, std::string_view key) {
+            ChartTask const& task = m.tasks[row];
+            if (key == "name")
+                return CellValue::of(task.title.str());
+            if (key == "duration")
+                return task.estimatedHours ? CellValue::of(*task.estimatedHours / 8) : CellValue::blank();
+            if (key == "start")
+                return task.startDate ? CellValue::of(dayKey(*task.startDate)) : CellValue::blank();
+            return CellValue::blank();
+        };
+        return t;
+    }();
+    return table;
+}
+
+void Search(benchmark::State& state)
+{
+    Table const& t = table100k();
+    for (auto _ : state) {
+        QueryResult r = findTasks(t.outline, "task 12");
+        benchmark::DoNotOptimize(r);
+    }
+    state.counters["rows"] = static_cast<double>(t.outline.rows.size());
+}
+BENCHMARK(Search)->Name("Edits/Search")->Unit(benchmark::kMillisecond)->MinTime(0.5);
+
+void Sort(benchmark::State& state)
+{
+    Table const& t = table100k();
+    for (auto _ : state) {
+        std::vector<std::size_t> order = sortTaskTree(t.outline, SortState{"name", SortOrder::desc}, t.cellAt);
+        benchmark::DoNotOptimize(order);
+    }
+}
+BENCHMARK(Sort)->Name("Edits/Sort")->Unit(benchmark::kMillisecond)->MinTime(0.5);
+
+void Filter(benchmark::State& state)
+{
+    Table const& t = table100k();
+    ColumnFilters filters;
+    filters["duration"] = {ColumnFilter::Kind::number, "", 2.0, 5.0, "", ""};
+    filters["start"] = {ColumnFilter::Kind::date, "", std::nullopt, std::nullopt, "2024-01-15", "2024-02-15"};
+    for (auto _ : state) {
+        QueryResult r = applyColumnFilters(t.outline, filters, t.cellAt);
+        benchmark::DoNotOptimize(r);
+    }
+}
+BENCHMARK(Filter)->Name("Edits/Filter")->Unit(benchmark::kMillisecond)->MinTime(0.5);
+
+}  // namespace
+}  // namespace vx
+
+BENCHMARK_MAIN();
