@@ -242,5 +242,3 @@ BENCHMARK(Filter)->Name("Edits/Filter")->Unit(benchmark::kMillisecond)->MinTime(
 
 }  // namespace
 }  // namespace vx
-
-BENCHMARK_MAIN();
