@@ -108,6 +108,17 @@ EMSCRIPTEN_KEEPALIVE void vx_release(Handle handle)
     t.entries.erase(found);
 }
 
+// One more hold of a held value (another document holds it too); answers the
+// same handle, or 0 when the handle is not held.
+EMSCRIPTEN_KEEPALIVE Handle vx_hold(Handle handle)
+{
+    Table& t = table();
+    auto const found = t.entries.find(handle);
+    if (found == t.entries.end()) return 0;
+    ++found->second.holds;
+    return handle;
+}
+
 // How many values the page holds (tests check that closing a document
 // releases what it held).
 EMSCRIPTEN_KEEPALIVE std::uint32_t vx_held_count()

@@ -23,6 +23,7 @@ export interface CoreModule {
   UTF8ToString(address: number, maxBytes?: number): string;
   _vx_core_version(): number;
   _vx_release(handle: number): void;
+  _vx_hold(handle: number): number;
   _vx_held_count(): number;
   _vx_result_size(): number;
   _vx_error_text(): number;
@@ -79,6 +80,12 @@ export class HandleScope {
     }
     this.#held.add(id);
     return true;
+  }
+
+  /** Holds a value another scope holds too (a plan two documents show, say). */
+  hold<T extends CoreHandle>(handle: T): T {
+    if (handle.released) throw new ReleasedHandleError();
+    return this.core.adopt(this.core.module._vx_hold(handle.id), this, () => handle);
   }
 
   /** Releases one value early (a plan dropped from the redo list, say). */

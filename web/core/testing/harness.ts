@@ -1,0 +1,38 @@
+// The page side of the bridge's browser tests and benchmarks: the bridge, the
+// parse worker's client and the JavaScript XML parsers we compare against,
+// exposed on `window.harness` for the tests to drive.
+import { XMLParser } from 'fast-xml-parser';
+import { parse as txmlParse } from 'txml/txml';
+import { coreVersion, loadCore, ReleasedHandleError } from '../bridge';
+import { elementNamesOf, fieldLossSentence, readProjectXml, writeProjectXml } from '../xml';
+import { createProjectXmlParser } from '../../worker/projectXmlParser';
+import { decodeScheduleText } from '../../worker/decodeScheduleText';
+
+const harness = {
+  loadCore,
+  coreVersion,
+  ReleasedHandleError,
+  readProjectXml,
+  writeProjectXml,
+  elementNamesOf,
+  fieldLossSentence,
+  createProjectXmlParser,
+  decodeScheduleText,
+  parseWithTxml: (text: string) => txmlParse(text),
+  parseWithFastXmlParser: (text: string) => new XMLParser().parse(text) as unknown,
+  async fetchBytes(path: string): Promise<ArrayBuffer> {
+    const response = await fetch(path);
+    if (!response.ok) throw new Error(`${path}: ${response.status}`);
+    return response.arrayBuffer();
+  },
+};
+
+export type Harness = typeof harness;
+
+declare global {
+  interface Window {
+    harness: Harness;
+  }
+}
+
+window.harness = harness;

@@ -1,0 +1,52 @@
+// Builds the bridge's test page (harness.ts, the parse worker and the core's
+// module) into a temporary folder and opens it in headless Chromium through
+// the page launcher. Real sample files and generated plans are reachable from
+// the page by links to where they lie, never by copies.
+import * as esbuild from 'esbuild';
+import { copyFileSync, mkdirSync, mkdtempSync, rmSync, symlinkSync, writeFileSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { dirname, join } from 'node:path';
+import { fileURLToPath } from 'node:url';
+import type { Page } from 'playwright-core';
+import { launchSchedulePage } from '../../testing/schedulePage';
+export type { Harness } from './harness';
+
+const here = dirname(fileURLToPath(import.meta.url));
+const web = join(here, '..', '..');
+export const SAMPLES_DIR = process.env.VENDRIX_SAMPLES_DIR ?? join(web, '..', '..', 'shared', 'samples', 'mspdi');
+
+export interface HarnessPage {
+  page: Page;
+  close(): Promise<void>;
+}
+
+export interface HarnessOptions {
+  /** Folders the page may fetch from, by the name it uses. */
+  links?: Record<string, string>;
+}
+
+export async function openHarness(options: HarnessOptions = {}): Promise<HarnessPage> {
+  const dir = mkdtempSync(join(tmpdir(), 'vendrix-bridge-'));
+  const define = { __CORE_WASM_URL__: '"/schedule-core.wasm"', __PARSE_WORKER_URL__: '"/parseWorker.js"' };
+  const common = { bundle: true, format: 'esm' as const, target: 'es2022', define, logLevel: 'warning' as const };
+  await esbuild.build({ ...common, entryPoints: [join(web, 'worker', 'parseWorker.ts')], outfile: join(dir, 'parseWorker.js') });
+  await esbuild.build({ ...common, entryPoints: [join(here, 'harness.ts')], outfile: join(dir, 'harness.js') });
+  copyFileSync(join(web, 'gen', 'schedule-core.wasm'), join(dir, 'schedule-core.wasm'));
+  writeFileSync(
+    join(dir, 'index.html'),
+    '<!doctype html><html><head><meta charset="utf-8"><script type="module" src="/harness.js"></script></head><body></body></html>',
+  );
+  for (const [name, target] of Object.entries({ samples: SAMPLES_DIR, ...options.links })) {
+    mkdirSync(dirname(join(dir, name)), { recursive: true });
+    symlinkSync(target, join(dir, name));
+  }
+  const app = await launchSchedulePage({ distDir: dir });
+  await app.page.waitForFunction(() => 'harness' in window);
+  return {
+    page: app.page,
+    close: async () => {
+      await app.close();
+      rmSync(dir, { recursive: true, force: true });
+    },
+  };
+}

@@ -1,0 +1,147 @@
+// The parse worker with the real WebAssembly reader in headless Chromium:
+// transferred buffers, every sample file, parses in flight, refusals, and a
+// trap of the module.
+import { readdirSync } from 'node:fs';
+import { afterAll, beforeAll, describe, expect, it } from 'vitest';
+import { openHarness, SAMPLES_DIR, type HarnessPage } from '../core/testing/harnessPage';
+
+describe('the parse worker in a browser', () => {
+  let h: HarnessPage;
+  beforeAll(async () => {
+    h = await openHarness();
+  });
+  afterAll(async () => {
+    await h?.close();
+  });
+
+  it('reads every sample file from a transferred buffer into the plan the page reads itself', async () => {
+    const files = readdirSync(SAMPLES_DIR).filter((f) => f.endsWith('.xml'));
+    expect(files.length).toBeGreaterThanOrEqual(13);
+    const results = await h.page.evaluate(async (names) => {
+      const { loadCore, createProjectXmlParser, readProjectXml, fetchBytes } = window.harness;
+      const core = await loadCore();
+      const parser = createProjectXmlParser();
+      const out = [];
+      for (const name of names) {
+        const scope = core.openScope();
+        const buffer = await fetchBytes(`/samples/${name}`);
+        const copy = new Uint8Array(buffer.slice(0));
+        const parsed = await parser.parse(buffer, scope);
+        const inPage = readProjectXml(core, copy, scope);
+        out.push({
+          name,
+          transferred: buffer.byteLength === 0,
+          tasks: parsed.plan.taskCount(),
+          samePlan: JSON.stringify(parsed.plan.toProject()) === JSON.stringify(inPage.plan.toProject()),
+          sameElements: JSON.stringify(parsed.sourceElements) === JSON.stringify(inPage.sourceElements),
+        });
+        scope.close();
+      }
+      parser.dispose();
+      return { out, held: core.heldCount() };
+    }, files);
+    for (const r of results.out) {
+      expect(r, r.name).toMatchObject({ transferred: true, samePlan: true, sameElements: true });
+    }
+    expect(results.out.find((r) => r.name.startsWith('Yolean'))?.tasks).toBe(100);
+    expect(results.held).toBe(0);
+  });
+
+  it('settles parses in flight, each with its own plan, and parses text as well as bytes', async () => {
+    const names = await h.page.evaluate(async () => {
+      const { loadCore, createProjectXmlParser } = window.harness;
+      const core = await loadCore();
+      const parser = createProjectXmlParser();
+      const scope = core.openScope();
+      const plans = await Promise.all([
+        parser.parse('<Project><Name>One</Name></Project>', scope),
+        parser.parse(new TextEncoder().encode('<Project><Name>Two</Name></Project>'), scope),
+        parser.parse(new Uint8Array([0xff, 0xfe, ...[...'<Project><Name>Drei</Name></Project>'].flatMap((c) => [c.charCodeAt(0), 0])]), scope),
+      ]);
+      const out = plans.map((p) => p.plan.info().name);
+      scope.close();
+      parser.dispose();
+      return out;
+    });
+    expect(names).toEqual(['One', 'Two', 'Drei']);
+  });
+
+  it('refuses malformed, truncated, empty, binary and deeply nested files with a ParseError', async () => {
+    const failures = await h.page.evaluate(async () => {
+      const { loadCore, createProjectXmlParser } = window.harness;
+      const core = await loadCore();
+      const parser = createProjectXmlParser();
+      const scope = core.openScope();
+      const binary = new Uint8Array(4096).map((_, i) => (i * 7919) % 256);
+      const inputs: (string | Uint8Array)[] = [
+        '<Project><Name>A</Title></Project>',
+        '<Project><Tasks><Task><UID>1</U',
+        '',
+        binary,
+        '<a>'.repeat(5000) + '</a>'.repeat(5000),
+        `<!DOCTYPE P [<!ENTITY a "${'x'.repeat(100)}"><!ENTITY b "${'&a;'.repeat(100)}"><!ENTITY c "${'&b;'.repeat(100)}">]><P>&c;</P>`,
+      ];
+      const out = await Promise.all(
+        inputs.map((input) => parser.parse(input, scope).then(() => null, (e: Error) => ({ name: e.name, message: e.message }))),
+      );
+      parser.dispose();
+      return { out, held: scope.size };
+    });
+    expect(failures.held).toBe(0);
+    expect(failures.out).toEqual([
+      { name: 'ParseError', message: expect.stringMatching(/^The XML is not well formed: an end tag does not match the element it closes \(line 1, column \d+\)\.$/) },
+      { name: 'ParseError', message: expect.stringMatching(/^The XML /) },
+      { name: 'ParseError', message: 'The file is empty.' },
+      { name: 'ParseError', message: 'It holds no XML element.' },
+      { name: 'ParseError', message: 'Its elements are nested more than 100 deep.' },
+      { name: 'ParseError', message: expect.stringMatching(/^Its declared entities expand to more text than is allowed/) },
+    ]);
+  });
+
+  it('treats a trap of the module as a failure of the worker and starts a new one', async () => {
+    const result = await h.page.evaluate(async () => {
+      const { loadCore, createProjectXmlParser } = window.harness;
+      const core = await loadCore();
+      // A worker whose module reads the file from an address far outside its
+      // memory: the WebAssembly engine traps, as it would on a real fault.
+      const trapping = `
+        const origin = ${JSON.stringify(location.origin)};
+        const realFetch = self.fetch.bind(self);
+        self.fetch = (url, init) => realFetch(new URL(url, origin), init);
+        const patch = (result) => {
+          const exports = Object.assign({}, result.instance.exports);
+          const read = exports.vx_xml_read_snapshot;
+          exports.vx_xml_read_snapshot = (_address, size) => read(0x7ffffff0, size);
+          return { module: result.module, instance: { exports } };
+        };
+        const streaming = WebAssembly.instantiateStreaming;
+        WebAssembly.instantiateStreaming = (...args) => streaming(...args).then(patch);
+        const plain = WebAssembly.instantiate;
+        WebAssembly.instantiate = (...args) => plain(...args).then((r) => (r.instance ? patch(r) : r));
+        const early = [];
+        self.onmessage = (event) => early.push(event);
+        await import(origin + '/parseWorker.js');
+        for (const event of early) self.onmessage(event);
+      `;
+      const url = URL.createObjectURL(new Blob([trapping], { type: 'text/javascript' }));
+      let started = 0;
+      const parser = createProjectXmlParser({
+        createWorker: () =>
+          (started++ === 0 ? new Worker(url, { type: 'module' }) : new Worker('/parseWorker.js', { type: 'module' })) as never,
+      });
+      const scope = core.openScope();
+      const pending = [parser.parse('<Project><Name>A</Name></Project>', scope), parser.parse('<Project/>', scope)];
+      const failures = await Promise.all(pending.map((p) => p.then(() => null, (e: Error) => ({ name: e.name, message: e.message }))));
+      const next = await parser.parse('<Project><Name>After</Name></Project>', scope);
+      const out = { failures, started, next: next.plan.info().name };
+      scope.close();
+      parser.dispose();
+      return out;
+    });
+    expect(result.started).toBe(2);
+    expect(result.next).toBe('After');
+    for (const failure of result.failures) {
+      expect(failure).toEqual({ name: 'ParseError', message: expect.stringMatching(/RuntimeError: memory access out of bounds/) });
+    }
+  });
+});
