@@ -218,6 +218,29 @@ TEST(EditSession, AnEditOfACyclicPlanLandsWithoutNewDates)
     EXPECT_TRUE(s->moved.empty());
 }
 
+TEST(EditSession, ABatchIsOneStepRescheduledOnce)
+{
+    EditSessionRef const s = sessionOf(chainPlan());
+    EditSessionRef const batch = applySessionEdit(
+        s, BatchEdit{"Bulk edit", {SetDurationEdit{"1", 3}, SetDurationEdit{"2", 2}, RenameEdit{"4", "Site report"}}});
+    ASSERT_EQ(batch->refusal, std::nullopt);
+    ASSERT_EQ(batch->past.size(), 1u);
+    EXPECT_EQ(undoLabel(*batch), "Bulk edit");
+    // Only Cure is listed: Dig and Pour were edited directly.
+    ASSERT_EQ(batch->moved.size(), 1u);
+    EXPECT_EQ(batch->moved[0].uid, "3");
+    EXPECT_EQ(batch->moved[0].toStart, "2024-03-11");
+
+    // The same plan as the edits one by one, rescheduled once at the end.
+    EditContext context = test::contextFor(s->project);
+    ProjectRef stepwise = s->project;
+    for (EditOperation const& op : {EditOperation(SetDurationEdit{"1", 3}), EditOperation(SetDurationEdit{"2", 2}),
+                                    EditOperation(RenameEdit{"4", "Site report"})})
+        stepwise = applyEdit(stepwise, op, context).project;
+    EXPECT_EQ(*batch->project, *rescheduleProject(stepwise, *dateOnlyDay(kMonday)).project);
+    EXPECT_EQ(undoSession(batch)->project, s->project);
+}
+
 TEST(EditedTaskUids, ByKind)
 {
     auto uids = [](EditOperation const& op) {

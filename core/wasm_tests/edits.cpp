@@ -73,6 +73,17 @@ int main()
     OutlineRows const outline = outlineRowsOf(*s->model);
     check(findTasks(outline, "POUR").rows == std::vector<std::size_t>{1}, "search");
 
+    // The loop check walks a long chain without recursion: the WebAssembly
+    // stack is small.
+    std::vector<TaskRef> chain;
+    for (int i = 0; i < 100000; ++i) {
+        ProjectTask t = task(std::to_string(i).c_str(), "Step", "2024-03-04", "2024-03-04");
+        if (i > 0)
+            t.predecessorLinks = List<PredecessorLink>({PredecessorLink{Text(std::to_string(i - 1)), LinkType::FS, 0, 0}});
+        chain.push_back(makeTask(std::move(t)));
+    }
+    check(linkRefusal(TaskList(std::move(chain)), "99999", "0").has_value(), "a loop at the end of a long chain");
+
     if (failures == 0)
         std::printf("edits: all checks passed\n");
     return failures == 0 ? 0 : 1;
