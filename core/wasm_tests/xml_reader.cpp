@@ -1,0 +1,96 @@
+// The Project XML reader and writer compiled to WebAssembly, under node: bad
+// input is refused with the same reasons as natively, never a trap, and every
+// sample file reads and round-trips.
+
+#include "project_xml_reader.h"
+#include "project_xml_writer.h"
+
+#include <cstdio>
+#include <dirent.h>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+int failures = 0;
+
+void check(bool ok, std::string const& what)
+{
+    if (!ok) {
+        ++failures;
+        std::printf("FAIL %s\n", what.c_str());
+    }
+}
+
+std::string readFile(std::string const& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    return bytes.str();
+}
+
+}
+
+int main()
+{
+    std::string deep;
+    for (int i = 0; i < 100000; ++i) deep += "<a>";
+    for (int i = 0; i < 100000; ++i) deep += "</a>";
+    std::string binary;
+    for (int i = 0; i < 4096; ++i) binary.push_back(static_cast<char>((i * 7919) % 256));
+    std::string laughs = "<!DOCTYPE P [<!ENTITY a \"" + std::string(1000, 'x') + "\">";
+    laughs += "<!ENTITY b \"";
+    for (int i = 0; i < 100; ++i) laughs += "&a;";
+    laughs += "\"><!ENTITY c \"";
+    for (int i = 0; i < 100; ++i) laughs += "&b;";
+    laughs += "\">]><P>&c;</P>";
+
+    struct Case {
+        std::string input;
+        std::string reasonStart;
+    };
+    std::vector<Case> const refusals = {
+        {"", "The file is empty."},
+        {"<Project><Tasks><Task><UID>1</UI", "The XML "},
+        {"<Project><Name>A</Title></Project>", "The XML is not well formed: an end tag does not match"},
+        {binary, "It holds no XML element."},
+        {deep, "Its elements are nested more than 100 deep."},
+        {laughs, "Its declared entities expand to more text than is allowed"},
+    };
+    for (auto const& c : refusals) {
+        vx::ProjectXmlRead const read = vx::readProjectXmlBytes(c.input);
+        check(!read.project && read.error.rfind(c.reasonStart, 0) == 0, "refusal: " + c.reasonStart + " got: " + read.error);
+    }
+
+    int files = 0;
+    std::string const dir = VENDRIX_SAMPLES_DIR;
+    if (DIR* d = opendir(dir.c_str())) {
+        while (dirent* entry = readdir(d)) {
+            std::string const name = entry->d_name;
+            if (name.size() < 4 || name.substr(name.size() - 4) != ".xml") continue;
+            ++files;
+            vx::ProjectXmlRead const first = vx::readProjectXmlBytes(readFile(dir + "/" + name));
+            check(first.project != nullptr, "reads " + name + ": " + first.error);
+            if (!first.project) continue;
+            std::string const written = vx::writeProjectXml(*first.project);
+            vx::ProjectXmlRead const second = vx::readProjectXml(written);
+            bool same = second.project && second.project->tasks.size() == first.project->tasks.size() &&
+                        second.project->resources == first.project->resources &&
+                        second.project->assignments == first.project->assignments;
+            for (std::size_t i = 0; same && i < first.project->tasks.size(); ++i) {
+                vx::ProjectTask const& a = first.project->tasks[i];
+                vx::ProjectTask const& b = second.project->tasks[i];
+                same = a.uid == b.uid && a.name == b.name && a.predecessorLinks == b.predecessorLinks &&
+                       a.extendedValues == b.extendedValues;
+            }
+            check(same, "round trip keeps the tasks, resources and assignments of " + name);
+        }
+        closedir(d);
+    }
+    check(files >= 13, "found the sample files in " + dir);
+    std::printf("xml_reader: %d sample files, %d failures\n", files, failures);
+    return failures == 0 ? 0 : 1;
+}
