@@ -50,16 +50,9 @@ private:
     OutlineRows const& outline_;
 };
 
-// Working days a task lasts, by the engine's own rule.
 std::int64_t engineDurationDays(ScheduleInputTask const& task, EngineCalendar const* calendar)
 {
-    if (task.isMilestone) return 0;
-    if (task.originalDurationMinutes && *task.originalDurationMinutes > 0)
-        return minutesToWorkingDays(*task.originalDurationMinutes, calendar);
-    if (task.startDate && task.dueDate) return inclusiveWorkingDays(*task.startDate, *task.dueDate, calendar);
-    if (task.estimatedHours && *task.estimatedHours != 0)
-        return minutesToWorkingDays(roundHalf(*task.estimatedHours * 60), calendar);
-    return 1;
+    return knownDurationDays(task, calendar).value_or(1);
 }
 
 // Offsets are working days from the first working day of the project.
@@ -216,6 +209,17 @@ std::vector<SuccessorLink> const& DateDrivers::successorsOfTask(std::string_view
     static std::vector<SuccessorLink> const none;
     auto const it = successorsOf.find(Text(uid));
     return it == successorsOf.end() ? none : it->second;
+}
+
+std::optional<std::int64_t> knownDurationDays(ScheduleInputTask const& task, EngineCalendar const* calendar)
+{
+    if (task.isMilestone) return 0;
+    if (task.originalDurationMinutes && *task.originalDurationMinutes > 0)
+        return minutesToWorkingDays(*task.originalDurationMinutes, calendar);
+    if (task.startDate && task.dueDate) return inclusiveWorkingDays(*task.startDate, *task.dueDate, calendar);
+    if (task.estimatedHours && *task.estimatedHours != 0)
+        return minutesToWorkingDays(roundHalf(*task.estimatedHours * 60), calendar);
+    return std::nullopt;
 }
 
 std::int64_t workingDaysApart(Day a, Day b, EngineCalendar const* calendar)

@@ -8,6 +8,7 @@
 
 #include "calendar.h"
 #include "dates.h"
+#include "engine.h"
 #include "plan.h"
 
 #include <cstdint>
@@ -110,6 +111,11 @@ char const* pathRoleName(PathRole r);
 // The tasks around one task and how they relate to it; empty when the task
 // has no drive (a summary, an unknown uid).
 std::unordered_map<Text, PathRole, TextHash> taskPathRoles(DateDrivers const& drivers, std::string_view uid);
+
+// Working days an engine task lasts by the engine's rule: 0 for a milestone,
+// else its original minutes, its own dates or its hours; nothing when none of
+// them says (the engine then takes 1).
+std::optional<std::int64_t> knownDurationDays(ScheduleInputTask const& task, EngineCalendar const* calendar);
 
 // Signed working days from a to b, both first moved forward to a working day.
 std::int64_t workingDaysApart(Day a, Day b, EngineCalendar const* calendar);

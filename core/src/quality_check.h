@@ -62,8 +62,8 @@ struct CriticalPathTestFacts {
 struct CpliFacts {
     std::int64_t criticalPathLengthDays = 0;
     std::int64_t floatToTargetDays = 0;
-    std::string computedFinish;  // YYYY-MM-DD
-    std::string targetFinish;    // YYYY-MM-DD
+    Day computedFinish = 0;
+    Day targetFinish = 0;
     bool operator==(CpliFacts const&) const = default;
 };
 struct BeiFacts {
@@ -95,9 +95,9 @@ struct QualityVerdict {
 };
 
 struct QualityReport {
-    std::string statusDate;  // YYYY-MM-DD
+    Day statusDate = 0;
     bool statusDateSet = false;
-    std::optional<std::string> projectFinish;
+    std::optional<Day> projectFinish;  // none when the schedule is unavailable or empty
     std::string calendarUsed;
     std::int64_t activityCount = 0;
     std::int64_t incompleteCount = 0;

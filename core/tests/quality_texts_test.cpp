@@ -104,9 +104,9 @@ TEST(QualityTexts, ResultSentences)
     notAssessed.reason = "no_relationships";
 
     auto cpli = check("cpli", CheckStatus::Fail, 0.95, 0.9, 0, 0);
-    cpli.facts = vx::CpliFacts{10, -1, "2025-03-14", "2025-03-13"};
+    cpli.facts = vx::CpliFacts{10, -1, 0, 0};
     auto cpliOne = check("cpli", CheckStatus::Pass, 0.95, 2, 0, 0);
-    cpliOne.facts = vx::CpliFacts{1, 1, "2025-03-14", "2025-03-17"};
+    cpliOne.facts = vx::CpliFacts{1, 1, 0, 0};
     auto bei = check("bei", CheckStatus::Pass, 0.95, 1.25, 0, 4);
     bei.facts = vx::BeiFacts{5, 4};
 
