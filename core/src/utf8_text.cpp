@@ -6,27 +6,24 @@ namespace vx {
 
 namespace {
 
-// Decodes the code point at `pos` of valid UTF-8 and sets `length`.
+// Decodes the code point at `pos` and sets `length`. Texts are UTF-8, but a
+// helper must not read past the text when they are not: a cut or malformed
+// sequence reads as one U+FFFD byte.
 std::uint32_t codePointAt(std::string_view text, std::size_t pos, std::size_t& length)
 {
     auto const b0 = static_cast<unsigned char>(text[pos]);
-    auto const byteAt = [&](std::size_t i) -> std::uint32_t {
-        return pos + i < text.size() ? static_cast<unsigned char>(text[pos + i]) & 0x3Fu : 0u;
-    };
-    if (b0 < 0x80) {
-        length = 1;
-        return b0;
+    length = 1;
+    if (b0 < 0x80) return b0;
+    std::size_t const need = b0 >= 0xF0 ? 4 : b0 >= 0xE0 ? 3 : b0 >= 0xC0 ? 2 : 0;
+    if (need == 0 || pos + need > text.size()) return 0xFFFD;
+    std::uint32_t c = b0 & (need == 2 ? 0x1Fu : need == 3 ? 0x0Fu : 0x07u);
+    for (std::size_t i = 1; i < need; ++i) {
+        auto const b = static_cast<unsigned char>(text[pos + i]);
+        if ((b & 0xC0) != 0x80) return 0xFFFD;
+        c = (c << 6) | (b & 0x3Fu);
     }
-    if (b0 < 0xE0) {
-        length = 2;
-        return ((b0 & 0x1Fu) << 6) | byteAt(1);
-    }
-    if (b0 < 0xF0) {
-        length = 3;
-        return ((b0 & 0x0Fu) << 12) | (byteAt(1) << 6) | byteAt(2);
-    }
-    length = 4;
-    return ((b0 & 0x07u) << 18) | (byteAt(1) << 12) | (byteAt(2) << 6) | byteAt(3);
+    length = need;
+    return c;
 }
 
 // JavaScript's WhiteSpace and LineTerminator characters.
@@ -80,7 +77,8 @@ std::size_t leadingWhiteSpace(std::string_view text)
             continue;
         }
         std::size_t length = 0;
-        if (!isWhiteSpaceCodePoint(codePointAt(text, pos, length))) break;
+        // A sequence cut short by the end of the text is no white space.
+        if (!isWhiteSpaceCodePoint(codePointAt(text, pos, length)) || pos + length > text.size()) break;
         pos += length;
     }
     return pos;
@@ -100,7 +98,7 @@ std::size_t trailingWhiteSpace(std::string_view text)
         std::size_t start = end - 1;
         while (start > 0 && (static_cast<unsigned char>(text[start]) & 0xC0) == 0x80 && end - start < 4) --start;
         std::size_t length = 0;
-        if (!isWhiteSpaceCodePoint(codePointAt(text, start, length))) break;
+        if (!isWhiteSpaceCodePoint(codePointAt(text, start, length)) || start + length != end) break;
         end = start;
     }
     return text.size() - end;

@@ -135,6 +135,16 @@ TEST(ApplyEdit, ChangingOneTaskSharesEveryOtherRecord)
     EXPECT_TRUE(r.project->extendedAttributes.sameAs(plan->extendedAttributes));
 }
 
+TEST(ApplyEdit, TextCutShortInsideACharacterIsKeptAsGiven)
+{
+    // The lead byte of a three-byte space with nothing after it must not be
+    // read as white space (it once trimmed past the end of the text).
+    for (char const* name : {"\xE3", "Pour \xE3\x80", "\xE3 x"}) {
+        ProjectRef const plan = applied(outlinePlan(), RenameEdit{"2", name});
+        EXPECT_EQ(taskByUid(plan, "2").name, std::string_view(name)) << name;
+    }
+}
+
 TEST(ApplyEdit, DurationAndMilestone)
 {
     ProjectRef plan = outlinePlan();
