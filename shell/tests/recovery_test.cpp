@@ -17,6 +17,11 @@ using test::read_file;
 using test::TempDir;
 using test::write_file;
 
+std::string text(const ReadResult& read) {
+  if (!read.bytes) return "none";
+  return std::string(read.bytes->begin(), read.bytes->end());
+}
+
 void set_mtime(const std::string& path, time_t seconds, long nanos = 0) {
   const struct timespec times[2] = {{seconds, nanos}, {seconds, nanos}};
   ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
@@ -121,7 +126,7 @@ TEST_F(Recovery, WriteProbeReadDiscard) {
   ASSERT_TRUE(probe.info);
   EXPECT_EQ(probe.info->written_at_ms, 1700000000123u);
   EXPECT_EQ(probe.info->size_bytes, 26u);
-  EXPECT_EQ(recovery_read(ctx, doc).bytes, "<Project>unsaved</Project>");
+  EXPECT_EQ(text(recovery_read(ctx, doc)), "<Project>unsaved</Project>");
 
   EXPECT_EQ(recovery_discard(ctx, doc), "");
   EXPECT_FALSE(exists(doc + ".vendrix-recovery.xml"));
@@ -131,7 +136,7 @@ TEST_F(Recovery, WriteProbeReadDiscard) {
   const std::string key = "vendrix-workspace://project/p1/00ff";
   ASSERT_EQ(recovery_write(ctx, key, "{}"), "");
   EXPECT_EQ(read_file(*folders.data + "/recovery/workspace-p1-00ff.json"), "{}");
-  EXPECT_EQ(recovery_read(ctx, key).bytes, "{}");
+  EXPECT_EQ(text(recovery_read(ctx, key)), "{}");
 }
 
 TEST_F(Recovery, TheNewerCopyCountsAndTheSideCopyWinsATie) {
@@ -159,7 +164,7 @@ TEST_F(Recovery, TheNewerCopyCountsAndTheSideCopyWinsATie) {
   for (const Case& c : cases) {
     set_mtime(side, c.side_time);
     set_mtime(folder_copy, c.folder_time);
-    EXPECT_EQ(recovery_read(ctx, doc).bytes, c.read) << c.side_time << " vs " << c.folder_time;
+    EXPECT_EQ(text(recovery_read(ctx, doc)), c.read) << c.side_time << " vs " << c.folder_time;
     EXPECT_EQ(recovery_probe(ctx, doc).info->written_at_ms, c.written_at_ms) << c.side_time;
   }
 
@@ -195,7 +200,7 @@ TEST_F(Recovery, ReadOnlyFileSystemSendsTheSideCopyToTheRecoveryFolder) {
   const auto outcome = test::run_with_read_only_folder(dir / "docs", [&] {
     RecoveryContext ctx = context();
     const std::string written = recovery_write(ctx, doc, "unsaved");
-    return written + "|" + read_file(folder_copy_of(doc)) + "|" + recovery_read(ctx, doc).bytes.value_or("none");
+    return written + "|" + read_file(folder_copy_of(doc)) + "|" + text(recovery_read(ctx, doc));
   });
   if (!outcome) GTEST_SKIP() << "this machine allows no private mount namespace";
   EXPECT_EQ(*outcome, "|unsaved|unsaved");

@@ -16,21 +16,25 @@ WholeFile read_whole_file(const std::string& path) {
     return out;
   }
   struct stat st {};
-  // The size is a hint only: the file may grow or shrink while it is read.
-  if (::fstat(fd, &st) == 0 && st.st_size > 0) out.bytes.reserve(static_cast<std::size_t>(st.st_size));
-  char buf[65536];
+  // The size is a first guess only: the file may change while it is read.
+  std::size_t capacity = 65536;
+  if (::fstat(fd, &st) == 0 && st.st_size >= 0) capacity = static_cast<std::size_t>(st.st_size) + 1;
+  out.bytes.resize(capacity);
+  std::size_t used = 0;
   while (true) {
-    const ssize_t n = ::read(fd, buf, sizeof buf);
+    if (used == out.bytes.size()) out.bytes.resize(out.bytes.size() * 2);
+    const ssize_t n = ::read(fd, out.bytes.data() + used, out.bytes.size() - used);
     if (n == 0) break;
     if (n < 0) {
       if (errno == EINTR) continue;
       out.error = errno;
-      out.bytes.clear();
+      used = 0;
       break;
     }
-    out.bytes.append(buf, static_cast<std::size_t>(n));
+    used += static_cast<std::size_t>(n);
   }
   ::close(fd);
+  out.bytes.resize(used);
   return out;
 }
 

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <exception>
 
+#include "files/document_commands.h"
 #include "files/opened.h"
 #include "lib/app_commands.h"
 #include "lib/deep_links.h"
@@ -50,6 +51,7 @@ ContextBuild build_app_context() {
 void register_commands(CommandTable& table) {
   register_app_commands(table);
   register_plugin_commands(table, linux_plugin_services());
+  register_document_commands(table);
 }
 
 void setup_app(App& app, const std::vector<std::string>& args, const std::optional<std::string>& cwd) {

@@ -58,7 +58,7 @@ struct ProbeResult {
 ProbeResult recovery_probe(RecoveryContext& context, std::string_view key);
 
 struct ReadResult {
-  std::optional<std::string> bytes;
+  std::optional<std::vector<std::uint8_t>> bytes;
   std::string error;
 };
 ReadResult recovery_read(RecoveryContext& context, std::string_view key);
