@@ -27,11 +27,13 @@
 // frame), find / text / waitForText (elements by CSS selector), invoke (a
 // command sent by the page exactly as its bridge does), screenshot (PNG
 // bytes), decodePng / colourCount, url, and the program's own process handle
-// for a second launch: launch(args) runs the program again in the same
-// session bus and resolves with its exit code.
+// for a second launch: launch(args, { cwd }) runs the program again in the
+// same session bus and resolves with its exit code; recordEvents() and
+// waitForEvents(count) watch the events the shell sends to the page.
 
 import { spawn } from 'node:child_process';
 import { createServer } from 'node:net';
+import { resolve as resolvePath } from 'node:path';
 import { inflateSync } from 'node:zlib';
 
 const ELEMENT_KEY = 'element-6066-11e4-a52e-4f735466cecf';
@@ -166,19 +168,49 @@ export class ShellSession {
     );
   }
 
+  // From now on, every event the shell sends to the page is also kept for
+  // waitForEvents (a later call starts the record anew); the page's own
+  // handler still gets each event.
+  recordEvents() {
+    return this.execute(`window.__recordedShellEvents = [];
+      if (!window.__recordingShellEvents) {
+        window.__recordingShellEvents = true;
+        const previous = window.__vendrixShellEvent;
+        window.__vendrixShellEvent = (name, payload) => {
+          window.__recordedShellEvents.push([name, payload]);
+          if (previous) previous(name, payload);
+        };
+      }`);
+  }
+
+  // The recorded events as [name, payload] pairs, once there are at least count.
+  async waitForEvents(count, timeoutMs = 10000) {
+    const deadline = Date.now() + timeoutMs;
+    for (;;) {
+      const events = await this.execute('return window.__recordedShellEvents || []');
+      if (events.length >= count) return events;
+      if (Date.now() > deadline) throw new Error(`${events.length} of ${count} events: ${JSON.stringify(events)}`);
+      await sleep(100);
+    }
+  }
+
   async screenshot() {
     return Buffer.from(await this.send('GET', '/screenshot'), 'base64');
   }
 
-  // Runs the program again (a second launch) in the same session bus;
-  // resolves with its exit code.
-  launch(args = [], timeoutMs = 20000) {
+  // Runs the program again (a second launch) in the same session bus, from
+  // the folder cwd; resolves with its exit code.
+  launch(args = [], { cwd, timeoutMs = 20000 } = {}) {
     return new Promise((resolve, reject) => {
-      const child = spawn(this.binary, args, { stdio: ['ignore', 'inherit', 'inherit'] });
+      const child = spawn(this.binary, args, { cwd, stdio: ['ignore', 'inherit', 'inherit'] });
       const timer = setTimeout(() => {
         child.kill('SIGKILL');
         reject(new Error(`second launch ${args.join(' ')} did not end within ${timeoutMs} ms`));
       }, timeoutMs);
+      child.on('error', (error) => {
+        clearTimeout(timer);
+        reject(error);
+      });
       child.on('exit', (code, signal) => {
         clearTimeout(timer);
         resolve(code ?? signal);
@@ -265,7 +297,7 @@ export async function windowTest(name, options, body) {
     body = options;
     options = {};
   }
-  const binary = process.argv[2];
+  const binary = process.argv[2] && resolvePath(process.argv[2]);
   if (!binary) {
     console.error('usage: node NAME_test.mjs <path of vendrix-schedule> (ctest passes it; see harness.mjs)');
     process.exit(2);

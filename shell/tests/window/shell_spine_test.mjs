@@ -3,6 +3,10 @@
 // reach the shell and its events reach the page, the window has its size,
 // the page cannot leave its origin, and a second launch is handed over to the
 // running program.
+import { mkdtempSync, rmSync, writeFileSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
+
 import { colourCount, decodePng, windowTest } from './harness.mjs';
 
 windowTest('window main boots the embedded page and answers its commands', async (shell) => {
@@ -38,27 +42,33 @@ windowTest('window main boots the embedded page and answers its commands', async
     'initial window rectangle');
 
   // Events reach the page's __vendrixShellEvent: a size change announces itself.
-  await shell.execute(`const previous = window.__vendrixShellEvent;
-    window.__seenEvents = [];
-    window.__vendrixShellEvent = (name, payload) => {
-      window.__seenEvents.push([name, payload]);
-      if (previous) previous(name, payload);
-    };`);
+  await shell.recordEvents();
   const shrunk = await shell.send('POST', '/window/rect', { width: 500, height: 300 });
   shell.expectEqual([shrunk.width, shrunk.height], [720, 480], 'size after shrinking below the minimum');
-  let events = [];
-  for (let tries = 0; tries < 50 && events.length === 0; tries++) {
-    await new Promise((resolve) => setTimeout(resolve, 100));
-    events = await shell.execute('return window.__seenEvents');
-  }
-  shell.expectEqual(events, [['window:resized', { height: 480, width: 720 }]], 'events after the size change');
+  shell.expectEqual(await shell.waitForEvents(1), [['window:resized', { height: 480, width: 720 }]],
+    'events after the size change');
 
   // The page cannot take window main to another origin.
   await shell.execute("location.href = 'https://www.vendrix.example/'");
   await new Promise((resolve) => setTimeout(resolve, 500));
   shell.expectEqual(await shell.url(), 'vendrix-app://localhost/index.html', 'address after a navigation away');
 
-  // A second launch hands over to this program and ends.
-  shell.expectEqual(await shell.launch(['--verbose']), 0, 'exit code of a second launch');
-  shell.expectEqual((await shell.invoke('app_version')).json, '0.1.22', 'app_version after the second launch');
+  // A second launch hands its arguments and working folder over to this
+  // program and ends: a bare file name is found in the second launch's own
+  // folder, and a lone project link is announced twice.
+  await shell.recordEvents();
+  const folder = mkdtempSync(join(tmpdir(), 'second-launch-'));
+  writeFileSync(join(folder, 'plan.xml'), '<Project/>');
+  shell.expectEqual(await shell.launch(['--verbose', 'plan.xml'], { cwd: folder }), 0,
+    'exit code of a second launch with a file');
+  const [[event, handle]] = await shell.waitForEvents(1);
+  shell.expectEqual([event, handle.path, handle.name], ['schedule:open-file', join(folder, 'plan.xml'), 'plan.xml'],
+    'event of the handed-over file');
+  shell.expectEqual(await shell.launch(['vendrix-schedule://project/abc']), 0,
+    'exit code of a second launch with a link');
+  await shell.waitForEvents(3);
+  await new Promise((resolve) => setTimeout(resolve, 300));  // no third announcement follows
+  shell.expectEqual((await shell.waitForEvents(3)).slice(1),
+    [['schedule:project-link', null], ['schedule:project-link', null]], 'events of the handed-over link');
+  rmSync(folder, { recursive: true });
 });
