@@ -47,14 +47,6 @@ std::optional<Day> validDay(std::string_view date)
     return dateOnlyDay(date);
 }
 
-// Replaces the task's record when the edit changed it; an equal record
-// leaves the plan as it was.
-void store(PlanDraft& draft, std::size_t row, ProjectTask task)
-{
-    if (!(task == draft.task(row)))
-        draft.setTask(row, std::move(task));
-}
-
 Day todayUtc(EditContext const& context)
 {
     if (context.today)
@@ -88,41 +80,49 @@ std::vector<TaskRef> shiftedRows(TaskList const& tasks, std::size_t first, std::
     return out;
 }
 
-// --- Task kinds -----------------------------------------------------------
+template <class>
+[[maybe_unused]] constexpr bool kAlwaysFalse = false;
 
-Outcome rename(PlanDraft& draft, std::size_t row, RenameEdit const& edit)
+// --- Task kinds -----------------------------------------------------------
+// Each changes a copy of one task's record (changeTaskAt stores it when it
+// differs) or answers a refusal.
+
+// Durations, dates and progress of a summary come from its subtasks.
+Refusal refuseSummary(PlanDraft& draft, std::size_t row, ProjectTask const& task, char const* reason)
+{
+    if (hasSubtasks(draft.outline(), row))
+        return summaryRefusal(task, reason);
+    return std::nullopt;
+}
+
+Refusal rename(ProjectTask& task, RenameEdit const& edit)
 {
     std::string_view const name = trimWhiteSpace(edit.name);
     if (name.empty())
-        return refused("A task needs a name.");
-    ProjectTask task = draft.task(row);
+        return "A task needs a name.";
     task.name = Text(name);
-    store(draft, row, std::move(task));
-    return {};
+    return std::nullopt;
 }
 
-Outcome setDuration(PlanDraft& draft, std::size_t row, SetDurationEdit const& edit)
+Refusal setDuration(PlanDraft& draft, std::size_t row, ProjectTask& task, SetDurationEdit const& edit)
 {
-    ProjectTask task = draft.task(row);
-    if (hasSubtasks(draft.outline(), row))
-        return refused(summaryRefusal(task, kDurationReason));
+    if (Refusal refusal = refuseSummary(draft, row, task, kDurationReason))
+        return refusal;
     if (!std::isfinite(edit.days) || edit.days < 0)
-        return refused("A duration is a number of working days, 0 or more.");
+        return "A duration is a number of working days, 0 or more.";
     double const days = roundHalf(edit.days * 100) / 100;
     task.isMilestone = days == 0;
     task.estimatedHours = days == 0 ? 0.0 : days * draft.minutesPerDay() / 60;
-    store(draft, row, std::move(task));
-    return {};
+    return std::nullopt;
 }
 
-Outcome setStart(PlanDraft& draft, std::size_t row, SetStartEdit const& edit)
+Refusal setStart(PlanDraft& draft, std::size_t row, ProjectTask& task, SetStartEdit const& edit)
 {
-    ProjectTask task = draft.task(row);
-    if (hasSubtasks(draft.outline(), row))
-        return refused(summaryRefusal(task, kDatesReason));
+    if (Refusal refusal = refuseSummary(draft, row, task, kDatesReason))
+        return refusal;
     std::optional<Day> const given = validDay(edit.date);
     if (!given)
-        return refused(kInvalidDate);
+        return kInvalidDate;
 
     // A started task starts on a working day; any other takes the day given.
     bool const started = task.percentComplete > 0 && !task.isMilestone;
@@ -156,18 +156,16 @@ Outcome setStart(PlanDraft& draft, std::size_t row, SetStartEdit const& edit)
     }
     task.constraintType = task.constraintType == Constraint::MSO ? Constraint::MSO : Constraint::SNET;
     task.constraintDate = DateText::ofDayTime(*given, kStartSeconds);
-    store(draft, row, std::move(task));
-    return {};
+    return std::nullopt;
 }
 
-Outcome setFinish(PlanDraft& draft, std::size_t row, SetFinishEdit const& edit)
+Refusal setFinish(PlanDraft& draft, std::size_t row, ProjectTask& task, SetFinishEdit const& edit)
 {
-    ProjectTask task = draft.task(row);
-    if (hasSubtasks(draft.outline(), row))
-        return refused(summaryRefusal(task, kDatesReason));
+    if (Refusal refusal = refuseSummary(draft, row, task, kDatesReason))
+        return refusal;
     std::optional<Day> const given = validDay(edit.date);
     if (!given)
-        return refused(kInvalidDate);
+        return kInvalidDate;
     EngineCalendar const* calendar = draft.calendar();
     Day const day = isWorkingDay(*given, calendar) ? *given : addWorkingDays(*given, -1, calendar);
 
@@ -178,7 +176,7 @@ Outcome setFinish(PlanDraft& draft, std::size_t row, SetFinishEdit const& edit)
     } else {
         std::optional<Day> const start = task.start.day();
         if (start && day < *start)
-            return refused("A task cannot finish before it starts.");
+            return "A task cannot finish before it starts.";
         // The reschedule takes the length from the start to the new finish.
         task.estimatedHours.reset();
     }
@@ -187,24 +185,21 @@ Outcome setFinish(PlanDraft& draft, std::size_t row, SetFinishEdit const& edit)
         task.actualFinish = withDate(task.actualFinish, day, kDefaultFinishTime);
     task.constraintType = task.constraintType == Constraint::MFO ? Constraint::MFO : Constraint::FNET;
     task.constraintDate = DateText::ofDayTime(day, kFinishSeconds);
-    store(draft, row, std::move(task));
-    return {};
+    return std::nullopt;
 }
 
-Outcome setPercentComplete(PlanDraft& draft, std::size_t row, SetPercentCompleteEdit const& edit)
+Refusal setPercentComplete(PlanDraft& draft, std::size_t row, ProjectTask& task, SetPercentCompleteEdit const& edit)
 {
-    ProjectTask task = draft.task(row);
-    if (hasSubtasks(draft.outline(), row))
-        return refused(summaryRefusal(task, kPercentReason));
+    if (Refusal refusal = refuseSummary(draft, row, task, kPercentReason))
+        return refusal;
     if (!std::isfinite(edit.percent) || edit.percent < 0 || edit.percent > 100)
-        return refused("Percent complete is a number from 0 to 100.");
+        return "Percent complete is a number from 0 to 100.";
     task.percentComplete = roundHalf(edit.percent);
     if (task.percentComplete == 0)
         task.actualStart = DateText();
     if (task.percentComplete < 100)
         task.actualFinish = DateText();
-    store(draft, row, std::move(task));
-    return {};
+    return std::nullopt;
 }
 
 std::string constraintCodeList()
@@ -218,81 +213,71 @@ std::string constraintCodeList()
     return out;
 }
 
-Outcome setConstraint(PlanDraft& draft, std::size_t row, SetConstraintEdit const& edit)
+Refusal setConstraint(PlanDraft& draft, std::size_t row, ProjectTask& task, SetConstraintEdit const& edit)
 {
-    ProjectTask task = draft.task(row);
     Constraint type = Constraint::ASAP;
     if (edit.constraintType) {
         std::optional<Constraint> const known = constraintFromCode(*edit.constraintType);
         if (!known)
-            return refused(quoted(*edit.constraintType) + " is not a constraint type. Use one of " +
-                           constraintCodeList() + ".");
+            return quoted(*edit.constraintType) + " is not a constraint type. Use one of " + constraintCodeList() + ".";
         type = *known;
     }
     if (type != Constraint::ASAP && hasSubtasks(draft.outline(), row))
-        return refused(quoted(task.name) + " is a summary task. Constraints go on its subtasks.");
+        return quoted(task.name) + " is a summary task. Constraints go on its subtasks.";
     task.constraintType = type;
     task.constraintDate = DateText();
     if (isDatedConstraint(type)) {
         std::optional<Day> const day = edit.constraintDate ? validDay(*edit.constraintDate) : std::nullopt;
         if (!day)
-            return refused(std::string("A ") + constraintCode(type) + " constraint needs a date, as YYYY-MM-DD.");
+            return std::string("A ") + constraintCode(type) + " constraint needs a date, as YYYY-MM-DD.";
         bool const finishLike = type == Constraint::MFO || type == Constraint::FNET || type == Constraint::FNLT;
         task.constraintDate = DateText::ofDayTime(*day, finishLike ? kFinishSeconds : kStartSeconds);
     }
-    store(draft, row, std::move(task));
-    return {};
+    return std::nullopt;
 }
 
-Outcome setDeadline(PlanDraft& draft, std::size_t row, SetDeadlineEdit const& edit)
+Refusal setDeadline(ProjectTask& task, SetDeadlineEdit const& edit)
 {
-    ProjectTask task = draft.task(row);
     task.deadline = DateText();
     if (edit.date) {
         std::optional<Day> const day = validDay(*edit.date);
         if (!day)
-            return refused(kInvalidDate);
+            return kInvalidDate;
         task.deadline = DateText::ofDayTime(*day, kFinishSeconds);
     }
-    store(draft, row, std::move(task));
-    return {};
+    return std::nullopt;
 }
 
-Outcome setMilestone(PlanDraft& draft, std::size_t row, SetMilestoneEdit const& edit)
+Refusal setMilestone(PlanDraft& draft, std::size_t row, ProjectTask& task, SetMilestoneEdit const& edit)
 {
-    ProjectTask task = draft.task(row);
     if (hasSubtasks(draft.outline(), row))
-        return refused(quoted(task.name) + " is a summary task, so it cannot be a milestone.");
-    if (task.isMilestone == edit.isMilestone)
-        return {};
-    task.isMilestone = edit.isMilestone;
-    task.estimatedHours = edit.isMilestone ? 0.0 : draft.minutesPerDay() / 60;
-    store(draft, row, std::move(task));
-    return {};
+        return quoted(task.name) + " is a summary task, so it cannot be a milestone.";
+    if (task.isMilestone != edit.isMilestone) {
+        task.isMilestone = edit.isMilestone;
+        task.estimatedHours = edit.isMilestone ? 0.0 : draft.minutesPerDay() / 60;
+    }
+    return std::nullopt;
 }
 
-Outcome setNotes(PlanDraft& draft, std::size_t row, SetNotesEdit const& edit)
+Refusal setNotes(ProjectTask& task, SetNotesEdit const& edit)
 {
     std::string_view const notes =
         std::string_view(edit.notes).substr(0, edit.notes.size() - trailingWhiteSpace(edit.notes));
-    ProjectTask task = draft.task(row);
-    if (task.notes == notes)
-        return {};
-    task.notes = Text(notes);
-    task.notesOriginal = Text();
-    store(draft, row, std::move(task));
-    return {};
+    if (!(task.notes == notes)) {
+        task.notes = Text(notes);
+        task.notesOriginal = Text();
+    }
+    return std::nullopt;
 }
 
-Outcome setCustomValue(PlanDraft& draft, std::size_t row, SetCustomValueEdit const& edit)
+Refusal setCustomValue(PlanDraft& draft, ProjectTask& task, SetCustomValueEdit const& edit)
 {
     auto const& fields = draft.plan().extendedAttributes;
     bool const defined = std::any_of(fields.begin(), fields.end(),
                                      [&](ExtendedAttribute const& f) { return f.fieldId == edit.fieldId; });
     if (!defined)
-        return refused(kFieldNotDefined);
+        return kFieldNotDefined;
     std::string_view const value = trimWhiteSpace(edit.value);
-    ProjectTask task = draft.task(row);
     std::string_view current;
     for (auto const& v : task.extendedValues) {
         if (v.fieldId == edit.fieldId) {
@@ -301,7 +286,7 @@ Outcome setCustomValue(PlanDraft& draft, std::size_t row, SetCustomValueEdit con
         }
     }
     if (current == value)
-        return {};
+        return std::nullopt;
     std::vector<ExtendedValue> values;
     values.reserve(task.extendedValues.size() + 1);
     for (auto const& v : task.extendedValues) {
@@ -311,8 +296,24 @@ Outcome setCustomValue(PlanDraft& draft, std::size_t row, SetCustomValueEdit con
     if (!value.empty())
         values.push_back({Text(edit.fieldId), Text(value)});
     task.extendedValues = List<ExtendedValue>(std::move(values));
-    store(draft, row, std::move(task));
-    return {};
+    return std::nullopt;
+}
+
+// One task's kind on its row.
+template <class T>
+Refusal changeOneTask(PlanDraft& draft, std::size_t row, ProjectTask& task, T const& edit)
+{
+    if constexpr (std::is_same_v<T, RenameEdit>) return rename(task, edit);
+    else if constexpr (std::is_same_v<T, SetDurationEdit>) return setDuration(draft, row, task, edit);
+    else if constexpr (std::is_same_v<T, SetStartEdit>) return setStart(draft, row, task, edit);
+    else if constexpr (std::is_same_v<T, SetFinishEdit>) return setFinish(draft, row, task, edit);
+    else if constexpr (std::is_same_v<T, SetPercentCompleteEdit>) return setPercentComplete(draft, row, task, edit);
+    else if constexpr (std::is_same_v<T, SetConstraintEdit>) return setConstraint(draft, row, task, edit);
+    else if constexpr (std::is_same_v<T, SetDeadlineEdit>) return setDeadline(task, edit);
+    else if constexpr (std::is_same_v<T, SetMilestoneEdit>) return setMilestone(draft, row, task, edit);
+    else if constexpr (std::is_same_v<T, SetNotesEdit>) return setNotes(task, edit);
+    else if constexpr (std::is_same_v<T, SetCustomValueEdit>) return setCustomValue(draft, task, edit);
+    else static_assert(kAlwaysFalse<T>, "an edit kind without a handler");
 }
 
 // --- Structure kinds ------------------------------------------------------
@@ -435,9 +436,6 @@ Outcome moveTask(PlanDraft& draft, std::size_t row, MoveEdit const& edit)
 
 // --- Dispatch -------------------------------------------------------------
 
-template <class>
-[[maybe_unused]] constexpr bool kAlwaysFalse = false;
-
 Outcome applyTo(PlanDraft& draft, EditOperation const& operation, bool inBatch);
 
 Outcome applyBatch(PlanDraft& draft, BatchEdit const& batch)
@@ -496,21 +494,13 @@ Outcome applyTo(PlanDraft& draft, EditOperation const& operation, bool inBatch)
                 if (found < 0)
                     return refused(kTaskNotFound);
                 auto const row = static_cast<std::size_t>(found);
-                if constexpr (std::is_same_v<T, RenameEdit>) return rename(draft, row, edit);
-                else if constexpr (std::is_same_v<T, SetDurationEdit>) return setDuration(draft, row, edit);
-                else if constexpr (std::is_same_v<T, SetStartEdit>) return setStart(draft, row, edit);
-                else if constexpr (std::is_same_v<T, SetFinishEdit>) return setFinish(draft, row, edit);
-                else if constexpr (std::is_same_v<T, SetPercentCompleteEdit>) return setPercentComplete(draft, row, edit);
-                else if constexpr (std::is_same_v<T, SetConstraintEdit>) return setConstraint(draft, row, edit);
-                else if constexpr (std::is_same_v<T, SetDeadlineEdit>) return setDeadline(draft, row, edit);
-                else if constexpr (std::is_same_v<T, SetMilestoneEdit>) return setMilestone(draft, row, edit);
-                else if constexpr (std::is_same_v<T, SetNotesEdit>) return setNotes(draft, row, edit);
-                else if constexpr (std::is_same_v<T, SetCustomValueEdit>) return setCustomValue(draft, row, edit);
-                else if constexpr (std::is_same_v<T, DeleteEdit>) return deleteTask(draft, row);
+                if constexpr (std::is_same_v<T, DeleteEdit>) return deleteTask(draft, row);
                 else if constexpr (std::is_same_v<T, IndentEdit>) return indentTask(draft, row);
                 else if constexpr (std::is_same_v<T, OutdentEdit>) return outdentTask(draft, row);
                 else if constexpr (std::is_same_v<T, MoveEdit>) return moveTask(draft, row, edit);
-                else static_assert(kAlwaysFalse<T>, "an edit kind without a handler");
+                else
+                    return asOutcome(changeTaskAt(
+                        draft, row, [&](ProjectTask& task) { return changeOneTask(draft, row, task, edit); }));
             }
         },
         operation.kind);

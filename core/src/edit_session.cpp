@@ -54,6 +54,16 @@ EditSessionRef step(EditSession const& session, bool back)
     return next;
 }
 
+// The session with an optional field emptied; the same session when it is.
+EditSessionRef withCleared(EditSessionRef const& session, std::optional<std::string> EditSession::*field)
+{
+    if (!((*session).*field))
+        return session;
+    auto next = copyOf(*session);
+    ((*next).*field).reset();
+    return next;
+}
+
 void addEditedUids(EditOperation const& operation, UidSet& out)
 {
     std::visit(
@@ -217,20 +227,12 @@ EditSessionRef markSessionSaved(EditSessionRef const& session)
 
 EditSessionRef clearSessionRefusal(EditSessionRef const& session)
 {
-    if (!session->refusal)
-        return session;
-    auto next = copyOf(*session);
-    next->refusal.reset();
-    return next;
+    return withCleared(session, &EditSession::refusal);
 }
 
 EditSessionRef clearSessionFocus(EditSessionRef const& session)
 {
-    if (!session->focusUid)
-        return session;
-    auto next = copyOf(*session);
-    next->focusUid.reset();
-    return next;
+    return withCleared(session, &EditSession::focusUid);
 }
 
 std::vector<MovedTask> movedTasks(Project const& before, Project const& after, UidSet const& excluded)
@@ -246,9 +248,15 @@ std::vector<MovedTask> movedTasks(Project const& before, Project const& after, U
         ProjectTask const& task = *it;
         if (task.isSummary || excluded.contains(task.uid))
             continue;
-        if (!index)
-            index.emplace(before.tasks);
-        std::int64_t const was = index->find(task.uid);
+        // Rows rarely shift under a reschedule: the same row is tried first.
+        std::int64_t was = -1;
+        if (row < before.tasks.size() && before.tasks[row].uid == task.uid) {
+            was = static_cast<std::int64_t>(row);
+        } else {
+            if (!index)
+                index.emplace(before.tasks);
+            was = index->find(task.uid);
+        }
         if (was < 0)
             continue;
         ProjectTask const& old = before.tasks[static_cast<std::size_t>(was)];

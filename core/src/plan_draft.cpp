@@ -25,6 +25,12 @@ ProjectTask const& PlanDraft::task(std::size_t row) const
 
 std::int64_t PlanDraft::rowOf(std::string_view uid)
 {
+    // One lookup is a scan; an index pays off from the second one on (a
+    // batch looks up every task it edits).
+    if (!index_ && !scanned_) {
+        scanned_ = true;
+        return taskIndex(plan_.tasks, uid);
+    }
     if (!index_)
         index_.emplace(plan_.tasks);
     return index_->find(uid);
@@ -60,6 +66,7 @@ void PlanDraft::replaceTasks(TaskList tasks)
     pending_.clear();
     plan_.tasks = std::move(tasks);
     index_.reset();
+    scanned_ = false;
     changed_ = true;
 }
 

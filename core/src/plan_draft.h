@@ -63,6 +63,7 @@ private:
     Project plan_;
     std::unordered_map<std::size_t, TaskRef> pending_;
     std::optional<TaskUidIndex> index_;
+    bool scanned_ = false;  // a lookup was answered by a scan
     CalendarRef calendar_;
     std::vector<Text> handedOut_;
     std::optional<std::int64_t> nextUid_;  // where the next uid search starts
@@ -97,6 +98,28 @@ Refusal applyAddResource(PlanDraft& draft, std::optional<std::string> const& nam
 Refusal applyUpdateResource(PlanDraft& draft, std::string_view resourceUid, ResourcePatch const& patch);
 Refusal applyDeleteResource(PlanDraft& draft, std::string_view resourceUid);
 Refusal applySetTaskResources(PlanDraft& draft, std::string_view taskUid, std::vector<std::string> const& names);
+
+// Changes a copy of the task's record; `change` answers a refusal or nothing.
+// A record that comes out equal to the old one leaves the plan as it was.
+template <class Change>
+Refusal changeTaskAt(PlanDraft& draft, std::size_t row, Change&& change)
+{
+    ProjectTask task = draft.task(row);
+    if (Refusal refusal = change(task))
+        return refusal;
+    if (!(task == draft.task(row)))
+        draft.setTask(row, std::move(task));
+    return std::nullopt;
+}
+
+template <class Change>
+Refusal changeTask(PlanDraft& draft, std::string_view uid, Change&& change)
+{
+    std::int64_t const row = draft.rowOf(uid);
+    if (row < 0)
+        return kTaskNotFound;
+    return changeTaskAt(draft, static_cast<std::size_t>(row), std::forward<Change>(change));
+}
 
 // Runs one module edit on a plan value, for the modules' own entry points
 // (which the views call to show a refusal at once).

@@ -281,63 +281,50 @@ std::optional<std::string> checkPredecessorList(TaskList const& tasks, std::stri
 
 Refusal applyAddLink(PlanDraft& draft, AddLinkEdit const& edit)
 {
-    std::int64_t const successor = draft.rowOf(edit.successorUid);
-    if (successor < 0)
-        return kTaskNotFound;
-    std::optional<LinkType> const type = linkTypeOf(edit.linkType);
-    if (!type)
-        return quoted(edit.linkType) + " is not a link type.";
-    auto const row = static_cast<std::size_t>(successor);
-    auto const& links = draft.task(row).predecessorLinks;
-    bool const exists = std::any_of(links.begin(), links.end(), [&](PredecessorLink const& l) {
-        return l.predecessorUid == edit.predecessorUid && l.type == *type;
+    return changeTask(draft, edit.successorUid, [&](ProjectTask& task) -> Refusal {
+        std::optional<LinkType> const type = linkTypeOf(edit.linkType);
+        if (!type)
+            return quoted(edit.linkType) + " is not a link type.";
+        auto const& links = task.predecessorLinks;
+        bool const exists = std::any_of(links.begin(), links.end(), [&](PredecessorLink const& l) {
+            return l.predecessorUid == edit.predecessorUid && l.type == *type;
+        });
+        if (exists)
+            return "Those tasks are already linked that way.";
+        TaskList const& tasks = draft.tasks();
+        if (Refusal refusal = refusalWithGraph(tasks, draft.rowOf(edit.predecessorUid), draft.rowOf(edit.successorUid),
+                                               LeafLinkGraph(tasks, -1, nullptr)))
+            return refusal;
+        std::int64_t const lag = edit.lagMinutes.value_or(0);
+        task.predecessorLinks = links.pushed(
+            {Text(edit.predecessorUid), *type, static_cast<double>(lag) / draft.minutesPerDay(), lag});
+        return std::nullopt;
     });
-    if (exists)
-        return "Those tasks are already linked that way.";
-    TaskList const& tasks = draft.tasks();
-    if (Refusal refusal = refusalWithGraph(tasks, draft.rowOf(edit.predecessorUid), successor,
-                                           LeafLinkGraph(tasks, -1, nullptr)))
-        return refusal;
-    std::int64_t const lag = edit.lagMinutes.value_or(0);
-    ProjectTask task = draft.task(row);
-    task.predecessorLinks = links.pushed(
-        {Text(edit.predecessorUid), *type, static_cast<double>(lag) / draft.minutesPerDay(), lag});
-    draft.setTask(row, std::move(task));
-    return std::nullopt;
 }
 
 Refusal applyRemoveLink(PlanDraft& draft, RemoveLinkEdit const& edit)
 {
-    std::int64_t const successor = draft.rowOf(edit.successorUid);
-    if (successor < 0)
-        return kTaskNotFound;
-    auto const row = static_cast<std::size_t>(successor);
-    ProjectTask task = draft.task(row);
-    std::vector<PredecessorLink> kept;
-    for (auto const& link : task.predecessorLinks) {
-        if (!(link.predecessorUid == edit.predecessorUid && linkTypeCode(link.type) == edit.linkType))
-            kept.push_back(link);
-    }
-    if (kept.size() == task.predecessorLinks.size())
-        return "Those tasks are not linked.";
-    task.predecessorLinks = List<PredecessorLink>(std::move(kept));
-    draft.setTask(row, std::move(task));
-    return std::nullopt;
+    return changeTask(draft, edit.successorUid, [&](ProjectTask& task) -> Refusal {
+        std::vector<PredecessorLink> kept;
+        for (auto const& link : task.predecessorLinks) {
+            if (!(link.predecessorUid == edit.predecessorUid && linkTypeCode(link.type) == edit.linkType))
+                kept.push_back(link);
+        }
+        if (kept.size() == task.predecessorLinks.size())
+            return "Those tasks are not linked.";
+        task.predecessorLinks = List<PredecessorLink>(std::move(kept));
+        return std::nullopt;
+    });
 }
 
 Refusal applySetPredecessors(PlanDraft& draft, SetPredecessorsEdit const& edit)
 {
-    std::int64_t const found = draft.rowOf(edit.uid);
-    if (found < 0)
-        return kTaskNotFound;
-    if (Refusal refusal = checkLinks(draft.tasks(), found, edit.links))
-        return refusal;
-    auto const row = static_cast<std::size_t>(found);
-    ProjectTask task = draft.task(row);
-    task.predecessorLinks = List<PredecessorLink>(edit.links);
-    if (!(task == draft.task(row)))
-        draft.setTask(row, std::move(task));
-    return std::nullopt;
+    return changeTask(draft, edit.uid, [&](ProjectTask& task) -> Refusal {
+        if (Refusal refusal = checkLinks(draft.tasks(), draft.rowOf(edit.uid), edit.links))
+            return refusal;
+        task.predecessorLinks = List<PredecessorLink>(edit.links);
+        return std::nullopt;
+    });
 }
 
 PredecessorParse parsePredecessorText(std::string_view text, RowNumberToUid const& rowNumberToUid,

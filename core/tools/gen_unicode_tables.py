@@ -231,23 +231,18 @@ def main():
     w.append(f"const std::size_t kLowerCaseCount = {len(lower)};")
 
     pool = []
-    entries = []
-    for cp in sorted(special):
-        entries.append((cp, len(pool), len(special[cp])))
-        pool.extend(special[cp])
-    w.append("const Expansion kSpecialLowerCase[] = {")
-    w.extend(f"  {{0x{cp:X}, {off}, {n}}}," for cp, off, n in entries)
-    w.append("};")
-    w.append(f"const std::size_t kSpecialLowerCaseCount = {len(entries)};")
 
-    entries = []
-    for cp in sorted(fold_table):
-        entries.append((cp, len(pool), len(fold_table[cp])))
-        pool.extend(fold_table[cp])
-    w.append("const Expansion kCollationFold[] = {")
-    w.extend(f"  {{0x{cp:X}, {off}, {n}}}," for cp, off, n in entries)
-    w.append("};")
-    w.append(f"const std::size_t kCollationFoldCount = {len(entries)};")
+    def expansions(name, table):
+        """A table of code points that map to runs of the shared pool."""
+        w.append(f"const Expansion {name}[] = {{")
+        for cp in sorted(table):
+            w.append(f"  {{0x{cp:X}, {len(pool)}, {len(table[cp])}}},")
+            pool.extend(table[cp])
+        w.append("};")
+        w.append(f"const std::size_t {name}Count = {len(table)};")
+
+    expansions("kSpecialLowerCase", special)
+    expansions("kCollationFold", fold_table)
 
     if len(pool) > 0xFFFF:
         sys.exit("the expansion pool outgrew its 16-bit offsets")
