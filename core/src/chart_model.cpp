@@ -20,7 +20,7 @@ std::vector<Text> const kNoResources;
 TextIndex lastWinsIndex(std::vector<std::string_view> keys)
 {
     std::reverse(keys.begin(), keys.end());
-    return TextIndex(std::move(keys));
+    return TextIndex(keys);
 }
 
 std::int64_t lastWinsFind(TextIndex const& index, std::string_view key)
@@ -80,7 +80,7 @@ ChartModelRef buildChartModel(Project const& project)
     double const m = minutesPerDayOf(project);
 
     std::size_t const n = project.tasks.size();
-    out.tasks.resize(n);  // fixed from here on: the index below points into it
+    out.tasks.resize(n);
     struct Open {
         int level;
         std::size_t row;
@@ -119,11 +119,15 @@ ChartModelRef buildChartModel(Project const& project)
         stack.push_back({t.outlineLevel, row});
         ++row;
     }
-    {
+    // The plan's own uid index serves while uids are unique; where one
+    // repeats, a map answers its last row, so a reversed index is built.
+    out.rows_ = project.tasks.uidIndex();
+    if (out.rows_->hasRepeats()) {
         std::vector<std::string_view> keys;
         keys.reserve(n);
         for (ChartTask const& c : out.tasks) keys.push_back(c.uid.view());
-        out.rows_ = lastWinsIndex(std::move(keys));
+        out.rows_ = std::make_shared<TextIndex const>(lastWinsIndex(std::move(keys)));
+        out.rowsReversed_ = true;
     }
 
     std::size_t dropped = 0;
@@ -132,7 +136,7 @@ ChartModelRef buildChartModel(Project const& project)
         ChartTask& c = out.tasks[row++];
         c.firstDependency = static_cast<std::uint32_t>(out.dependencies.size());
         for (PredecessorLink const& link : t.predecessorLinks) {
-            if (out.rows_.find(link.predecessorUid.view()) < 0) {
+            if (out.rows_->find(link.predecessorUid.view()) < 0) {
                 ++dropped;
                 continue;
             }
@@ -150,7 +154,7 @@ ChartModelRef buildChartModel(Project const& project)
         out.resources_ = lastWinsIndex(std::move(keys));
     }
     for (Assignment const& a : project.assignments) {
-        std::int64_t taskRow = lastWinsFind(out.rows_, a.taskUid.view());
+        std::int64_t taskRow = out.rowOf(a.taskUid.view());
         if (taskRow < 0 || out.resources_.find(a.resourceUid.view()) < 0) continue;
         auto& list = out.tasks[static_cast<std::size_t>(taskRow)].resourceUids;
         if (std::find(list.begin(), list.end(), a.resourceUid) == list.end()) list.push_back(a.resourceUid);
@@ -163,7 +167,8 @@ ChartModelRef buildChartModel(Project const& project)
 
 std::int64_t ChartModel::rowOf(std::string_view uid) const
 {
-    return lastWinsFind(rows_, uid);
+    if (!rows_) return -1;
+    return rowsReversed_ ? lastWinsFind(*rows_, uid) : rows_->find(uid);
 }
 
 bool ChartModel::isCritical(std::string_view uid) const

@@ -72,10 +72,6 @@ struct ChartTask {
 
 class ChartModel {
 public:
-    ChartModel() = default;
-    ChartModel(ChartModel const&) = delete;  // lookups point into the rows
-    ChartModel& operator=(ChartModel const&) = delete;
-
     Text name;
     std::optional<Day> startDate;
     std::optional<Day> endDate;
@@ -101,7 +97,8 @@ public:
 
 private:
     friend std::shared_ptr<ChartModel const> buildChartModel(Project const& project);
-    TextIndex rows_;
+    std::shared_ptr<TextIndex const> rows_;
+    bool rowsReversed_ = false;  // built last row first, where uids repeat
     std::vector<std::pair<Text, Text>> resourceNames_;
     TextIndex resources_;
 };

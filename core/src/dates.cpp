@@ -306,7 +306,13 @@ std::optional<std::string> timeOfDay(std::string_view text)
 
 DateText withDate(DateText const& old, Day newDay, std::string_view defaultTime)
 {
-    std::optional<std::string> clock = old.timeOfDay();
+    return old.withDay(newDay, defaultTime);
+}
+
+DateText DateText::withDay(Day newDay, std::string_view defaultTime) const
+{
+    if ((bits_ & 3) == 2) return ofDayTime(newDay, static_cast<int>(bits_ >> (2 + kDayBits)));
+    std::optional<std::string> clock = timeOfDay();
     std::string_view time = clock ? std::string_view(*clock) : defaultTime;
     if (auto secs = clockSeconds(time)) return DateText::ofDayTime(newDay, *secs);
     // A time of day that is not a real one ("25:00:00") is kept as written.

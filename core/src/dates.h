@@ -68,6 +68,8 @@ public:
     std::optional<Day> day() const noexcept;
     // The HH:MM:SS after the first "T", as written.
     std::optional<std::string> timeOfDay() const;
+    // `withDate` (below).
+    DateText withDay(Day newDay, std::string_view defaultTime) const;
 
     friend bool operator==(DateText const& a, DateText const& b) noexcept;
     friend bool operator==(DateText const& a, std::string_view b) { return a.text() == b; }

@@ -54,6 +54,20 @@ EngineCalendar const& everyDay()
     return calendar;
 }
 
+// Per-task working state of one run, kept as separate arrays: the passes
+// read a few of them for every link, so they stay small and dense.
+struct State {
+    std::vector<std::int64_t> dur, es, ef, ls, lf, c, dl;
+    std::vector<std::uint8_t> flags;
+    enum : std::uint8_t { Started = 1, Done = 2, HasC = 4, HasDl = 8, HasPred = 16 };
+    void reset(std::size_t n)
+    {
+        for (auto* v : {&dur, &es, &ef, &ls, &lf, &c, &dl}) v->assign(n, 0);
+        flags.assign(n, 0);
+    }
+    bool is(std::size_t i, std::uint8_t f) const { return flags[i] & f; }
+};
+
 struct Edge {
     std::uint32_t from;
     std::uint32_t to;
@@ -61,68 +75,74 @@ struct Edge {
     std::int64_t lag;
 };
 
-struct Work {
-    std::int64_t dur = 0, es = 0, ef = 0, ls = 0, lf = 0, c = 0, dl = 0;
-    bool started = false, done = false, hasC = false, hasDl = false, hasPred = false;
-};
-
-std::int64_t candidateStart(Edge const& e, Work const& pred, Work const& self)
+std::int64_t candidateStart(Edge const& e, State const& w, std::size_t self)
 {
     switch (e.type) {
-    case LinkType::FS: return add(pred.ef, e.lag);
-    case LinkType::SS: return add(pred.es, e.lag);
-    case LinkType::FF: return add(add(pred.ef, e.lag), -self.dur);
-    case LinkType::SF: return add(add(pred.es, e.lag), -self.dur);
+    case LinkType::FS: return add(w.ef[e.from], e.lag);
+    case LinkType::SS: return add(w.es[e.from], e.lag);
+    case LinkType::FF: return add(add(w.ef[e.from], e.lag), -w.dur[self]);
+    case LinkType::SF: return add(add(w.es[e.from], e.lag), -w.dur[self]);
     }
-    return pred.ef;
+    return w.ef[e.from];
 }
 
-std::int64_t candidateLateFinish(Edge const& e, Work const& succ, Work const& self)
+std::int64_t candidateLateFinish(Edge const& e, State const& w, std::size_t self)
 {
     switch (e.type) {
-    case LinkType::FS: return add(succ.ls, -e.lag);
-    case LinkType::SS: return add(add(succ.ls, -e.lag), self.dur);
-    case LinkType::FF: return add(succ.lf, -e.lag);
-    case LinkType::SF: return add(add(succ.lf, -e.lag), self.dur);
+    case LinkType::FS: return add(w.ls[e.to], -e.lag);
+    case LinkType::SS: return add(add(w.ls[e.to], -e.lag), w.dur[self]);
+    case LinkType::FF: return add(w.lf[e.to], -e.lag);
+    case LinkType::SF: return add(add(w.lf[e.to], -e.lag), w.dur[self]);
     }
-    return succ.ls;
+    return w.ls[e.to];
 }
 
-void applyConstraint(Work& w, Constraint type)
+void applyConstraint(State& w, std::size_t i, Constraint type)
 {
-    if (w.started || !w.hasC) return;
+    if (w.is(i, State::Started) || !w.is(i, State::HasC)) return;
+    std::int64_t& es = w.es[i];
+    std::int64_t& ef = w.ef[i];
+    std::int64_t const d = w.dur[i], c = w.c[i];
     switch (type) {
     case Constraint::SNET:
-        if (w.es < w.c) {
-            w.es = w.c;
-            w.ef = add(w.es, w.dur);
+        if (es < c) {
+            es = c;
+            ef = add(es, d);
         }
         break;
     case Constraint::MSO:
-        w.es = w.c;
-        w.ef = add(w.es, w.dur);
+        es = c;
+        ef = add(es, d);
         break;
     case Constraint::FNET:
-        if (w.dur >= 1) {
-            if (w.ef < w.c + 1) {
-                w.ef = w.c + 1;
-                w.es = w.ef - w.dur;
+        if (d >= 1) {
+            if (ef < c + 1) {
+                ef = c + 1;
+                es = ef - d;
             }
-        } else if (w.es < w.c) {
-            w.es = w.ef = w.c;
+        } else if (es < c) {
+            es = ef = c;
         }
         break;
     case Constraint::MFO:
-        if (w.dur >= 1) {
-            w.ef = w.c + 1;
-            w.es = w.ef - w.dur;
+        if (d >= 1) {
+            ef = c + 1;
+            es = ef - d;
         } else {
-            w.es = w.ef = w.c;
+            es = ef = c;
         }
         break;
     default: break;
     }
 }
+
+// The arrays of one run, kept between runs: a plan of 100k tasks needs tens
+// of megabytes of them, and fresh pages cost more than the passes themselves.
+struct Scratch {
+    State w;
+    std::vector<Edge> edges;
+    std::vector<std::uint32_t> inStart, outStart, outEdges, fill, order, inDegree;
+};
 
 std::string violationMessage(Constraint type, std::string const& es, std::string const& ef, std::string const& c)
 {
@@ -141,8 +161,60 @@ std::string violationMessage(Constraint type, std::string const& es, std::string
 
 ScheduleResult computeSchedule(ScheduleInput const& input, Day today)
 {
-    EngineCalendar const* cal = input.calendar ? input.calendar.get() : &everyDay();
+    EngineInput compact;
+    compact.projectStart = input.projectStart;
+    compact.statusDate = input.statusDate;
+    compact.calendar = input.calendar;
+    compact.calendarName = input.calendarName;
+    std::size_t const n = input.tasks.size();
+    compact.ids.reserve(n);
+    compact.tasks.reserve(n);
+    for (ScheduleInputTask const& t : input.tasks) {
+        compact.ids.push_back(t.id);
+        compact.tasks.push_back({t.startDate, t.dueDate, t.actualStart, t.constraintDate, t.deadline,
+                                 t.estimatedHours, t.originalDurationMinutes, t.remainingDurationMinutes, t.status,
+                                 t.isMilestone, t.constraintType});
+    }
+    // A link names its predecessor by id; a position the builder gives is
+    // taken when it holds that id. Links to ids the input lacks are ignored.
+    std::optional<TextIndex> ids;
+    for (std::size_t i = 0; i < n; ++i) {
+        for (ScheduleInputLink const& link : input.tasks[i].predecessors) {
+            std::int64_t from = link.predecessorIndex;
+            if (from < 0 || static_cast<std::size_t>(from) >= n ||
+                !(input.tasks[static_cast<std::size_t>(from)].id == link.predecessorId)) {
+                if (!ids) {
+                    std::vector<std::string_view> keys;
+                    keys.reserve(n);
+                    for (auto const& t : input.tasks) keys.push_back(t.id.view());
+                    ids.emplace(keys);
+                }
+                from = ids->find(link.predecessorId.view());
+            }
+            if (from < 0) continue;
+            compact.links.push_back({static_cast<std::uint32_t>(from), static_cast<std::uint32_t>(i), link.type,
+                                     link.lag, link.lagMinutes});
+        }
+    }
+    return computeEngineSchedule(compact, today);
+}
+
+ScheduleResult computeEngineSchedule(EngineInput const& input, Day today)
+{
     ScheduleResult result;
+    computeEngineSchedule(input, today, result);
+    return result;
+}
+
+void computeEngineSchedule(EngineInput const& input, Day today, ScheduleResult& result)
+{
+    EngineCalendar const* cal = input.calendar ? input.calendar.get() : &everyDay();
+    result.tasks.clear();
+    result.criticalPath.clear();
+    result.warnings.clear();
+    result.constraintViolations.clear();
+    result.deadlineMisses.clear();
+    result.durationDays = 0;
     result.calendarUsed = input.calendarName;
     Day const ps = nextWorkingDay(input.projectStart.value_or(today), cal);
     Day const status = input.statusDate.value_or(today);
@@ -154,8 +226,13 @@ ScheduleResult computeSchedule(ScheduleInput const& input, Day today)
     std::size_t const n = tasks.size();
     if (n == 0) {
         result.warnings.push_back(kNoTasksWarning);
-        return result;
+        return;
     }
+    thread_local Scratch scratch;
+    State& w = scratch.w;
+    w.reset(n);
+    std::vector<Edge>& edges = scratch.edges;
+    edges.clear();
 
     // Offsets count working days from the project start; a date on a day off
     // counts as the next working day, which the running count gives for free.
@@ -165,74 +242,63 @@ ScheduleResult computeSchedule(ScheduleInput const& input, Day today)
     std::int64_t const statusOffset = offsetOf(status);
     double const minutesPerDay = static_cast<double>(minutesPerWorkingDay(cal));
 
-    // Links become edges, in task order and link order; a link to an id the
-    // input lacks is ignored.
-    std::optional<TextIndex> ids;
-    auto resolve = [&](ScheduleInputLink const& link) -> std::int64_t {
-        std::int64_t hint = link.predecessorIndex;
-        if (hint >= 0 && static_cast<std::size_t>(hint) < n && tasks[static_cast<std::size_t>(hint)].id == link.predecessorId)
-            return hint;
-        if (!ids) {
-            std::vector<std::string_view> keys;
-            keys.reserve(n);
-            for (auto const& t : tasks) keys.push_back(t.id.view());
-            ids.emplace(std::move(keys));
-        }
-        return ids->find(link.predecessorId.view());
-    };
-    std::vector<Work> w(n);
-    std::vector<Edge> edges;
-    std::vector<std::uint32_t> inStart(n + 1, 0);
-    for (std::size_t i = 0; i < n; ++i) {
-        inStart[i] = static_cast<std::uint32_t>(edges.size());
-        for (auto const& link : tasks[i].predecessors) {
-            std::int64_t from = resolve(link);
-            if (from < 0) continue;
-            std::int64_t lag = link.lagMinutes ? clampSpan(clampToInt64(roundHalf(*link.lagMinutes / minutesPerDay)))
-                                               : clampSpan(link.lag);
-            edges.push_back({static_cast<std::uint32_t>(from), static_cast<std::uint32_t>(i), link.type, lag});
-            w[i].hasPred = true;
-        }
+    // Edges grouped by successor, in link order; links out of range or not
+    // grouped (inputs built by hand) are put right first.
+    edges.reserve(input.links.size());
+    for (EngineLink const& link : input.links) {
+        if (link.from >= n || link.to >= n) continue;
+        std::int64_t lag = link.lagMinutes ? clampSpan(clampToInt64(roundHalf(*link.lagMinutes / minutesPerDay)))
+                                           : clampSpan(link.lag);
+        edges.push_back({link.from, link.to, link.type, lag});
     }
-    inStart[n] = static_cast<std::uint32_t>(edges.size());
+    if (!std::is_sorted(edges.begin(), edges.end(), [](Edge const& a, Edge const& b) { return a.to < b.to; }))
+        std::stable_sort(edges.begin(), edges.end(), [](Edge const& a, Edge const& b) { return a.to < b.to; });
+    std::vector<std::uint32_t>& inStart = scratch.inStart;
+    inStart.assign(n + 1, 0);
+    for (Edge const& e : edges) ++inStart[e.to + 1];
+    for (std::size_t i = 0; i < n; ++i) inStart[i + 1] += inStart[i];
 
     for (std::size_t i = 0; i < n; ++i) {
-        ScheduleInputTask const& t = tasks[i];
-        Work& k = w[i];
-        k.done = t.status == TaskStatus::DONE;
-        k.started = t.actualStart.has_value() || k.done;
-        if (t.isMilestone) k.dur = 0;
+        EngineTask const& t = tasks[i];
+        std::uint8_t flags = inStart[i + 1] > inStart[i] ? State::HasPred : 0;
+        if (t.status == TaskStatus::DONE) flags |= State::Done | State::Started;
+        if (t.actualStart) flags |= State::Started;
+        std::int64_t dur;
+        if (t.isMilestone) dur = 0;
         else if (t.originalDurationMinutes && *t.originalDurationMinutes > 0)
-            k.dur = minutesToWorkingDays(*t.originalDurationMinutes, cal);
-        else if (t.startDate && t.dueDate) k.dur = inclusiveWorkingDays(*t.startDate, *t.dueDate, cal);
+            dur = minutesToWorkingDays(*t.originalDurationMinutes, cal);
+        else if (t.startDate && t.dueDate) dur = inclusiveWorkingDays(*t.startDate, *t.dueDate, cal);
         else if (t.estimatedHours && *t.estimatedHours != 0)
-            k.dur = minutesToWorkingDays(roundHalf(*t.estimatedHours * 60), cal);
-        else k.dur = 1;
+            dur = minutesToWorkingDays(roundHalf(*t.estimatedHours * 60), cal);
+        else dur = 1;
+        w.dur[i] = dur;
         if (isDatedConstraint(t.constraintType) && t.constraintDate) {
-            k.hasC = true;
-            k.c = offsetOf(*t.constraintDate);
+            flags |= State::HasC;
+            w.c[i] = offsetOf(*t.constraintDate);
         }
         if (t.deadline) {
-            k.hasDl = true;
-            k.dl = offsetOf(*t.deadline);
+            flags |= State::HasDl;
+            w.dl[i] = offsetOf(*t.deadline);
         }
-        if (k.started) {
+        w.flags[i] = flags;
+        if (flags & State::Started) {
             std::optional<Day> s0 = t.actualStart ? t.actualStart : t.startDate;
-            k.es = s0 ? offsetOf(*s0) : 0;
-            if (k.done) {
+            std::int64_t es = s0 ? offsetOf(*s0) : 0;
+            w.es[i] = es;
+            if (flags & State::Done) {
                 std::optional<Day> f0 = t.dueDate ? t.dueDate : s0;
-                k.ef = std::max(k.es, f0 ? offsetOf(*f0) : k.es) + 1;
+                w.ef[i] = std::max(es, f0 ? offsetOf(*f0) : es) + 1;
             } else {
                 // A remaining duration of 0 is work done, not an unknown one.
                 double remaining = t.remainingDurationMinutes ? *t.remainingDurationMinutes
                                                               : t.originalDurationMinutes.value_or(0);
                 std::int64_t rem = minutesToWorkingDays(remaining, cal);
-                std::int64_t from = std::max(statusOffset, k.es);
-                k.ef = rem > 0 ? from + rem : std::max(from, k.es + 1);
+                std::int64_t from = std::max(statusOffset, es);
+                w.ef[i] = rem > 0 ? from + rem : std::max(from, es + 1);
             }
         } else {
-            k.es = !k.hasPred && t.startDate ? std::max<std::int64_t>(0, offsetOf(*t.startDate)) : 0;
-            k.ef = add(k.es, k.dur);
+            w.es[i] = !(flags & State::HasPred) && t.startDate ? std::max<std::int64_t>(0, offsetOf(*t.startDate)) : 0;
+            w.ef[i] = add(w.es[i], dur);
         }
     }
 
@@ -240,8 +306,8 @@ ScheduleResult computeSchedule(ScheduleInput const& input, Day today)
         std::size_t open = 0;
         bool placed = false;
         for (std::size_t i = 0; i < n; ++i) {
-            ScheduleInputTask const& t = tasks[i];
-            if (w[i].done) continue;
+            EngineTask const& t = tasks[i];
+            if (w.is(i, State::Done)) continue;
             ++open;
             bool sized = !t.isMilestone && ((t.originalDurationMinutes && *t.originalDurationMinutes > 0) ||
                                             (t.estimatedHours && *t.estimatedHours > 0));
@@ -251,85 +317,94 @@ ScheduleResult computeSchedule(ScheduleInput const& input, Day today)
     }
 
     // Outgoing edges grouped by predecessor, keeping edge order.
-    std::vector<std::uint32_t> outStart(n + 1, 0), outEdges(edges.size());
+    std::vector<std::uint32_t>& outStart = scratch.outStart;
+    std::vector<std::uint32_t>& outEdges = scratch.outEdges;
+    outStart.assign(n + 1, 0);
+    outEdges.resize(edges.size());
     for (Edge const& e : edges) ++outStart[e.from + 1];
     for (std::size_t i = 0; i < n; ++i) outStart[i + 1] += outStart[i];
-    {
-        std::vector<std::uint32_t> fill(outStart.begin(), outStart.end() - 1);
-        for (std::uint32_t e = 0; e < edges.size(); ++e) outEdges[fill[edges[e].from]++] = e;
-    }
+    scratch.fill.assign(outStart.begin(), outStart.end() - 1);
+    for (std::uint32_t e = 0; e < edges.size(); ++e) outEdges[scratch.fill[edges[e].from]++] = e;
 
-    // Kahn's order: first in, first out, successors in edge order.
-    std::vector<std::uint32_t> inDegree(n), order;
-    order.reserve(n);
-    for (std::size_t i = 0; i < n; ++i) inDegree[i] = inStart[i + 1] - inStart[i];
-    for (std::size_t i = 0; i < n; ++i)
-        if (inDegree[i] == 0) order.push_back(static_cast<std::uint32_t>(i));
-    for (std::size_t head = 0; head < order.size(); ++head) {
-        std::uint32_t t = order[head];
-        for (std::uint32_t x = outStart[t]; x < outStart[t + 1]; ++x) {
-            std::uint32_t s = edges[outEdges[x]].to;
-            if (--inDegree[s] == 0) order.push_back(s);
+    // The passes need a topological order; every one gives the same dates, as
+    // each task only reads its finished neighbours. When every link runs
+    // forward in the input (the usual case), the input order is one and the
+    // passes walk memory in sequence; otherwise Kahn's order (first in, first
+    // out, successors in edge order), which also finds cycles.
+    std::vector<std::uint32_t>& order = scratch.order;
+    order.resize(n);
+    bool forward = std::all_of(edges.begin(), edges.end(), [](Edge const& e) { return e.from < e.to; });
+    if (forward) {
+        for (std::size_t i = 0; i < n; ++i) order[i] = static_cast<std::uint32_t>(i);
+    } else {
+        std::vector<std::uint32_t>& inDegree = scratch.inDegree;
+        inDegree.assign(n, 0);
+        order.clear();
+        for (std::size_t i = 0; i < n; ++i) inDegree[i] = inStart[i + 1] - inStart[i];
+        for (std::size_t i = 0; i < n; ++i)
+            if (inDegree[i] == 0) order.push_back(static_cast<std::uint32_t>(i));
+        for (std::size_t head = 0; head < order.size(); ++head) {
+            std::uint32_t t = order[head];
+            for (std::uint32_t x = outStart[t]; x < outStart[t + 1]; ++x) {
+                std::uint32_t s = edges[outEdges[x]].to;
+                if (--inDegree[s] == 0) order.push_back(s);
+            }
         }
     }
     if (order.size() < n) {
         result.warnings.push_back(kCircularWarning);
-        return result;
+        return;
     }
 
     auto forwardPass = [&](bool skipAlap) {
         for (std::uint32_t t : order) {
-            Work& k = w[t];
-            if (k.started) continue;
-            if (skipAlap && tasks[t].constraintType == Constraint::ALAP) continue;
+            if (w.is(t, State::Started)) continue;
+            Constraint type = tasks[t].constraintType;
+            if (skipAlap && type == Constraint::ALAP) continue;
             for (std::uint32_t e = inStart[t]; e < inStart[t + 1]; ++e) {
-                std::int64_t candidate = candidateStart(edges[e], w[edges[e].from], k);
-                if (candidate > k.es) {
-                    k.es = candidate;
-                    k.ef = add(k.es, k.dur);
+                std::int64_t candidate = candidateStart(edges[e], w, t);
+                if (candidate > w.es[t]) {
+                    w.es[t] = candidate;
+                    w.ef[t] = add(candidate, w.dur[t]);
                 }
             }
-            applyConstraint(k, tasks[t].constraintType);
+            applyConstraint(w, t, type);
         }
     };
     forwardPass(false);
 
-    std::int64_t finishOffset = std::numeric_limits<std::int64_t>::min();
-    for (Work const& k : w) finishOffset = std::max(finishOffset, k.ef);
+    std::int64_t finishOffset = *std::max_element(w.ef.begin(), w.ef.end());
     result.durationDays = finishOffset;
 
     for (std::size_t i = 0; i < n; ++i) {
-        Work& k = w[i];
-        k.lf = finishOffset;
-        if (k.hasDl) k.lf = std::min(k.lf, k.dur == 0 ? k.dl : k.dl + 1);
-        if (k.hasC) {
+        std::int64_t lf = finishOffset, d = w.dur[i];
+        if (w.is(i, State::HasDl)) lf = std::min(lf, d == 0 ? w.dl[i] : w.dl[i] + 1);
+        if (w.is(i, State::HasC)) {
             Constraint type = tasks[i].constraintType;
-            if (type == Constraint::FNLT || type == Constraint::MFO) k.lf = std::min(k.lf, k.dur == 0 ? k.c : k.c + 1);
-            if (type == Constraint::SNLT || type == Constraint::MSO) k.lf = std::min(k.lf, add(k.c, k.dur));
+            if (type == Constraint::FNLT || type == Constraint::MFO) lf = std::min(lf, d == 0 ? w.c[i] : w.c[i] + 1);
+            if (type == Constraint::SNLT || type == Constraint::MSO) lf = std::min(lf, add(w.c[i], d));
         }
-        k.ls = add(k.lf, -k.dur);
+        w.lf[i] = lf;
+        w.ls[i] = add(lf, -d);
     }
     for (std::size_t at = n; at-- > 0;) {
         std::uint32_t t = order[at];
-        Work& k = w[t];
         for (std::uint32_t x = outStart[t]; x < outStart[t + 1]; ++x) {
-            Edge const& e = edges[outEdges[x]];
-            std::int64_t candidate = candidateLateFinish(e, w[e.to], k);
-            if (candidate < k.lf) {
-                k.lf = candidate;
-                k.ls = add(k.lf, -k.dur);
+            std::int64_t candidate = candidateLateFinish(edges[outEdges[x]], w, t);
+            if (candidate < w.lf[t]) {
+                w.lf[t] = candidate;
+                w.ls[t] = add(candidate, -w.dur[t]);
             }
         }
     }
 
     bool anyAlap = false;
     for (std::size_t i = 0; i < n; ++i) {
-        Work& k = w[i];
-        if (tasks[i].constraintType != Constraint::ALAP || k.started) continue;
+        if (tasks[i].constraintType != Constraint::ALAP || w.is(i, State::Started)) continue;
         anyAlap = true;
-        if (k.ls > k.es) {
-            k.es = k.ls;
-            k.ef = add(k.es, k.dur);
+        if (w.ls[i] > w.es[i]) {
+            w.es[i] = w.ls[i];
+            w.ef[i] = add(w.es[i], w.dur[i]);
         }
     }
     // The second pass applies the constraints as the first one did, so a
@@ -339,45 +414,43 @@ ScheduleResult computeSchedule(ScheduleInput const& input, Day today)
     result.tasks.reserve(n);
     Day latest = ps;
     for (std::size_t i = 0; i < n; ++i) {
-        Work const& k = w[i];
-        ScheduleInputTask const& t = tasks[i];
-        std::int64_t slack = k.ls - k.es;
-        bool critical = !k.done && slack <= 0;
-        std::int64_t finishDay = k.dur == 0 ? k.es : k.ef - 1;
-        Day start = dateAt(k.es);
-        Day finish = k.dur == 0 ? start : dateAt(finishDay);
-        result.tasks.push_back({t.id, start, finish, slack, critical});
-        if (critical) result.criticalPath.push_back(t.id);
+        EngineTask const& t = tasks[i];
+        Text const& id = input.ids[i];
+        std::int64_t slack = w.ls[i] - w.es[i];
+        bool critical = !w.is(i, State::Done) && slack <= 0;
+        std::int64_t finishDay = w.dur[i] == 0 ? w.es[i] : w.ef[i] - 1;
+        Day start = dateAt(w.es[i]);
+        Day finish = w.dur[i] == 0 ? start : dateAt(finishDay);
+        result.tasks.push_back({id, start, finish, slack, critical});
+        if (critical) result.criticalPath.push_back(id);
         latest = std::max(latest, finish);
-
-        if (k.hasDl && finishDay > k.dl)
-            result.deadlineMisses.push_back({t.id, *t.deadline, finish, finishDay - k.dl});
+        if (w.is(i, State::HasDl) && finishDay > w.dl[i])
+            result.deadlineMisses.push_back({id, *t.deadline, finish, finishDay - w.dl[i]});
     }
     for (std::size_t i = 0; i < n; ++i) {
-        Work const& k = w[i];
-        ScheduleInputTask const& t = tasks[i];
-        if (!k.hasC) continue;
-        std::int64_t finishDay = k.dur == 0 ? k.es : k.ef - 1;
+        if (!w.is(i, State::HasC)) continue;
+        EngineTask const& t = tasks[i];
+        std::int64_t finishDay = w.dur[i] == 0 ? w.es[i] : w.ef[i] - 1;
+        std::int64_t const es = w.es[i], c = w.c[i];
         bool broken = false, startSide = true;
         switch (t.constraintType) {
-        case Constraint::SNET: broken = k.es < k.c; break;
-        case Constraint::SNLT: broken = k.es > k.c; break;
-        case Constraint::MSO: broken = k.es != k.c; break;
-        case Constraint::FNET: broken = finishDay < k.c, startSide = false; break;
-        case Constraint::FNLT: broken = finishDay > k.c, startSide = false; break;
-        case Constraint::MFO: broken = finishDay != k.c, startSide = false; break;
+        case Constraint::SNET: broken = es < c; break;
+        case Constraint::SNLT: broken = es > c; break;
+        case Constraint::MSO: broken = es != c; break;
+        case Constraint::FNET: broken = finishDay < c, startSide = false; break;
+        case Constraint::FNLT: broken = finishDay > c, startSide = false; break;
+        case Constraint::MFO: broken = finishDay != c, startSide = false; break;
         default: break;
         }
         if (!broken) continue;
         ScheduledTask const& r = result.tasks[i];
         std::string message = violationMessage(t.constraintType, shortDateLabel(r.earliestStart),
                                                shortDateLabel(r.earliestFinish), shortDateLabel(*t.constraintDate));
-        result.constraintViolations.push_back({t.id, t.constraintType, *t.constraintDate,
+        result.constraintViolations.push_back({input.ids[i], t.constraintType, *t.constraintDate,
                                                startSide ? r.earliestStart : r.earliestFinish, false,
                                                std::move(message)});
     }
     result.projectFinish = latest;
-    return result;
 }
 
 }  // namespace vx

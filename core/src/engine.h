@@ -108,4 +108,43 @@ struct ScheduleResult {
 // `today` is the current UTC day; the clock is the caller's.
 ScheduleResult computeSchedule(ScheduleInput const& input, Day today);
 
+// The same input in compact form, links already resolved to positions: what
+// `computeSchedule` builds from a ScheduleInput, and what the plan's
+// rescheduling builds directly (no per-task lists, no id look-ups).
+struct EngineTask {
+    std::optional<Day> startDate;
+    std::optional<Day> dueDate;
+    std::optional<Day> actualStart;
+    std::optional<Day> constraintDate;
+    std::optional<Day> deadline;
+    std::optional<double> estimatedHours;
+    std::optional<double> originalDurationMinutes;
+    std::optional<double> remainingDurationMinutes;
+    TaskStatus status = TaskStatus::TODO;
+    bool isMilestone = false;
+    Constraint constraintType = Constraint::ASAP;
+};
+
+struct EngineLink {
+    std::uint32_t from = 0;  // position of the predecessor
+    std::uint32_t to = 0;    // position of the successor
+    LinkType type = LinkType::FS;
+    std::int64_t lag = 0;
+    std::optional<double> lagMinutes;
+};
+
+struct EngineInput {
+    std::optional<Day> projectStart;
+    std::optional<Day> statusDate;
+    CalendarRef calendar;
+    std::string calendarName;
+    std::vector<Text> ids;
+    std::vector<EngineTask> tasks;
+    std::vector<EngineLink> links;  // by successor, each successor's links in their order
+};
+
+ScheduleResult computeEngineSchedule(EngineInput const& input, Day today);
+// The same into a result whose memory is reused (its lists are replaced).
+void computeEngineSchedule(EngineInput const& input, Day today, ScheduleResult& result);
+
 }  // namespace vx

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <mutex>
 
 namespace vx {
 
@@ -115,9 +116,90 @@ bool isSimpleException(CalendarException const& e)
     return plain(e.type) && plain(e.period);
 }
 
+namespace {
+
+// Task records come and go by the hundred thousand (a reschedule of a large
+// plan renews most of them), so they live in fixed-size blocks of a pool
+// that keeps freed blocks for the next ones: no general-purpose allocator
+// work and no fresh pages once a plan of that size has been held. One list,
+// last in first out: the records of a new plan then lie next to each other,
+// which later passes over the plan feel more than the lock.
+class RecordPool {
+public:
+    static constexpr std::size_t kBlock = 384;
+    void* take()
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (!free_) grow();
+        Node* n = free_;
+        free_ = n->next;
+        return n;
+    }
+    void give(void* p)
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        Node* n = static_cast<Node*>(p);
+        n->next = free_;
+        free_ = n;
+    }
+
+private:
+    struct Node {
+        Node* next;
+    };
+    void grow()
+    {
+        constexpr std::size_t kPerSlab = 256;
+        auto* slab = static_cast<unsigned char*>(::operator new(kBlock * kPerSlab, std::align_val_t(16)));
+        slabs_.push_back(slab);
+        for (std::size_t i = kPerSlab; i-- > 0;) {
+            Node* n = reinterpret_cast<Node*>(slab + i * kBlock);
+            n->next = free_;
+            free_ = n;
+        }
+    }
+    std::mutex mutex_;
+    Node* free_ = nullptr;
+    std::vector<unsigned char*> slabs_;  // kept for the life of the process
+};
+
+RecordPool& recordPool()
+{
+    static RecordPool* pool = new RecordPool;  // never destroyed: records may outlive static destruction
+    return *pool;
+}
+
+template <class T>
+struct PoolAllocator {
+    using value_type = T;
+    PoolAllocator() = default;
+    template <class U>
+    PoolAllocator(PoolAllocator<U> const&) noexcept
+    {
+    }
+    T* allocate(std::size_t n)
+    {
+        if (n == 1 && sizeof(T) <= RecordPool::kBlock && alignof(T) <= 16)
+            return static_cast<T*>(recordPool().take());
+        return static_cast<T*>(::operator new(n * sizeof(T)));
+    }
+    void deallocate(T* p, std::size_t n) noexcept
+    {
+        if (n == 1 && sizeof(T) <= RecordPool::kBlock && alignof(T) <= 16) recordPool().give(p);
+        else ::operator delete(p);
+    }
+    template <class U>
+    bool operator==(PoolAllocator<U> const&) const noexcept
+    {
+        return true;
+    }
+};
+
+}  // namespace
+
 TaskRef makeTask(ProjectTask task)
 {
-    return std::make_shared<ProjectTask const>(std::move(task));
+    return std::allocate_shared<ProjectTask const>(PoolAllocator<ProjectTask>(), std::move(task));
 }
 
 ProjectRef makeProject(Project project)
@@ -146,7 +228,19 @@ struct TaskList::Root {
     std::vector<List<TaskRef>> chunks;
     std::vector<std::size_t> starts;  // first row of each chunk
     bool uniform = true;              // every chunk but the last holds kChunk rows
+    // Derived once per value, on first use (guarded by cacheMutex()).
+    mutable std::shared_ptr<TextIndex const> uids;
 };
+
+namespace {
+
+std::mutex& cacheMutex()
+{
+    static std::mutex* m = new std::mutex;  // never destroyed, as plans may outlive statics
+    return *m;
+}
+
+}  // namespace
 
 namespace {
 
@@ -203,6 +297,22 @@ std::vector<TaskRef> TaskList::refs() const
     if (root_)
         for (auto const& chunk : root_->chunks) out.insert(out.end(), chunk.begin(), chunk.end());
     return out;
+}
+
+std::shared_ptr<TextIndex const> TaskList::uidIndex() const
+{
+    if (!root_) return std::make_shared<TextIndex const>();
+    {
+        std::lock_guard<std::mutex> lock(cacheMutex());
+        if (root_->uids) return root_->uids;
+    }
+    std::vector<std::string_view> keys;
+    keys.reserve(size_);
+    for (auto const& t : *this) keys.push_back(t.uid.view());
+    auto index = std::make_shared<TextIndex const>(keys);
+    std::lock_guard<std::mutex> lock(cacheMutex());
+    if (!root_->uids) root_->uids = index;
+    return root_->uids;
 }
 
 TaskList TaskList::set(std::size_t row, TaskRef task) const
@@ -280,6 +390,7 @@ void TaskList::Editor::set(std::size_t row, TaskRef task)
         chunk = root_->chunks[c].toVector();
     }
     if (chunk[at] != task) {
+        if (sameUids_ && !(chunk[at]->uid == task->uid)) sameUids_ = false;
         chunk[at] = std::move(task);
         changed_ = true;
     }
@@ -293,11 +404,19 @@ TaskList TaskList::Editor::finish()
         out.root_ = root_;
         return out;
     }
-    auto root = std::make_shared<Root>(*root_);
+    auto root = std::make_shared<Root>();
+    root->chunks = root_->chunks;
+    root->starts = root_->starts;
+    root->uniform = root_->uniform;
+    if (sameUids_) {
+        std::lock_guard<std::mutex> lock(cacheMutex());
+        root->uids = root_->uids;  // every uid stayed in its row
+    }
     for (std::size_t c = 0; c < touched_.size(); ++c)
         if (!touched_[c].empty()) root->chunks[c] = List<TaskRef>(std::move(touched_[c]));
     touched_.clear();
     changed_ = false;
+    sameUids_ = true;
     out.root_ = std::move(root);
     return out;
 }
@@ -432,12 +551,6 @@ double minutesPerDayOf(Project const& project)
     return 480;
 }
 
-TaskUidIndex::TaskUidIndex(TaskList tasks) : tasks_(std::move(tasks))
-{
-    std::vector<std::string_view> keys;
-    keys.reserve(tasks_.size());
-    for (auto const& t : tasks_) keys.push_back(t.uid.view());
-    index_ = TextIndex(std::move(keys));
-}
+TaskUidIndex::TaskUidIndex(TaskList const& tasks) : index_(tasks.uidIndex()) {}
 
 }  // namespace vx

@@ -57,35 +57,39 @@ struct PredecessorLink {
     bool operator==(PredecessorLink const&) const = default;
 };
 
+// Members are grouped by use, not in the order of the plan's JSON: the fields
+// scheduling reads come first, so a pass over 100k tasks touches as few
+// cache lines of each record as it can.
 struct ProjectTask {
     Text uid;
+    DateText start;
+    DateText finish;
+    std::optional<double> estimatedHours;
+    double percentComplete = 0;  // 0..100; readers store 0 for an unreadable value
+    int outlineLevel = 1;        // readers store 1 for an unreadable value
+    bool isMilestone = false;
+    bool isSummary = false;
+    bool isCritical = false;
+    bool isManual = false;
+    Constraint constraintType = Constraint::ASAP;
+    DateText constraintDate;
+    DateText deadline;
+    std::optional<std::int64_t> totalSlackMinutes;
+    List<PredecessorLink> predecessorLinks;
+
     Text id;
     Text name;
     Text notes;          // empty = absent
     Text notesOriginal;  // empty = absent
-    DateText start;
-    DateText finish;
     DateText actualStart;
     DateText actualFinish;
-    double percentComplete = 0;  // 0..100; readers store 0 for an unreadable value
-    int priority = 500;          // readers store 500 for an unreadable value
-    int outlineLevel = 1;        // readers store 1 for an unreadable value
-    bool isMilestone = false;
-    bool isSummary = false;
-    std::optional<double> estimatedHours;
+    int priority = 500;  // readers store 500 for an unreadable value
     std::optional<double> plannedCost;
     std::optional<double> fixedCost;
     std::optional<double> baselineCost;
-    Constraint constraintType = Constraint::ASAP;
-    DateText constraintDate;
-    DateText deadline;
-    bool isCritical = false;
-    std::optional<std::int64_t> totalSlackMinutes;
-    bool isManual = false;
     DateText baselineStart;
     DateText baselineFinish;
     List<ExtendedValue> extendedValues;
-    List<PredecessorLink> predecessorLinks;
     Text activityId;  // empty = absent
 
     bool operator==(ProjectTask const&) const = default;
@@ -212,6 +216,9 @@ public:
     TaskRef const& ref(std::size_t row) const;
     bool sameAs(TaskList const& other) const noexcept { return root_ == other.root_; }
     std::vector<TaskRef> refs() const;
+    // The row of each uid (its first row), built once per list value and
+    // handed on to lists derived by replacing records that keep their uids.
+    std::shared_ptr<TextIndex const> uidIndex() const;
 
     // The list with one record replaced (this list when it is the same record).
     TaskList set(std::size_t row, TaskRef task) const;
@@ -233,6 +240,7 @@ public:
         std::size_t size_;
         std::vector<std::vector<TaskRef>> touched_;  // per chunk; empty = untouched
         bool changed_ = false;
+        bool sameUids_ = true;
     };
 
     class const_iterator {
@@ -319,15 +327,14 @@ TaskList renumberTasks(TaskList const& tasks);
 // Minutes per working day of the plan: minutesPerDay when positive, else 480.
 double minutesPerDayOf(Project const& project);
 
-// The first row of each uid, in constant time. Keeps the list alive.
+// The first row of each uid, in constant time.
 class TaskUidIndex {
 public:
-    explicit TaskUidIndex(TaskList tasks);
-    std::int64_t find(std::string_view uid) const noexcept { return index_.find(uid); }
+    explicit TaskUidIndex(TaskList const& tasks);
+    std::int64_t find(std::string_view uid) const noexcept { return index_->find(uid); }
 
 private:
-    TaskList tasks_;
-    TextIndex index_;
+    std::shared_ptr<TextIndex const> index_;
 };
 
 }  // namespace vx

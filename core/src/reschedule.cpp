@@ -9,40 +9,50 @@ namespace {
 
 constexpr std::uint32_t kNone = 0xFFFFFFFFu;
 
-// The outline of a plan, read once: each row's record, where its subtree
-// ends, whether it is a leaf, and its place among the leaves.
+// The outline of a plan, read in one pass over its records: each row's
+// record and level, where its subtree ends, whether it is a leaf and its
+// place among the leaves, the rows that carry links, and a uid index.
 struct Outline {
     std::vector<TaskRef const*> refs;
+    std::vector<int> levels;
     std::vector<std::uint32_t> end;
     std::vector<std::uint32_t> leafAt;  // kNone for rows with subtasks
     std::vector<std::uint32_t> leafRows;
-    TextIndex uids;
+    std::vector<std::pair<std::uint32_t, List<PredecessorLink> const*>> linked;
+    std::vector<std::uint32_t> stack;
+    std::shared_ptr<TextIndex const> uids;
 
-    explicit Outline(TaskList const& tasks)
+    void read(TaskList const& tasks)
     {
         std::size_t n = tasks.size();
+        refs.clear();
+        levels.clear();
+        linked.clear();
+        leafRows.clear();
         refs.reserve(n);
-        for (auto it = tasks.begin(); it != tasks.end(); ++it) refs.push_back(&it.ref());
+        levels.reserve(n);
+        for (auto it = tasks.begin(); it != tasks.end(); ++it) {
+            ProjectTask const& t = *it;
+            if (!t.predecessorLinks.empty())
+                linked.emplace_back(static_cast<std::uint32_t>(refs.size()), &t.predecessorLinks);
+            refs.push_back(&it.ref());
+            levels.push_back(t.outlineLevel);
+        }
+        uids = tasks.uidIndex();
         end.resize(n);
         leafAt.assign(n, kNone);
         // The subtree of a row ends at the next row that is not deeper.
-        std::vector<std::uint32_t> stack;
+        stack.clear();
         for (std::size_t r = n; r-- > 0;) {
-            int level = (*refs[r])->outlineLevel;
-            while (!stack.empty() && (*refs[stack.back()])->outlineLevel > level) stack.pop_back();
+            while (!stack.empty() && levels[stack.back()] > levels[r]) stack.pop_back();
             end[r] = stack.empty() ? static_cast<std::uint32_t>(n) : stack.back();
             stack.push_back(static_cast<std::uint32_t>(r));
         }
         for (std::size_t r = 0; r < n; ++r) {
-            bool deeperNext = r + 1 < n && (*refs[r + 1])->outlineLevel > (*refs[r])->outlineLevel;
-            if (deeperNext) continue;
+            if (r + 1 < n && levels[r + 1] > levels[r]) continue;
             leafAt[r] = static_cast<std::uint32_t>(leafRows.size());
             leafRows.push_back(static_cast<std::uint32_t>(r));
         }
-        std::vector<std::string_view> keys;
-        keys.reserve(n);
-        for (auto const* ref : refs) keys.push_back((*ref)->uid.view());
-        uids = TextIndex(std::move(keys));
     }
     ProjectTask const& task(std::size_t r) const { return **refs[r]; }
     std::size_t size() const { return refs.size(); }
@@ -58,111 +68,6 @@ struct Outline {
             if (leafAt[r] != kNone) f(r);
     }
 };
-
-std::string calendarNameOf(Project const& project, double minutesPerDay)
-{
-    if (project.calendar) return project.calendar->name.str();
-    return "Mon-Fri, " + shortestNumberText(minutesPerDay / 60) + "h";
-}
-
-ScheduleInput buildInput(Project const& project, CalendarRef const& calendar, Outline const& outline)
-{
-    double const m = minutesPerDayOf(project);
-    EngineCalendar const* cal = calendar.get();
-    double const minutesPerDay = static_cast<double>(minutesPerWorkingDay(cal));
-    ScheduleInput input;
-    input.calendar = calendar;
-    input.calendarName = calendarNameOf(project, m);
-    input.tasks.resize(outline.leafRows.size());
-
-    std::optional<Day> start = project.startDate.day();
-    for (std::size_t k = 0; k < outline.leafRows.size(); ++k) {
-        ProjectTask const& t = outline.task(outline.leafRows[k]);
-        ScheduleInputTask& e = input.tasks[k];
-        e.id = t.uid;
-        e.startDate = t.start.day();
-        e.dueDate = t.finish.day();
-        if (e.startDate && (!start || *e.startDate < *start)) start = e.startDate;
-        e.estimatedHours = t.estimatedHours;
-        if (t.isMilestone) e.originalDurationMinutes = 0;
-        else if (t.estimatedHours) e.originalDurationMinutes = roundHalf(*t.estimatedHours * 60);
-        bool started = t.percentComplete > 0;
-        bool done = t.percentComplete >= 100;
-        if (started || t.isManual) e.actualStart = e.startDate;
-        // A started or manual task of unknown hours keeps the length its own
-        // dates give; otherwise the engine would see no remaining work and
-        // shrink it to one day, losing its finish.
-        if (((started && !done) || t.isManual) && !t.isMilestone && !t.estimatedHours && e.startDate && e.dueDate)
-            e.originalDurationMinutes =
-                static_cast<double>(inclusiveWorkingDays(*e.startDate, *e.dueDate, cal)) * minutesPerDay;
-        e.remainingDurationMinutes = e.originalDurationMinutes;
-        e.status = done ? TaskStatus::DONE : started ? TaskStatus::IN_PROGRESS : TaskStatus::TODO;
-        e.isMilestone = t.isMilestone;
-        e.constraintType = t.constraintType;
-        e.constraintDate = t.constraintDate.day();
-        e.deadline = t.deadline.day();
-    }
-    input.projectStart = start;
-    input.statusDate = start;
-
-    // Links of every row, summaries included, bind every leaf of the
-    // predecessor to every leaf of the task; the first link of a leaf pair and
-    // type wins.
-    std::vector<std::unordered_set<std::uint64_t>> seen;  // only for leaves with many links
-    std::vector<std::uint32_t> seenAt(outline.leafRows.size(), kNone);
-    for (std::size_t row = 0; row < outline.size(); ++row) {
-        ProjectTask const& t = outline.task(row);
-        for (PredecessorLink const& link : t.predecessorLinks) {
-            std::int64_t from = outline.uids.find(link.predecessorUid.view());
-            if (from < 0) continue;
-            double lagMinutes = link.lagMinutes ? static_cast<double>(*link.lagMinutes) : roundHalf(link.lagDays * m);
-            std::int64_t lagDays = clampToInt64(roundHalf(link.lagDays));
-            outline.forLeaves(static_cast<std::size_t>(from), [&](std::size_t p) {
-                std::uint32_t pLeaf = outline.leafAt[p];
-                outline.forLeaves(row, [&](std::size_t s) {
-                    if (p == s) return;
-                    std::uint32_t sLeaf = outline.leafAt[s];
-                    auto& preds = input.tasks[sLeaf].predecessors;
-                    std::uint64_t key = (static_cast<std::uint64_t>(pLeaf) << 2) | static_cast<std::uint64_t>(link.type);
-                    if (seenAt[sLeaf] != kNone) {
-                        if (!seen[seenAt[sLeaf]].insert(key).second) return;
-                    } else {
-                        for (auto const& l : preds)
-                            if (l.predecessorIndex == pLeaf && l.type == link.type) return;
-                        if (preds.size() >= 32) {  // many links: look them up instead of scanning
-                            seenAt[sLeaf] = static_cast<std::uint32_t>(seen.size());
-                            seen.emplace_back();
-                            for (auto const& l : preds)
-                                seen.back().insert((static_cast<std::uint64_t>(l.predecessorIndex) << 2) |
-                                                   static_cast<std::uint64_t>(l.type));
-                            seen.back().insert(key);
-                        }
-                    }
-                    preds.push_back({outline.task(p).uid, link.type, lagDays, lagMinutes, pLeaf});
-                });
-            });
-        }
-    }
-    return input;
-}
-
-RescheduleSummary summaryOf(ScheduleResult&& r, bool cyclic)
-{
-    RescheduleSummary s;
-    s.projectStart = dayKey(r.projectStart);
-    s.projectFinish = dayKey(r.projectFinish);
-    s.warnings = std::move(r.warnings);
-    s.constraintViolations = std::move(r.constraintViolations);
-    s.deadlineMisses = std::move(r.deadlineMisses);
-    s.cyclic = cyclic;
-    s.criticalCount = cyclic ? 0 : static_cast<std::int64_t>(r.criticalPath.size());
-    return s;
-}
-
-std::optional<std::int64_t> slackMinutes(std::int64_t slackDays, double m)
-{
-    return clampToInt64(roundHalf(static_cast<double>(slackDays) * m));
-}
 
 // What a summary takes from its leaves.
 struct Rollup {
@@ -204,30 +109,182 @@ struct Rollup {
     }
 };
 
+struct OpenRollup {
+    int level;
+    Rollup rollup;
+};
+
+// The working memory of a reschedule, kept between calls: for a plan of 100k
+// tasks it is tens of megabytes, and fresh pages would cost more than the
+// work done in them.
+struct Scratch {
+    Outline outline;
+    EngineInput input;
+    std::vector<EngineLink> received;
+    std::vector<std::uint32_t> startOf;
+    std::unordered_set<std::uint64_t> seen;
+    ScheduleResult result;
+    std::vector<Rollup> leafValues;
+    std::vector<OpenRollup> stack;
+};
+
+Scratch& scratch()
+{
+    thread_local Scratch s;
+    return s;
+}
+
+std::string calendarNameOf(Project const& project, double minutesPerDay)
+{
+    if (project.calendar) return project.calendar->name.str();
+    return "Mon-Fri, " + shortestNumberText(minutesPerDay / 60) + "h";
+}
+
+// Of the links a leaf receives, the first from each leaf and of each kind
+// counts; `links` is grouped by successor, each group in receiving order.
+void dropRepeatedLinks(std::vector<EngineLink>& links, std::unordered_set<std::uint64_t>& seen)
+{
+    std::size_t out = 0;
+    for (std::size_t first = 0; first < links.size();) {
+        std::size_t last = first;
+        while (last < links.size() && links[last].to == links[first].to) ++last;
+        std::size_t groupStart = out;
+        bool big = last - first > 32;
+        if (big) seen.clear();
+        for (std::size_t i = first; i < last; ++i) {
+            EngineLink const& l = links[i];
+            bool repeated = false;
+            if (big) {
+                repeated =
+                    !seen.insert((static_cast<std::uint64_t>(l.from) << 2) | static_cast<std::uint64_t>(l.type)).second;
+            } else {
+                for (std::size_t j = groupStart; j < out && !repeated; ++j)
+                    repeated = links[j].from == l.from && links[j].type == l.type;
+            }
+            if (!repeated) links[out++] = l;
+        }
+        first = last;
+    }
+    links.resize(out);
+}
+
+// The engine's input for a plan: one task per leaf, in row order, with the
+// links of every row spread to the leaves.
+void buildInput(Project const& project, CalendarRef const& calendar, Scratch& s)
+{
+    Outline const& outline = s.outline;
+    EngineInput& input = s.input;
+    double const m = minutesPerDayOf(project);
+    EngineCalendar const* cal = calendar.get();
+    double const minutesPerDay = static_cast<double>(minutesPerWorkingDay(cal));
+    input.calendar = calendar;
+    input.calendarName = calendarNameOf(project, m);
+    std::size_t const leaves = outline.leafRows.size();
+    input.tasks.clear();
+    input.tasks.resize(leaves);
+    input.ids.clear();
+    input.ids.reserve(leaves);
+
+    std::optional<Day> start = project.startDate.day();
+    for (std::size_t k = 0; k < leaves; ++k) {
+        ProjectTask const& t = outline.task(outline.leafRows[k]);
+        EngineTask& e = input.tasks[k];
+        input.ids.push_back(t.uid);
+        e.startDate = t.start.day();
+        e.dueDate = t.finish.day();
+        if (e.startDate && (!start || *e.startDate < *start)) start = e.startDate;
+        e.estimatedHours = t.estimatedHours;
+        if (t.isMilestone) e.originalDurationMinutes = 0;
+        else if (t.estimatedHours) e.originalDurationMinutes = roundHalf(*t.estimatedHours * 60);
+        bool started = t.percentComplete > 0;
+        bool done = t.percentComplete >= 100;
+        if (started || t.isManual) e.actualStart = e.startDate;
+        // A started or manual task of unknown hours keeps the length its own
+        // dates give; otherwise the engine would see no remaining work and
+        // shrink it to one day, losing its finish.
+        if (((started && !done) || t.isManual) && !t.isMilestone && !t.estimatedHours && e.startDate && e.dueDate)
+            e.originalDurationMinutes =
+                static_cast<double>(inclusiveWorkingDays(*e.startDate, *e.dueDate, cal)) * minutesPerDay;
+        e.remainingDurationMinutes = e.originalDurationMinutes;
+        e.status = done ? TaskStatus::DONE : started ? TaskStatus::IN_PROGRESS : TaskStatus::TODO;
+        e.isMilestone = t.isMilestone;
+        e.constraintType = t.constraintType;
+        e.constraintDate = t.constraintDate.day();
+        e.deadline = t.deadline.day();
+    }
+    input.projectStart = start;
+    input.statusDate = start;
+
+    // A link from or to a summary binds every leaf of it.
+    std::vector<EngineLink>& received = s.received;
+    received.clear();
+    for (auto const& entry : outline.linked) {
+        std::size_t const row = entry.first;
+        for (PredecessorLink const& link : *entry.second) {
+            std::int64_t from = outline.uids->find(link.predecessorUid.view());
+            if (from < 0) continue;
+            double lagMinutes = link.lagMinutes ? static_cast<double>(*link.lagMinutes) : roundHalf(link.lagDays * m);
+            std::int64_t lagDays = clampToInt64(roundHalf(link.lagDays));
+            outline.forLeaves(static_cast<std::size_t>(from), [&](std::size_t p) {
+                outline.forLeaves(row, [&](std::size_t leaf) {
+                    if (p != leaf)
+                        received.push_back({outline.leafAt[p], outline.leafAt[leaf], link.type, lagDays, lagMinutes});
+                });
+            });
+        }
+    }
+    // Grouped by successor, keeping the order each leaf received its links.
+    std::vector<std::uint32_t>& startOf = s.startOf;
+    startOf.assign(leaves + 1, 0);
+    for (EngineLink const& l : received) ++startOf[l.to + 1];
+    for (std::size_t i = 0; i < leaves; ++i) startOf[i + 1] += startOf[i];
+    input.links.resize(received.size());
+    for (EngineLink const& l : received) input.links[startOf[l.to]++] = l;
+    dropRepeatedLinks(input.links, s.seen);
+}
+
+RescheduleSummary summaryOf(ScheduleResult& r, bool cyclic)
+{
+    RescheduleSummary s;
+    s.projectStart = dayKey(r.projectStart);
+    s.projectFinish = dayKey(r.projectFinish);
+    s.warnings = r.warnings;
+    s.constraintViolations = r.constraintViolations;
+    s.deadlineMisses = r.deadlineMisses;
+    s.cyclic = cyclic;
+    s.criticalCount = cyclic ? 0 : static_cast<std::int64_t>(r.criticalPath.size());
+    return s;
+}
+
+std::optional<std::int64_t> slackMinutes(std::int64_t slackDays, double m)
+{
+    return clampToInt64(roundHalf(static_cast<double>(slackDays) * m));
+}
+
 // Walks the rows from last to first, giving each summary the rollup of its
 // leaves: a row's subtree is the run of deeper rows after it, so the rollups
-// on the stack that are deeper than the row belong to it. Linear in rows.
+// on the stack that are deeper than the row belong to it. Linear in rows, and
+// it reads only the summaries' records: the leaves' values come from the pass
+// that wrote them.
 template <class Summarize>
-void rollUp(Outline const& outline, TaskList::Editor& editor, std::vector<TaskRef> const& current, Summarize&& summarize)
+void rollUp(Scratch& s, TaskList::Editor& editor, Summarize&& summarize)
 {
-    struct Open {
-        int level;
-        Rollup rollup;
-    };
-    std::vector<Open> stack;
+    Outline const& outline = s.outline;
+    auto& stack = s.stack;
+    stack.clear();
     for (std::size_t r = outline.size(); r-- > 0;) {
-        ProjectTask const& t = *current[r];
-        Rollup mine;
+        int level = outline.levels[r];
         if (outline.leafAt[r] != kNone) {
-            mine.addLeaf(t);
-        } else {
-            while (!stack.empty() && stack.back().level > t.outlineLevel) {
-                mine.merge(stack.back().rollup);
-                stack.pop_back();
-            }
-            if (auto changed = summarize(t, mine)) editor.set(r, std::move(changed));
+            stack.push_back({level, s.leafValues[outline.leafAt[r]]});
+            continue;
         }
-        stack.push_back({t.outlineLevel, mine});
+        Rollup mine;
+        while (!stack.empty() && stack.back().level > level) {
+            mine.merge(stack.back().rollup);
+            stack.pop_back();
+        }
+        if (auto changed = summarize(outline.task(r), mine)) editor.set(r, std::move(changed));
+        stack.push_back({level, mine});
     }
 }
 
@@ -235,7 +292,35 @@ void rollUp(Outline const& outline, TaskList::Editor& editor, std::vector<TaskRe
 
 ScheduleInput buildScheduleInput(Project const& project, CalendarRef const& calendar)
 {
-    return buildInput(project, calendar, Outline(project.tasks));
+    Scratch& s = scratch();
+    s.outline.read(project.tasks);
+    buildInput(project, calendar, s);
+    EngineInput const& compact = s.input;
+    ScheduleInput input;
+    input.projectStart = compact.projectStart;
+    input.statusDate = compact.statusDate;
+    input.calendar = compact.calendar;
+    input.calendarName = compact.calendarName;
+    input.tasks.resize(compact.tasks.size());
+    for (std::size_t i = 0; i < compact.tasks.size(); ++i) {
+        EngineTask const& e = compact.tasks[i];
+        ScheduleInputTask& t = input.tasks[i];
+        t.id = compact.ids[i];
+        t.startDate = e.startDate;
+        t.dueDate = e.dueDate;
+        t.estimatedHours = e.estimatedHours;
+        t.originalDurationMinutes = e.originalDurationMinutes;
+        t.remainingDurationMinutes = e.remainingDurationMinutes;
+        t.actualStart = e.actualStart;
+        t.status = e.status;
+        t.isMilestone = e.isMilestone;
+        t.constraintType = e.constraintType;
+        t.constraintDate = e.constraintDate;
+        t.deadline = e.deadline;
+    }
+    for (EngineLink const& l : compact.links)
+        input.tasks[l.to].predecessors.push_back({compact.ids[l.from], l.type, l.lag, l.lagMinutes, l.from});
+    return input;
 }
 
 double weightedPercentComplete(std::vector<ProjectTask const*> const& leaves)
@@ -250,45 +335,48 @@ RescheduleResult rescheduleProject(ProjectRef const& project, Day today)
     Project const& p = *project;
     CalendarRef calendar = engineCalendar(p);
     EngineCalendar const* cal = calendar.get();
-    Outline outline(p.tasks);
-    ScheduleInput input = buildInput(p, calendar, outline);
-    ScheduleResult result = computeSchedule(input, today);
-    if (!input.tasks.empty() && result.tasks.empty()) return {project, summaryOf(std::move(result), true)};
+    Scratch& s = scratch();
+    Outline const& outline = s.outline;
+    s.outline.read(p.tasks);
+    buildInput(p, calendar, s);
+    ScheduleResult& result = s.result;
+    computeEngineSchedule(s.input, today, result);
+    if (!s.input.tasks.empty() && result.tasks.empty()) return {project, summaryOf(result, true)};
 
     double const m = minutesPerDayOf(p);
     double const h = m / 60;
     TaskList::Editor editor(p.tasks);
-    std::vector<TaskRef> current(outline.size());
-    for (std::size_t r = 0; r < outline.size(); ++r) {
-        current[r] = *outline.refs[r];
-        std::uint32_t k = outline.leafAt[r];
-        if (k == kNone || k >= result.tasks.size()) continue;
+    s.leafValues.assign(outline.leafRows.size(), Rollup{});
+    for (std::size_t k = 0; k < outline.leafRows.size(); ++k) {
+        std::size_t const r = outline.leafRows[k];
         ProjectTask const& t = outline.task(r);
-        ScheduledTask const& s = result.tasks[k];
-        DateText start = withDate(t.start, s.earliestStart, kDefaultStartTime);
-        DateText finish = withDate(t.finish, s.earliestFinish, kDefaultFinishTime);
-        std::optional<std::int64_t> slack = slackMinutes(s.slackDays, m);
+        ScheduledTask const& st = result.tasks[k];
+        DateText start = t.start.withDay(st.earliestStart, kDefaultStartTime);
+        DateText finish = t.finish.withDay(st.earliestFinish, kDefaultFinishTime);
+        std::optional<std::int64_t> slack = slackMinutes(st.slackDays, m);
         std::optional<double> hours =
             t.isMilestone ? 0.0
             : t.estimatedHours ? *t.estimatedHours
-                               : static_cast<double>(inclusiveWorkingDays(s.earliestStart, s.earliestFinish, cal)) * h;
-        if (start == t.start && finish == t.finish && t.isCritical == s.isCritical && t.totalSlackMinutes == slack &&
-            t.estimatedHours == hours)
+                               : static_cast<double>(inclusiveWorkingDays(st.earliestStart, st.earliestFinish, cal)) * h;
+        if (start == t.start && finish == t.finish && t.isCritical == st.isCritical && t.totalSlackMinutes == slack &&
+            t.estimatedHours == hours) {
+            s.leafValues[k].addLeaf(t);
             continue;
+        }
         ProjectTask copy = t;
         copy.start = std::move(start);
         copy.finish = std::move(finish);
-        copy.isCritical = s.isCritical;
+        copy.isCritical = st.isCritical;
         copy.totalSlackMinutes = slack;
         copy.estimatedHours = hours;
-        current[r] = makeTask(std::move(copy));
-        editor.set(r, current[r]);
+        s.leafValues[k].addLeaf(copy);
+        editor.set(r, makeTask(std::move(copy)));
     }
 
-    rollUp(outline, editor, current, [&](ProjectTask const& t, Rollup const& leaves) -> TaskRef {
+    rollUp(s, editor, [&](ProjectTask const& t, Rollup const& leaves) -> TaskRef {
         if (!leaves.start || !leaves.finish) return nullptr;
-        DateText start = withDate(t.start, *leaves.start, kDefaultStartTime);
-        DateText finish = withDate(t.finish, *leaves.finish, kDefaultFinishTime);
+        DateText start = t.start.withDay(*leaves.start, kDefaultStartTime);
+        DateText finish = t.finish.withDay(*leaves.finish, kDefaultFinishTime);
         std::optional<double> hours = static_cast<double>(inclusiveWorkingDays(*leaves.start, *leaves.finish, cal)) * h;
         double percent = leaves.percent();
         // A summary whose rolled-up values all hold keeps its record, so an
@@ -307,9 +395,9 @@ RescheduleResult rescheduleProject(ProjectRef const& project, Day today)
     });
 
     TaskList tasks = editor.finish();
-    DateText startDate = withDate(p.startDate, result.projectStart, kDefaultStartTime);
-    DateText endDate = withDate(p.endDate, result.projectFinish, kDefaultFinishTime);
-    RescheduleSummary summary = summaryOf(std::move(result), false);
+    DateText startDate = p.startDate.withDay(result.projectStart, kDefaultStartTime);
+    DateText endDate = p.endDate.withDay(result.projectFinish, kDefaultFinishTime);
+    RescheduleSummary summary = summaryOf(result, false);
     if (tasks.sameAs(p.tasks) && startDate == p.startDate && endDate == p.endDate) return {project, std::move(summary)};
     Project next = p;
     next.tasks = std::move(tasks);
@@ -323,20 +411,25 @@ CriticalRecheck recheckCriticalPath(ProjectRef const& project, Day today)
     Project const& p = *project;
     CalendarRef calendar = engineCalendar(p);
     EngineCalendar const* cal = calendar.get();
-    Outline outline(p.tasks);
+    Scratch& s = scratch();
+    Outline const& outline = s.outline;
+    s.outline.read(p.tasks);
     CriticalRecheck out;
     for (std::uint32_t r : outline.leafRows) out.fileCriticalCount += outline.task(r).isCritical ? 1 : 0;
 
-    ScheduleInput input = buildInput(p, calendar, outline);
+    buildInput(p, calendar, s);
+    // Every task with both dates stays on them: pinned at its start, with the
+    // length its dates give.
     double const minutesPerDay = static_cast<double>(minutesPerWorkingDay(cal));
-    for (ScheduleInputTask& e : input.tasks) {
+    for (EngineTask& e : s.input.tasks) {
         if (e.isMilestone || !e.startDate || !e.dueDate) continue;
         e.actualStart = e.startDate;
         e.originalDurationMinutes = e.remainingDurationMinutes =
             static_cast<double>(inclusiveWorkingDays(*e.startDate, *e.dueDate, cal)) * minutesPerDay;
     }
-    ScheduleResult result = computeSchedule(input, today);
-    if (!input.tasks.empty() && result.tasks.empty()) {
+    ScheduleResult& result = s.result;
+    computeEngineSchedule(s.input, today, result);
+    if (!s.input.tasks.empty() && result.tasks.empty()) {
         out.project = project;
         out.criticalCount = out.fileCriticalCount;
         out.fellBack = true;
@@ -345,22 +438,21 @@ CriticalRecheck recheckCriticalPath(ProjectRef const& project, Day today)
 
     double const m = minutesPerDayOf(p);
     TaskList::Editor editor(p.tasks);
-    std::vector<TaskRef> current(outline.size());
-    for (std::size_t r = 0; r < outline.size(); ++r) {
-        current[r] = *outline.refs[r];
-        std::uint32_t k = outline.leafAt[r];
-        if (k == kNone || k >= result.tasks.size()) continue;
+    s.leafValues.assign(outline.leafRows.size(), Rollup{});
+    for (std::size_t k = 0; k < outline.leafRows.size(); ++k) {
+        std::size_t const r = outline.leafRows[k];
         ProjectTask const& t = outline.task(r);
         std::optional<std::int64_t> slack = slackMinutes(result.tasks[k].slackDays, m);
         bool critical = result.tasks[k].isCritical;
+        s.leafValues[k].critical = critical;
+        s.leafValues[k].slack = slack;
         if (t.isCritical == critical && t.totalSlackMinutes == slack) continue;
         ProjectTask copy = t;
         copy.isCritical = critical;
         copy.totalSlackMinutes = slack;
-        current[r] = makeTask(std::move(copy));
-        editor.set(r, current[r]);
+        editor.set(r, makeTask(std::move(copy)));
     }
-    rollUp(outline, editor, current, [&](ProjectTask const& t, Rollup const& leaves) -> TaskRef {
+    rollUp(s, editor, [&](ProjectTask const& t, Rollup const& leaves) -> TaskRef {
         if (t.isCritical == leaves.critical && t.totalSlackMinutes == leaves.slack) return nullptr;
         ProjectTask copy = t;
         copy.isCritical = leaves.critical;

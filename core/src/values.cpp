@@ -116,13 +116,20 @@ bool operator==(Text const& a, Text const& b) noexcept
 
 std::size_t hashText(std::string_view s) noexcept
 {
-    // FNV-1a, 64-bit; uids are short, so a simple byte hash is fast enough.
+    // FNV-1a over the bytes, then a full avalanche (the MurmurHash3
+    // finalizer): uids are runs of similar digits, and without the mixing
+    // their low bits cluster in the table.
     std::uint64_t h = 1469598103934665603ULL;
     for (unsigned char c : s) {
         h ^= c;
         h *= 1099511628211ULL;
     }
-    return static_cast<std::size_t>(h ^ (h >> 32));
+    h ^= h >> 33;
+    h *= 0xff51afd7ed558ccdULL;
+    h ^= h >> 33;
+    h *= 0xc4ceb9fe1a85ec53ULL;
+    h ^= h >> 33;
+    return static_cast<std::size_t>(h);
 }
 
 std::size_t Text::hash() const noexcept
@@ -130,34 +137,63 @@ std::size_t Text::hash() const noexcept
     return hashText(view());
 }
 
-TextIndex::TextIndex(std::vector<std::string_view> keys) : keys_(std::move(keys))
+namespace {
+
+std::uint32_t tagOf(std::uint64_t h)
 {
+    return static_cast<std::uint32_t>(h >> 32);
+}
+
+}  // namespace
+
+void TextIndex::assign(std::vector<std::string_view> const& keys)
+{
+    size_ = keys.size();
+    repeats_ = false;
+    std::size_t total = 0;
+    for (auto k : keys) total += k.size();
+    bytes_.clear();
+    bytes_.reserve(total);
+    offsets_.clear();
+    offsets_.reserve(keys.size() + 1);
+    offsets_.push_back(0);
+    for (auto k : keys) {
+        bytes_.append(k);
+        offsets_.push_back(static_cast<std::uint32_t>(bytes_.size()));
+    }
     std::size_t cap = 16;
-    while (cap < keys_.size() * 2) cap <<= 1;
-    slots_.assign(cap, 0);
+    while (cap < keys.size() * 2) cap <<= 1;
+    slots_.assign(cap, Slot{0, 0});
     mask_ = cap - 1;
-    for (std::size_t i = 0; i < keys_.size(); ++i) {
-        std::size_t slot = hashText(keys_[i]) & mask_;
+    for (std::size_t i = 0; i < keys.size(); ++i) {
+        std::uint64_t h = hashText(keys[i]);
+        std::uint32_t tag = tagOf(h);
+        std::size_t slot = h & mask_;
         while (true) {
-            std::int32_t at = slots_[slot];
-            if (at == 0) {
-                slots_[slot] = static_cast<std::int32_t>(i + 1);
+            Slot& s = slots_[slot];
+            if (s.at == 0) {
+                s = {tag, static_cast<std::int32_t>(i + 1)};
                 break;
             }
-            if (keys_[static_cast<std::size_t>(at - 1)] == keys_[i]) break;  // the first one stays
+            if (s.tag == tag && key(static_cast<std::size_t>(s.at - 1)) == keys[i]) {
+                repeats_ = true;  // the first one stays
+                break;
+            }
             slot = (slot + 1) & mask_;
         }
     }
 }
 
-std::int64_t TextIndex::find(std::string_view key) const noexcept
+std::int64_t TextIndex::find(std::string_view k) const noexcept
 {
     if (slots_.empty()) return -1;
-    std::size_t slot = hashText(key) & mask_;
+    std::uint64_t h = hashText(k);
+    std::uint32_t tag = tagOf(h);
+    std::size_t slot = h & mask_;
     while (true) {
-        std::int32_t at = slots_[slot];
-        if (at == 0) return -1;
-        if (keys_[static_cast<std::size_t>(at - 1)] == key) return at - 1;
+        Slot const& s = slots_[slot];
+        if (s.at == 0) return -1;
+        if (s.tag == tag && key(static_cast<std::size_t>(s.at - 1)) == k) return s.at - 1;
         slot = (slot + 1) & mask_;
     }
 }

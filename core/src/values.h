@@ -191,19 +191,35 @@ private:
 };
 
 // Positions of texts by value: the first position that holds a text, found in
-// constant time. The keys are views, so they must outlive the index.
+// constant time. The index keeps its own packed copy of the keys, so a lookup
+// touches two small arrays instead of the records the keys came from.
 class TextIndex {
 public:
     TextIndex() = default;
-    explicit TextIndex(std::vector<std::string_view> keys);
+    explicit TextIndex(std::vector<std::string_view> const& keys) { assign(keys); }
+    // Rebuilds the index over new keys, reusing its memory.
+    void assign(std::vector<std::string_view> const& keys);
     // The first position of the key, or -1.
     std::int64_t find(std::string_view key) const noexcept;
-    std::size_t size() const noexcept { return keys_.size(); }
+    std::size_t size() const noexcept { return size_; }
+    // Some key was given more than once (only its first position is found).
+    bool hasRepeats() const noexcept { return repeats_; }
 
 private:
-    std::vector<std::string_view> keys_;
-    std::vector<std::int32_t> slots_;  // position + 1, 0 = free
+    struct Slot {
+        std::uint32_t tag;  // high bits of the key's hash, to skip most key comparisons
+        std::int32_t at;    // position + 1, 0 = free
+    };
+    std::string_view key(std::size_t at) const noexcept
+    {
+        return std::string_view(bytes_).substr(offsets_[at], offsets_[at + 1] - offsets_[at]);
+    }
+    std::string bytes_;
+    std::vector<std::uint32_t> offsets_;
+    std::vector<Slot> slots_;
     std::size_t mask_ = 0;
+    std::size_t size_ = 0;
+    bool repeats_ = false;
 };
 
 // The shortest decimal text that reads back as the same number, as the page's
