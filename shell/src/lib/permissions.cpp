@@ -11,7 +11,9 @@ namespace {
 // needs. Not granted: clipboard reading, native dialogs (the shell's own
 // commands show them) and deep links (the shell alone handles them). This
 // build has no updater, so neither the update commands nor the relaunch after
-// an update are granted.
+// an update are granted. A grant only lets a name through to the command
+// table; "plugin:image|from_path", the one granted name that would read a
+// file, is not built, and must pass the file grant gate if it ever is.
 constexpr std::array<AllowedCommand, 110> kAllowed = {{
     {"plugin:app|bundle_type"},
     {"plugin:app|identifier"},
