@@ -133,6 +133,7 @@ public:
         if (!free_) grow();
         Node* n = free_;
         free_ = n->next;
+        --freeCount_;
         return n;
     }
     void give(void* p)
@@ -141,6 +142,12 @@ public:
         Node* n = static_cast<Node*>(p);
         n->next = free_;
         free_ = n;
+        ++freeCount_;
+    }
+    RecordPoolUse use()
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return {(totalCount_ - freeCount_) * kBlock, freeCount_ * kBlock};
     }
 
 private:
@@ -157,9 +164,13 @@ private:
             n->next = free_;
             free_ = n;
         }
+        totalCount_ += kPerSlab;
+        freeCount_ += kPerSlab;
     }
     std::mutex mutex_;
     Node* free_ = nullptr;
+    std::size_t totalCount_ = 0;
+    std::size_t freeCount_ = 0;
     std::vector<unsigned char*> slabs_;  // kept for the life of the process
 };
 
@@ -196,6 +207,11 @@ struct PoolAllocator {
 };
 
 }  // namespace
+
+RecordPoolUse recordPoolUse()
+{
+    return recordPool().use();
+}
 
 TaskRef makeTask(ProjectTask task)
 {

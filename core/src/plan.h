@@ -98,6 +98,14 @@ struct ProjectTask {
 using TaskRef = std::shared_ptr<ProjectTask const>;
 TaskRef makeTask(ProjectTask task);
 
+// Task records live in a pool that keeps freed blocks for new records: the
+// bytes it holds for live records, and the bytes it keeps free.
+struct RecordPoolUse {
+    std::size_t liveBytes = 0;
+    std::size_t freeBytes = 0;
+};
+RecordPoolUse recordPoolUse();
+
 enum class ResourceType : std::uint8_t { Work, Material, Cost };
 
 struct ProjectResource {

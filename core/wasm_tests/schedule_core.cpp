@@ -1,0 +1,100 @@
+// The schedule core compiled to WebAssembly, run under node. Without
+// arguments it checks that generated plans reschedule soundly and that a
+// small plan gets its hand-checked dates, as natively; with --bench it times
+// the 100k-task reschedule and prints `name: value` lines for make bench.
+
+#include "chart_model.h"
+#include "reschedule.h"
+#include "support/plan_generator.h"
+#include "support/schedule_checks.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+namespace {
+
+using namespace vx;
+
+Day const kToday = *dayFromCivil(2024, 1, 8);
+int failures = 0;
+
+void check(bool ok, char const* what)
+{
+    if (!ok) {
+        std::printf("FAIL: %s\n", what);
+        ++failures;
+    }
+}
+
+void checkGeneratedPlans()
+{
+    for (std::uint64_t seed : {1, 2}) {
+        ProjectRef plan = testing::generatePlan({3000, seed});
+        RescheduleResult r = rescheduleProject(plan, kToday);
+        check(!r.summary.cyclic, "a generated plan has no cycle");
+        check(testing::scheduleProblems(*r.project).empty(), "a rescheduled plan honours its links");
+        ProjectRef settled = rescheduleProject(rescheduleProject(r.project, kToday).project, kToday).project;
+        check(rescheduleProject(settled, kToday).project == settled, "a settled plan comes back as the same value");
+        ChartModelRef model = buildChartModel(*settled);
+        check(model->tasks.size() == settled->tasks.size(), "the chart has a row per task");
+    }
+}
+
+void checkSmallPlan()
+{
+    // A 2-day task, then a 1-day task two working days after it, over a weekend.
+    Project p;
+    p.startDate = "2024-03-07T08:00:00";  // a Thursday
+    ProjectTask a, b;
+    a.uid = "1";
+    a.estimatedHours = 16;
+    b.uid = "2";
+    b.estimatedHours = 8;
+    b.predecessorLinks = {{"1", LinkType::FS, 2, 960}};
+    p.tasks = TaskList({makeTask(a), makeTask(b)});
+    RescheduleResult r = rescheduleProject(makeProject(p), kToday);
+    check(r.project->tasks[0].finish.text() == "2024-03-08T17:00:00", "the first task ends on Friday");
+    check(r.project->tasks[1].start.text() == "2024-03-13T08:00:00", "the second starts on Wednesday");
+    check(r.summary.projectFinish == "2024-03-13", "the plan ends on Wednesday");
+    check(addWorkingDays(*dayFromCivil(2024, 3, 8), 1'000'000'000, engineCalendar(p).get()) == kLastDay,
+          "a huge step stops at the last day");
+}
+
+double millisSince(std::chrono::steady_clock::time_point t0)
+{
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+}
+
+void bench()
+{
+    ProjectRef plan = testing::generatePlan({100000, 1});
+    auto t0 = std::chrono::steady_clock::now();
+    RescheduleResult first = rescheduleProject(plan, kToday);
+    double firstMs = millisSince(t0);
+    std::vector<double> runs;
+    for (int i = 0; i < 9; ++i) {
+        t0 = std::chrono::steady_clock::now();
+        RescheduleResult r = rescheduleProject(plan, kToday);
+        runs.push_back(millisSince(t0));
+    }
+    std::sort(runs.begin(), runs.end());
+    std::printf("reschedule_100k_wasm_ms: %.1f\n", runs[runs.size() / 2]);
+    std::printf("reschedule_100k_wasm_first_ms: %.1f\n", firstMs);
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc > 1 && std::strcmp(argv[1], "--bench") == 0) {
+        bench();
+        return 0;
+    }
+    checkGeneratedPlans();
+    checkSmallPlan();
+    if (failures == 0) std::printf("schedule core under WebAssembly: all checks passed\n");
+    return failures == 0 ? 0 : 1;
+}
