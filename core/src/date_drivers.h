@@ -13,6 +13,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -60,14 +61,39 @@ struct DateDrive {
     bool operator==(DateDrive const&) const = default;
 };
 
-struct DateDrivers {
+class DateDrivers {
+public:
     CalendarRef calendar;
     std::string calendarName;
-    std::unordered_map<Text, DateDrive, TextHash> drives;  // by leaf uid
-    std::unordered_map<Text, std::vector<SuccessorLink>, TextHash> successorsOf;
+    std::vector<DateDrive> drives;  // one per leaf, in row order
 
+    // The drive of a leaf; none for summaries and unknown uids.
     DateDrive const* driveOf(std::string_view uid) const;
-    std::vector<SuccessorLink> const& successorsOfTask(std::string_view uid) const;
+    // Position of a leaf's drive in `drives`, or -1.
+    std::int64_t positionOf(std::string_view uid) const;
+    // The links from a task to its successors, in the order the leaves and
+    // their links are visited.
+    std::span<SuccessorLink const> successorsOfTask(std::string_view uid) const;
+    std::span<SuccessorLink const> successorsAt(std::size_t position) const;
+    // Positions of the predecessors of the drive at `position`, one per
+    // entry of its `predecessors` (-1 for none), and of its successors, one
+    // per entry of `successorsAt`.
+    std::span<std::int32_t const> predecessorPositions(std::size_t position) const;
+    std::span<std::int32_t const> successorPositions(std::size_t position) const;
+
+private:
+    friend DateDrivers analyzeDateDrivers(Project const& project);
+    void indexDrives();
+
+    // Successors grouped by predecessor position: those of drive p lie in
+    // [successorStart_[p], successorStart_[p + 1]).
+    std::vector<SuccessorLink> successors_;
+    std::vector<std::int32_t> successorPositions_;
+    std::vector<std::uint32_t> successorStart_;
+    std::vector<std::int32_t> predecessorPositions_;  // flat, in drive and link order
+    std::vector<std::uint32_t> predecessorStart_;
+    // Open addressing over drive positions (+1; 0 is free), keyed by uid.
+    std::vector<std::int32_t> slots_;
 };
 
 DateDrivers analyzeDateDrivers(Project const& project);
@@ -111,6 +137,8 @@ char const* pathRoleName(PathRole r);
 // The tasks around one task and how they relate to it; empty when the task
 // has no drive (a summary, an unknown uid).
 std::unordered_map<Text, PathRole, TextHash> taskPathRoles(DateDrivers const& drivers, std::string_view uid);
+// The same roles by position in `drivers.drives`; empty when the task has no drive.
+std::vector<std::optional<PathRole>> pathRolesByPosition(DateDrivers const& drivers, std::string_view uid);
 
 // Working days an engine task lasts by the engine's rule: 0 for a milestone,
 // else its original minutes, its own dates or its hours; nothing when none of

@@ -66,9 +66,11 @@ struct QualityInput {
     Project const& project;
     CalendarRef calendar;
     OutlineRows outline;
+    TaskUidIndex rows;
     std::vector<QualityTask> tasks;
     std::vector<QualityRelationship> relationships;
     ScheduleInput scheduleInput;
+    std::vector<std::int64_t> engineRow;  // plan row of each engine task
     ScheduleResult schedule;
     std::vector<std::size_t> activities;  // rows
     std::vector<std::size_t> open;
@@ -80,7 +82,10 @@ struct QualityInput {
     Day status = 0;
     bool scheduleAvailable = true;
 
-    QualityInput(Project const& p, QualityGaps g) : project(p), calendar(engineCalendar(p)), outline(p.tasks), gaps(g) {}
+    QualityInput(Project const& p, QualityGaps g)
+        : project(p), calendar(engineCalendar(p)), outline(p.tasks), rows(p.tasks), gaps(g)
+    {
+    }
 
     EngineCalendar const* cal() const { return calendar.get(); }
     ProjectTask const& task(std::size_t row) const { return *tasks[row].plan; }
@@ -97,7 +102,7 @@ TaskStatus statusOf(double percent)
 void gatherTasks(QualityInput& in)
 {
     Project const& p = in.project;
-    TaskUidIndex const rows(p.tasks);
+    TaskUidIndex const& rows = in.rows;
     in.tasks.reserve(p.tasks.size());
     for (auto const& t : p.tasks) {
         QualityTask q;
@@ -160,11 +165,19 @@ void schedulePlan(QualityInput& in, Day today)
     std::optional<Day> const statusDate = p.statusDate.day();
     in.scheduleInput.statusDate = statusDate ? *statusDate : today;
 
-    TaskUidIndex const rows(p.tasks);
-    for (auto& e : in.scheduleInput.tasks) {
-        if (!e.actualStart) continue;
-        std::int64_t const row = rows.find(e.id);
-        if (row < 0) continue;
+    // Engine tasks are the leaves in row order; looked up by uid should the
+    // two ever disagree.
+    std::vector<ScheduleInputTask>& engineTasks = in.scheduleInput.tasks;
+    in.engineRow.assign(engineTasks.size(), -1);
+    std::size_t next = 0;
+    for (std::size_t r = 0; r < in.tasks.size() && next < engineTasks.size(); ++r)
+        if (in.outline.leaf[r] && in.task(r).uid == engineTasks[next].id) in.engineRow[next++] = static_cast<std::int64_t>(r);
+    for (std::size_t i = next; i < engineTasks.size(); ++i) in.engineRow[i] = in.rows.find(engineTasks[i].id);
+
+    for (std::size_t i = 0; i < engineTasks.size(); ++i) {
+        ScheduleInputTask& e = engineTasks[i];
+        std::int64_t const row = in.engineRow[i];
+        if (!e.actualStart || row < 0) continue;
         ProjectTask const& t = in.task(static_cast<std::size_t>(row));
         if (auto const own = t.actualStart.day()) e.actualStart = own;
         double const percent = std::clamp(t.percentComplete, 0.0, 100.0);
@@ -175,53 +188,45 @@ void schedulePlan(QualityInput& in, Day today)
     in.status = in.schedule.statusDate;
     in.scheduleAvailable = p.tasks.empty() || !in.schedule.tasks.empty();
 
-    std::vector<std::string_view> ids;
-    ids.reserve(in.scheduleInput.tasks.size());
-    for (auto const& e : in.scheduleInput.tasks) ids.push_back(e.id.view());
-    TextIndex const engineTasks(std::move(ids));
-    for (std::size_t r : in.activities) {
-        QualityTask& t = in.tasks[r];
-        t.engineTask = engineTasks.find(in.task(r).uid);
-        if (t.engineTask >= 0 && !in.schedule.tasks.empty())
-            t.floatDays = in.schedule.tasks[static_cast<std::size_t>(t.engineTask)].slackDays;
+    for (std::size_t i = 0; i < engineTasks.size(); ++i) {
+        if (in.engineRow[i] < 0) continue;
+        QualityTask& t = in.tasks[static_cast<std::size_t>(in.engineRow[i])];
+        if (t.engineTask >= 0) continue;  // a repeated uid: the first one counts
+        t.engineTask = static_cast<std::int64_t>(i);
+        if (i < in.schedule.tasks.size()) t.floatDays = in.schedule.tasks[i].slackDays;
     }
 }
 
-QualityItem itemOf(QualityTask const& t, std::string detail, std::optional<double> value = std::nullopt,
-                   std::optional<std::string> related = std::nullopt)
-{
-    return {t.plan->uid.str(), t.plan->name.str(), std::move(detail), value, std::move(related)};
-}
-
-// Flagged items with the value they are ordered by.
-struct Flagged {
-    std::vector<QualityItem> items;
-    std::int64_t count = 0;
-
-    void add(QualityItem item)
+// A flagged task, kept small until it is one of the items a check reports.
+struct Flag {
+    Flag(std::size_t r, char const* d, std::optional<double> v = std::nullopt, std::int64_t related = -1)
+        : row(r), detail(d), value(v), relatedRow(related)
     {
-        ++count;
-        if (items.size() < kItemsKept) items.push_back(std::move(item));
     }
+    std::size_t row;
+    char const* detail;
+    std::optional<double> value;
+    std::int64_t relatedRow;  // the predecessor of a flagged link
 };
 
-// Flagged items sorted by their value before the first 50 are kept.
-struct RankedFlags {
-    std::vector<std::pair<double, std::size_t>> order;  // value, position in `all`
-    std::vector<QualityItem> all;
+// The flagged tasks of a check: all are counted, the first 50 are kept. A
+// ranked check keeps them all until they are sorted.
+struct Flags {
+    explicit Flags(bool rankedFlags = false) : ranked(rankedFlags) {}
+    std::vector<std::pair<double, Flag>> kept;
+    std::int64_t count = 0;
+    bool ranked;
 
-    void add(double rankValue, QualityItem item)
+    void add(Flag f, double rank = 0)
     {
-        order.emplace_back(rankValue, all.size());
-        all.push_back(std::move(item));
+        ++count;
+        if (ranked || kept.size() < kItemsKept) kept.emplace_back(rank, f);
     }
-    // Highest first; ties stay in plan order.
-    Flagged highestFirst()
+    // Highest rank first; ties stay in plan order.
+    void sortByRank()
     {
-        std::stable_sort(order.begin(), order.end(), [](auto const& x, auto const& y) { return x.first > y.first; });
-        Flagged out;
-        for (auto const& [v, i] : order) out.add(std::move(all[i]));
-        return out;
+        std::stable_sort(kept.begin(), kept.end(), [](auto const& x, auto const& y) { return x.first > y.first; });
+        if (kept.size() > kItemsKept) kept.erase(kept.begin() + kItemsKept, kept.end());
     }
 };
 
@@ -247,16 +252,8 @@ bool notAssessed(StructureCheck& c, std::initializer_list<std::pair<bool, char c
     return false;
 }
 
-void percentResult(StructureCheck& c, Flagged flagged, std::size_t denominator)
-{
-    double const share = denominator ? static_cast<double>(flagged.count) / static_cast<double>(denominator) * 100 : 0;
-    c.metric = roundTo(share, 1);
-    bool const pass = c.threshold.value == 0 ? flagged.count == 0 : share <= c.threshold.value;
-    c.status = pass ? CheckStatus::Pass : CheckStatus::Fail;
-    c.flagged = flagged.count;
-    c.denominator = static_cast<std::int64_t>(denominator);
-    c.items = std::move(flagged.items);
-}
+
+using LinkDetail = std::pair<char const*, std::optional<double>>;
 
 struct Checker {
     QualityInput const& in;
@@ -269,22 +266,39 @@ struct Checker {
     bool baselineNotRead() const { return in.gaps.baseline; }
     bool scheduleUnavailable() const { return !in.scheduleAvailable; }
 
-    std::optional<std::string> titleOfRow(std::int64_t row) const
+    void report(StructureCheck& c, Flags flags) const
     {
-        if (row < 0) return std::nullopt;
-        return in.task(static_cast<std::size_t>(row)).name.str();
+        if (flags.ranked) flags.sortByRank();
+        c.flagged = flags.count;
+        for (auto const& [rank, f] : flags.kept) {
+            ProjectTask const& t = in.task(f.row);
+            std::optional<std::string> related;
+            if (f.relatedRow >= 0) related = in.task(static_cast<std::size_t>(f.relatedRow)).name.str();
+            c.items.push_back({t.uid.str(), t.name.str(), f.detail, f.value, std::move(related)});
+        }
+    }
+
+    // Share of the population flagged; with a threshold of 0 nothing may be.
+    void percentResult(StructureCheck& c, Flags flags, std::size_t denominator) const
+    {
+        double const share = denominator ? static_cast<double>(flags.count) / static_cast<double>(denominator) * 100 : 0;
+        c.metric = roundTo(share, 1);
+        bool const pass = c.threshold.value == 0 ? flags.count == 0 : share <= c.threshold.value;
+        c.status = pass ? CheckStatus::Pass : CheckStatus::Fail;
+        c.denominator = static_cast<std::int64_t>(denominator);
+        report(c, std::move(flags));
     }
 
     QualityCheck logic() const
     {
         auto c = makeCheck<QualityCheck>("logic", "percent", "max", 5);
         if (notAssessed(c, {{noActivities(), "no_activities"}, {noIncomplete(), "no_incomplete"}})) return c;
-        Flagged f;
+        Flags f;
         for (std::size_t r : in.open) {
             QualityTask const& t = in.tasks[r];
-            if (!t.hasPredecessor && !t.hasSuccessor) f.add(itemOf(t, "no_links"));
-            else if (!t.hasPredecessor) f.add(itemOf(t, "no_predecessor"));
-            else if (!t.hasSuccessor) f.add(itemOf(t, "no_successor"));
+            if (!t.hasPredecessor && !t.hasSuccessor) f.add({r, "no_links"});
+            else if (!t.hasPredecessor) f.add({r, "no_predecessor"});
+            else if (!t.hasSuccessor) f.add({r, "no_successor"});
         }
         percentResult(c, std::move(f), in.open.size());
         return c;
@@ -299,12 +313,10 @@ struct Checker {
                             {noIncomplete(), "no_incomplete"},
                             {noLinksIntoOpen(), "no_relationships"}}))
             return c;
-        Flagged f;
+        Flags f;
         for (std::size_t i : in.linksIntoOpen) {
             QualityRelationship const& rel = in.relationships[i];
-            if (auto detail = pick(rel))
-                f.add(itemOf(in.tasks[rel.successor], std::move(detail->first), detail->second,
-                             titleOfRow(rel.predecessor)));
+            if (auto detail = pick(rel)) f.add({rel.successor, detail->first, detail->second, rel.predecessor});
         }
         percentResult(c, std::move(f), in.linksIntoOpen.size());
         return c;
@@ -313,16 +325,14 @@ struct Checker {
     QualityCheck leads() const
     {
         return linkCheck("leads", "max", 0, [](QualityRelationship const& r) {
-            return r.lagDays < 0 ? std::optional(std::pair<std::string, std::optional<double>>("lag", roundTo(r.lagDays, 1)))
-                                 : std::nullopt;
+            return r.lagDays < 0 ? std::optional(LinkDetail("lag", roundTo(r.lagDays, 1))) : std::nullopt;
         });
     }
 
     QualityCheck lags() const
     {
         return linkCheck("lags", "max", 5, [](QualityRelationship const& r) {
-            return r.lagDays > 0 ? std::optional(std::pair<std::string, std::optional<double>>("lag", roundTo(r.lagDays, 1)))
-                                 : std::nullopt;
+            return r.lagDays > 0 ? std::optional(LinkDetail("lag", roundTo(r.lagDays, 1))) : std::nullopt;
         });
     }
 
@@ -330,9 +340,8 @@ struct Checker {
     QualityCheck relationshipTypes() const
     {
         QualityCheck c = linkCheck("relationshipTypes", "min", 90, [](QualityRelationship const& r) {
-            return r.type != LinkType::FS
-                       ? std::optional(std::pair<std::string, std::optional<double>>(engineLinkTypeName(r.type), std::nullopt))
-                       : std::nullopt;
+            return r.type != LinkType::FS ? std::optional(LinkDetail(engineLinkTypeName(r.type), std::nullopt))
+                                          : std::nullopt;
         });
         if (c.status == CheckStatus::NotAssessed) return c;
         double const share =
@@ -349,12 +358,12 @@ struct Checker {
                             {noIncomplete(), "no_incomplete"},
                             {constraintsNotRead(), "constraints_not_read"}}))
             return c;
-        Flagged f;
+        Flags f;
         for (std::size_t r : in.open) {
             ProjectTask const& t = in.task(r);
             Constraint const k = t.constraintType;
             bool const hard = k == Constraint::MSO || k == Constraint::MFO || k == Constraint::SNLT || k == Constraint::FNLT;
-            if (hard && !t.constraintDate.empty()) f.add(itemOf(in.tasks[r], constraintCode(k)));
+            if (hard && !t.constraintDate.empty()) f.add({r, constraintCode(k)});
         }
         percentResult(c, std::move(f), in.open.size());
         return c;
@@ -369,12 +378,12 @@ struct Checker {
                             {constraintsNotRead(), "constraints_not_read"},
                             {scheduleUnavailable(), "schedule_unavailable"}}))
             return c;
-        RankedFlags ranked;
+        Flags ranked(true);
         for (std::size_t r : in.open) {
             auto const days = static_cast<double>(in.tasks[r].floatDays);
-            if (high ? days > kHighFloatDays : days < 0) ranked.add(high ? days : -days, itemOf(in.tasks[r], "float", days));
+            if (high ? days > kHighFloatDays : days < 0) ranked.add({r, "float", days}, high ? days : -days);
         }
-        percentResult(c, ranked.highestFirst(), in.open.size());
+        percentResult(c, std::move(ranked), in.open.size());
         return c;
     }
 
@@ -382,7 +391,7 @@ struct Checker {
     {
         auto c = makeCheck<QualityCheck>("highDuration", "percent", "max", 5);
         if (notAssessed(c, {{noActivities(), "no_activities"}, {noOpenWork(), "no_incomplete"}})) return c;
-        RankedFlags ranked;
+        Flags ranked(true);
         for (std::size_t r : in.openWork) {
             QualityTask const& t = in.tasks[r];
             char const* detail = "current";
@@ -394,9 +403,9 @@ struct Checker {
                 days = knownDurationDays(in.scheduleInput.tasks[static_cast<std::size_t>(t.engineTask)], in.cal());
             }
             if (days && static_cast<double>(*days) > kHighDurationDays)
-                ranked.add(static_cast<double>(*days), itemOf(t, detail, static_cast<double>(*days)));
+                ranked.add({r, detail, static_cast<double>(*days)}, static_cast<double>(*days));
         }
-        percentResult(c, ranked.highestFirst(), in.openWork.size());
+        percentResult(c, std::move(ranked), in.openWork.size());
         return c;
     }
 
@@ -405,7 +414,7 @@ struct Checker {
         auto c = makeCheck<QualityCheck>("invalidDates", "percent", "max", 0);
         if (notAssessed(c, {{noActivities(), "no_activities"}})) return c;
         Day const status = in.status;
-        Flagged f;
+        Flags f;
         for (std::size_t r : in.activities) {
             QualityTask const& t = in.tasks[r];
             char const* detail = nullptr;
@@ -419,7 +428,7 @@ struct Checker {
             } else if (!t.actualStart && t.startDate && *t.startDate < status) {
                 detail = "start_before_status";
             }
-            if (detail) f.add(itemOf(t, detail));
+            if (detail) f.add({r, detail});
         }
         percentResult(c, std::move(f), in.activities.size());
         return c;
@@ -429,9 +438,9 @@ struct Checker {
     {
         auto c = makeCheck<QualityCheck>("resources", "percent", "max", 0);
         if (notAssessed(c, {{noActivities(), "no_activities"}, {noOpenWork(), "no_incomplete"}})) return c;
-        Flagged f;
+        Flags f;
         for (std::size_t r : in.openWork)
-            if (!in.tasks[r].hasAssignee) f.add(itemOf(in.tasks[r], "no_assignee"));
+            if (!in.tasks[r].hasAssignee) f.add({r, "no_assignee"});
         percentResult(c, std::move(f), in.openWork.size());
         return c;
     }
@@ -457,14 +466,14 @@ struct Checker {
     {
         auto c = makeCheck<QualityCheck>("missedTasks", "percent", "max", 5);
         if (baselineNotAssessed(c, due)) return c;
-        Flagged f;
+        Flags f;
         for (std::size_t r : due) {
             QualityTask const& t = in.tasks[r];
             Day const baseline = *t.baselineFinish;
             if (!t.done()) {
-                f.add(itemOf(t, "not_done", static_cast<double>(calendarDaysBetween(in.status, baseline))));
+                f.add({r, "not_done", static_cast<double>(calendarDaysBetween(in.status, baseline))});
             } else if (auto const finish = t.finishDay(); finish && *finish > baseline) {
-                f.add(itemOf(t, "finished_late", static_cast<double>(calendarDaysBetween(*finish, baseline))));
+                f.add({r, "finished_late", static_cast<double>(calendarDaysBetween(*finish, baseline))});
             }
         }
         percentResult(c, std::move(f), due.size());
@@ -526,7 +535,7 @@ struct Checker {
         c.metric = static_cast<double>(moved);
         c.flagged = pass ? 0 : 1;
         c.denominator = 1;
-        std::int64_t const row = TaskUidIndex(in.project.tasks).find(task.id);
+        std::int64_t const row = in.engineRow[at];
         QualityItem item{task.id.str(), row >= 0 ? in.task(static_cast<std::size_t>(row)).name.str() : std::string(),
                          "test_task", static_cast<double>(moved), std::nullopt};
         c.items.push_back(std::move(item));
@@ -583,11 +592,11 @@ struct Checker {
         std::optional<Day> earliest;
         for (std::size_t r : in.activities)
             if (auto const d = dateOf(r); d && (!earliest || *d < *earliest)) earliest = d;
-        Flagged f;
+        Flags f;
         for (std::size_t r : milestones) {
             if (in.tasks[r].hasPredecessor) continue;
             auto const d = dateOf(r);
-            if (!d || !earliest || *d > *earliest) f.add(itemOf(in.tasks[r], "milestone_no_predecessor"));
+            if (!d || !earliest || *d > *earliest) f.add({r, "milestone_no_predecessor"});
         }
         percentResult(c, std::move(f), milestones.size());
         return c;
@@ -610,12 +619,12 @@ struct Checker {
             std::int64_t const key = rel.predecessor >= 0 ? rel.predecessor : -1 - static_cast<std::int64_t>(i);
             if (std::find(list.begin(), list.end(), key) == list.end()) list.push_back(key);
         }
-        RankedFlags ranked;
+        Flags ranked(true);
         for (std::size_t r : in.open) {
             auto const n = static_cast<double>(predecessors[r].size());
-            if (predecessors[r].size() > kPredecessorOverload) ranked.add(n, itemOf(in.tasks[r], "predecessors", n));
+            if (predecessors[r].size() > kPredecessorOverload) ranked.add({r, "predecessors", n}, n);
         }
-        percentResult(c, ranked.highestFirst(), in.open.size());
+        percentResult(c, std::move(ranked), in.open.size());
         return c;
     }
 
@@ -642,16 +651,13 @@ struct Checker {
         std::vector<int> depth(in.tasks.size(), 1);
         for (std::size_t r = 0; r < depth.size(); ++r)
             if (in.outline.parent[r] >= 0) depth[r] = depth[static_cast<std::size_t>(in.outline.parent[r])] + 1;
-        RankedFlags ranked;
+        Flags ranked(true);
         int deepest = 0;
         for (std::size_t r : in.activities) {
             deepest = std::max(deepest, depth[r]);
-            if (depth[r] > kOutlineDepthLimit)
-                ranked.add(depth[r], itemOf(in.tasks[r], "outline_level", static_cast<double>(depth[r])));
+            if (depth[r] > kOutlineDepthLimit) ranked.add({r, "outline_level", static_cast<double>(depth[r])}, depth[r]);
         }
-        Flagged f = ranked.highestFirst();
-        c.flagged = f.count;
-        c.items = std::move(f.items);
+        report(c, std::move(ranked));
         c.denominator = static_cast<std::int64_t>(in.activities.size());
         c.metric = deepest;
         c.status = deepest <= kOutlineDepthLimit ? CheckStatus::Pass : CheckStatus::Fail;

@@ -701,14 +701,13 @@ ComparisonResult compareVersions(Project const& other, Project const& current, C
         result.finish.calendarDays = static_cast<std::int64_t>(*result.finish.b) - *result.finish.a;
     }
     if (latestB >= 0) {
-        Text const& last = b.at(static_cast<std::size_t>(latestB)).uid;
-        auto const roles = taskPathRoles(driversB, last);
+        auto const roles = pathRolesByPosition(driversB, b.at(static_cast<std::size_t>(latestB)).uid);
         for (std::size_t rb : b.leaves) {
             if (!movedOrNew[rb]) continue;
             Text const& uid = b.at(rb).uid;
-            auto const role = roles.find(uid);
-            bool const onPath = static_cast<std::int64_t>(rb) == latestB ||
-                                (role != roles.end() && role->second == PathRole::drivingPredecessor);
+            bool onPath = static_cast<std::int64_t>(rb) == latestB;
+            if (std::int64_t const at = driversB.positionOf(uid); !onPath && at >= 0 && static_cast<std::size_t>(at) < roles.size())
+                onPath = roles[static_cast<std::size_t>(at)] == PathRole::drivingPredecessor;
             if (onPath) result.finish.onDrivingPath.push_back(uid);
         }
     }

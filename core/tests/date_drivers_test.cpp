@@ -172,13 +172,13 @@ TEST(DateDrivers, PlanWithoutAnyDateLeavesEveryTaskUndated)
     rows.link("A", "B");
     DateDrivers const drivers = analyzeDateDrivers(rows.build());
     ASSERT_EQ(drivers.drives.size(), 2u);
-    for (auto const& [uid, drive] : drivers.drives) {
-        EXPECT_EQ(drive.reason, DriveReason::undated) << uid.view();
+    for (auto const& drive : drivers.drives) {
+        EXPECT_EQ(drive.reason, DriveReason::undated) << drive.uid.view();
         EXPECT_FALSE(drive.allowedStart);
         EXPECT_EQ(drive.gapDays, 0);
         for (auto const& link : drive.predecessors) EXPECT_FALSE(link.allowsStart);
     }
-    ASSERT_EQ(drivers.drives.at("B").predecessors.size(), 1u);
+    ASSERT_EQ(drivers.driveOf("B")->predecessors.size(), 1u);
     EXPECT_EQ(drivers.calendarName, "Mon-Fri, 8h");
 }
 
@@ -225,7 +225,7 @@ TEST(DateDrivers, StartEachLinkAllows)
         rows.add("T", "2024-03-12", "2024-03-13").estimatedHours = 16;
         rows.link("A", "T", c.type, c.lagDays, c.lagMinutes);
         DateDrivers const drivers = analyzeDateDrivers(rows.build());
-        auto const& links = drivers.drives.at("T").predecessors;
+        auto const& links = drivers.driveOf("T")->predecessors;
         ASSERT_EQ(links.size(), 1u) << c.name;
         EXPECT_EQ(links[0].uid, "A");
         EXPECT_EQ(links[0].type, c.type) << c.name;
@@ -247,7 +247,8 @@ TEST(DateDrivers, EveryLinkThatAllowsTheSavedStartDrives)
     rows.link("A", "T");
     rows.link("B", "T");
     rows.link("C", "T");
-    DateDrive const& t = analyzeDateDrivers(rows.build()).drives.at("T");
+    DateDrivers const drivers = analyzeDateDrivers(rows.build());
+    DateDrive const& t = *drivers.driveOf("T");
     EXPECT_EQ(t.reason, DriveReason::predecessors);
     ASSERT_EQ(t.predecessors.size(), 3u);
     EXPECT_TRUE(t.predecessors[0].driving);
@@ -275,7 +276,7 @@ TEST(DateDrivers, LinksReportTheSummariesTheyPassThrough)
     DateDrivers const drivers = analyzeDateDrivers(rows.build());
 
     auto through = [&](char const* task, char const* pred) {
-        for (auto const& link : drivers.drives.at(task).predecessors)
+        for (auto const& link : drivers.driveOf(task)->predecessors)
             if (link.uid == pred) {
                 std::vector<std::string> out;
                 for (auto const& t : link.through) out.push_back(t.str());

@@ -1,0 +1,125 @@
+// Speed of the analyses on generated plans (tests/support/plan_generator.h):
+// date drivers, the quality check, and a comparison of two versions of which
+// half the leaves changed. Each runs warm (repeated on the same plan) and the
+// "Cold" variants run once in a fresh process, on memory never touched before.
+
+#include "date_drivers.h"
+#include "quality_check.h"
+#include "support/plan_generator.h"
+#include "version_compare.h"
+
+#include <benchmark/benchmark.h>
+
+#include <map>
+
+namespace {
+
+using namespace vx;
+
+Day const kToday = *dayFromCivil(2024, 3, 4);
+
+ProjectRef const& planOf(std::size_t leaves)
+{
+    static std::map<std::size_t, ProjectRef> plans;
+    auto& p = plans[leaves];
+    if (!p) p = testing::generatePlan({leaves, 1});
+    return p;
+}
+
+// The same plan with every other leaf changed: moved a working day, longer,
+// renamed or re-linked in turn, so every kind of field change appears.
+ProjectRef const& changedVersionOf(std::size_t leaves)
+{
+    static std::map<std::size_t, ProjectRef> versions;
+    auto& v = versions[leaves];
+    if (v) return v;
+    ProjectRef const& base = planOf(leaves);
+    CalendarRef const calendar = engineCalendar(*base);
+    TaskList::Editor editor(base->tasks);
+    std::size_t leaf = 0;
+    for (std::size_t row = 0; row < base->tasks.size(); ++row) {
+        if (hasSubtasks(base->tasks, row)) continue;
+        if (leaf++ % 2) continue;
+        ProjectTask t = base->tasks[row];
+        switch (leaf % 4) {
+        case 1:
+            if (auto s = t.start.day()) t.start = withDate(t.start, addWorkingDays(*s, 1, calendar.get()), kDefaultStartTime);
+            if (auto f = t.finish.day()) t.finish = withDate(t.finish, addWorkingDays(*f, 1, calendar.get()), kDefaultFinishTime);
+            break;
+        case 2: t.estimatedHours = t.estimatedHours.value_or(0) + 8; break;
+        case 3: t.name = t.name.str() + " (revised)"; break;
+        default:
+            if (!t.predecessorLinks.empty()) t.predecessorLinks = t.predecessorLinks.with(0, [&] {
+                PredecessorLink l = t.predecessorLinks[0];
+                l.lagMinutes = l.lagMinutes.value_or(0) + 480;
+                return l;
+            }());
+            t.percentComplete = 25;
+        }
+        editor.set(row, makeTask(std::move(t)));
+    }
+    Project p = *base;
+    p.tasks = editor.finish();
+    v = makeProject(std::move(p));
+    return v;
+}
+
+void BM_Drivers(benchmark::State& state)
+{
+    ProjectRef const& plan = planOf(static_cast<std::size_t>(state.range(0)));
+    for (auto _ : state) {
+        DateDrivers d = analyzeDateDrivers(*plan);
+        benchmark::DoNotOptimize(d.drives.size());
+    }
+}
+BENCHMARK(BM_Drivers)->Name("Analyses/Drivers")->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+void BM_Quality(benchmark::State& state)
+{
+    ProjectRef const& plan = planOf(static_cast<std::size_t>(state.range(0)));
+    for (auto _ : state) {
+        QualityReport r = checkScheduleQuality(*plan, {}, kToday);
+        benchmark::DoNotOptimize(r.summary.failed);
+    }
+}
+BENCHMARK(BM_Quality)->Name("Analyses/Quality")->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+void BM_Compare(benchmark::State& state)
+{
+    auto const leaves = static_cast<std::size_t>(state.range(0));
+    ProjectRef const& before = planOf(leaves);
+    ProjectRef const& after = changedVersionOf(leaves);
+    std::size_t changed = 0;
+    for (auto _ : state) {
+        ComparisonResult r = compareVersions(*before, *after);
+        changed = r.tasks.size();
+        benchmark::DoNotOptimize(changed);
+    }
+    state.counters["changed"] = static_cast<double>(changed);
+}
+BENCHMARK(BM_Compare)->Name("Analyses/Compare")->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+// One run each, first thing in the process.
+void BM_QualityCold(benchmark::State& state)
+{
+    ProjectRef const& plan = planOf(static_cast<std::size_t>(state.range(0)));
+    for (auto _ : state) {
+        QualityReport r = checkScheduleQuality(*plan, {}, kToday);
+        benchmark::DoNotOptimize(r.summary.failed);
+    }
+}
+BENCHMARK(BM_QualityCold)->Name("Analyses/QualityCold")->Arg(10000)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+void BM_CompareCold(benchmark::State& state)
+{
+    auto const leaves = static_cast<std::size_t>(state.range(0));
+    ProjectRef const& before = planOf(leaves);
+    ProjectRef const& after = changedVersionOf(leaves);
+    for (auto _ : state) {
+        ComparisonResult r = compareVersions(*before, *after);
+        benchmark::DoNotOptimize(r.tasks.size());
+    }
+}
+BENCHMARK(BM_CompareCold)->Name("Analyses/CompareCold")->Arg(10000)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+}  // namespace
