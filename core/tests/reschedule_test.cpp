@@ -324,3 +324,59 @@ TEST(RecheckCriticalPath, NeverMovesADate)
 
 }  // namespace
 }  // namespace vx
+
+namespace vx {
+namespace {
+
+TEST(Reschedule, AbsurdPlansStayBounded)
+{
+    PlanBuilder b;
+    auto cal = std::make_shared<ProjectCalendar>();
+    cal->workDays = {7};  // no real weekday: Monday to Friday instead
+    // 20,000 one-day exceptions, only the budget's worth taken.
+    std::vector<CalendarException> exceptions;
+    for (int i = 0; i < 20000; ++i) {
+        CalendarException e;
+        e.from = e.to = DateText::ofDay(D("2024-03-04") + 1 + i * 2);
+        exceptions.push_back(e);
+    }
+    cal->exceptions = std::move(exceptions);
+    b.p.calendar = cal;
+    b.task("huge", 1, 8.0 * 1e9);                 // a billion working days
+    b.task("after", 1, 8);
+    b.link("huge", "after");
+    b.task("future", 1, 8).start = "12024-03-05";  // past year 9999: no date
+    auto& bad = b.task("bad", 1, 8);
+    bad.start = "2024-02-30T08:00:00";             // not a real day: no date
+    bad.finish = "2024-03-06T17:00:00";
+    b.task("done", 1, 8).percentComplete = 120;    // more than done is done
+    ProjectRef p = b.build();
+    RescheduleResult r = rescheduleProject(p, kToday);
+    ASSERT_FALSE(r.summary.cyclic);
+    EXPECT_EQ(byUid(*r.project, "huge").finish.text(), "9999-12-31T17:00:00");
+    EXPECT_EQ(byUid(*r.project, "after").start.text(), "9999-12-31T08:00:00");
+    EXPECT_EQ(byUid(*r.project, "future").start.text(), "2024-03-04T08:00:00");
+    EXPECT_EQ(byUid(*r.project, "bad").start.text(), "2024-03-04T08:00:00");
+    EXPECT_FALSE(byUid(*r.project, "done").isCritical);
+    EXPECT_EQ(r.summary.projectFinish, "9999-12-31");
+    // The weekend still does not work; the exceptions took days off.
+    CalendarRef engine = engineCalendar(*r.project);
+    EXPECT_EQ(engine->workDays(), (std::vector<int>{1, 2, 3, 4, 5}));
+    EXPECT_EQ(engine->exceptions().size(), 20000u);
+}
+
+TEST(Rounding, HalvesGoUp)
+{
+    for (auto [x, rounded] : {std::pair{2.5, 3.0}, {-2.5, -2.0}, {-0.5, 0.0}, {0.49, 0.0}, {-1.51, -2.0}})
+        EXPECT_EQ(roundHalf(x), rounded) << x;
+    // A lag of -1.5 days in minutes becomes -1 working day, not -2.
+    PlanBuilder b;
+    b.task("a", 1, 16);
+    b.task("c", 1, 8);
+    b.link("a", "c", LinkType::FS, -1.5);
+    ProjectRef r = rescheduleProject(b.build(), kToday).project;
+    EXPECT_EQ(byUid(*r, "c").start.text(), "2024-03-05T08:00:00");
+}
+
+}  // namespace
+}  // namespace vx
