@@ -187,26 +187,37 @@ struct SortCell {
 
 class SortCells {
 public:
-    SortCells(std::vector<CellValue> const& values)
+    void clear()
     {
-        bool anyText = false;
-        for (auto const& v : values)
-            anyText = anyText || (!isBlank(v) && v.kind == CellValue::Kind::text);
-        cells_.reserve(values.size());
-        for (auto const& v : values) {
-            SortCell cell;
-            cell.blank = isBlank(v);
-            cell.isNumber = v.kind == CellValue::Kind::number;
-            cell.number = v.number;
-            // A number meets a text only as text; keys for numbers are made
-            // only when the column holds any text at all.
-            if (!cell.blank && (!cell.isNumber || anyText)) {
-                cell.keyOffset = pool_.size();
-                appendCollationKey(cell.isNumber ? shortestNumberText(v.number) : v.text, pool_);
-                cell.keySize = pool_.size() - cell.keyOffset;
-            }
-            cells_.push_back(cell);
+        cells_.clear();
+        pool_.clear();
+        numbers_.clear();
+        anyText_ = false;
+    }
+
+    void add(CellValue const& v)
+    {
+        SortCell cell;
+        cell.blank = isBlank(v);
+        cell.isNumber = v.kind == CellValue::Kind::number;
+        cell.number = v.number;
+        if (!cell.blank && cell.isNumber) {
+            numbers_.push_back(cells_.size());
+        } else if (!cell.blank) {
+            anyText_ = true;
+            keyOf(cell, v.text);
         }
+        cells_.push_back(cell);
+    }
+
+    // A number meets a text only as text: numbers get keys only when the
+    // column holds any text at all.
+    void finish()
+    {
+        if (!anyText_)
+            return;
+        for (std::size_t row : numbers_)
+            keyOf(cells_[row], shortestNumberText(cells_[row].number));
     }
 
     int compare(std::size_t a, std::size_t b, SortOrder order) const
@@ -227,8 +238,29 @@ public:
     }
 
 private:
+    void keyOf(SortCell& cell, std::string_view text)
+    {
+        cell.keyOffset = pool_.size();
+        appendCollationKey(text, pool_);
+        cell.keySize = pool_.size() - cell.keyOffset;
+    }
+
     std::vector<SortCell> cells_;
     std::vector<std::uint32_t> pool_;
+    std::vector<std::size_t> numbers_;
+    bool anyText_ = false;
+};
+
+// Working memory of sortTaskTree, kept between sorts: a 100k-row sort would
+// otherwise touch megabytes of fresh pages on every click of a header.
+struct SortScratch {
+    SortCells cells;
+    std::vector<std::size_t> group;
+    std::vector<std::size_t> groupStart;
+    std::vector<std::size_t> members;
+    std::vector<std::size_t> fill;
+    std::vector<char> reached;
+    std::vector<std::pair<std::size_t, std::size_t>> stack;
 };
 
 bool numberWithin(std::optional<double> const& value, ColumnFilter const& filter)
@@ -323,7 +355,10 @@ std::optional<SortState> nextSortState(std::optional<SortState> const& state, st
 
 int compareCellValues(CellValue const& a, CellValue const& b, SortOrder order)
 {
-    SortCells const cells({a, b});
+    SortCells cells;
+    cells.add(a);
+    cells.add(b);
+    cells.finish();
     return cells.compare(0, 1, order);
 }
 
@@ -353,57 +388,57 @@ std::vector<std::size_t> sortTaskTree(OutlineRows const& outline, std::optional<
     if (!sort || n < 2)
         return allRows(n).rows;
 
+    thread_local SortScratch scratch;
+    SortScratch& w = scratch;
+
     // Each row's group: its parent's position, or the top group (n).
-    std::vector<std::size_t> group(n, n);
+    w.group.assign(n, n);
     for (std::size_t i = 0; i < n; ++i) {
         std::int64_t const parent = outline.parents[i];
         if (parent >= 0 && static_cast<std::size_t>(parent) != i)
-            group[i] = static_cast<std::size_t>(parent);
+            w.group[i] = static_cast<std::size_t>(parent);
     }
 
-    std::vector<CellValue> values;
-    values.reserve(n);
+    w.cells.clear();
     for (std::size_t i = 0; i < n; ++i)
-        values.push_back(cellAt(i, sort->key));
-    SortCells const cells(values);
+        w.cells.add(cellAt(i, sort->key));
+    w.cells.finish();
 
     // Members of each group, contiguous: groups start at groupStart[g].
-    std::vector<std::size_t> groupStart(n + 2, 0);
-    for (std::size_t g : group)
-        ++groupStart[g + 1];
+    w.groupStart.assign(n + 2, 0);
+    for (std::size_t g : w.group)
+        ++w.groupStart[g + 1];
     for (std::size_t g = 0; g <= n; ++g)
-        groupStart[g + 1] += groupStart[g];
-    std::vector<std::size_t> members(n);
-    {
-        std::vector<std::size_t> fill(groupStart.begin(), groupStart.end() - 1);
-        for (std::size_t i = 0; i < n; ++i)
-            members[fill[group[i]]++] = i;
-    }
+        w.groupStart[g + 1] += w.groupStart[g];
+    w.members.resize(n);
+    w.fill.assign(w.groupStart.begin(), w.groupStart.end() - 1);
+    for (std::size_t i = 0; i < n; ++i)
+        w.members[w.fill[w.group[i]]++] = i;
     for (std::size_t g = 0; g <= n; ++g) {
-        std::stable_sort(members.begin() + static_cast<std::ptrdiff_t>(groupStart[g]),
-                         members.begin() + static_cast<std::ptrdiff_t>(groupStart[g + 1]),
-                         [&](std::size_t a, std::size_t b) { return cells.compare(a, b, sort->order) < 0; });
+        std::stable_sort(w.members.begin() + static_cast<std::ptrdiff_t>(w.groupStart[g]),
+                         w.members.begin() + static_cast<std::ptrdiff_t>(w.groupStart[g + 1]),
+                         [&](std::size_t a, std::size_t b) { return w.cells.compare(a, b, sort->order) < 0; });
     }
 
     // Depth first from the top group, without recursion: outlines can be deep.
     std::vector<std::size_t> out;
     out.reserve(n);
-    std::vector<char> reached(n, 0);
-    std::vector<std::pair<std::size_t, std::size_t>> stack;  // group, next member
-    stack.emplace_back(n, groupStart[n]);
-    while (!stack.empty()) {
-        auto& [g, next] = stack.back();
-        if (next == groupStart[g + 1]) {
-            stack.pop_back();
+    w.reached.assign(n, 0);
+    w.stack.clear();
+    w.stack.emplace_back(n, w.groupStart[n]);
+    while (!w.stack.empty()) {
+        auto& [g, next] = w.stack.back();
+        if (next == w.groupStart[g + 1]) {
+            w.stack.pop_back();
             continue;
         }
-        std::size_t const row = members[next++];
+        std::size_t const row = w.members[next++];
         out.push_back(row);
-        reached[row] = 1;
-        stack.emplace_back(row, groupStart[row]);
+        w.reached[row] = 1;
+        w.stack.emplace_back(row, w.groupStart[row]);
     }
     for (std::size_t i = 0; i < n; ++i) {
-        if (!reached[i])
+        if (!w.reached[i])
             out.push_back(i);
     }
     return out;

@@ -46,6 +46,7 @@ extern const std::size_t kSpecialLowerCaseCount;
 extern const Expansion kCollationFold[];       // decomposed, folded, marks dropped (not ASCII)
 extern const std::size_t kCollationFoldCount;
 extern const char32_t kExpansionPool[];
+extern const std::int8_t kAsciiCollationClasses[128];  // the classes of ASCII, at hand
 extern const ClassRange kCollationClasses[];   // every code point not listed is a letter
 extern const std::size_t kCollationClassesCount;
 extern const Range kDecimalDigits[];           // runs of ten, each starting at digit 0

@@ -3,7 +3,6 @@
 #include "unicode_tables.h"
 
 #include <algorithm>
-#include <array>
 
 namespace vx {
 namespace {
@@ -140,18 +139,6 @@ std::int8_t collationClass(char32_t cp)
     return ut::kLetter;
 }
 
-// ASCII classes, read once from the same table as every other code point.
-std::array<std::int8_t, 128> const& asciiClasses()
-{
-    static std::array<std::int8_t, 128> const classes = [] {
-        std::array<std::int8_t, 128> out{};
-        for (char32_t c = 0; c < 128; ++c)
-            out[c] = collationClass(c);
-        return out;
-    }();
-    return classes;
-}
-
 int digitValue(char32_t cp)
 {
     if (cp < 0x80)
@@ -176,7 +163,7 @@ public:
 
     void add(char32_t cp)
     {
-        std::int8_t const cls = cp < 0x80 ? asciiClasses()[cp] : collationClass(cp);
+        std::int8_t const cls = cp < 0x80 ? ut::kAsciiCollationClasses[cp] : collationClass(cp);
         if (cls == ut::kIgnorable)
             return;
         if (cls == ut::kDigit) {

@@ -251,6 +251,14 @@ def main():
         w.append("  " + " ".join(f"0x{cp:X}," for cp in pool[i:i + 12]))
     w.append("};")
 
+    ascii = [LETTER] * 128
+    for lo, hi, c in class_ranges:
+        for cp in range(lo, min(hi, 127) + 1):
+            ascii[cp] = c
+    w.append("const std::int8_t kAsciiCollationClasses[128] = {")
+    for i in range(0, 128, 16):
+        w.append("  " + " ".join(f"{c}," for c in ascii[i:i + 16]))
+    w.append("};")
     w.append("const ClassRange kCollationClasses[] = {")
     w.extend(f"  {{0x{lo:X}, 0x{hi:X}, {c}}}," for lo, hi, c in class_ranges)
     w.append("};")
