@@ -127,7 +127,7 @@ void GtkFileDialogs::confirm_replace(const std::string& path, std::function<void
                           if (answer) answer(response == GTK_RESPONSE_ACCEPT);
                         }),
                         new PendingAnswer{std::move(done)}, PendingAnswer::drop, GConnectFlags(0));
-  gtk_widget_show(dialog);
+  gtk_window_present(GTK_WINDOW(dialog));
 }
 
 void register_picker_commands(CommandTable& table) {

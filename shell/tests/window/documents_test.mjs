@@ -5,9 +5,9 @@
 // unsaved changes is held until the page agrees.
 import { execFileSync } from 'node:child_process';
 import { existsSync, mkdirSync, readFileSync, writeFileSync } from 'node:fs';
-import { dirname, join } from 'node:path';
-import { fileURLToPath } from 'node:url';
+import { join } from 'node:path';
 import { windowTest } from './harness.mjs';
+import { buildXInput } from './x_input.mjs';
 
 const home = process.env.VENDRIX_TEST_HOME;
 const docs = join(home, 'docs');
@@ -18,13 +18,10 @@ const dropped = join(docs, 'dropped.mpp');
 writeFileSync(dropped, 'mpp bytes');
 const picture = join(docs, 'chart.png');
 writeFileSync(picture, 'png bytes');
+const handedOver = join(docs, 'second launch.xer');
+writeFileSync(handedOver, 'xer');
 
-// The drag source: a small GTK program that drags file URIs with the X test
-// extension, compiled for this run.
-const dropSource = join(home, 'drop_source');
-execFileSync('sh', ['-c',
-  `cc -o "${dropSource}" "${join(dirname(fileURLToPath(import.meta.url)), 'drop_source.c')}" ` +
-  '$(pkg-config --cflags --libs gtk+-3.0 xtst x11)'], { stdio: 'inherit' });
+const xInput = buildXInput(home);
 
 // Key order of JSON objects means nothing to the page; compare without it.
 function canon(value) {
@@ -41,7 +38,7 @@ function sleep(ms) {
 
 function drop(x, y, paths) {
   try {
-    execFileSync(dropSource, [String(x), String(y), ...paths.map((p) => 'file://' + encodeURI(p))],
+    execFileSync(xInput, ['drop', String(x), String(y), ...paths.map((p) => 'file://' + encodeURI(p))],
       { stdio: 'inherit', timeout: 20000 });
     return 'accepted';
   } catch (error) {
@@ -139,6 +136,20 @@ windowTest('files, settings, recovery copies, drops and the close protocol', { a
     await sleep(300);
     shell.expectEqual((await shell.execute('return window.__seenEvents')).length, 1, 'events after the picture');
     shell.expectEqual(await shell.url(), 'vendrix-app://localhost/index.html', 'address after the picture');
+
+    // A second launch hands its files and its lone project link to this
+    // program and ends; the link arrives twice and is taken once.
+    await shell.execute('window.__seenEvents = []');
+    shell.expectEqual(await shell.launch([handedOver, join(docs, 'missing.xml')]), 0, 'a second launch with files');
+    shell.expectEqual(canon(await eventsSeen(shell, 1)),
+      canon([['schedule:open-file', { path: handedOver, name: 'second launch.xer', sizeBytes: 3 }]]),
+      'events after the second launch');
+    const link = 'vendrix-schedule://project/p-1?org=o1';
+    shell.expectEqual(await shell.launch([link]), 0, 'a second launch with a project link');
+    shell.expectEqual((await eventsSeen(shell, 3)).slice(1),
+      [['schedule:project-link', null], ['schedule:project-link', null]], 'events after the link');
+    shell.expectEqual((await shell.invoke('take_pending_link')).json, link, 'take_pending_link');
+    shell.expectEqual((await shell.invoke('take_pending_link')).json, null, 'take_pending_link again');
 
     // The close protocol: with unsaved changes the close is held and the page
     // is asked, once per request; close_window then closes without asking.
