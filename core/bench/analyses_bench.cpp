@@ -99,27 +99,8 @@ void BM_Compare(benchmark::State& state)
 }
 BENCHMARK(BM_Compare)->Name("Analyses/Compare")->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
-// One run each, first thing in the process.
-void BM_QualityCold(benchmark::State& state)
-{
-    ProjectRef const& plan = planOf(static_cast<std::size_t>(state.range(0)));
-    for (auto _ : state) {
-        QualityReport r = checkScheduleQuality(*plan, {}, kToday);
-        benchmark::DoNotOptimize(r.summary.failed);
-    }
-}
-BENCHMARK(BM_QualityCold)->Name("Analyses/QualityCold")->Arg(10000)->Iterations(1)->Unit(benchmark::kMillisecond);
-
-void BM_CompareCold(benchmark::State& state)
-{
-    auto const leaves = static_cast<std::size_t>(state.range(0));
-    ProjectRef const& before = planOf(leaves);
-    ProjectRef const& after = changedVersionOf(leaves);
-    for (auto _ : state) {
-        ComparisonResult r = compareVersions(*before, *after);
-        benchmark::DoNotOptimize(r.tasks.size());
-    }
-}
-BENCHMARK(BM_CompareCold)->Name("Analyses/CompareCold")->Arg(10000)->Iterations(1)->Unit(benchmark::kMillisecond);
+// One run each, first thing in the process (the script gives each its own).
+BENCHMARK(BM_Quality)->Name("Analyses/QualityCold")->Arg(10000)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Compare)->Name("Analyses/CompareCold")->Arg(10000)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
