@@ -32,7 +32,7 @@ Text::Text(std::string_view s)
 {
     std::memset(bytes_, 0, sizeof bytes_);
     if (s.size() < kTag) {
-        std::memcpy(bytes_, s.data(), s.size());
+        if (!s.empty()) std::memcpy(bytes_, s.data(), s.size());
         bytes_[kTag] = static_cast<unsigned char>(s.size());
         return;
     }
