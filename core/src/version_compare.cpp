@@ -519,9 +519,10 @@ void forEachRowMatch(Project const& other, Project const& current, MatchMethod m
         if (m.rowBToA[r] >= 0) visit(a.at(static_cast<std::size_t>(m.rowBToA[r])), b.at(r));
 }
 
-std::string countNote(std::int64_t n, char const* one, char const* many)
+// A count and its sentence: the singular only for exactly one.
+std::string countNote(std::int64_t n, std::string_view one, std::string_view many)
 {
-    return std::to_string(n) + (n == 1 ? one : many);
+    return std::to_string(n) + std::string(n == 1 ? one : many);
 }
 
 }  // namespace
@@ -746,9 +747,8 @@ ComparisonResult compareVersions(Project const& other, Project const& current, C
     if (auto const n = static_cast<std::int64_t>(m.ambiguous.size()); n > 0) {
         std::string const what =
             m.method == MatchMethod::ActivityId ? "an Activity ID" : "an outline path and name";
-        result.notes.push_back(n == 1 ? "1 task shares " + what + " with another task, so it was left unmatched."
-                                      : std::to_string(n) + " tasks share " + what +
-                                            " with another task, so they were left unmatched.");
+        result.notes.push_back(countNote(n, " task shares " + what + " with another task, so it was left unmatched.",
+                                         " tasks share " + what + " with another task, so they were left unmatched."));
     }
     if (becameSummary > 0)
         result.notes.push_back(countNote(becameSummary, " task became a summary or stopped being one, and is left out.",
