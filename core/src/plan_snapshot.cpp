@@ -247,6 +247,8 @@ std::uint8_t sourceFieldBits(SourceFields const& fields)
 
 void writePlanSnapshot(Project const& project, std::string& out)
 {
+    // About 120 bytes a task; one reservation keeps appends from copying.
+    out.reserve(out.size() + 4096 + project.tasks.size() * 160);
     out.append(magic);
     SnapshotWriter w(out);
     w.unsignedNumber(formatVersion);

@@ -7,7 +7,6 @@
 
 #include <array>
 #include <cmath>
-#include <cstring>
 #include <limits>
 #include <optional>
 #include <unordered_map>
@@ -29,11 +28,17 @@ class NameTable {
 public:
     explicit constexpr NameTable(std::array<std::string_view, N> names) : names_(names) {}
 
+    // Element names are NUL-terminated; comparing byte by byte against each
+    // candidate saves measuring the name first.
     int find(char const* name) const
     {
-        std::size_t const length = std::strlen(name);
-        for (std::size_t i = 0; i < N; ++i)
-            if (names_[i].size() == length && std::memcmp(names_[i].data(), name, length) == 0) return static_cast<int>(i);
+        for (std::size_t i = 0; i < N; ++i) {
+            std::string_view const candidate = names_[i];
+            if (candidate[0] != name[0]) continue;
+            std::size_t k = 1;
+            while (k < candidate.size() && name[k] == candidate[k]) ++k;
+            if (k == candidate.size() && name[k] == '\0') return static_cast<int>(i);
+        }
         return -1;
     }
 
@@ -808,10 +813,10 @@ ProjectRef readProject(XmlDocument const& document)
 
 }
 
-ProjectXmlRead ProjectXmlReader::read(std::string_view utf8Text)
+ProjectXmlRead ProjectXmlReader::read(std::string_view utf8Text, XmlNodeVisitor* visitor)
 {
     ProjectXmlRead result;
-    if (auto error = document_.parse(utf8Text)) {
+    if (auto error = document_.parse(utf8Text, visitor)) {
         result.error = std::move(*error);
         return result;
     }
@@ -819,9 +824,9 @@ ProjectXmlRead ProjectXmlReader::read(std::string_view utf8Text)
     return result;
 }
 
-ProjectXmlRead ProjectXmlReader::readBytes(std::string_view bytes)
+ProjectXmlRead ProjectXmlReader::readBytes(std::string_view bytes, XmlNodeVisitor* visitor)
 {
-    return read(decodeScheduleBytes(bytes, decoded_));
+    return read(decodeScheduleBytes(bytes, decoded_), visitor);
 }
 
 ProjectXmlRead readProjectXml(std::string_view utf8Text)

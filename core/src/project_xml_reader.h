@@ -24,10 +24,10 @@ struct ProjectXmlRead {
 // file many times) touches no fresh memory for the XML tree.
 class ProjectXmlReader {
 public:
-    // UTF-8 text.
-    ProjectXmlRead read(std::string_view utf8Text);
+    // UTF-8 text. A visitor sees every node of the parsed XML on the way.
+    ProjectXmlRead read(std::string_view utf8Text, XmlNodeVisitor* visitor = nullptr);
     // The bytes of a file: decoded by their byte-order mark first.
-    ProjectXmlRead readBytes(std::string_view bytes);
+    ProjectXmlRead readBytes(std::string_view bytes, XmlNodeVisitor* visitor = nullptr);
 
 private:
     XmlDocument document_;

@@ -84,16 +84,69 @@ void scanElementNames(std::string_view xml, Visit&& visit)
     }
 }
 
+// Distinct names in order of first appearance. A file repeats a few hundred
+// names hundreds of thousands of times: a small table of names met recently
+// answers most of them without hashing.
+class Inventory {
+public:
+    void add(std::string_view name)
+    {
+        std::size_t const slot =
+            (name.size() * 31 + static_cast<unsigned char>(name.front()) * 7 + static_cast<unsigned char>(name.back())) & 255;
+        if (recent_[slot] == name) return;
+        recent_[slot] = name;
+        if (seen_.insert(name).second) names_.emplace_back(name);
+    }
+    std::vector<std::string> take() { return std::move(names_); }
+
+private:
+    std::vector<std::string> names_;
+    std::unordered_set<std::string_view> seen_;
+    std::array<std::string_view, 256> recent_{};
+};
+
 }
 
 std::vector<std::string> elementNamesOf(std::string_view xml)
 {
-    std::vector<std::string> names;
-    std::unordered_set<std::string_view> seen;
-    scanElementNames(xml, [&](std::string_view name) {
-        if (seen.insert(name).second) names.emplace_back(name);
-    });
-    return names;
+    Inventory inventory;
+    scanElementNames(xml, [&](std::string_view name) { inventory.add(name); });
+    return inventory.take();
+}
+
+struct ElementInventory::Names : Inventory {};
+
+ElementInventory::ElementInventory() : names_(std::make_unique<Names>()) {}
+ElementInventory::~ElementInventory() = default;
+
+void ElementInventory::visit(pugi::xml_node node)
+{
+    switch (node.type()) {
+    case pugi::node_element: {
+        // The name as the text scan would take it from "<" + name + ">".
+        std::string_view const name = node.name();
+        std::size_t const end = nameEnd(name, 0);
+        if (end == name.size() && end > 0) {
+            names_->add(name);
+        } else if (end > 0 && name[end] == ':') {
+            std::size_t const localEnd = nameEnd(name, end + 1);
+            if (localEnd == name.size() && localEnd > end + 1) names_->add(name.substr(end + 1));
+        }
+        break;
+    }
+    case pugi::node_comment:
+    case pugi::node_cdata:
+    case pugi::node_doctype:
+        scanElementNames(node.value(), [&](std::string_view name) { names_->add(name); });
+        break;
+    default:
+        break;
+    }
+}
+
+std::vector<std::string> ElementInventory::take()
+{
+    return names_->take();
 }
 
 std::vector<std::string> elementsDroppedBySave(std::vector<std::string> const& sourceInventory, std::string_view written)

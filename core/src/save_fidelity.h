@@ -7,6 +7,9 @@
 // element names, finds the names a save drops, sorts them into groups the
 // user understands and words the sentence.
 
+#include "xml_document.h"
+
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -17,6 +20,22 @@ namespace vx {
 // The distinct local element names of an XML text, in order of first
 // appearance. A textual scan: markup-like text inside comments or CDATA counts.
 std::vector<std::string> elementNamesOf(std::string_view xml);
+
+// The same inventory taken from the nodes of the parsed tree: elements by
+// their names; comments, CDATA and the document type by their text. Handed to
+// the reader, it sees the nodes while the parse is checked, so the file's
+// inventory costs no second pass over its text.
+class ElementInventory final : public XmlNodeVisitor {
+public:
+    ElementInventory();
+    ~ElementInventory();
+    void visit(pugi::xml_node node) override;
+    std::vector<std::string> take();
+
+private:
+    struct Names;
+    std::unique_ptr<Names> names_;
+};
 
 // The names of the source inventory that the text about to be written lacks,
 // in inventory order.

@@ -14,7 +14,10 @@ namespace {
 // than followed, so that a crafted file cannot exhaust the stack.
 constexpr int maxEntityNesting = 64;
 
-constexpr unsigned parseOptions = pugi::parse_cdata | pugi::parse_eol | pugi::parse_embed_pcdata;
+// Comments and the document type are kept as nodes only so that the element
+// inventory can be taken from the tree (save_fidelity.h); the reader skips them.
+constexpr unsigned parseOptions =
+    pugi::parse_cdata | pugi::parse_eol | pugi::parse_embed_pcdata | pugi::parse_comments | pugi::parse_doctype;
 
 bool isXmlSpace(char c)
 {
@@ -168,26 +171,37 @@ std::string positionText(std::string_view text, std::size_t offset)
     return "line " + std::to_string(line) + ", column " + std::to_string(column);
 }
 
-class DepthCheck : public pugi::xml_tree_walker {
-public:
-    bool tooDeep = false;
-    bool for_each(pugi::xml_node& node) override
-    {
-        // depth() counts from 0 for the children of the document.
-        if (node.type() == pugi::node_element && depth() >= maxXmlDepth) {
-            tooDeep = true;
-            return false;
+// Whether any element lies more than `limit` elements deep. A plain walk over
+// first children and next siblings: cheaper than a tree walker's virtual call
+// per node. Text and CDATA nodes are leaves, so only a node past the limit
+// needs its type looked at.
+bool nestedDeeperThan(pugi::xml_document const& document, int limit, XmlNodeVisitor* visitor)
+{
+    pugi::xml_node node = document.first_child();
+    int depth = 1;
+    while (node) {
+        if (depth > limit && node.type() == pugi::node_element) return true;
+        if (visitor) visitor->visit(node);
+        if (pugi::xml_node const child = node.first_child()) {
+            node = child;
+            ++depth;
+            continue;
         }
-        return true;
+        while (node && !node.next_sibling()) {
+            node = node.parent();
+            --depth;
+        }
+        if (node) node = node.next_sibling();
     }
-};
+    return false;
+}
 
 std::string const entityCapMessage =
     "Its declared entities expand to more text than is allowed (at most 1 MiB, and at most 10 times the size of the file).";
 
 }
 
-std::optional<std::string> XmlDocument::parse(std::string_view text)
+std::optional<std::string> XmlDocument::parse(std::string_view text, XmlNodeVisitor* visitor)
 {
     document_.reset();
     entities_.clear();
@@ -211,9 +225,7 @@ std::optional<std::string> XmlDocument::parse(std::string_view text)
         return "The XML is not well formed: " + describeStatus(result.status) + " (" + positionText(text, offset) + ").";
     }
 
-    DepthCheck depth;
-    document_.traverse(depth);
-    if (depth.tooDeep) {
+    if (nestedDeeperThan(document_, maxXmlDepth, visitor)) {
         document_.reset();
         return "Its elements are nested more than " + std::to_string(maxXmlDepth) + " deep.";
     }

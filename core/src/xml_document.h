@@ -25,6 +25,17 @@ inline constexpr int maxXmlDepth = 100;
 inline constexpr std::size_t maxEntityExpansionBytes = std::size_t(1) << 20;
 inline constexpr std::size_t maxEntityExpansionRatio = 10;
 
+// Sees every node of a document as it is checked after parsing, in document
+// order, so that a caller needing a full walk (the element inventory) does not
+// walk the tree a second time.
+class XmlNodeVisitor {
+public:
+    virtual void visit(pugi::xml_node node) = 0;
+
+protected:
+    ~XmlNodeVisitor() = default;
+};
+
 class XmlDocument {
 public:
     XmlDocument() = default;
@@ -33,8 +44,10 @@ public:
 
     // Parses UTF-8 text. Answers the reason when the text cannot be read as
     // XML (the reader's ParseError message); the text need not outlive the
-    // call. A document may be parsed again: its buffers are reused.
-    std::optional<std::string> parse(std::string_view utf8Text);
+    // call. A document may be parsed again: its buffers are reused. A visitor
+    // sees the nodes of a document that parsed (also when it is then refused
+    // as too deep).
+    std::optional<std::string> parse(std::string_view utf8Text, XmlNodeVisitor* visitor = nullptr);
 
     // The first top-level element with this exact name, or an empty node.
     pugi::xml_node topElement(std::string_view name) const;
@@ -42,6 +55,9 @@ public:
     // The element's text: its character data and CDATA, decoded and trimmed.
     // The view points into the document or into `scratch`.
     std::string_view text(pugi::xml_node element, std::string& scratch) const;
+
+    // The parsed tree, for walks of every node (the element inventory).
+    pugi::xml_document const& tree() const { return document_; }
 
     // The text of the first child element with this name; none when absent.
     std::optional<std::string_view> childText(pugi::xml_node parent, char const* name, std::string& scratch) const;

@@ -2,6 +2,7 @@
 
 #include "project_xml_reader.h"
 #include "project_xml_writer.h"
+#include "text_decoding.h"
 #include "xml_test_support.h"
 
 #include <gtest/gtest.h>
@@ -21,6 +22,29 @@ TEST(ElementNamesOf, ListsLocalNamesInOrderOfFirstAppearance)
         "<?xml version=\"1.0\"?><!DOCTYPE p><p:Project xmlns:p=\"x\">\n<Name>a</Name><Tasks><Task/><Task >"
         "<Name/></Task></Tasks><!-- <Hidden> --><![CDATA[<InData>x]]><a:b:c/><1bad/><Tail\t/><Open</p:Project>";
     EXPECT_EQ(elementNamesOf(xml), (Names{"Project", "Name", "Tasks", "Task", "Hidden", "InData", "Tail"}));
+}
+
+// The worker takes the inventory from the tree the reader parsed; it must be
+// the very list the text scan gives.
+TEST(ElementNamesOf, TheTreeGivesTheTextsInventory)
+{
+    std::vector<std::string> texts = {
+        "<?xml version=\"1.0\"?><!DOCTYPE p:Project [<!ENTITY e \"<InEntity/>\">]><!-- <Lead> --><p:Project>"
+        "<a:b:c/><Name>x<!-- <InComment a> --></Name><Data><![CDATA[<InData>]]></Data><T\xC3\xA2" "che/><_x.y-z/></p:Project>",
+    };
+    for (char const* fixture : {"calendars.xml", "fields_and_costs.xml", "notes.xml", "written_plan.xml"})
+        texts.push_back(testing_support::readFile(std::string(VENDRIX_FIXTURES_DIR) + "/" + fixture));
+    for (auto const& entry : std::filesystem::directory_iterator(VENDRIX_SAMPLES_DIR))
+        texts.push_back(testing_support::readFile(entry.path().string()));
+    for (auto const& bytes : texts) {
+        std::string scratch;
+        std::string_view const text = decodeScheduleBytes(bytes, scratch);
+        XmlDocument document;
+        ElementInventory inventory;
+        ASSERT_FALSE(document.parse(text, &inventory).has_value());
+        EXPECT_EQ(inventory.take(), elementNamesOf(text)) << text.substr(0, 120);
+    }
+    EXPECT_EQ(elementNamesOf(texts[0]), (Names{"InEntity", "Lead", "Project", "Name", "InComment", "Data", "InData", "_x.y-z"}));
 }
 
 struct SentenceCase {

@@ -24,6 +24,7 @@ using namespace vx::wasm;
 struct Reading {
     ProjectXmlReader reader;
     std::string decoded;
+    std::vector<std::string> names;  // the inventory of the last file read
 };
 
 Reading& reading()
@@ -62,7 +63,9 @@ extern "C" {
 EMSCRIPTEN_KEEPALIVE Handle vx_xml_read(char const* bytes, std::uint32_t size)
 {
     Reading& r = reading();
-    ProjectXmlRead read = r.reader.read(decodeScheduleBytes(input(bytes, size), r.decoded));
+    ElementInventory inventory;
+    ProjectXmlRead read = r.reader.read(decodeScheduleBytes(input(bytes, size), r.decoded), &inventory);
+    r.names = inventory.take();
     if (!read.project) return refuse(std::move(read.error));
     return hold(ProjectRef(read.project));
 }
@@ -73,8 +76,8 @@ EMSCRIPTEN_KEEPALIVE Handle vx_xml_read(char const* bytes, std::uint32_t size)
 EMSCRIPTEN_KEEPALIVE char const* vx_xml_read_snapshot(char const* bytes, std::uint32_t size)
 {
     Reading& r = reading();
-    std::string_view const text = decodeScheduleBytes(input(bytes, size), r.decoded);
-    ProjectXmlRead read = r.reader.read(text);
+    ElementInventory inventory;
+    ProjectXmlRead read = r.reader.read(decodeScheduleBytes(input(bytes, size), r.decoded), &inventory);
     if (!read.project) {
         refuse(std::move(read.error));
         return nullptr;
@@ -83,7 +86,7 @@ EMSCRIPTEN_KEEPALIVE char const* vx_xml_read_snapshot(char const* bytes, std::ui
     writePlanSnapshot(*read.project, out);
     auto const snapshotSize = static_cast<std::uint32_t>(out.size() - 4);
     for (int i = 0; i < 4; ++i) out[static_cast<std::size_t>(i)] = static_cast<char>(snapshotSize >> (8 * i));
-    out.append(joinLines(elementNamesOf(text)));
+    out.append(joinLines(inventory.take()));
     return answer(std::move(out));
 }
 
@@ -114,11 +117,10 @@ EMSCRIPTEN_KEEPALIVE char const* vx_xml_element_names(char const* text, std::uin
     return answer(joinLines(elementNamesOf(input(text, size))));
 }
 
-// The element names of a file's bytes (any byte-order mark), one per line.
-EMSCRIPTEN_KEEPALIVE char const* vx_xml_element_names_of_bytes(char const* bytes, std::uint32_t size)
+// The element names of the file the last vx_xml_read read, one per line.
+EMSCRIPTEN_KEEPALIVE char const* vx_xml_read_element_names()
 {
-    std::string decoded;
-    return answer(joinLines(elementNamesOf(decodeScheduleBytes(input(bytes, size), decoded))));
+    return answer(joinLines(reading().names));
 }
 
 // The sentence a save asks with, given the source inventory (one name per

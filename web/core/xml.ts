@@ -11,7 +11,7 @@ declare module './bridge' {
     _vx_plan_adopt_snapshot(bytes: number, size: number): number;
     _vx_xml_write(plan: number): number;
     _vx_xml_element_names(text: number, size: number): number;
-    _vx_xml_element_names_of_bytes(bytes: number, size: number): number;
+    _vx_xml_read_element_names(): number;
     _vx_xml_field_loss(names: number, namesSize: number, written: number, writtenSize: number): number;
   }
 }
@@ -34,10 +34,8 @@ export function readProjectXml(core: ScheduleCore, bytes: Uint8Array, scope: Han
   const id = core.withBytes(bytes, (address, size) => core.module._vx_xml_read(address, size));
   if (id === 0) throw new ReadRefused(core.errorText());
   const plan = core.adopt(id, scope, planHandle(core));
-  // The inventory is taken over the same decoded text the reader saw.
-  const sourceElements = lines(
-    core.resultText(core.withBytes(bytes, (address, size) => core.module._vx_xml_element_names_of_bytes(address, size))),
-  );
+  // The inventory of the text the reader just parsed, from its tree.
+  const sourceElements = lines(core.resultText(core.module._vx_xml_read_element_names()));
   return { plan, sourceElements };
 }
 
