@@ -57,6 +57,47 @@ int hexValue(char c)
     return -1;
 }
 
+constexpr std::size_t noMatch = std::string_view::npos;
+
+// One pass over the text: at each occurrence of `trigger`, `match` either
+// appends a replacement to `out` and answers where the text goes on, or
+// answers noMatch (appending nothing) to keep the trigger's first character
+// and look again just after it. Every step of the cleaner is such a pass.
+template <class Match>
+std::string rewrite(std::string_view text, std::string_view trigger, Match&& match)
+{
+    std::string out;
+    out.reserve(text.size());
+    std::size_t pos = 0;
+    while (pos < text.size()) {
+        std::size_t const at = text.find(trigger, pos);
+        if (at == std::string_view::npos) break;
+        out.append(text.substr(pos, at - pos));
+        std::size_t const next = match(at, out);
+        if (next == noMatch) {
+            out.push_back(text[at]);
+            pos = at + 1;
+        } else {
+            pos = next;
+        }
+    }
+    out.append(text.substr(pos));
+    return out;
+}
+
+std::string removeAll(std::string_view text, std::string_view what)
+{
+    return rewrite(text, what, [&](std::size_t at, std::string&) { return at + what.size(); });
+}
+
+std::string replaceAll(std::string_view text, std::string_view what, std::string_view with)
+{
+    return rewrite(text, what, [&](std::size_t at, std::string& out) {
+        out.append(with);
+        return at + what.size();
+    });
+}
+
 // ---- RTF --------------------------------------------------------------------
 
 bool isSkippedDestination(std::string_view word)
@@ -69,42 +110,27 @@ bool isSkippedDestination(std::string_view word)
 // becomes the run between the given marks.
 std::string markSimpleGroups(std::string_view text, char letter, std::string_view mark)
 {
-    std::string out;
-    out.reserve(text.size());
-    std::size_t pos = 0;
-    while (pos < text.size()) {
-        std::size_t const open = text.find("{\\", pos);
-        if (open == std::string_view::npos) break;
-        out.append(text.substr(pos, open - pos));
-        pos = open;
+    return rewrite(text, "{\\", [&](std::size_t open, std::string& out) {
         std::size_t const bodyStart = open + 3;
-        if (bodyStart < text.size() && text[open + 2] == letter) {
-            std::size_t const stop = text.find_first_of("{}\\", bodyStart);
-            if (stop != std::string_view::npos && text[stop] == '}') {
-                std::string_view const body = text.substr(bodyStart, stop - bodyStart);
-                std::size_t const space = leadingWhiteSpace(body);
-                std::string_view run;
-                if (space > 0 && space < body.size()) {
-                    run = body.substr(space);
-                } else if (space > 0 && space == body.size()) {
-                    // All white space: the run is the last space, if the
-                    // body has room for one before it.
-                    std::size_t last = body.size() - 1;
-                    while (last > 0 && (static_cast<unsigned char>(body[last]) & 0xC0) == 0x80) --last;
-                    if (last > 0) run = body.substr(last);
-                }
-                if (!run.empty()) {
-                    out.append(mark).append(run).append(mark);
-                    pos = stop + 1;
-                    continue;
-                }
-            }
+        if (bodyStart >= text.size() || text[open + 2] != letter) return noMatch;
+        std::size_t const stop = text.find_first_of("{}\\", bodyStart);
+        if (stop == std::string_view::npos || text[stop] != '}') return noMatch;
+        std::string_view const body = text.substr(bodyStart, stop - bodyStart);
+        std::size_t const space = leadingWhiteSpace(body);
+        std::string_view run;
+        if (space > 0 && space < body.size()) {
+            run = body.substr(space);
+        } else if (space > 0 && space == body.size()) {
+            // All white space: the run is the last space, if the body has
+            // room for one before it.
+            std::size_t last = body.size() - 1;
+            while (last > 0 && (static_cast<unsigned char>(body[last]) & 0xC0) == 0x80) --last;
+            if (last > 0) run = body.substr(last);
         }
-        out.push_back('{');
-        ++pos;
-    }
-    out.append(text.substr(pos));
-    return out;
+        if (run.empty()) return noMatch;
+        out.append(mark).append(run).append(mark);
+        return stop + 1;
+    });
 }
 
 // "\par", "\line", "\sect" and "\tab" as whole words, each with one following
@@ -116,51 +142,26 @@ std::string replaceBreakWords(std::string_view text)
         std::string_view replacement;
     };
     static constexpr Word words[] = {{"par", "\n"}, {"line", "\n"}, {"sect", "\n\n"}, {"tab", "\t"}};
-    std::string out;
-    out.reserve(text.size());
-    std::size_t pos = 0;
-    while (pos < text.size()) {
-        std::size_t const slash = text.find('\\', pos);
-        if (slash == std::string_view::npos) break;
-        out.append(text.substr(pos, slash - pos));
-        pos = slash;
-        bool replaced = false;
+    return rewrite(text, "\\", [&](std::size_t slash, std::string& out) {
         for (auto const& word : words) {
             std::size_t const end = slash + 1 + word.name.size();
             if (text.substr(slash + 1, word.name.size()) == word.name && boundaryAt(text, end)) {
                 out.append(word.replacement);
-                pos = end < text.size() && text[end] == ' ' ? end + 1 : end;
-                replaced = true;
-                break;
+                return end < text.size() && text[end] == ' ' ? end + 1 : end;
             }
         }
-        if (!replaced) {
-            out.push_back('\\');
-            ++pos;
-        }
-    }
-    out.append(text.substr(pos));
-    return out;
+        return noMatch;
+    });
 }
 
 // "\'hh" escapes: printable ASCII is kept, a few typographic codes of the
 // Windows code page become their plain look-alikes, everything else goes.
 std::string replaceHexEscapes(std::string_view text)
 {
-    std::string out;
-    out.reserve(text.size());
-    std::size_t pos = 0;
-    while (pos < text.size()) {
-        std::size_t const slash = text.find("\\'", pos);
-        if (slash == std::string_view::npos) break;
-        out.append(text.substr(pos, slash - pos));
+    return rewrite(text, "\\'", [&](std::size_t slash, std::string& out) {
         int const high = slash + 2 < text.size() ? hexValue(text[slash + 2]) : -1;
         int const low = slash + 3 < text.size() ? hexValue(text[slash + 3]) : -1;
-        if (high < 0 || low < 0) {
-            out.push_back('\\');
-            pos = slash + 1;
-            continue;
-        }
+        if (high < 0 || low < 0) return noMatch;
         int const code = high * 16 + low;
         if (code >= 32 && code <= 126) out.push_back(static_cast<char>(code));
         else if (code == 133) out.append("...");
@@ -168,63 +169,33 @@ std::string replaceHexEscapes(std::string_view text)
         else if (code == 147 || code == 148) out.push_back('"');
         else if (code >= 149 && code <= 151) out.push_back('-');
         else if (code == 160) out.push_back(' ');
-        pos = slash + 4;
-    }
-    out.append(text.substr(pos));
-    return out;
-}
-
-std::string removeAll(std::string_view text, std::string_view what)
-{
-    std::string out;
-    out.reserve(text.size());
-    std::size_t pos = 0;
-    for (std::size_t hit; (hit = text.find(what, pos)) != std::string_view::npos; pos = hit + what.size())
-        out.append(text.substr(pos, hit - pos));
-    out.append(text.substr(pos));
-    return out;
+        return slash + 4;
+    });
 }
 
 // A backslash, letters, an optional "-" and digits, and one optional space.
 std::string removeControlWords(std::string_view text)
 {
-    std::string out;
-    out.reserve(text.size());
-    std::size_t pos = 0;
-    while (pos < text.size()) {
-        char const c = text[pos];
-        if (c == '\\' && pos + 1 < text.size() && isAsciiLetter(text[pos + 1])) {
-            std::size_t end = pos + 1;
-            while (end < text.size() && isAsciiLetter(text[end])) ++end;
-            if (end < text.size() && text[end] == '-') ++end;
-            while (end < text.size() && isDigit(text[end])) ++end;
-            if (end < text.size() && text[end] == ' ') ++end;
-            pos = end;
-            continue;
-        }
-        out.push_back(c);
-        ++pos;
-    }
-    return out;
+    return rewrite(text, "\\", [&](std::size_t slash, std::string&) {
+        std::size_t end = slash + 1;
+        if (end >= text.size() || !isAsciiLetter(text[end])) return noMatch;
+        while (end < text.size() && isAsciiLetter(text[end])) ++end;
+        if (end < text.size() && text[end] == '-') ++end;
+        while (end < text.size() && isDigit(text[end])) ++end;
+        if (end < text.size() && text[end] == ' ') ++end;
+        return end;
+    });
 }
 
 // A backslash and one character that is neither a letter nor white space.
 std::string removeControlSymbols(std::string_view text)
 {
-    std::string out;
-    out.reserve(text.size());
-    std::size_t pos = 0;
-    while (pos < text.size()) {
-        char const c = text[pos];
-        if (c == '\\' && pos + 1 < text.size() && !isAsciiLetter(text[pos + 1]) &&
-            leadingWhiteSpace(text.substr(pos + 1, utf8Length(text[pos + 1]))) == 0) {
-            pos += 1 + utf8Length(text[pos + 1]);
-            continue;
-        }
-        out.push_back(c);
-        ++pos;
-    }
-    return out;
+    return rewrite(text, "\\", [&](std::size_t slash, std::string&) {
+        if (slash + 1 >= text.size() || isAsciiLetter(text[slash + 1])) return noMatch;
+        std::size_t const length = utf8Length(text[slash + 1]);
+        if (leadingWhiteSpace(text.substr(slash + 1, length)) > 0) return noMatch;
+        return slash + 1 + length;
+    });
 }
 
 // ---- HTML -------------------------------------------------------------------
@@ -247,191 +218,104 @@ std::size_t tagAt(std::string_view text, std::size_t pos, bool& closing, std::st
     return close == std::string_view::npos ? close : close + 1;
 }
 
+// The end of the first closing tag `</name` (any case, then optional white
+// space and ">") at or after `from`, or npos.
+std::size_t closingTagEnd(std::string_view text, std::size_t from, std::string_view name)
+{
+    for (std::size_t p = text.find('<', from); p != std::string_view::npos; p = text.find('<', p + 1)) {
+        if (!startsWithNoCase(text, p, "</") || !startsWithNoCase(text, p + 2, name)) continue;
+        std::size_t q = p + 2 + name.size();
+        while (q < text.size() && (text[q] == ' ' || text[q] == '\t' || text[q] == '\n' || text[q] == '\r')) ++q;
+        if (q < text.size() && text[q] == '>') return q + 1;
+    }
+    return std::string_view::npos;
+}
+
 // Script and style elements with their content, and comments.
 std::string removeHiddenContent(std::string_view text)
 {
-    std::string out;
-    out.reserve(text.size());
-    std::size_t pos = 0;
-    while (pos < text.size()) {
-        std::size_t const open = text.find('<', pos);
-        if (open == std::string_view::npos) break;
-        out.append(text.substr(pos, open - pos));
-        pos = open;
-        std::size_t end = std::string_view::npos;
+    return rewrite(text, "<", [&](std::size_t open, std::string&) {
         if (text.substr(open, 4) == "<!--") {
             std::size_t const close = text.find("-->", open + 4);
-            if (close != std::string_view::npos) end = close + 3;
-        } else {
-            for (std::string_view element : {std::string_view("script"), std::string_view("style")}) {
-                if (!startsWithNoCase(text, open + 1, element) || !boundaryAt(text, open + 1 + element.size()))
-                    continue;
-                std::string closing = "</";
-                closing.append(element);
-                for (std::size_t p = open + 1 + element.size(); p < text.size(); ++p) {
-                    if (text[p] == '<' && startsWithNoCase(text, p, closing)) {
-                        std::size_t q = p + closing.size();
-                        while (q < text.size() && (text[q] == ' ' || text[q] == '\t' || text[q] == '\n' || text[q] == '\r')) ++q;
-                        if (q < text.size() && text[q] == '>') {
-                            end = q + 1;
-                            break;
-                        }
-                    }
-                }
-            }
+            return close == std::string_view::npos ? noMatch : close + 3;
         }
-        if (end == std::string_view::npos) {
-            out.push_back('<');
-            ++pos;
-        } else {
-            pos = end;
+        for (std::string_view element : {std::string_view("script"), std::string_view("style")}) {
+            if (startsWithNoCase(text, open + 1, element) && boundaryAt(text, open + 1 + element.size()))
+                return closingTagEnd(text, open + 1 + element.size(), element);
         }
-    }
-    out.append(text.substr(pos));
-    return out;
+        return noMatch;
+    });
 }
 
 // An element among `names` becomes its content between `mark`s; the content
 // runs to the first closing tag of the same name.
 std::string markElements(std::string_view text, std::initializer_list<std::string_view> names, std::string_view mark)
 {
-    std::string out;
-    out.reserve(text.size());
     std::string name;
-    std::size_t pos = 0;
-    while (pos < text.size()) {
-        std::size_t const open = text.find('<', pos);
-        if (open == std::string_view::npos) break;
-        out.append(text.substr(pos, open - pos));
-        pos = open;
+    return rewrite(text, "<", [&](std::size_t open, std::string& out) {
         bool closing = false;
         std::size_t const tagEnd = tagAt(text, open, closing, name);
-        if (!closing && tagEnd != std::string_view::npos &&
-            std::find(names.begin(), names.end(), name) != names.end()) {
-            std::string const closeTag = "</" + name + ">";
-            for (std::size_t p = text.find('<', tagEnd); p != std::string_view::npos; p = text.find('<', p + 1)) {
-                if (startsWithNoCase(text, p, closeTag)) {
-                    out.append(mark).append(text.substr(tagEnd, p - tagEnd)).append(mark);
-                    pos = p + closeTag.size();
-                    break;
-                }
+        if (closing || tagEnd == std::string_view::npos || std::find(names.begin(), names.end(), name) == names.end())
+            return noMatch;
+        std::string const closeTag = "</" + name + ">";
+        for (std::size_t p = text.find('<', tagEnd); p != std::string_view::npos; p = text.find('<', p + 1)) {
+            if (startsWithNoCase(text, p, closeTag)) {
+                out.append(mark).append(text.substr(tagEnd, p - tagEnd)).append(mark);
+                return p + closeTag.size();
             }
-            if (pos != open) continue;
         }
-        out.push_back('<');
-        ++pos;
-    }
-    out.append(text.substr(pos));
-    return out;
+        return noMatch;
+    });
 }
 
 // List items, lists, breaks and blocks become line breaks.
 std::string replaceBlockTags(std::string_view text)
 {
     static constexpr std::string_view blocks[] = {"p", "div", "h1", "h2", "h3", "h4", "h5", "h6", "blockquote", "pre"};
-    std::string out;
-    out.reserve(text.size());
     std::string name;
-    std::size_t pos = 0;
-    while (pos < text.size()) {
-        std::size_t const open = text.find('<', pos);
-        if (open == std::string_view::npos) break;
-        out.append(text.substr(pos, open - pos));
-        pos = open;
+    return rewrite(text, "<", [&](std::size_t open, std::string& out) {
         bool closing = false;
         std::size_t const tagEnd = tagAt(text, open, closing, name);
-        std::string_view replacement;
-        bool matched = tagEnd != std::string_view::npos;
-        if (matched) {
-            if (name == "li") replacement = closing ? "\n" : "- ";
-            else if (name == "ul" || name == "ol") replacement = "\n";
-            else if (name == "br" && !closing) replacement = "\n";
-            else if (std::find(std::begin(blocks), std::end(blocks), name) != std::end(blocks)) replacement = "\n\n";
-            else matched = false;
-        }
-        if (matched) {
-            out.append(replacement);
-            pos = tagEnd;
-        } else {
-            out.push_back('<');
-            ++pos;
-        }
-    }
-    out.append(text.substr(pos));
-    return out;
+        if (tagEnd == std::string_view::npos) return noMatch;
+        if (name == "li") out.append(closing ? "\n" : "- ");
+        else if (name == "ul" || name == "ol" || (name == "br" && !closing)) out.append("\n");
+        else if (std::find(std::begin(blocks), std::end(blocks), name) != std::end(blocks)) out.append("\n\n");
+        else return noMatch;
+        return tagEnd;
+    });
 }
 
 // "<", at least one character other than ">", and ">".
 std::string removeTags(std::string_view text)
 {
-    std::string out;
-    out.reserve(text.size());
-    std::size_t pos = 0;
-    while (pos < text.size()) {
-        std::size_t const open = text.find('<', pos);
-        if (open == std::string_view::npos) break;
-        out.append(text.substr(pos, open - pos));
+    return rewrite(text, "<", [&](std::size_t open, std::string&) {
         std::size_t const close = text.find('>', open + 1);
-        if (close == std::string_view::npos || close == open + 1) {
-            out.push_back('<');
-            pos = open + 1;
-        } else {
-            pos = close + 1;
-        }
-    }
-    out.append(text.substr(pos));
-    return out;
+        return close == std::string_view::npos || close == open + 1 ? noMatch : close + 1;
+    });
 }
 
-std::string replaceAll(std::string_view text, std::string_view what, std::string_view with)
-{
-    std::string out;
-    out.reserve(text.size());
-    std::size_t pos = 0;
-    for (std::size_t hit; (hit = text.find(what, pos)) != std::string_view::npos; pos = hit + what.size())
-        out.append(text.substr(pos, hit - pos)).append(with);
-    out.append(text.substr(pos));
-    return out;
-}
-
-// "&#x…;" (hexadecimal) or "&#…;" (decimal) character references.
+// "&#x…;" (hexadecimal) or "&#…;" (decimal) character references; a code
+// point past U+10FFFF gives nothing.
 std::string replaceCharacterReferences(std::string_view text, bool hexadecimal)
 {
-    std::string out;
-    out.reserve(text.size());
-    std::size_t pos = 0;
-    while (pos < text.size()) {
-        std::size_t const amp = text.find("&#", pos);
-        if (amp == std::string_view::npos) break;
-        out.append(text.substr(pos, amp - pos));
+    return rewrite(text, "&#", [&](std::size_t amp, std::string& out) {
         std::size_t p = amp + 2;
         if (hexadecimal) {
-            if (p < text.size() && (text[p] == 'x' || text[p] == 'X')) ++p;
-            else p = std::string_view::npos;
+            if (p >= text.size() || (text[p] != 'x' && text[p] != 'X')) return noMatch;
+            ++p;
         }
-        std::size_t digitsEnd = p;
+        std::size_t const digits = p;
         std::uint64_t value = 0;
-        bool tooLarge = false;
-        while (digitsEnd != std::string_view::npos && digitsEnd < text.size()) {
-            int const digit = hexadecimal ? hexValue(text[digitsEnd]) : (isDigit(text[digitsEnd]) ? text[digitsEnd] - '0' : -1);
+        while (p < text.size()) {
+            int const digit = hexadecimal ? hexValue(text[p]) : (isDigit(text[p]) ? text[p] - '0' : -1);
             if (digit < 0) break;
-            value = value * (hexadecimal ? 16 : 10) + static_cast<unsigned>(digit);
-            if (value > 0x10FFFF) {
-                tooLarge = true;
-                value = 0x110000;
-            }
-            ++digitsEnd;
+            value = std::min<std::uint64_t>(value * (hexadecimal ? 16 : 10) + static_cast<unsigned>(digit), 0x110000);
+            ++p;
         }
-        if (digitsEnd == std::string_view::npos || digitsEnd == p || digitsEnd >= text.size() || text[digitsEnd] != ';') {
-            out.push_back('&');
-            pos = amp + 1;
-            continue;
-        }
-        if (!tooLarge) appendUtf8(out, static_cast<std::uint32_t>(value));
-        pos = digitsEnd + 1;
-    }
-    out.append(text.substr(pos));
-    return out;
+        if (p == digits || p >= text.size() || text[p] != ';') return noMatch;
+        if (value <= 0x10FFFF) appendUtf8(out, static_cast<std::uint32_t>(value));
+        return p + 1;
+    });
 }
 
 bool isSpaceOrTab(char c)

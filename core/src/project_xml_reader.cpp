@@ -608,7 +608,9 @@ List<WorkingTime> workingTimesOf(Reading& r, Node holder)
     return List<WorkingTime>(std::move(times));
 }
 
-CalendarException exceptionOf(Reading& r, Node element)
+// The dates, the working flag and the working times that both kinds of
+// dated exception (an Exception, or a WeekDay of DayType 0) carry.
+CalendarException datedException(Reading& r, Node element)
 {
     CalendarException e;
     Node const period = element.child("TimePeriod");
@@ -619,6 +621,13 @@ CalendarException exceptionOf(Reading& r, Node element)
     e.to = datePart(toText);
     if (toText) e.toDateTime = *toText;
     e.working = r.isOne(element.child("DayWorking"));
+    e.workingTimes = workingTimesOf(r, element);
+    return e;
+}
+
+CalendarException exceptionOf(Reading& r, Node element)
+{
+    CalendarException e = datedException(r, element);
     e.name = r.valueOr(element.child("Name"), "");
     e.enteredByOccurrences = r.valueOr(element.child("EnteredByOccurrences"), "");
     e.occurrences = r.valueOr(element.child("Occurrences"), "");
@@ -629,7 +638,6 @@ CalendarException exceptionOf(Reading& r, Node element)
     e.monthPosition = r.valueOr(element.child("MonthPosition"), "");
     e.month = r.valueOr(element.child("Month"), "");
     e.monthDay = r.valueOr(element.child("MonthDay"), "");
-    e.workingTimes = workingTimesOf(r, element);
     return e;
 }
 
@@ -701,16 +709,7 @@ CalendarRead readCalendar(Reading& r, Node root)
                     weekdays[static_cast<std::size_t>(type) - 1] = r.isOne(day.child("DayWorking"));
                 } else if (type == 0) {
                     // A dated exception of the older kind.
-                    CalendarException e;
-                    Node const period = day.child("TimePeriod");
-                    auto const fromText = r.value(period.child("FromDate"));
-                    e.from = datePart(fromText);
-                    if (fromText) e.fromDateTime = *fromText;
-                    auto const toText = r.value(period.child("ToDate"));
-                    e.to = datePart(toText);
-                    if (toText) e.toDateTime = *toText;
-                    e.working = r.isOne(day.child("DayWorking"));
-                    e.workingTimes = workingTimesOf(r, day);
+                    CalendarException e = datedException(r, day);
                     if (!e.from.empty() && !e.to.empty()) add(std::move(e));
                 }
             }

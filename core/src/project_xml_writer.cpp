@@ -215,6 +215,20 @@ struct Context {
     std::unordered_map<std::string_view, List<ValueListItem>> choices;
 };
 
+// A WorkingTimes element of [from, to] pairs.
+template <class Times, class FromOf, class ToOf>
+void writeWorkingTimes(XmlWriter& w, Times const& times, FromOf from, ToOf to)
+{
+    w.open("WorkingTimes");
+    for (auto const& time : times) {
+        w.open("WorkingTime");
+        w.text("FromTime", from(time));
+        w.text("ToTime", to(time));
+        w.close("WorkingTime");
+    }
+    w.close("WorkingTimes");
+}
+
 void writeCalendar(XmlWriter& w, Project const& project, Context const& ctx)
 {
     ProjectCalendar const* calendar = project.calendar.get();
@@ -235,14 +249,8 @@ void writeCalendar(XmlWriter& w, Project const& project, Context const& ctx)
         w.number("DayType", dayType);
         w.flag("DayWorking", working);
         if (working) {
-            w.open("WorkingTimes");
-            for (auto const& block : ctx.day.blocks) {
-                w.open("WorkingTime");
-                w.text("FromTime", block.from);
-                w.text("ToTime", block.to);
-                w.close("WorkingTime");
-            }
-            w.close("WorkingTimes");
+            writeWorkingTimes(w, ctx.day.blocks, [](WorkingTimeBlock const& b) -> std::string_view { return b.from; },
+                              [](WorkingTimeBlock const& b) -> std::string_view { return b.to; });
         }
         w.close("WeekDay");
     }
@@ -269,14 +277,8 @@ void writeCalendar(XmlWriter& w, Project const& project, Context const& ctx)
             w.text("MonthDay", e.monthDay);
             w.flag("DayWorking", e.working);
             if (e.working && !e.workingTimes.empty()) {
-                w.open("WorkingTimes");
-                for (auto const& time : e.workingTimes) {
-                    w.open("WorkingTime");
-                    w.text("FromTime", time.from);
-                    w.text("ToTime", time.to);
-                    w.close("WorkingTime");
-                }
-                w.close("WorkingTimes");
+                writeWorkingTimes(w, e.workingTimes, [](WorkingTime const& t) { return t.from.view(); },
+                                  [](WorkingTime const& t) { return t.to.view(); });
             }
             w.close("Exception");
         }
