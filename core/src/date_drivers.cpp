@@ -1,7 +1,7 @@
 #include "date_drivers.h"
 
 #include "engine.h"
-#include "outline_rows.h"
+#include "analysis_outline.h"
 #include "reschedule.h"
 
 #include <algorithm>
@@ -19,7 +19,7 @@ public:
     // an index of their own, built on first need (most links are drawn
     // straight between leaves).
     template <class LeafRowOf>
-    LinkPathFinder(TaskList const& tasks, OutlineRows const& outline, LeafRowOf leafRowOf)
+    LinkPathFinder(TaskList const& tasks, AnalysisOutline const& outline, LeafRowOf leafRowOf)
         : tasks_(tasks), outline_(outline), leafRowOf_(std::move(leafRowOf))
     {
     }
@@ -66,7 +66,7 @@ private:
     }
 
     TaskList const& tasks_;
-    OutlineRows const& outline_;
+    AnalysisOutline const& outline_;
     std::function<std::int64_t(Text const&)> leafRowOf_;
     std::vector<std::size_t> summaryRows_;
     std::optional<TextIndex> summaries_;
@@ -340,7 +340,7 @@ DateDrivers analyzeDateDrivers(Project const& project)
     // The plan row of each engine task: the leaves in row order, as the engine
     // input is built; looked up by uid should the two ever disagree.
     TaskList const& rows = project.tasks;
-    OutlineRows const outline(rows);
+    AnalysisOutline const outline(rows);
     std::vector<std::int64_t> rowOf(n, -1);
     {
         std::size_t next = 0;

@@ -2,7 +2,7 @@
 
 #include "date_drivers.h"
 #include "engine.h"
-#include "outline_rows.h"
+#include "analysis_outline.h"
 #include "reschedule.h"
 
 #include <algorithm>
@@ -65,7 +65,7 @@ struct QualityRelationship {
 struct QualityInput {
     Project const& project;
     CalendarRef calendar;
-    OutlineRows outline;
+    AnalysisOutline outline;
     TaskUidIndex rows;
     std::vector<QualityTask> tasks;
     std::vector<QualityRelationship> relationships;

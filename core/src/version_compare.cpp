@@ -1,6 +1,6 @@
 #include "version_compare.h"
 
-#include "outline_rows.h"
+#include "analysis_outline.h"
 #include "unicode_text.h"
 #include "utf8_text.h"
 
@@ -19,7 +19,7 @@ constexpr std::int64_t kNone = -1;
 struct PlanIndex {
     Project const& plan;
     std::vector<ProjectTask const*> rows;
-    OutlineRows outline;
+    AnalysisOutline outline;
     std::vector<std::size_t> leaves;
     TaskUidIndex uids;
     double minutesPerDay;

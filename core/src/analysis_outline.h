@@ -11,12 +11,12 @@
 
 namespace vx {
 
-struct OutlineRows {
+struct AnalysisOutline {
     std::vector<std::int64_t> parent;  // row of the nearest earlier row with a lower level, -1 at the top
     std::vector<std::size_t> end;      // row just past the subtree
     std::vector<char> leaf;            // the next row is not deeper
 
-    explicit OutlineRows(TaskList const& tasks)
+    explicit AnalysisOutline(TaskList const& tasks)
     {
         std::size_t const n = tasks.size();
         parent.assign(n, -1);
