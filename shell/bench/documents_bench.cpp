@@ -21,10 +21,11 @@
 
 #include "files/file_commands.h"
 #include "files/grants.h"
-#include "lib/deep_links.h"
 #include "recovery/recovery_commands.h"
 #include "store/store.h"
 #include "store/store_commands.h"
+// The tests' App double: the figures need no window and no event loop.
+#include "../tests/support/fake_app.h"
 
 namespace {
 
@@ -34,19 +35,6 @@ using Clock = std::chrono::steady_clock;
 double ms_since(Clock::time_point start) {
   return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
 }
-
-class BenchApp final : public App {
- public:
-  ShellState& state() override { return state_; }
-  MainWindow* main_window() override { return nullptr; }
-  bool emit(std::string_view, const nlohmann::json&) override { return false; }
-  DeepLinks& deep_links() override { return links_; }
-  void post_to_ui(std::function<void()> fn) override { fn(); }
-
- private:
-  ShellState state_;
-  DeepLinks links_{{"vendrix-schedule"}};
-};
 
 double median(std::vector<double> values) {
   std::nth_element(values.begin(), values.begin() + values.size() / 2, values.end());
@@ -64,13 +52,6 @@ double median_ms(int runs, const std::function<void()>& fn) {
   return median(times);
 }
 
-Answer call(BenchApp& app, const CommandTable& table, const std::string& name, nlohmann::json args) {
-  Request request;
-  request.name = name;
-  request.args = std::move(args);
-  return table.find(name)->body(app, request);
-}
-
 std::string scratch_folder() {
   char exe[4096];
   const ssize_t n = ::readlink("/proc/self/exe", exe, sizeof exe - 1);
@@ -85,7 +66,7 @@ std::string scratch_folder() {
 int main() {
   const std::string folder = scratch_folder();
   const std::string plan = folder + "/plan.xml";
-  BenchApp app;
+  vendrix::shell::test::FakeApp app;
   app.state().store = load_store_from(folder + "/config");
   CommandTable table;
   register_file_commands(table);
@@ -100,16 +81,16 @@ int main() {
 
   const std::string seven_mib(7 * 1024 * 1024, 'x');
   app.state().grants.insert(plan);
-  if (call(app, table, "write_schedule_file", {{"path", plan}, {"contents", seven_mib}}).is_error()) return 1;
+  if (app.call(table, "write_schedule_file", {{"path", plan}, {"contents", seven_mib}}).is_error()) return 1;
 
   auto start = Clock::now();
-  Answer first = call(app, table, "read_schedule_file", {{"path", plan}});
+  Answer first = app.call(table, "read_schedule_file", {{"path", plan}});
   std::printf("documents_read_7mb_cold_ms: %.3f\n", ms_since(start));
   if (!first.is_bytes() || first.bytes_value().size() != seven_mib.size()) return 1;
   std::printf("documents_read_7mb_warm_ms: %.3f\n",
-              median_ms(11, [&] { (void)call(app, table, "read_schedule_file", {{"path", plan}}); }));
+              median_ms(11, [&] { (void)app.call(table, "read_schedule_file", {{"path", plan}}); }));
   std::printf("documents_write_7mb_ms: %.3f\n", median_ms(5, [&] {
-                (void)call(app, table, "write_schedule_file", {{"path", plan}, {"contents", seven_mib}});
+                (void)app.call(table, "write_schedule_file", {{"path", plan}, {"contents", seven_mib}});
               }));
 
   const std::vector<RecentFile> recent = recent_files(*app.state().store);
@@ -125,7 +106,7 @@ int main() {
               median_ms(11, [&] { (void)store_set(*app.state().store, "autosaveProjectXml", "1"); }));
   const std::string one_mib(1024 * 1024, 'r');
   std::printf("documents_recovery_write_ms: %.3f\n", median_ms(11, [&] {
-                (void)call(app, table, "recovery_write", {{"path", plan}, {"contents", one_mib}});
+                (void)app.call(table, "recovery_write", {{"path", plan}, {"contents", one_mib}});
               }));
 
   const std::string cleanup = "rm -rf '" + folder + "'";
