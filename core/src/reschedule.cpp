@@ -8,6 +8,7 @@ namespace vx {
 namespace {
 
 constexpr std::uint32_t kNone = 0xFFFFFFFFu;
+constexpr int kAhead = 8;  // rows fetched ahead of a pass over the records
 
 // The outline of a plan, read in one pass over its records: each row's
 // record and level, where its subtree ends, whether it is a leaf and its
@@ -31,7 +32,16 @@ struct Outline {
         leafRows.clear();
         refs.reserve(n);
         levels.reserve(n);
+        auto ahead = tasks.begin();
+        for (int i = 0; i < kAhead && ahead != tasks.end(); ++i) ++ahead;
         for (auto it = tasks.begin(); it != tasks.end(); ++it) {
+            // Records lie wherever they were made; fetching a few rows ahead
+            // hides most of the wait for them.
+            if (ahead != tasks.end()) {
+                __builtin_prefetch(ahead.ref().get());
+                __builtin_prefetch(reinterpret_cast<char const*>(ahead.ref().get()) + 64);
+                ++ahead;
+            }
             ProjectTask const& t = *it;
             if (!t.predecessorLinks.empty())
                 linked.emplace_back(static_cast<std::uint32_t>(refs.size()), &t.predecessorLinks);
@@ -55,6 +65,12 @@ struct Outline {
         }
     }
     ProjectTask const& task(std::size_t r) const { return **refs[r]; }
+    void prefetch(std::size_t r) const
+    {
+        auto const* p = reinterpret_cast<char const*>(refs[r]->get());
+        __builtin_prefetch(p);
+        __builtin_prefetch(p + 64);
+    }
     std::size_t size() const { return refs.size(); }
     // Calls f(leaf row) for each leaf of a row's subtree (the row itself when it is a leaf).
     template <class F>
@@ -187,6 +203,7 @@ void buildInput(Project const& project, CalendarRef const& calendar, Scratch& s)
 
     std::optional<Day> start = project.startDate.day();
     for (std::size_t k = 0; k < leaves; ++k) {
+        if (k + kAhead < leaves) outline.prefetch(outline.leafRows[k + kAhead]);
         ProjectTask const& t = outline.task(outline.leafRows[k]);
         EngineTask& e = input.tasks[k];
         input.ids.push_back(t.uid);
@@ -348,6 +365,7 @@ RescheduleResult rescheduleProject(ProjectRef const& project, Day today)
     TaskList::Editor editor(p.tasks);
     s.leafValues.assign(outline.leafRows.size(), Rollup{});
     for (std::size_t k = 0; k < outline.leafRows.size(); ++k) {
+        if (k + kAhead < outline.leafRows.size()) outline.prefetch(outline.leafRows[k + kAhead]);
         std::size_t const r = outline.leafRows[k];
         ProjectTask const& t = outline.task(r);
         ScheduledTask const& st = result.tasks[k];
