@@ -1,6 +1,7 @@
 // The page host in the real window: the title-bar buttons act on the window
-// (under a window manager, as on a desktop), and the install id and the error
-// log survive closing the program with its own Close button and starting it again.
+// (under a window manager, as on a desktop), the plug-ins answer the page, and
+// the install id and the error log survive closing the program with its own
+// Close button and starting it again.
 import { spawn } from 'node:child_process';
 import { ShellSession, windowTest } from './harness.mjs';
 
@@ -64,6 +65,21 @@ windowTest('window buttons act on the window; install id and error log survive a
   await until('minimized', async () => (await windowState(shell)).minimized);
   await shell.invoke('plugin:window|unminimize', { label: 'main' });
   await until('shown again', async () => !(await windowState(shell)).minimized);
+
+  // The plug-ins' refusals reach the page as text: an address outside the HTTP
+  // client's scope never leaves the machine, one outside the opener's is not opened.
+  const description = { rid: 1, method: 'GET', url: 'https://elsewhere.test/data?token=x', headers: [] };
+  const refusedFetch = await shell.invoke('plugin:http|fetch', null, {
+    raw: [],
+    headers: { 'x-http-request': encodeURIComponent(JSON.stringify(description)) },
+  });
+  shell.expectEqual([refusedFetch.status, refusedFetch.text],
+    [400, "The address is outside the HTTP client's scope: https://elsewhere.test"], 'fetch outside the scope');
+  const refusedOpen = await shell.invoke('plugin:opener|open_url', { url: 'https://elsewhere.test/' });
+  shell.expectEqual([refusedOpen.status, refusedOpen.text],
+    [400, "The address is outside the URL opener's scope: https://elsewhere.test"], 'open_url outside the scope');
+  const copied = await shell.invoke('plugin:clipboard-manager|write_text', { text: 'Plan A' });
+  shell.expectEqual([copied.status, copied.json], [200, null], 'clipboard write');
 
   // Close ends the program (nothing is unsaved), as the system's close would. The
   // click's own answer may not arrive: the window it went to is gone.
