@@ -208,13 +208,7 @@ DateText::~DateText()
 
 void DateText::release() noexcept
 {
-    if (onHeap()) {
-        Heap* h = heap();
-        if (h->refs.fetch_sub(1, std::memory_order_acq_rel) == 1) {
-            h->~Heap();
-            ::operator delete(static_cast<void*>(h));
-        }
-    }
+    if (onHeap()) releaseCounted(heap());
     bits_ = 0;
 }
 

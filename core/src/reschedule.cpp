@@ -260,6 +260,16 @@ void buildInput(Project const& project, CalendarRef const& calendar, Scratch& s)
     dropRepeatedLinks(input.links, s.seen);
 }
 
+// Reads the plan's outline and builds the engine's input, in this thread's
+// working memory.
+Scratch& readPlan(Project const& project, CalendarRef const& calendar)
+{
+    Scratch& s = scratch();
+    s.outline.read(project.tasks);
+    buildInput(project, calendar, s);
+    return s;
+}
+
 RescheduleSummary summaryOf(ScheduleResult& r, bool cyclic)
 {
     RescheduleSummary s;
@@ -309,10 +319,7 @@ void rollUp(Scratch& s, TaskList::Editor& editor, Summarize&& summarize)
 
 ScheduleInput buildScheduleInput(Project const& project, CalendarRef const& calendar)
 {
-    Scratch& s = scratch();
-    s.outline.read(project.tasks);
-    buildInput(project, calendar, s);
-    EngineInput const& compact = s.input;
+    EngineInput const& compact = readPlan(project, calendar).input;
     ScheduleInput input;
     input.projectStart = compact.projectStart;
     input.statusDate = compact.statusDate;
@@ -352,10 +359,8 @@ RescheduleResult rescheduleProject(ProjectRef const& project, Day today)
     Project const& p = *project;
     CalendarRef calendar = engineCalendar(p);
     EngineCalendar const* cal = calendar.get();
-    Scratch& s = scratch();
+    Scratch& s = readPlan(p, calendar);
     Outline const& outline = s.outline;
-    s.outline.read(p.tasks);
-    buildInput(p, calendar, s);
     ScheduleResult& result = s.result;
     computeEngineSchedule(s.input, today, result);
     if (!s.input.tasks.empty() && result.tasks.empty()) return {project, summaryOf(result, true)};
@@ -429,13 +434,11 @@ CriticalRecheck recheckCriticalPath(ProjectRef const& project, Day today)
     Project const& p = *project;
     CalendarRef calendar = engineCalendar(p);
     EngineCalendar const* cal = calendar.get();
-    Scratch& s = scratch();
+    Scratch& s = readPlan(p, calendar);
     Outline const& outline = s.outline;
-    s.outline.read(p.tasks);
     CriticalRecheck out;
     for (std::uint32_t r : outline.leafRows) out.fileCriticalCount += outline.task(r).isCritical ? 1 : 0;
 
-    buildInput(p, calendar, s);
     // Every task with both dates stays on them: pinned at its start, with the
     // length its dates give.
     double const minutesPerDay = static_cast<double>(minutesPerWorkingDay(cal));

@@ -89,13 +89,7 @@ Text::~Text()
 
 void Text::release() noexcept
 {
-    if (onHeap()) {
-        Heap* h = heap();
-        if (h->refs.fetch_sub(1, std::memory_order_acq_rel) == 1) {
-            h->~Heap();
-            ::operator delete(static_cast<void*>(h));
-        }
-    }
+    if (onHeap()) releaseCounted(heap());
     std::memset(bytes_, 0, sizeof bytes_);
 }
 

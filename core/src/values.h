@@ -26,6 +26,17 @@ double roundHalf(double x);
 // number gives 0, values beyond the range give its ends.
 std::int64_t clampToInt64(double x);
 
+// Releases one count of a shared, counted block (a struct with an atomic
+// `refs` and the bytes after it), freeing the block with its last count.
+template <class Block>
+void releaseCounted(Block* block) noexcept
+{
+    if (block->refs.fetch_sub(1, std::memory_order_acq_rel) == 1) {
+        block->~Block();
+        ::operator delete(static_cast<void*>(block));
+    }
+}
+
 // An immutable text. Up to 15 bytes live inside the value; longer texts live
 // in one shared, counted block, so copying a text never copies its bytes.
 class Text {
