@@ -1,6 +1,7 @@
 #include "plan_snapshot.h"
 
 #include <cstdint>
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -15,15 +16,20 @@ constexpr std::uint32_t formatVersion = 1;
 // so the writer and the reader cannot drift apart.
 class SnapshotWriter {
 public:
-    explicit SnapshotWriter(std::string& out) : out_(out) {}
+    // Writes into `out` from its current end; the buffer grows in large
+    // steps and is cut to size by finish(), so no byte pays for a push_back.
+    explicit SnapshotWriter(std::string& out) : out_(out), pos_(out.size()) {}
+    void finish() { out_.resize(pos_); }
 
     void unsignedNumber(std::uint64_t v)
     {
+        char* p = room(10);
         while (v >= 0x80) {
-            out_.push_back(static_cast<char>(v | 0x80));
+            *p++ = static_cast<char>(v | 0x80);
             v >>= 7;
         }
-        out_.push_back(static_cast<char>(v));
+        *p++ = static_cast<char>(v);
+        pos_ = static_cast<std::size_t>(p - out_.data());
     }
     void signedNumber(std::int64_t v)
     {
@@ -32,7 +38,13 @@ public:
     void bytes(std::string_view s)
     {
         unsignedNumber(s.size());
-        out_.append(s);
+        std::memcpy(room(s.size()), s.data(), s.size());
+        pos_ += s.size();
+    }
+    void byte(char c)
+    {
+        *room(1) = c;
+        ++pos_;
     }
     void operator()(Text& t) { bytes(t.view()); }
     void operator()(DateText& d)
@@ -40,22 +52,21 @@ public:
         if (d.empty()) unsignedNumber(0);
         else bytes(d.text());
     }
-    void operator()(bool& b) { out_.push_back(b ? 1 : 0); }
+    void operator()(bool& b) { byte(b ? 1 : 0); }
     void operator()(int& i) { signedNumber(i); }
     void operator()(double& d)
     {
-        char raw[8];
-        std::memcpy(raw, &d, 8);
-        out_.append(raw, 8);
+        std::memcpy(room(8), &d, 8);
+        pos_ += 8;
     }
     template <class E>
     requires std::is_enum_v<E>
-    void operator()(E& e) { out_.push_back(static_cast<char>(e)); }
+    void operator()(E& e) { byte(static_cast<char>(e)); }
     void operator()(std::int64_t& i) { signedNumber(i); }
     template <class T>
     void operator()(std::optional<T>& o)
     {
-        out_.push_back(o ? 1 : 0);
+        byte(o ? 1 : 0);
         if (o) (*this)(*o);
     }
     template <class T>
@@ -73,7 +84,14 @@ public:
     void operator()(T& record) { fields(*this, record); }
 
 private:
+    char* room(std::size_t n)
+    {
+        if (pos_ + n > out_.size()) out_.resize(std::max(out_.size() * 2, pos_ + n + 4096));
+        return out_.data() + pos_;
+    }
+
     std::string& out_;
+    std::size_t pos_;
 };
 
 class SnapshotReader {
@@ -247,9 +265,9 @@ std::uint8_t sourceFieldBits(SourceFields const& fields)
 
 void writePlanSnapshot(Project const& project, std::string& out)
 {
-    // About 120 bytes a task; one reservation keeps appends from copying.
-    out.reserve(out.size() + 4096 + project.tasks.size() * 160);
     out.append(magic);
+    // About 120 bytes a task: one allocation for most plans.
+    out.reserve(out.size() + 4096 + project.tasks.size() * 160);
     SnapshotWriter w(out);
     w.unsignedNumber(formatVersion);
     Project& p = const_cast<Project&>(project);  // the writer only reads
@@ -262,6 +280,7 @@ void writePlanSnapshot(Project const& project, std::string& out)
     if (hasReadFields) w.unsignedNumber(sourceFieldBits(*p.readFields));
     w.unsignedNumber(p.tasks.size());
     for (auto const& task : p.tasks) w(const_cast<ProjectTask&>(task));
+    w.finish();
 }
 
 PlanSnapshotRead readPlanSnapshot(std::string_view bytes)
