@@ -64,6 +64,15 @@ describe('appendErrorLog', () => {
     expect(entry?.stack).toBe('s'.repeat(4000));
   });
 
+  it('keeps a stack only when one was given', () => {
+    appendErrorLog('render', 'no stack', null);
+    appendErrorLog('render', 'empty stack', '');
+    expect(readErrorLog()).toEqual([
+      { at: expect.any(String), kind: 'render', message: 'empty stack', stack: '' },
+      { at: expect.any(String), kind: 'render', message: 'no stack' },
+    ]);
+  });
+
   it('drops the entry silently when storage refuses it', () => {
     vi.spyOn(Storage.prototype, 'setItem').mockImplementation(() => {
       throw new DOMException('full', 'QuotaExceededError');

@@ -55,7 +55,7 @@ export function appendErrorLog(kind: ErrorKind, message: unknown, stack?: unknow
     kind,
     message: String(message).slice(0, MAX_ERROR_MESSAGE_LENGTH),
   };
-  if (stack !== undefined) entry.stack = String(stack).slice(0, MAX_ERROR_STACK_LENGTH);
+  if (stack !== undefined && stack !== null) entry.stack = String(stack).slice(0, MAX_ERROR_STACK_LENGTH);
   const log = readErrorLog();
   const newest = log[0];
   // An error that keeps firing would otherwise push everything else out of the log.

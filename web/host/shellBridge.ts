@@ -90,3 +90,6 @@ export function defaultShellBridge(): ShellBridge {
   defaultBridge ??= createIpcShellBridge();
   return defaultBridge;
 }
+
+/** The web request function of the shell's HTTP client, as the cloud clients use it. */
+export const shellFetch: ShellFetch = (input, init) => defaultShellBridge().fetch(input, init);
