@@ -142,6 +142,7 @@ struct Scratch {
     State w;
     std::vector<Edge> edges;
     std::vector<std::uint32_t> inStart, outStart, outEdges, fill, order, inDegree;
+    std::vector<Day> dates;
 };
 
 std::string violationMessage(Constraint type, std::string const& es, std::string const& ef, std::string const& c)
@@ -411,6 +412,21 @@ void computeEngineSchedule(EngineInput const& input, Day today, ScheduleResult& 
     // must-start-on task keeps its day whether or not the plan has ALAP tasks.
     if (anyAlap) forwardPass(true);
 
+    // Offsets back to dates. A plan spans far fewer working days than it has
+    // tasks, so each day of its span is converted once, into a table.
+    std::int64_t low = std::numeric_limits<std::int64_t>::max(), high = std::numeric_limits<std::int64_t>::min();
+    for (std::size_t i = 0; i < n; ++i) {
+        low = std::min(low, w.es[i]);
+        high = std::max(high, w.dur[i] == 0 ? w.es[i] : w.ef[i] - 1);
+    }
+    std::vector<Day>& dates = scratch.dates;
+    bool table = high - low < static_cast<std::int64_t>(n);
+    if (table) {
+        dates.resize(static_cast<std::size_t>(high - low + 1));
+        for (std::int64_t k = low; k <= high; ++k) dates[static_cast<std::size_t>(k - low)] = dateAt(k);
+    }
+    auto dateOf = [&](std::int64_t k) { return table ? dates[static_cast<std::size_t>(k - low)] : dateAt(k); };
+
     result.tasks.reserve(n);
     Day latest = ps;
     for (std::size_t i = 0; i < n; ++i) {
@@ -419,8 +435,8 @@ void computeEngineSchedule(EngineInput const& input, Day today, ScheduleResult& 
         std::int64_t slack = w.ls[i] - w.es[i];
         bool critical = !w.is(i, State::Done) && slack <= 0;
         std::int64_t finishDay = w.dur[i] == 0 ? w.es[i] : w.ef[i] - 1;
-        Day start = dateAt(w.es[i]);
-        Day finish = w.dur[i] == 0 ? start : dateAt(finishDay);
+        Day start = dateOf(w.es[i]);
+        Day finish = w.dur[i] == 0 ? start : dateOf(finishDay);
         result.tasks.push_back({id, start, finish, slack, critical});
         if (critical) result.criticalPath.push_back(id);
         latest = std::max(latest, finish);

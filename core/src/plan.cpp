@@ -118,15 +118,13 @@ bool isSimpleException(CalendarException const& e)
 
 namespace {
 
-// Task records come and go by the hundred thousand (a reschedule of a large
-// plan renews most of them), so they live in fixed-size blocks of a pool
-// that keeps freed blocks for the next ones: no general-purpose allocator
-// work and no fresh pages once a plan of that size has been held. One list,
-// last in first out: the records of a new plan then lie next to each other,
-// which later passes over the plan feel more than the lock.
+// One list, last in first out: the records of a new plan then lie next to
+// each other, which later passes over the plan feel more than the lock. No
+// general-purpose allocator work and no fresh pages once a plan of that size
+// has been held.
 class RecordPool {
 public:
-    static constexpr std::size_t kBlock = 384;
+    static constexpr std::size_t kBlock = detail::kRecordBlock;
     void* take()
     {
         std::lock_guard<std::mutex> lock(mutex_);
@@ -180,33 +178,18 @@ RecordPool& recordPool()
     return *pool;
 }
 
-template <class T>
-struct PoolAllocator {
-    using value_type = T;
-    PoolAllocator() = default;
-    template <class U>
-    PoolAllocator(PoolAllocator<U> const&) noexcept
-    {
-    }
-    T* allocate(std::size_t n)
-    {
-        if (n == 1 && sizeof(T) <= RecordPool::kBlock && alignof(T) <= 16)
-            return static_cast<T*>(recordPool().take());
-        return static_cast<T*>(::operator new(n * sizeof(T)));
-    }
-    void deallocate(T* p, std::size_t n) noexcept
-    {
-        if (n == 1 && sizeof(T) <= RecordPool::kBlock && alignof(T) <= 16) recordPool().give(p);
-        else ::operator delete(p);
-    }
-    template <class U>
-    bool operator==(PoolAllocator<U> const&) const noexcept
-    {
-        return true;
-    }
-};
-
 }  // namespace
+
+namespace detail {
+void* takeRecordBlock()
+{
+    return recordPool().take();
+}
+void giveRecordBlock(void* block) noexcept
+{
+    recordPool().give(block);
+}
+}  // namespace detail
 
 RecordPoolUse recordPoolUse()
 {
@@ -215,7 +198,7 @@ RecordPoolUse recordPoolUse()
 
 TaskRef makeTask(ProjectTask task)
 {
-    return std::allocate_shared<ProjectTask const>(PoolAllocator<ProjectTask>(), std::move(task));
+    return std::allocate_shared<ProjectTask const>(detail::PoolAllocator<ProjectTask>(), std::move(task));
 }
 
 ProjectRef makeProject(Project project)

@@ -97,6 +97,52 @@ struct ProjectTask {
 
 using TaskRef = std::shared_ptr<ProjectTask const>;
 TaskRef makeTask(ProjectTask task);
+// A new record: a copy of `base` with `change` applied, made in place.
+template <class Change>
+TaskRef makeTaskFrom(ProjectTask const& base, Change&& change);
+
+namespace detail {
+void* takeRecordBlock();
+void giveRecordBlock(void* block) noexcept;
+constexpr std::size_t kRecordBlock = 384;
+
+// Task records come and go by the hundred thousand (a reschedule of a large
+// plan renews most of them), so they live in fixed-size blocks of a pool
+// that keeps freed blocks for the next ones.
+template <class T>
+struct PoolAllocator {
+    using value_type = T;
+    PoolAllocator() = default;
+    template <class U>
+    PoolAllocator(PoolAllocator<U> const&) noexcept
+    {
+    }
+    static constexpr bool pooled(std::size_t n) { return n == 1 && sizeof(T) <= kRecordBlock && alignof(T) <= 16; }
+    T* allocate(std::size_t n)
+    {
+        if (pooled(n)) return static_cast<T*>(takeRecordBlock());
+        return static_cast<T*>(::operator new(n * sizeof(T)));
+    }
+    void deallocate(T* p, std::size_t n) noexcept
+    {
+        if (pooled(n)) giveRecordBlock(p);
+        else ::operator delete(p);
+    }
+    template <class U>
+    bool operator==(PoolAllocator<U> const&) const noexcept
+    {
+        return true;
+    }
+};
+}  // namespace detail
+
+template <class Change>
+TaskRef makeTaskFrom(ProjectTask const& base, Change&& change)
+{
+    auto made = std::allocate_shared<ProjectTask>(detail::PoolAllocator<ProjectTask>(), base);
+    change(*made);
+    return made;
+}
 
 // Task records live in a pool that keeps freed blocks for new records: the
 // bytes it holds for live records, and the bytes it keeps free.

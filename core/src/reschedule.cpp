@@ -386,14 +386,15 @@ RescheduleResult rescheduleProject(ProjectRef const& project, Day today)
             s.leafValues[k].addLeaf(t);
             continue;
         }
-        ProjectTask copy = t;
-        copy.start = std::move(start);
-        copy.finish = std::move(finish);
-        copy.isCritical = st.isCritical;
-        copy.totalSlackMinutes = slack;
-        copy.estimatedHours = hours;
-        s.leafValues[k].addLeaf(copy);
-        editor.set(r, makeTask(std::move(copy)));
+        TaskRef made = makeTaskFrom(t, [&](ProjectTask& c) {
+            c.start = std::move(start);
+            c.finish = std::move(finish);
+            c.isCritical = st.isCritical;
+            c.totalSlackMinutes = slack;
+            c.estimatedHours = hours;
+        });
+        s.leafValues[k].addLeaf(*made);
+        editor.set(r, std::move(made));
     }
 
     rollUp(s, editor, [&](ProjectTask const& t, Rollup const& leaves) -> TaskRef {
@@ -407,14 +408,14 @@ RescheduleResult rescheduleProject(ProjectRef const& project, Day today)
         if (start == t.start && finish == t.finish && t.isCritical == leaves.critical &&
             t.totalSlackMinutes == leaves.slack && t.estimatedHours == hours && t.percentComplete == percent)
             return nullptr;
-        ProjectTask copy = t;
-        copy.start = std::move(start);
-        copy.finish = std::move(finish);
-        copy.isCritical = leaves.critical;
-        copy.totalSlackMinutes = leaves.slack;
-        copy.estimatedHours = hours;
-        copy.percentComplete = percent;
-        return makeTask(std::move(copy));
+        return makeTaskFrom(t, [&](ProjectTask& c) {
+            c.start = std::move(start);
+            c.finish = std::move(finish);
+            c.isCritical = leaves.critical;
+            c.totalSlackMinutes = leaves.slack;
+            c.estimatedHours = hours;
+            c.percentComplete = percent;
+        });
     });
 
     TaskList tasks = editor.finish();
@@ -468,17 +469,17 @@ CriticalRecheck recheckCriticalPath(ProjectRef const& project, Day today)
         s.leafValues[k].critical = critical;
         s.leafValues[k].slack = slack;
         if (t.isCritical == critical && t.totalSlackMinutes == slack) continue;
-        ProjectTask copy = t;
-        copy.isCritical = critical;
-        copy.totalSlackMinutes = slack;
-        editor.set(r, makeTask(std::move(copy)));
+        editor.set(r, makeTaskFrom(t, [&](ProjectTask& c) {
+                       c.isCritical = critical;
+                       c.totalSlackMinutes = slack;
+                   }));
     }
     rollUp(s, editor, [&](ProjectTask const& t, Rollup const& leaves) -> TaskRef {
         if (t.isCritical == leaves.critical && t.totalSlackMinutes == leaves.slack) return nullptr;
-        ProjectTask copy = t;
-        copy.isCritical = leaves.critical;
-        copy.totalSlackMinutes = leaves.slack;
-        return makeTask(std::move(copy));
+        return makeTaskFrom(t, [&](ProjectTask& c) {
+            c.isCritical = leaves.critical;
+            c.totalSlackMinutes = leaves.slack;
+        });
     });
     TaskList tasks = editor.finish();
     if (tasks.sameAs(p.tasks)) {
