@@ -143,6 +143,7 @@ struct Scratch {
     std::vector<Edge> edges;
     std::vector<std::uint32_t> inStart, outStart, outEdges, fill, order, inDegree;
     std::vector<Day> dates;
+    std::vector<std::int64_t> counts;
 };
 
 std::string violationMessage(Constraint type, std::string const& es, std::string const& ef, std::string const& c)
@@ -238,7 +239,17 @@ void computeEngineSchedule(EngineInput const& input, Day today, ScheduleResult& 
     // Offsets count working days from the project start; a date on a day off
     // counts as the next working day, which the running count gives for free.
     std::int64_t const base = cal->workingBefore(ps);
-    auto offsetOf = [&](Day d) { return cal->workingBefore(d) - base; };
+    // Large plans keep their dates within a few years of their start: the
+    // running count of those days is taken once, into a table.
+    constexpr std::int64_t kBefore = 1024;
+    std::int64_t const span = n >= 4096 ? 4096 : 0;
+    std::vector<std::int64_t>& counts = scratch.counts;
+    counts.resize(static_cast<std::size_t>(span));
+    for (std::int64_t k = 0; k < span; ++k) counts[static_cast<std::size_t>(k)] = cal->workingBefore(ps - kBefore + k);
+    auto offsetOf = [&](Day d) {
+        std::int64_t k = static_cast<std::int64_t>(d) - ps + kBefore;
+        return (k >= 0 && k < span ? counts[static_cast<std::size_t>(k)] : cal->workingBefore(d)) - base;
+    };
     auto dateAt = [&](std::int64_t k) { return addWorkingDays(ps, k, cal); };
     std::int64_t const statusOffset = offsetOf(status);
     double const minutesPerDay = static_cast<double>(minutesPerWorkingDay(cal));

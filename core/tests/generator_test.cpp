@@ -55,8 +55,9 @@ TEST(Generator, HasTheShapeAsked)
 
 TEST(Generator, RescheduledPlansHonourTheirLinks)
 {
-    for (std::uint64_t seed : {1, 2, 3}) {
-        ProjectRef p = generatePlan({2000, seed});
+    // Sizes on both sides of the engine's day tables (used from 4,096 tasks).
+    for (auto [leaves, seed] : {std::pair<std::size_t, std::uint64_t>{2000, 1}, {2000, 2}, {6000, 3}}) {
+        ProjectRef p = generatePlan({leaves, seed});
         RescheduleResult r = rescheduleProject(p, kToday);
         ASSERT_FALSE(r.summary.cyclic);
         std::vector<std::string> problems = testing::scheduleProblems(*r.project);
