@@ -219,7 +219,10 @@ std::optional<std::string> XmlDocument::parse(std::string_view text, XmlNodeVisi
         return std::string("It holds no XML element.");
     if (result.status != pugi::status_ok) {
         auto const offset = static_cast<std::size_t>(std::max<std::ptrdiff_t>(0, result.offset));
-        if (result.status == pugi::status_end_element_mismatch && offset + 1 >= text.size())
+        // Whatever the parser met, a text that ends there, or whose markup at
+        // that point is never closed, was cut short.
+        bool const cutShort = offset + 1 >= text.size() || text.find('>', offset) == std::string_view::npos;
+        if (result.status != pugi::status_out_of_memory && cutShort)
             return "The XML ends before its elements are closed (" + positionText(text, offset) +
                    "); the file may be cut short.";
         return "The XML is not well formed: " + describeStatus(result.status) + " (" + positionText(text, offset) + ").";
