@@ -19,9 +19,9 @@ describe('the bridge in a browser', () => {
       const before = core.heldCount();
       const documentA = core.openScope();
       const { plan } = readProjectXml(core, bytes, documentA);
+      const sameInA = documentA.hold(plan) === plan && !plan.released;
       const documentB = core.openScope();
       const sameInB = documentB.hold(plan) === plan;
-      const sameInA = documentA.hold(plan) === plan;
       const held = [core.heldCount() - before, documentA.size, documentB.size];
       documentA.close();
       const rowsAfterA = plan.taskCount();
@@ -32,8 +32,11 @@ describe('the bridge in a browser', () => {
       } catch (error) {
         afterB = (error as Error).message;
       }
+      const closed = core.openScope();
+      closed.close();
+      const intoClosed = readProjectXml(core, bytes, closed).plan.released;
       const other = readProjectXml(core, bytes, core.openScope()).plan;
-      return { sameInB, sameInA, held, rowsAfterA, released: plan.released, afterB, left: core.heldCount() - before, fresh: other !== plan && other.id > plan.id };
+      return { sameInB, sameInA, held, rowsAfterA, released: plan.released, afterB, intoClosed, left: core.heldCount() - before, fresh: other !== plan && other.id > plan.id };
     });
     expect(result).toEqual({
       sameInB: true,
@@ -42,6 +45,7 @@ describe('the bridge in a browser', () => {
       rowsAfterA: 19,
       released: true,
       afterB: 'The plan is no longer open.',
+      intoClosed: true,
       left: 1,
       fresh: true,
     });

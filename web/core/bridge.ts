@@ -58,6 +58,11 @@ export class CoreHandle {
   }
 }
 
+function released<T extends CoreHandle>(handle: T): T {
+  handle.markReleased();
+  return handle;
+}
+
 /** What one document holds in the core; `close` releases all of it. */
 export class HandleScope {
   readonly #held = new Set<number>();
@@ -71,15 +76,17 @@ export class HandleScope {
     return this.#held.size;
   }
 
-  /** @internal The core answered a hold of `id` on behalf of this scope. */
-  take(id: number): boolean {
-    if (this.#closed || this.#held.has(id)) {
-      // One hold per scope: an extra hold (or one for a closed scope) is undone.
-      this.core.releaseHold(id);
-      return !this.#closed;
-    }
+  /**
+   * @internal Files a hold the core just answered for `id`: 'added' when the
+   * scope keeps it; 'duplicate' when the scope already held the value, and
+   * 'closed' when the scope is closed; in both of those the caller undoes the
+   * hold in the core.
+   */
+  take(id: number): 'added' | 'duplicate' | 'closed' {
+    if (this.#closed) return 'closed';
+    if (this.#held.has(id)) return 'duplicate';
     this.#held.add(id);
-    return true;
+    return 'added';
   }
 
   /** Holds a value another scope holds too (a plan two documents show, say). */
@@ -123,12 +130,19 @@ export class ScheduleCore {
    * when the value is already held, else a new one made by `make`.
    */
   adopt<T extends CoreHandle>(id: number, scope: HandleScope, make: (id: number) => T): T {
-    const known = this.#objects.get(id);
-    const handle = (known?.handle as T | undefined) ?? make(id);
-    if (!known) this.#objects.set(id, { handle, holds: 0 });
-    if (scope.take(id)) this.#objects.get(id)!.holds += 1;
-    else if (!known) this.#forget(id);
-    return handle;
+    let entry = this.#objects.get(id);
+    const taken = scope.take(id);
+    if (taken !== 'added') {
+      // One hold per scope: the core's extra hold is undone at once.
+      this.module._vx_release(id);
+      return (entry?.handle as T | undefined) ?? released(make(id));
+    }
+    if (!entry) {
+      entry = { handle: make(id), holds: 0 };
+      this.#objects.set(id, entry);
+    }
+    entry.holds += 1;
+    return entry.handle as T;
   }
 
   /** @internal One scope lets go of `id`. */
