@@ -15,6 +15,12 @@ declare const self: DedicatedWorkerGlobalScope;
 let queue: Promise<void> = Promise.resolve();
 let broken = false;
 
+// The module is fetched, compiled and instantiated as soon as the worker
+// starts, while the page is still waiting for a file: the first parse then
+// finds it ready. A failure to load surfaces at the first request.
+const coreReady = loadCore();
+coreReady.catch(() => {});
+
 function failWorker(error: unknown): void {
   broken = true;
   setTimeout(() => {
@@ -26,7 +32,7 @@ async function handle(request: ParseRequest): Promise<void> {
   if (broken) return;
   let core;
   try {
-    core = await loadCore();
+    core = await coreReady;
   } catch (error) {
     failWorker(error);
     return;

@@ -145,16 +145,24 @@ export function createProjectXmlParser(options: ParserOptions = {}): ProjectXmlP
 
   let makeWorker = createWorker;
 
+  function ensureWorker(): void {
+    if (worker || !makeWorker) return;
+    try {
+      worker = startWorker(makeWorker);
+    } catch {
+      // The page cannot start workers after all (a policy, say): read here.
+      makeWorker = null;
+    }
+  }
+
+  // The worker starts with the parser, not with the first file: loading and
+  // compiling its module then overlaps whatever the page does before the
+  // user picks a file. After a failure the next one starts at the next parse.
+  ensureWorker();
+
   return {
     parse(input, scope) {
-      if (!worker && makeWorker) {
-        try {
-          worker = startWorker(makeWorker);
-        } catch {
-          // The page cannot start workers after all (a policy, say): read here.
-          makeWorker = null;
-        }
-      }
+      ensureWorker();
       if (!worker) return parseInPage(input, scope);
       const id = ++nextId;
       const running = worker;

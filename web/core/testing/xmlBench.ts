@@ -32,6 +32,8 @@ try {
       return performance.now() - start;
     };
 
+    // The parser is made before the file is fetched, as the page makes it at
+    // start-up: its worker loads while the file is read.
     const small = await fetchBytes('/bench/plan-10k.xml');
     const first = performance.now();
     await openOnce(small); // starts the worker and compiles its module
@@ -70,7 +72,9 @@ try {
   console.log(`jsparse_10k_fast_xml_parser_ms: ${figures.fastXmlParserMs.toFixed(1)}`);
   console.log(`jsparse_10k_first_ms: ${figures.firstJsMs.toFixed(1)}`);
   console.log(`open_10k_page_vs_jsparse: ${(jsParse / figures.open10k.ms).toFixed(2)}`);
-  console.log(`open_10k_page_vs_jsparse_first: ${(figures.firstJsMs / figures.open10k.ms).toFixed(2)}`);
+  // Like with like: the first open (worker start-up included) against the
+  // parsers' first parse.
+  console.log(`open_10k_page_vs_jsparse_first: ${(figures.firstJsMs / figures.coldMs).toFixed(2)}`);
 } finally {
   await h.close();
 }
