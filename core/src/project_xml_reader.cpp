@@ -23,27 +23,51 @@ constexpr std::string_view untitledTask = "Untitled Task";
 // Children of one element by name: a single pass over the children files the
 // first element of each wanted name in its slot, and hands every element of a
 // repeated name to a callback. Element names are matched literally.
+//
+// A task has some thirty fields and a file holds tens of thousands of tasks,
+// so each child's name is found by a small open-addressed hash over its
+// length and three of its bytes (built at compile time) rather than by
+// comparing it with every wanted name in turn.
 template <std::size_t N>
 class NameTable {
 public:
-    explicit constexpr NameTable(std::array<std::string_view, N> names) : names_(names) {}
+    explicit constexpr NameTable(std::array<std::string_view, N> names) : names_(names)
+    {
+        for (auto& slot : slots_) slot = -1;
+        for (std::size_t i = 0; i < N; ++i) {
+            std::size_t at = hash(names[i].data(), names[i].size());
+            while (slots_[at] >= 0) at = (at + 1) & (kSlots - 1);
+            slots_[at] = static_cast<signed char>(i);
+        }
+    }
 
-    // Element names are NUL-terminated; comparing byte by byte against each
-    // candidate saves measuring the name first.
     int find(char const* name) const
     {
-        for (std::size_t i = 0; i < N; ++i) {
-            std::string_view const candidate = names_[i];
-            if (candidate[0] != name[0]) continue;
-            std::size_t k = 1;
-            while (k < candidate.size() && name[k] == candidate[k]) ++k;
-            if (k == candidate.size() && name[k] == '\0') return static_cast<int>(i);
+        std::size_t size = 0;
+        while (name[size] != '\0') ++size;
+        std::string_view const wanted(name, size);
+        for (std::size_t at = hash(name, size);; at = (at + 1) & (kSlots - 1)) {
+            int const i = slots_[at];
+            if (i < 0) return -1;
+            if (names_[static_cast<std::size_t>(i)] == wanted) return i;
         }
-        return -1;
     }
 
 private:
+    // At most a quarter full, so that a name that is not wanted (most files
+    // carry many fields the reader ignores) meets an empty slot quickly.
+    static constexpr std::size_t kSlots = 128;
+    static_assert(N * 4 <= kSlots);
+
+    static constexpr std::size_t hash(char const* s, std::size_t size)
+    {
+        if (size == 0) return 0;
+        auto const byte = [&](std::size_t i) { return static_cast<std::size_t>(static_cast<unsigned char>(s[i])); };
+        return (size * 37 + byte(0) * 11 + byte(size / 2) * 5 + byte(size - 1)) & (kSlots - 1);
+    }
+
     std::array<std::string_view, N> names_;
+    std::array<signed char, kSlots> slots_{};
 };
 
 template <std::size_t N>

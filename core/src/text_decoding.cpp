@@ -11,10 +11,17 @@ namespace {
 
 constexpr std::uint32_t replacement = 0xFFFD;
 
-// Position of the first byte that is not plain ASCII, checked eight at a time.
+// Position of the first byte that is not plain ASCII. Files are mostly
+// ASCII markup, so 32 bytes are checked at a time, then eight at a time.
 std::size_t asciiPrefix(std::string_view bytes)
 {
     std::size_t pos = 0;
+    while (pos + 32 <= bytes.size()) {
+        std::uint64_t words[4];
+        std::memcpy(words, bytes.data() + pos, 32);
+        if ((words[0] | words[1] | words[2] | words[3]) & 0x8080808080808080ull) break;
+        pos += 32;
+    }
     while (pos + 8 <= bytes.size()) {
         std::uint64_t word;
         std::memcpy(&word, bytes.data() + pos, 8);
