@@ -25,6 +25,10 @@ struct Reading {
     ProjectXmlReader reader;
     std::string decoded;
     std::vector<std::string> names;  // the inventory of the last file read
+    // In the parse worker, the plan whose snapshot was last answered: freeing
+    // it waits until the snapshot is on its way (vx_xml_drop_read), so that
+    // the page does not wait for it.
+    ProjectRef snapshotted;
 };
 
 Reading& reading()
@@ -87,7 +91,15 @@ EMSCRIPTEN_KEEPALIVE char const* vx_xml_read_snapshot(char const* bytes, std::ui
     auto const snapshotSize = static_cast<std::uint32_t>(out.size() - 4);
     for (int i = 0; i < 4; ++i) out[static_cast<std::size_t>(i)] = static_cast<char>(snapshotSize >> (8 * i));
     out.append(joinLines(inventory.take()));
+    r.snapshotted = std::move(read.project);
     return answer(std::move(out));
+}
+
+// In the parse worker, once the last snapshot was sent: frees the plan it was
+// taken from.
+EMSCRIPTEN_KEEPALIVE void vx_xml_drop_read()
+{
+    reading().snapshotted.reset();
 }
 
 // In the page: a snapshot from the worker to a plan the page holds.

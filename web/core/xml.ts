@@ -8,6 +8,7 @@ declare module './bridge' {
   interface CoreModule {
     _vx_xml_read(bytes: number, size: number): number;
     _vx_xml_read_snapshot(bytes: number, size: number): number;
+    _vx_xml_drop_read(): void;
     _vx_plan_adopt_snapshot(bytes: number, size: number): number;
     _vx_xml_write(plan: number): number;
     _vx_xml_element_names(text: number, size: number): number;
@@ -54,6 +55,14 @@ export function readProjectXmlSnapshot(
   const snapshot = result.slice(4, 4 + snapshotSize).buffer as ArrayBuffer;
   const names = new TextDecoder().decode(result.subarray(4 + snapshotSize));
   return { snapshot, sourceElements: lines(names) };
+}
+
+/**
+ * In the parse worker, after the snapshot was sent: frees the plan it was
+ * taken from (kept until then so that freeing it does not delay the reply).
+ */
+export function dropReadPlan(core: ScheduleCore): void {
+  core.module._vx_xml_drop_read();
 }
 
 /** In the page: the plan of a snapshot from the parse worker, held in `scope`. */

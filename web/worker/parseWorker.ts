@@ -7,7 +7,7 @@
 // so the page's error handler sees it, fails every pending parse and starts a
 // fresh worker for the next one. A module that trapped is never used again.
 import { loadCore } from '../core/bridge';
-import { ReadRefused, readProjectXmlSnapshot } from '../core/xml';
+import { dropReadPlan, ReadRefused, readProjectXmlSnapshot } from '../core/xml';
 import type { ParseReply, ParseRequest } from './protocol';
 
 declare const self: DedicatedWorkerGlobalScope;
@@ -49,6 +49,12 @@ async function handle(request: ParseRequest): Promise<void> {
     reply = { id: request.id, ok: false, message: error.message };
   }
   self.postMessage(reply, reply.ok ? [reply.snapshot] : []);
+  if (!reply.ok) return;
+  try {
+    dropReadPlan(core);
+  } catch (error) {
+    failWorker(error);
+  }
 }
 
 self.onmessage = (event: MessageEvent<ParseRequest>) => {
