@@ -118,57 +118,57 @@ bool isSimpleException(CalendarException const& e)
 
 namespace {
 
-// One list, last in first out: the records of a new plan then lie next to
-// each other, which later passes over the plan feel more than the lock. No
-// general-purpose allocator work and no fresh pages once a plan of that size
-// has been held.
+// One stack of free blocks, last in first out: the records of a new plan then
+// lie next to each other, which later passes over the plan feel more than the
+// lock. No general-purpose allocator work and no fresh pages once a plan of
+// that size has been held. The free blocks' addresses sit in an array rather
+// than in a list threaded through the blocks: taking a block then reads the
+// array, not the block a long-freed record left cold, so a run of takes does
+// not wait on one cache miss after another.
 class RecordPool {
 public:
     static constexpr std::size_t kBlock = detail::kRecordBlock;
+    static constexpr std::size_t kAhead = 8;
     void* take()
     {
         std::lock_guard<std::mutex> lock(mutex_);
-        if (!free_) grow();
-        Node* n = free_;
-        free_ = n->next;
-        --freeCount_;
-        return n;
+        if (free_.empty()) grow();
+        void* p = free_.back();
+        free_.pop_back();
+        // Records are made in runs (a reschedule renews most of a plan), and a
+        // free block is usually cold: start fetching the one a few takes
+        // ahead, for writing, so its misses overlap this record's copy.
+        if (free_.size() >= kAhead) {
+            auto const* next = static_cast<char const*>(free_[free_.size() - kAhead]);
+            for (std::size_t line = 0; line < kBlock; line += 64) __builtin_prefetch(next + line, 1);
+        }
+        return p;
     }
     void give(void* p)
     {
         std::lock_guard<std::mutex> lock(mutex_);
-        Node* n = static_cast<Node*>(p);
-        n->next = free_;
-        free_ = n;
-        ++freeCount_;
+        // Room for every block is reserved as slabs are added, so this never allocates.
+        free_.push_back(p);
     }
     RecordPoolUse use()
     {
         std::lock_guard<std::mutex> lock(mutex_);
-        return {(totalCount_ - freeCount_) * kBlock, freeCount_ * kBlock};
+        return {(totalCount_ - free_.size()) * kBlock, free_.size() * kBlock};
     }
 
 private:
-    struct Node {
-        Node* next;
-    };
     void grow()
     {
         constexpr std::size_t kPerSlab = 256;
         auto* slab = static_cast<unsigned char*>(::operator new(kBlock * kPerSlab, std::align_val_t(16)));
         slabs_.push_back(slab);
-        for (std::size_t i = kPerSlab; i-- > 0;) {
-            Node* n = reinterpret_cast<Node*>(slab + i * kBlock);
-            n->next = free_;
-            free_ = n;
-        }
         totalCount_ += kPerSlab;
-        freeCount_ += kPerSlab;
+        if (free_.capacity() < totalCount_) free_.reserve(std::max(totalCount_, free_.capacity() * 2));
+        for (std::size_t i = kPerSlab; i-- > 0;) free_.push_back(slab + i * kBlock);
     }
     std::mutex mutex_;
-    Node* free_ = nullptr;
+    std::vector<void*> free_;
     std::size_t totalCount_ = 0;
-    std::size_t freeCount_ = 0;
     std::vector<unsigned char*> slabs_;  // kept for the life of the process
 };
 
