@@ -10,58 +10,75 @@ namespace {
 constexpr std::uint32_t kNone = 0xFFFFFFFFu;
 constexpr int kAhead = 8;  // rows fetched ahead of a pass over the records
 
+// A link as a row gives it, copied out of the record with its uid's hash
+// taken, so resolving it later reads neither the record nor its link list.
+struct RowLink {
+    std::uint32_t row;
+    LinkType type;
+    double lagDays;
+    std::optional<std::int64_t> lagMinutes;
+    std::string_view predecessorUid;  // in the plan's link list, which outlives the read
+    std::size_t hash;
+};
+
 // The outline of a plan, read in one pass over its records: each row's
 // record and level, where its subtree ends, whether it is a leaf and its
-// place among the leaves, the rows that carry links, and a uid index.
+// place among the leaves, the links of every row, and a uid index. Each leaf
+// is handed to a visitor while its record is still in cache, so the plan's
+// records are walked once however many facts are taken from them.
 struct Outline {
     std::vector<TaskRef const*> refs;
     std::vector<int> levels;
     std::vector<std::uint32_t> end;
     std::vector<std::uint32_t> leafAt;  // kNone for rows with subtasks
     std::vector<std::uint32_t> leafRows;
-    std::vector<std::pair<std::uint32_t, List<PredecessorLink> const*>> linked;
+    std::vector<RowLink> links;
     std::vector<std::uint32_t> stack;
     std::shared_ptr<TextIndex const> uids;
 
-    void read(TaskList const& tasks)
+    template <class Leaf>
+    void read(TaskList const& tasks, Leaf&& leaf)
     {
         std::size_t n = tasks.size();
         refs.clear();
         levels.clear();
-        linked.clear();
+        links.clear();
         leafRows.clear();
         refs.reserve(n);
         levels.reserve(n);
-        auto ahead = tasks.begin();
-        for (int i = 0; i < kAhead && ahead != tasks.end(); ++i) ++ahead;
-        for (auto it = tasks.begin(); it != tasks.end(); ++it) {
-            // Records lie wherever they were made; fetching a few rows ahead
-            // hides most of the wait for them.
-            if (ahead != tasks.end()) {
-                __builtin_prefetch(ahead.ref().get());
-                __builtin_prefetch(reinterpret_cast<char const*>(ahead.ref().get()) + 64);
-                ++ahead;
+        leafAt.assign(n, kNone);
+        // The chunks of the list first: a dense walk that does not touch records.
+        for (auto it = tasks.begin(); it != tasks.end(); ++it) refs.push_back(&it.ref());
+        // Then the records, which lie wherever they were made: each is fetched
+        // two strides ahead, and its link list one stride ahead once the
+        // record's own line has come in.
+        auto addLeaf = [&](std::size_t r) {
+            leafAt[r] = static_cast<std::uint32_t>(leafRows.size());
+            leafRows.push_back(static_cast<std::uint32_t>(r));
+            leaf(task(r));
+        };
+        for (std::size_t r = 0; r < n; ++r) {
+            if (r + 2 * kAhead < n) prefetch(r + 2 * kAhead);
+            if (r + kAhead < n) __builtin_prefetch(task(r + kAhead).predecessorLinks.begin());
+            ProjectTask const& t = task(r);
+            for (PredecessorLink const& link : t.predecessorLinks) {
+                std::string_view uid = link.predecessorUid.view();
+                links.push_back({static_cast<std::uint32_t>(r), link.type, link.lagDays, link.lagMinutes, uid,
+                                 hashText(uid)});
             }
-            ProjectTask const& t = *it;
-            if (!t.predecessorLinks.empty())
-                linked.emplace_back(static_cast<std::uint32_t>(refs.size()), &t.predecessorLinks);
-            refs.push_back(&it.ref());
             levels.push_back(t.outlineLevel);
+            // A row is a leaf when the next one is not deeper.
+            if (r > 0 && levels[r] <= levels[r - 1]) addLeaf(r - 1);
         }
+        if (n > 0) addLeaf(n - 1);
         uids = tasks.uidIndex();
         end.resize(n);
-        leafAt.assign(n, kNone);
         // The subtree of a row ends at the next row that is not deeper.
         stack.clear();
         for (std::size_t r = n; r-- > 0;) {
             while (!stack.empty() && levels[stack.back()] > levels[r]) stack.pop_back();
             end[r] = stack.empty() ? static_cast<std::uint32_t>(n) : stack.back();
             stack.push_back(static_cast<std::uint32_t>(r));
-        }
-        for (std::size_t r = 0; r < n; ++r) {
-            if (r + 1 < n && levels[r + 1] > levels[r]) continue;
-            leafAt[r] = static_cast<std::uint32_t>(leafRows.size());
-            leafRows.push_back(static_cast<std::uint32_t>(r));
         }
     }
     ProjectTask const& task(std::size_t r) const { return **refs[r]; }
@@ -185,27 +202,23 @@ void dropRepeatedLinks(std::vector<EngineLink>& links, std::unordered_set<std::u
 }
 
 // The engine's input for a plan: one task per leaf, in row order, with the
-// links of every row spread to the leaves.
+// links of every row spread to the leaves. The leaves' own facts are taken
+// during the outline's read, while each record is in cache.
 void buildInput(Project const& project, CalendarRef const& calendar, Scratch& s)
 {
-    Outline const& outline = s.outline;
+    Outline& outline = s.outline;
     EngineInput& input = s.input;
     double const m = minutesPerDayOf(project);
     EngineCalendar const* cal = calendar.get();
     double const minutesPerDay = static_cast<double>(minutesPerWorkingDay(cal));
     input.calendar = calendar;
     input.calendarName = calendarNameOf(project, m);
-    std::size_t const leaves = outline.leafRows.size();
     input.tasks.clear();
-    input.tasks.resize(leaves);
     input.ids.clear();
-    input.ids.reserve(leaves);
 
     std::optional<Day> start = project.startDate.day();
-    for (std::size_t k = 0; k < leaves; ++k) {
-        if (k + kAhead < leaves) outline.prefetch(outline.leafRows[k + kAhead]);
-        ProjectTask const& t = outline.task(outline.leafRows[k]);
-        EngineTask& e = input.tasks[k];
+    outline.read(project.tasks, [&](ProjectTask const& t) {
+        EngineTask& e = input.tasks.emplace_back();
         input.ids.push_back(t.uid);
         e.startDate = t.start.day();
         e.dueDate = t.finish.day();
@@ -228,27 +241,29 @@ void buildInput(Project const& project, CalendarRef const& calendar, Scratch& s)
         e.constraintType = t.constraintType;
         e.constraintDate = t.constraintDate.day();
         e.deadline = t.deadline.day();
-    }
+    });
+    std::size_t const leaves = outline.leafRows.size();
     input.projectStart = start;
     input.statusDate = start;
 
     // A link from or to a summary binds every leaf of it.
     std::vector<EngineLink>& received = s.received;
     received.clear();
-    for (auto const& entry : outline.linked) {
-        std::size_t const row = entry.first;
-        for (PredecessorLink const& link : *entry.second) {
-            std::int64_t from = outline.uids->find(link.predecessorUid.view());
-            if (from < 0) continue;
-            double lagMinutes = link.lagMinutes ? static_cast<double>(*link.lagMinutes) : roundHalf(link.lagDays * m);
-            std::int64_t lagDays = clampToInt64(roundHalf(link.lagDays));
-            outline.forLeaves(static_cast<std::size_t>(from), [&](std::size_t p) {
-                outline.forLeaves(row, [&](std::size_t leaf) {
-                    if (p != leaf)
-                        received.push_back({outline.leafAt[p], outline.leafAt[leaf], link.type, lagDays, lagMinutes});
-                });
+    TextIndex const& uids = *outline.uids;
+    std::vector<RowLink> const& links = outline.links;
+    for (std::size_t i = 0; i < links.size(); ++i) {
+        if (i + kAhead < links.size()) uids.prefetch(links[i + kAhead].hash);
+        RowLink const& link = links[i];
+        std::int64_t from = uids.find(link.predecessorUid, link.hash);
+        if (from < 0) continue;
+        double lagMinutes = link.lagMinutes ? static_cast<double>(*link.lagMinutes) : roundHalf(link.lagDays * m);
+        std::int64_t lagDays = clampToInt64(roundHalf(link.lagDays));
+        outline.forLeaves(static_cast<std::size_t>(from), [&](std::size_t p) {
+            outline.forLeaves(link.row, [&](std::size_t leaf) {
+                if (p != leaf)
+                    received.push_back({outline.leafAt[p], outline.leafAt[leaf], link.type, lagDays, lagMinutes});
             });
-        }
+        });
     }
     // Grouped by successor, keeping the order each leaf received its links.
     std::vector<std::uint32_t>& startOf = s.startOf;
@@ -265,7 +280,6 @@ void buildInput(Project const& project, CalendarRef const& calendar, Scratch& s)
 Scratch& readPlan(Project const& project, CalendarRef const& calendar)
 {
     Scratch& s = scratch();
-    s.outline.read(project.tasks);
     buildInput(project, calendar, s);
     return s;
 }

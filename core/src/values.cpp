@@ -178,10 +178,10 @@ void TextIndex::assign(std::vector<std::string_view> const& keys)
     }
 }
 
-std::int64_t TextIndex::find(std::string_view k) const noexcept
+std::int64_t TextIndex::find(std::string_view k, std::size_t hash) const noexcept
 {
     if (slots_.empty()) return -1;
-    std::uint64_t h = hashText(k);
+    std::uint64_t h = hash;
     std::uint32_t tag = tagOf(h);
     std::size_t slot = h & mask_;
     while (true) {

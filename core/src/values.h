@@ -211,7 +211,15 @@ public:
     // Rebuilds the index over new keys, reusing its memory.
     void assign(std::vector<std::string_view> const& keys);
     // The first position of the key, or -1.
-    std::int64_t find(std::string_view key) const noexcept;
+    std::int64_t find(std::string_view key) const noexcept { return find(key, hashText(key)); }
+    // The same with the key's hashText already taken: a caller with many keys
+    // hashes them in a pass of their own and fetches slots ahead (`prefetch`),
+    // so a run of look-ups in a large index does not wait on each one in turn.
+    std::int64_t find(std::string_view key, std::size_t hash) const noexcept;
+    void prefetch(std::size_t hash) const noexcept
+    {
+        if (!slots_.empty()) __builtin_prefetch(&slots_[hash & mask_]);
+    }
     std::size_t size() const noexcept { return size_; }
     // Some key was given more than once (only its first position is found).
     bool hasRepeats() const noexcept { return repeats_; }
