@@ -399,7 +399,19 @@ DateDrivers analyzeDateDrivers(Project const& project)
         return at < 0 ? std::int64_t{-1} : rowOf[static_cast<std::size_t>(at)];
     });
 
+    // Each leaf's record and link list are read below; in a large plan they
+    // lie far apart, so both are fetched a few leaves ahead (the list once the
+    // record that points to it has come in).
+    constexpr std::size_t kAhead = 8;
+    auto recordAt = [&](std::size_t i) -> ProjectTask const* {
+        return i < n && rowOf[i] >= 0 ? rows.ref(static_cast<std::size_t>(rowOf[i])).get() : nullptr;
+    };
     for (std::size_t i = 0; i < n; ++i) {
+        if (auto const* ahead = recordAt(i + 2 * kAhead)) {
+            __builtin_prefetch(ahead);
+            __builtin_prefetch(reinterpret_cast<char const*>(ahead) + 64);
+        }
+        if (auto const* ahead = recordAt(i + kAhead)) __builtin_prefetch(ahead->predecessorLinks.begin());
         ScheduleInputTask const& task = tasks[i];
         DateDrive& drive = out.drives[i];
         auto const positions = out.predecessorPositions(i);
