@@ -55,7 +55,7 @@ void BM_RescheduleSettled(benchmark::State& state)
     for (int i = 0; i < 3; ++i) plan = rescheduleProject(plan, kToday).project;
     timeMaking(state, [&] { return rescheduleProject(plan, kToday); });
 }
-BENCHMARK(BM_RescheduleSettled)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RescheduleSettled)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 // The first reschedule of a plan, run alone in a fresh process: memory never
 // touched before and no uid index yet.
