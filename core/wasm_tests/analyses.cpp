@@ -8,6 +8,7 @@
 #include "quality_texts.h"
 #include "support/plan_generator.h"
 #include "version_compare.h"
+#include "support/plain_checks.h"
 
 #include <chrono>
 #include <cstdio>
@@ -15,15 +16,7 @@
 
 namespace {
 
-int failures = 0;
-
-void check(bool ok, char const* what)
-{
-    if (!ok) {
-        std::printf("FAILED: %s\n", what);
-        ++failures;
-    }
-}
+using vx::test::check;
 
 vx::ProjectTask task(std::string const& uid, std::string const& day)
 {
@@ -127,6 +120,6 @@ int main()
     check(same.tasks.empty() && same.matching.matchRate == 1, "a plan compared with itself");
     std::printf("10k plan: drivers %.1f ms, quality %.1f ms, self-comparison %.1f ms\n", driversMs, qualityMs, compareMs);
 
-    if (failures == 0) std::printf("analyses: all checks passed\n");
-    return failures == 0 ? 0 : 1;
+    if (vx::test::checkFailures() == 0) std::printf("analyses: all checks passed\n");
+    return vx::test::exitCode();
 }

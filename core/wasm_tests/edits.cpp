@@ -7,21 +7,14 @@
 #include "task_links.h"
 #include "task_query.h"
 #include "unicode_text.h"
+#include "support/plain_checks.h"
 
 #include <cstdio>
 #include <string>
 
 namespace {
 
-int failures = 0;
-
-void check(bool ok, char const* what)
-{
-    if (!ok) {
-        std::printf("FAILED: %s\n", what);
-        ++failures;
-    }
-}
+using vx::test::check;
 
 vx::ProjectTask task(char const* uid, char const* name, char const* start, char const* finish)
 {
@@ -84,7 +77,7 @@ int main()
     }
     check(linkRefusal(TaskList(std::move(chain)), "99999", "0").has_value(), "a loop at the end of a long chain");
 
-    if (failures == 0)
+    if (vx::test::checkFailures() == 0)
         std::printf("edits: all checks passed\n");
-    return failures == 0 ? 0 : 1;
+    return vx::test::exitCode();
 }

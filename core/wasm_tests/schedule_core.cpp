@@ -7,6 +7,7 @@
 #include "reschedule.h"
 #include "support/plan_generator.h"
 #include "support/schedule_checks.h"
+#include "support/plain_checks.h"
 
 #include <algorithm>
 #include <chrono>
@@ -19,15 +20,7 @@ namespace {
 using namespace vx;
 
 Day const kToday = *dayFromCivil(2024, 1, 8);
-int failures = 0;
-
-void check(bool ok, char const* what)
-{
-    if (!ok) {
-        std::printf("FAIL: %s\n", what);
-        ++failures;
-    }
-}
+using vx::test::check;
 
 void checkGeneratedPlans()
 {
@@ -95,6 +88,6 @@ int main(int argc, char** argv)
     }
     checkGeneratedPlans();
     checkSmallPlan();
-    if (failures == 0) std::printf("schedule core under WebAssembly: all checks passed\n");
-    return failures == 0 ? 0 : 1;
+    if (vx::test::checkFailures() == 0) std::printf("schedule core under WebAssembly: all checks passed\n");
+    return vx::test::exitCode();
 }

@@ -4,6 +4,7 @@
 
 #include "project_xml_reader.h"
 #include "project_xml_writer.h"
+#include "support/plain_checks.h"
 
 #include <cstdio>
 #include <dirent.h>
@@ -14,15 +15,7 @@
 
 namespace {
 
-int failures = 0;
-
-void check(bool ok, std::string const& what)
-{
-    if (!ok) {
-        ++failures;
-        std::printf("FAIL %s\n", what.c_str());
-    }
-}
+using vx::test::check;
 
 std::string readFile(std::string const& path)
 {
@@ -91,6 +84,6 @@ int main()
         closedir(d);
     }
     check(files >= 13, "found the sample files in " + dir);
-    std::printf("xml_reader: %d sample files, %d failures\n", files, failures);
-    return failures == 0 ? 0 : 1;
+    std::printf("xml_reader: %d sample files, %d failures\n", files, vx::test::checkFailures());
+    return vx::test::exitCode();
 }
