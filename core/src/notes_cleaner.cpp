@@ -192,7 +192,8 @@ std::string removeControlSymbols(std::string_view text)
 {
     return rewrite(text, "\\", [&](std::size_t slash, std::string&) {
         if (slash + 1 >= text.size() || isAsciiLetter(text[slash + 1])) return noMatch;
-        std::size_t const length = utf8Length(text[slash + 1]);
+        // A character cut short at the end of the notes is as long as what is left of it.
+        std::size_t const length = std::min(utf8Length(text[slash + 1]), text.size() - (slash + 1));
         if (leadingWhiteSpace(text.substr(slash + 1, length)) > 0) return noMatch;
         return slash + 1 + length;
     });

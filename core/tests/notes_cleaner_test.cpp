@@ -40,6 +40,8 @@ INSTANTIATE_TEST_SUITE_P(
                   "{\\rtf1 caf\\'e9 \\'93q\\'94 a\\'96b \\'85 \\'41}", "caf \"q\" a-b ... A", true},
         NotesCase{"rtf_after_leading_space", "  \n{\\rtf1 Hello\\par\\par\\par\\par World}", "Hello\n\nWorld", true},
         NotesCase{"rtf_sect_tab_and_symbols", "{\\rtf1 a\\tab b\\sect c\\~d\\{e\\}}", "a\tb\n\ncde", true},
+        // A backslash before a UTF-8 character cut off by the end of the notes.
+        NotesCase{"rtf_control_symbol_cut_short_at_the_end", "{\\rtf1 Ship\\\xE8", "Ship", true},
         NotesCase{"rtf_escaped_brace_inside_skipped_group", "{\\rtf1{\\info{\\title a\\}b}}Text}", "Text", true},
         NotesCase{"html_paragraphs", "<p>One</p><p>Two</p>", "One\n\nTwo", true},
         NotesCase{"html_list", "<ul><li>a</li><li>b</li></ul>", "- a\n- b", true},
