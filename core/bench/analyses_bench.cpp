@@ -18,14 +18,6 @@ using namespace vx;
 
 Day const kToday = *dayFromCivil(2024, 3, 4);
 
-ProjectRef const& planOf(std::size_t leaves)
-{
-    static std::map<std::size_t, ProjectRef> plans;
-    auto& p = plans[leaves];
-    if (!p) p = testing::generatePlan({leaves, 1});
-    return p;
-}
-
 // The same plan with every other leaf changed: moved a working day, longer,
 // renamed or re-linked in turn, so every kind of field change appears.
 ProjectRef const& changedVersionOf(std::size_t leaves)
@@ -33,7 +25,7 @@ ProjectRef const& changedVersionOf(std::size_t leaves)
     static std::map<std::size_t, ProjectRef> versions;
     auto& v = versions[leaves];
     if (v) return v;
-    ProjectRef const& base = planOf(leaves);
+    ProjectRef const& base = testing::sharedPlan(leaves);
     CalendarRef const calendar = engineCalendar(*base);
     TaskList::Editor editor(base->tasks);
     std::size_t leaf = 0;
@@ -66,7 +58,7 @@ ProjectRef const& changedVersionOf(std::size_t leaves)
 
 void BM_Drivers(benchmark::State& state)
 {
-    ProjectRef const& plan = planOf(static_cast<std::size_t>(state.range(0)));
+    ProjectRef const& plan = testing::sharedPlan(static_cast<std::size_t>(state.range(0)));
     for (auto _ : state) {
         DateDrivers d = analyzeDateDrivers(*plan);
         benchmark::DoNotOptimize(d.drives.size());
@@ -76,7 +68,7 @@ BENCHMARK(BM_Drivers)->Name("Analyses/Drivers")->Arg(10000)->Arg(100000)->Unit(b
 
 void BM_Quality(benchmark::State& state)
 {
-    ProjectRef const& plan = planOf(static_cast<std::size_t>(state.range(0)));
+    ProjectRef const& plan = testing::sharedPlan(static_cast<std::size_t>(state.range(0)));
     for (auto _ : state) {
         QualityReport r = checkScheduleQuality(*plan, {}, kToday);
         benchmark::DoNotOptimize(r.summary.failed);
@@ -87,7 +79,7 @@ BENCHMARK(BM_Quality)->Name("Analyses/Quality")->Arg(10000)->Arg(100000)->Unit(b
 void BM_Compare(benchmark::State& state)
 {
     auto const leaves = static_cast<std::size_t>(state.range(0));
-    ProjectRef const& before = planOf(leaves);
+    ProjectRef const& before = testing::sharedPlan(leaves);
     ProjectRef const& after = changedVersionOf(leaves);
     std::size_t changed = 0;
     for (auto _ : state) {

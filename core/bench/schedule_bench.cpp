@@ -20,14 +20,6 @@ using namespace vx;
 
 Day const kToday = *dayFromCivil(2024, 1, 8);
 
-ProjectRef const& planOf(std::size_t leaves)
-{
-    static std::map<std::size_t, ProjectRef> plans;
-    auto& p = plans[leaves];
-    if (!p) p = testing::generatePlan({leaves, 1});
-    return p;
-}
-
 // Runs `make` each iteration, releasing what it made outside the timing.
 template <class Make>
 void timeMaking(benchmark::State& state, Make&& make)
@@ -43,7 +35,7 @@ void timeMaking(benchmark::State& state, Make&& make)
 
 void BM_Reschedule(benchmark::State& state)
 {
-    ProjectRef const& plan = planOf(static_cast<std::size_t>(state.range(0)));
+    ProjectRef const& plan = testing::sharedPlan(static_cast<std::size_t>(state.range(0)));
     timeMaking(state, [&] { return rescheduleProject(plan, kToday); });
 }
 BENCHMARK(BM_Reschedule)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
@@ -51,7 +43,7 @@ BENCHMARK(BM_Reschedule)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kM
 // A plan that is already scheduled: nothing moves, the same value comes back.
 void BM_RescheduleSettled(benchmark::State& state)
 {
-    ProjectRef plan = planOf(static_cast<std::size_t>(state.range(0)));
+    ProjectRef plan = testing::sharedPlan(static_cast<std::size_t>(state.range(0)));
     for (int i = 0; i < 3; ++i) plan = rescheduleProject(plan, kToday).project;
     timeMaking(state, [&] { return rescheduleProject(plan, kToday); });
 }
@@ -61,21 +53,21 @@ BENCHMARK(BM_RescheduleSettled)->Arg(10000)->Arg(100000)->Unit(benchmark::kMilli
 // touched before and no uid index yet.
 void BM_RescheduleCold(benchmark::State& state)
 {
-    ProjectRef const& plan = planOf(static_cast<std::size_t>(state.range(0)));
+    ProjectRef const& plan = testing::sharedPlan(static_cast<std::size_t>(state.range(0)));
     timeMaking(state, [&] { return rescheduleProject(plan, kToday); });
 }
 BENCHMARK(BM_RescheduleCold)->Arg(100000)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 void BM_RecheckCriticalPath(benchmark::State& state)
 {
-    ProjectRef const& plan = planOf(static_cast<std::size_t>(state.range(0)));
+    ProjectRef const& plan = testing::sharedPlan(static_cast<std::size_t>(state.range(0)));
     timeMaking(state, [&] { return recheckCriticalPath(plan, kToday); });
 }
 BENCHMARK(BM_RecheckCriticalPath)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 void BM_ChartModel(benchmark::State& state)
 {
-    ProjectRef const& plan = planOf(static_cast<std::size_t>(state.range(0)));
+    ProjectRef const& plan = testing::sharedPlan(static_cast<std::size_t>(state.range(0)));
     timeMaking(state, [&] { return buildChartModel(*plan); });
 }
 BENCHMARK(BM_ChartModel)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);

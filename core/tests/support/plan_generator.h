@@ -10,6 +10,7 @@
 #include "plan.h"
 
 #include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -178,6 +179,16 @@ inline ProjectRef generatePlan(PlanShape const& shape)
     p.tasks = renumberTasks(TaskList(std::move(rows)));
     p.assignments = std::move(assignments);
     return makeProject(std::move(p));
+}
+
+// The generated plan of the given size with the first seed, made once per
+// process: benchmarks time work on a plan, not its generation.
+inline ProjectRef const& sharedPlan(std::size_t leaves)
+{
+    static std::map<std::size_t, ProjectRef> plans;
+    ProjectRef& plan = plans[leaves];
+    if (!plan) plan = generatePlan({leaves, 1});
+    return plan;
 }
 
 }  // namespace vx::testing
