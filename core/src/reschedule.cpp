@@ -361,6 +361,11 @@ ScheduleInput buildScheduleInput(Project const& project, CalendarRef const& cale
     return input;
 }
 
+EngineInput buildEngineInput(Project const& project, CalendarRef const& calendar)
+{
+    return readPlan(project, calendar).input;
+}
+
 double weightedPercentComplete(std::vector<ProjectTask const*> const& leaves)
 {
     Rollup r;

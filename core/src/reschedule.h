@@ -40,6 +40,9 @@ struct CriticalRecheck {
 
 // The engine's input for a plan: one task per leaf, in row order.
 ScheduleInput buildScheduleInput(Project const& project, CalendarRef const& calendar);
+// The same in the engine's compact form (links resolved to leaf positions),
+// for callers that run the engine themselves without a list per task.
+EngineInput buildEngineInput(Project const& project, CalendarRef const& calendar);
 
 // Reschedules after an edit: computed dates, critical flags, slack and
 // durations written back, summaries rolled up. `today` is the current UTC day,

@@ -1,4 +1,5 @@
 #include "reschedule.h"
+#include "support/plan_generator.h"
 
 #include <gtest/gtest.h>
 
@@ -93,6 +94,22 @@ TEST(BuildScheduleInput, FirstOfTwoEqualLinksWinsAndLagsConvert)
     ScheduleInput input = buildScheduleInput(*p, engineCalendar(*p));
     EXPECT_EQ(predsOf(input, "T"), (std::vector<std::string>{"S1FS1/240", "S1SS2/600"}));
     EXPECT_TRUE(predsOf(input, "S1").empty());
+}
+
+// The compact input and the one with a list per task schedule alike.
+TEST(BuildScheduleInput, CompactFormSchedulesAlike)
+{
+    ProjectRef p = testing::generatePlan({800, 4});
+    CalendarRef cal = engineCalendar(*p);
+    EngineInput compact = buildEngineInput(*p, cal);
+    ScheduleInput listed = buildScheduleInput(*p, cal);
+    ASSERT_EQ(compact.tasks.size(), listed.tasks.size());
+    std::size_t links = 0;
+    for (auto const& t : listed.tasks) links += t.predecessors.size();
+    EXPECT_EQ(compact.links.size(), links);
+    EXPECT_GT(links, 0u);
+    Day today = *dayFromCivil(2024, 1, 8);
+    EXPECT_EQ(computeEngineSchedule(compact, today).tasks, computeSchedule(listed, today).tasks);
 }
 
 TEST(BuildScheduleInput, ProgressPinsStartsAndNamesTheCalendar)
