@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <algorithm>
 #include <cstring>
+#include <optional>
+#include <string>
 #include <vector>
 
 namespace vx {
@@ -11,6 +13,24 @@ namespace {
 
 constexpr std::string_view magic = "VXPS";
 constexpr std::uint32_t formatVersion = 1;
+
+// How a date crosses.
+enum : unsigned char { kNoDate, kDayOnly, kDayAndTime, kDateAsText };
+
+// The time of day of a date-time, in seconds, when it is a real one.
+std::optional<int> secondsOfDay(DateText const& d)
+{
+    std::optional<std::string> const clock = d.timeOfDay();
+    if (!clock || clock->size() != 8) return std::nullopt;
+    std::string_view const c = *clock;
+    auto two = [&](std::size_t at) {
+        char const a = c[at], b = c[at + 1];
+        return a >= '0' && a <= '9' && b >= '0' && b <= '9' ? (a - '0') * 10 + (b - '0') : -1;
+    };
+    int const h = two(0), m = two(3), s = two(6);
+    if (h < 0 || m < 0 || s < 0 || c[2] != ':' || c[5] != ':' || h > 23 || m > 59 || s > 59) return std::nullopt;
+    return h * 3600 + m * 60 + s;
+}
 
 // Both directions walk the records through the same `fields` functions below,
 // so the writer and the reader cannot drift apart.
@@ -47,10 +67,25 @@ public:
         ++pos_;
     }
     void operator()(Text& t) { bytes(t.view()); }
+    // Dates of the usual shapes cross as their day and time of day, not as
+    // text: formatting and re-reading tens of thousands of them is a good
+    // share of a hand-over.
     void operator()(DateText& d)
     {
-        if (d.empty()) unsignedNumber(0);
-        else bytes(d.text());
+        if (d.empty()) return byte(kNoDate);
+        if (auto const day = d.day()) {
+            if (DateText::ofDay(*day) == d) {
+                byte(kDayOnly);
+                return signedNumber(*day);
+            }
+            if (auto const secs = secondsOfDay(d); secs && DateText::ofDayTime(*day, *secs) == d) {
+                byte(kDayAndTime);
+                signedNumber(*day);
+                return unsignedNumber(static_cast<std::uint64_t>(*secs));
+            }
+        }
+        byte(kDateAsText);
+        bytes(d.text());
     }
     void operator()(bool& b) { byte(b ? 1 : 0); }
     void operator()(int& i) { signedNumber(i); }
@@ -145,7 +180,22 @@ public:
     }
 
     void operator()(Text& t) { t = Text(bytes()); }
-    void operator()(DateText& d) { d = DateText(bytes()); }
+    void operator()(DateText& d)
+    {
+        switch (byte()) {
+        case kNoDate: d = DateText(); break;
+        case kDayOnly: d = DateText::ofDay(day()); break;
+        case kDayAndTime: {
+            Day const dayNumber = day();
+            std::uint64_t const secs = unsignedNumber();
+            if (secs >= 86400) fail();
+            d = DateText::ofDayTime(dayNumber, static_cast<int>(secs));
+            break;
+        }
+        case kDateAsText: d = DateText(bytes()); break;
+        default: fail();
+        }
+    }
     void operator()(bool& b) { b = byte() != 0; }
     void operator()(int& i) { i = static_cast<int>(signedNumber()); }
     void operator()(double& d)
@@ -189,6 +239,12 @@ public:
     void operator()(T& record) { fields(*this, record); }
 
 private:
+    Day day()
+    {
+        std::int64_t const d = signedNumber();
+        if (d < kFirstDay || d > kLastDay) fail();
+        return static_cast<Day>(d);
+    }
     std::uint64_t fail()
     {
         failed_ = true;

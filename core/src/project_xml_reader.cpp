@@ -852,6 +852,27 @@ ProjectXmlRead ProjectXmlReader::readBytes(std::string_view bytes, XmlNodeVisito
     return read(decodeScheduleBytes(bytes, decoded_), visitor);
 }
 
+ProjectXmlRead ProjectXmlReader::readBytesInPlace(char* bytes, std::size_t size, XmlNodeVisitor* visitor)
+{
+    ProjectXmlRead result;
+    std::string_view const text = decodeScheduleBytes(std::string_view(bytes, size), decoded_);
+    std::size_t const textSize = text.size();
+    char* where = nullptr;
+    if (text.data() == decoded_.data()) {
+        // Not UTF-8 as it stood: the decoded copy is ours to parse in.
+        decoded_.append(xmlReadPadding, '\0');
+        where = decoded_.data();
+    } else {
+        where = bytes + (text.data() - bytes);
+    }
+    XmlDocument::InPlace parsed = document_.parseInPlace(where, textSize, visitor);
+    result.spoiled = parsed.spoiled;
+    if (parsed.error) result.error = std::move(*parsed.error);
+    if (result.spoiled || parsed.error) return result;
+    result.project = readProject(document_);
+    return result;
+}
+
 ProjectXmlRead readProjectXml(std::string_view utf8Text)
 {
     return ProjectXmlReader().read(utf8Text);

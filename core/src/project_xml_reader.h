@@ -10,6 +10,7 @@
 #include "plan.h"
 #include "xml_document.h"
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -18,6 +19,9 @@ namespace vx {
 struct ProjectXmlRead {
     ProjectRef project;  // null when the text could not be read
     std::string error;   // the reason, when it could not
+    // readBytesInPlace only: the text is not well formed, and the reason
+    // (with its line and column) needs the file as it was; `error` is empty.
+    bool spoiled = false;
 };
 
 // A reader that keeps its buffers between reads, so reading many files (or one
@@ -28,6 +32,10 @@ public:
     ProjectXmlRead read(std::string_view utf8Text, XmlNodeVisitor* visitor = nullptr);
     // The bytes of a file: decoded by their byte-order mark first.
     ProjectXmlRead readBytes(std::string_view bytes, XmlNodeVisitor* visitor = nullptr);
+    // The bytes of a file, read where they lie: the read writes into them, and
+    // `xmlReadPadding` readable bytes must follow them. Saves copying a large
+    // file; when the answer is `spoiled`, readBytes a copy for the reason.
+    ProjectXmlRead readBytesInPlace(char* bytes, std::size_t size, XmlNodeVisitor* visitor = nullptr);
 
 private:
     XmlDocument document_;

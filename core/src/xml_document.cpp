@@ -3,8 +3,12 @@
 #include "utf8_text.h"
 
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <cstdint>
 #include <cstring>
+#include <memory>
+#include <vector>
 
 namespace vx {
 
@@ -171,17 +175,89 @@ std::string positionText(std::string_view text, std::size_t offset)
     return "line " + std::to_string(line) + ", column " + std::to_string(column);
 }
 
+// Element names met so far, so that the walk hands a visitor each name once.
+// A name is read eight bytes at a time up to its terminating NUL (the parsed
+// text is padded, so the last word may run past it); names of 24 bytes or
+// more are always handed on.
+class SeenNames {
+public:
+    SeenNames(char const* begin, char const* end) : begin_(begin), end_(end), slots_(256) {}
+
+    bool seenBefore(char const* name)
+    {
+        if (name < begin_ || name >= end_) return false;
+        Key key;
+        key.size = 0;
+        for (std::size_t word = 0;; ++word) {
+            if (word == kWords) return false;
+            std::uint64_t w;
+            std::memcpy(&w, name + word * 8, 8);
+            std::uint64_t const zero = (w - 0x0101010101010101ull) & ~w & 0x8080808080808080ull;
+            if (zero) {
+                auto const bytes = static_cast<unsigned>(std::countr_zero(zero) / 8);
+                key.words[word] = bytes == 0 ? 0 : w & (~0ull >> (64 - 8 * bytes));
+                key.size = static_cast<std::uint32_t>(word * 8 + bytes);
+                break;
+            }
+            key.words[word] = w;
+        }
+        Key* slot = find(key);
+        if (slot->size == key.size) return true;
+        *slot = key;
+        if (++count_ * 2 > slots_.size()) grow();
+        return false;
+    }
+
+private:
+    static constexpr std::size_t kWords = 3;
+    static constexpr std::uint32_t kEmpty = ~0u;
+    struct Key {
+        std::array<std::uint64_t, kWords> words{};
+        std::uint32_t size = kEmpty;
+    };
+
+    static bool same(Key const& a, Key const& b)
+    {
+        return a.size == b.size && a.words[0] == b.words[0] && a.words[1] == b.words[1] && a.words[2] == b.words[2];
+    }
+
+    // The key's slot, or the empty slot where it belongs.
+    Key* find(Key const& key)
+    {
+        std::uint64_t const h = (key.words[0] * 0x9E3779B97F4A7C15ull) ^ (key.words[1] * 0xC2B2AE3D27D4EB4Full) ^
+                                (key.words[2] * 0x165667B19E3779F9ull) ^ key.size;
+        std::size_t const mask = slots_.size() - 1;
+        for (std::size_t at = static_cast<std::size_t>(h >> 32) & mask;; at = (at + 1) & mask) {
+            Key& slot = slots_[at];
+            if (slot.size == kEmpty || same(slot, key)) return &slot;
+        }
+    }
+
+    void grow()
+    {
+        std::vector<Key> old(slots_.size() * 2);
+        old.swap(slots_);
+        for (Key const& key : old)
+            if (key.size != kEmpty) *find(key) = key;
+    }
+
+    char const* begin_;
+    char const* end_;
+    std::vector<Key> slots_;  // a power of two, at most half full
+    std::size_t count_ = 0;
+};
+
 // Whether any element lies more than `limit` elements deep. A plain walk over
 // first children and next siblings: cheaper than a tree walker's virtual call
 // per node. Text and CDATA nodes are leaves, so only a node past the limit
 // needs its type looked at.
-bool nestedDeeperThan(pugi::xml_document const& document, int limit, XmlNodeVisitor* visitor)
+bool nestedDeeperThan(pugi::xml_document const& document, int limit, XmlNodeVisitor* visitor, SeenNames* seen)
 {
     pugi::xml_node node = document.first_child();
     int depth = 1;
     while (node) {
         if (depth > limit && node.type() == pugi::node_element) return true;
-        if (visitor) visitor->visit(node);
+        if (visitor && !(node.type() == pugi::node_element && seen->seenBefore(node.name()))) visitor->visit(node);
         if (pugi::xml_node const child = node.first_child()) {
             node = child;
             ++depth;
@@ -213,32 +289,56 @@ std::optional<std::string> XmlDocument::parse(std::string_view text, XmlNodeVisi
     // pugixml parses in place; the buffer keeps its capacity between parses,
     // so a warm reader touches no fresh memory for the text.
     buffer_.assign(text);
+    buffer_.append(xmlReadPadding, '\0');
+    return parseBuffer(text, buffer_.data(), visitor, false).error;
+}
+
+XmlDocument::InPlace XmlDocument::parseInPlace(char* text, std::size_t size, XmlNodeVisitor* visitor)
+{
+    document_.reset();
+    entities_.clear();
+    std::string_view const view(text, size);
+    expansionLimit_ = std::min(maxEntityExpansionBytes, maxEntityExpansionRatio * size);
+
+    if (skipSpace(view, 0) == size) return {std::string("The file is empty.")};
+    if (auto error = readDocumentType(view)) return {std::move(error)};
+    return parseBuffer(view, text, visitor, true);
+}
+
+XmlDocument::InPlace XmlDocument::parseBuffer(std::string_view text, char* writable, XmlNodeVisitor* visitor, bool inPlace)
+{
     pugi::xml_parse_result const result =
-        document_.load_buffer_inplace(buffer_.data(), buffer_.size(), parseOptions, pugi::encoding_utf8);
+        document_.load_buffer_inplace(writable, text.size(), parseOptions, pugi::encoding_utf8);
     if (result.status == pugi::status_no_document_element)
-        return std::string("It holds no XML element.");
+        return {std::string("It holds no XML element.")};
     if (result.status != pugi::status_ok) {
+        if (inPlace) {
+            document_.reset();
+            return {std::nullopt, true};
+        }
         auto const offset = static_cast<std::size_t>(std::max<std::ptrdiff_t>(0, result.offset));
         // Whatever the parser met, a text that ends there, or whose markup at
         // that point is never closed, was cut short.
         bool const cutShort = offset + 1 >= text.size() || text.find('>', offset) == std::string_view::npos;
         if (result.status != pugi::status_out_of_memory && cutShort)
-            return "The XML ends before its elements are closed (" + positionText(text, offset) +
-                   "); the file may be cut short.";
-        return "The XML is not well formed: " + describeStatus(result.status) + " (" + positionText(text, offset) + ").";
+            return {"The XML ends before its elements are closed (" + positionText(text, offset) +
+                    "); the file may be cut short."};
+        return {"The XML is not well formed: " + describeStatus(result.status) + " (" + positionText(text, offset) + ")."};
     }
 
-    if (nestedDeeperThan(document_, maxXmlDepth, visitor)) {
+    std::unique_ptr<SeenNames> seen;
+    if (visitor) seen = std::make_unique<SeenNames>(writable, writable + text.size());
+    if (nestedDeeperThan(document_, maxXmlDepth, visitor, seen.get())) {
         document_.reset();
-        return "Its elements are nested more than " + std::to_string(maxXmlDepth) + " deep.";
+        return {"Its elements are nested more than " + std::to_string(maxXmlDepth) + " deep."};
     }
     if (!entities_.empty()) {
         if (auto error = checkEntityExpansion()) {
             document_.reset();
-            return error;
+            return {std::move(error)};
         }
     }
-    return std::nullopt;
+    return {};
 }
 
 std::optional<std::string> XmlDocument::readDocumentType(std::string_view text)

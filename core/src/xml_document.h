@@ -24,10 +24,14 @@ namespace vx {
 inline constexpr int maxXmlDepth = 100;
 inline constexpr std::size_t maxEntityExpansionBytes = std::size_t(1) << 20;
 inline constexpr std::size_t maxEntityExpansionRatio = 10;
+// Bytes past the end of a text that parseInPlace may read (never write).
+inline constexpr std::size_t xmlReadPadding = 8;
 
-// Sees every node of a document as it is checked after parsing, in document
+// Sees the nodes of a document as it is checked after parsing, in document
 // order, so that a caller needing a full walk (the element inventory) does not
-// walk the tree a second time.
+// walk the tree a second time. An element is left out when an earlier element
+// had the very same name: a file repeats a few hundred names hundreds of
+// thousands of times, and the walk tells repeats far faster than a visitor.
 class XmlNodeVisitor {
 public:
     virtual void visit(pugi::xml_node node) = 0;
@@ -49,6 +53,17 @@ public:
     // as too deep).
     std::optional<std::string> parse(std::string_view utf8Text, XmlNodeVisitor* visitor = nullptr);
 
+    // Parses UTF-8 text where it lies, without a copy: the parse writes into
+    // the text, which must outlive the document, and `xmlReadPadding` bytes
+    // after it must be readable. Refuses as parse() does, except that text
+    // that is not well formed only answers `spoiled` (the reason needs the
+    // untouched text for its line and column: parse a copy to get it).
+    struct InPlace {
+        std::optional<std::string> error;
+        bool spoiled = false;
+    };
+    InPlace parseInPlace(char* utf8Text, std::size_t size, XmlNodeVisitor* visitor = nullptr);
+
     // The first top-level element with this exact name, or an empty node.
     pugi::xml_node topElement(std::string_view name) const;
 
@@ -63,6 +78,10 @@ public:
     std::optional<std::string_view> childText(pugi::xml_node parent, char const* name, std::string& scratch) const;
 
 private:
+    // Everything after the document type: parses `text` (which `writable`
+    // holds, padded) and checks the tree. `spoiled` tells that the text was
+    // not well formed and `original` is not the untouched text.
+    InPlace parseBuffer(std::string_view original, char* writable, XmlNodeVisitor* visitor, bool inPlace);
     std::optional<std::string> readDocumentType(std::string_view text);
     std::optional<std::string> checkEntityExpansion() const;
     void decodeInto(std::string_view raw, std::string& out) const;

@@ -37,6 +37,35 @@ TEST(PlanSnapshot, GivesBackEqualPlans)
     }
 }
 
+TEST(PlanSnapshot, KeepsDatesOfEveryShape)
+{
+    // Days and date-times cross as numbers; everything else as its text.
+    std::vector<std::string> const shapes = {
+        "2024-01-08", "2024-01-08T08:00:00", "0001-01-01T00:00:00", "9999-12-31T23:59:59", "2024-02-29",
+        " 2024-01-08", "2024-02-30", "2024-01-08T25:00:00", "2024-01-08T08:00", "2024-01-08 08:00:00",
+        "next week", "2024-01-08T08:00:00Z"};
+    std::vector<TaskRef> tasks;
+    for (std::size_t i = 0; i < shapes.size(); ++i) {
+        ProjectTask task;
+        task.uid = std::to_string(i + 1);
+        task.start = shapes[i];
+        task.finish = shapes[shapes.size() - 1 - i];
+        task.baselineStart = shapes[i];
+        tasks.push_back(makeTask(task));
+    }
+    Project p;
+    p.startDate = "2024-01-08T08:00:00";
+    p.endDate = "sometime";
+    p.tasks = TaskList(std::move(tasks));
+    std::string bytes;
+    writePlanSnapshot(p, bytes);
+    PlanSnapshotRead back = readPlanSnapshot(bytes);
+    ASSERT_EQ(back.error, "");
+    EXPECT_TRUE(*back.project == p);
+    for (std::size_t i = 0; i < shapes.size(); ++i) EXPECT_EQ(back.project->tasks[i].start.text(), shapes[i]);
+    EXPECT_EQ(back.project->endDate.text(), "sometime");
+}
+
 TEST(PlanSnapshot, RefusesForeignAndDamagedBytes)
 {
     std::string bytes;

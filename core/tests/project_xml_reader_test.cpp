@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -505,6 +506,52 @@ TEST(ReadProjectXml, BadInputIsAParseErrorNeverACrash)
         ProjectXmlRead r = readProjectXmlBytes(input);
         EXPECT_EQ(r.project, nullptr);
         EXPECT_FALSE(r.error.empty());
+    }
+}
+
+// Reading where the bytes lie gives what reading a copy gives; text that is
+// not well formed is answered `spoiled`, so that the caller asks a copy for
+// the reason with its line and column.
+TEST(ReadProjectXml, InPlaceReadsAsACopyDoes)
+{
+    std::vector<std::string> files;
+    for (char const* fixture : {"calendars.xml", "fields_and_costs.xml", "notes.xml", "written_plan.xml"})
+        files.push_back(readFile(std::string(VENDRIX_FIXTURES_DIR) + "/" + fixture));
+    for (auto const& entry : std::filesystem::directory_iterator(VENDRIX_SAMPLES_DIR))
+        files.push_back(readFile(entry.path().string()));
+    std::string const small = "<Project><Name>Caf\xC3\xA9</Name><Tasks><Task><UID>1</UID></Task></Tasks></Project>";
+    files.push_back("\xEF\xBB\xBF" + small);
+    files.push_back(small + "\xFF");                               // not UTF-8: decoded into a copy first
+    files.push_back(std::string("\xFF\xFE<\0P\0/\0>\0", 10));         // UTF-16
+    std::string deep = "<Project>";
+    for (int i = 0; i < 150; ++i) deep += "<a>";
+    for (int i = 0; i < 150; ++i) deep += "</a>";
+    files.push_back(deep + "</Project>");
+    files.push_back("");
+    files.push_back("<?xml version=\"1.0\"?>");
+
+    ProjectXmlReader inPlace;
+    for (std::string const& file : files) {
+        ProjectXmlRead const copy = readProjectXmlBytes(file);
+        std::string bytes = file + std::string(xmlReadPadding, '\0');
+        ProjectXmlRead const read = inPlace.readBytesInPlace(bytes.data(), file.size());
+        EXPECT_FALSE(read.spoiled) << file.substr(0, 80);
+        EXPECT_EQ(read.error, copy.error);
+        ASSERT_EQ(read.project != nullptr, copy.project != nullptr) << file.substr(0, 80);
+        if (copy.project) {
+            EXPECT_TRUE(*read.project == *copy.project) << copy.project->name.view();
+        }
+    }
+
+    for (std::string const& malformed : {std::string("<Project><Tasks><Task><UID>1</UI"),
+                                         std::string("<Project>\r\n<Name>A</Title></Project>"),
+                                         std::string("<Project><Na me/></Project>"), small.substr(0, 40) + "\xFF"}) {
+        std::string bytes = malformed + std::string(xmlReadPadding, '\0');
+        ProjectXmlRead const read = inPlace.readBytesInPlace(bytes.data(), malformed.size());
+        EXPECT_TRUE(read.spoiled) << malformed;
+        EXPECT_EQ(read.project, nullptr);
+        EXPECT_EQ(read.error, "");
+        EXPECT_NE(readProjectXmlBytes(malformed).error, "");
     }
 }
 

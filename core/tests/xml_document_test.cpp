@@ -4,6 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+#include <string>
+#include <vector>
+
 namespace vx {
 namespace {
 
@@ -149,6 +153,44 @@ TEST(XmlDocument, CanBeParsedAgain)
     ASSERT_FALSE(document.parse("<Project><Name>good</Name></Project>").has_value());
     std::string scratch;
     EXPECT_EQ(document.childText(document.topElement("Project"), "Name", scratch), "good");
+}
+
+struct NameLog final : XmlNodeVisitor {
+    std::vector<std::string> names;
+    void visit(pugi::xml_node node) override
+    {
+        if (node.type() == pugi::node_element) names.emplace_back(node.name());
+    }
+};
+
+// The walk hands the visitor each element name once, in order of first
+// appearance, whatever its length and however many names the file holds;
+// it may hand a name of 24 bytes or more again, never a shorter one.
+TEST(XmlDocument, VisitorSeesEachElementNameOnce)
+{
+    std::vector<std::string> distinct = {"Project", "A", "Abcdefg", "Abcdefgh", "Abcdefghi", "Abcdefgh1",
+                                         "Abcdefghijklmno", "Abcdefghijklmnop", "Abcdefghijklmnopq",
+                                         "Abcdefghijklmnop1", "Abcdefghijklmnopqrstuvw", "Abcdefghijklmnopqrstuvwx",
+                                         "Abcdefghijklmnopqrstuvwxy", "p:Abcdefgh", "Abcdefghijklmnopqrstuvwxyz0123456789_long"};
+    for (int i = 0; i < 700; ++i) distinct.push_back("N" + std::to_string(i));
+    std::string xml = "<Project>";
+    for (int round = 0; round < 3; ++round)
+        for (std::size_t i = 1; i < distinct.size(); ++i) xml += "<" + distinct[i] + ">x</" + distinct[i] + ">";
+    xml += "<A><A><A/></A></A></Project>";
+
+    XmlDocument document;
+    NameLog log;
+    ASSERT_FALSE(document.parse(xml, &log).has_value());
+    std::vector<std::string> firsts;
+    std::map<std::string, int> visits;
+    for (auto const& name : log.names)
+        if (visits[name]++ == 0) firsts.push_back(name);
+    EXPECT_EQ(firsts, distinct);
+    for (auto const& name : distinct) {
+        if (name.size() < 24) {
+            EXPECT_EQ(visits[name], 1) << name;
+        }
+    }
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 
 #include <emscripten/emscripten.h>
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -24,6 +25,10 @@ using namespace vx::wasm;
 struct Reading {
     ProjectXmlReader reader;
     std::string decoded;
+    // A file's bytes, placed by the page (vx_xml_input) to be read where they
+    // lie; the buffer is kept for the next file.
+    std::string input;
+    bool inputSpoiled = false;
     std::vector<std::string> names;  // the inventory of the last file read
     // In the parse worker, the plan whose snapshot was last answered: freeing
     // it waits until the snapshot is on its way (vx_xml_drop_read), so that
@@ -59,33 +64,16 @@ std::vector<std::string> splitLines(std::string_view text)
     return out;
 }
 
-}
-
-extern "C" {
-
-// The bytes of a file (any byte-order mark) to a plan the page holds.
-EMSCRIPTEN_KEEPALIVE Handle vx_xml_read(char const* bytes, std::uint32_t size)
+// The snapshot of a plan and the inventory of its element names, laid out as
+// a 4-byte little-endian snapshot size, the snapshot, then the names one per
+// line.
+char const* answerSnapshot(ProjectXmlRead read, ElementInventory& inventory)
 {
-    Reading& r = reading();
-    ElementInventory inventory;
-    ProjectXmlRead read = r.reader.read(decodeScheduleBytes(input(bytes, size), r.decoded), &inventory);
-    r.names = inventory.take();
-    if (!read.project) return refuse(std::move(read.error));
-    return hold(ProjectRef(read.project));
-}
-
-// In the parse worker: the bytes of a file to the snapshot of its plan and
-// the inventory of its element names, laid out as a 4-byte little-endian
-// snapshot size, the snapshot, then the names one per line.
-EMSCRIPTEN_KEEPALIVE char const* vx_xml_read_snapshot(char const* bytes, std::uint32_t size)
-{
-    Reading& r = reading();
-    ElementInventory inventory;
-    ProjectXmlRead read = r.reader.read(decodeScheduleBytes(input(bytes, size), r.decoded), &inventory);
     if (!read.project) {
         refuse(std::move(read.error));
         return nullptr;
     }
+    Reading& r = reading();
     std::string out(4, '\0');
     writePlanSnapshot(*read.project, out);
     auto const snapshotSize = static_cast<std::uint32_t>(out.size() - 4);
@@ -93,6 +81,62 @@ EMSCRIPTEN_KEEPALIVE char const* vx_xml_read_snapshot(char const* bytes, std::ui
     out.append(joinLines(inventory.take()));
     r.snapshotted = std::move(read.project);
     return answer(std::move(out));
+}
+
+// Reads the bytes of a file (any byte-order mark). Bytes the page placed in
+// the room vx_xml_input made are read where they lie, which spoils them;
+// any other bytes are read from a copy.
+ProjectXmlRead readFile(char const* bytes, std::uint32_t size, ElementInventory& inventory)
+{
+    Reading& r = reading();
+    r.inputSpoiled = false;
+    if (!r.input.empty() && bytes == r.input.data() && std::size_t(size) + xmlReadPadding <= r.input.size()) {
+        ProjectXmlRead read = r.reader.readBytesInPlace(r.input.data(), size, &inventory);
+        r.inputSpoiled = read.spoiled;
+        return read;
+    }
+    return r.reader.read(decodeScheduleBytes(input(bytes, size), r.decoded), &inventory);
+}
+
+}
+
+extern "C" {
+
+// Room for a file of `size` bytes in the core's memory, kept for the next
+// file. vx_xml_read and vx_xml_read_snapshot read bytes placed there without
+// copying them again.
+EMSCRIPTEN_KEEPALIVE char* vx_xml_input(std::uint32_t size)
+{
+    std::string& in = reading().input;
+    in.resize(std::size_t(size) + xmlReadPadding);
+    std::fill(in.begin() + size, in.end(), '\0');
+    return in.data();
+}
+
+// After a refused read of bytes in the room of vx_xml_input: 1 when the file
+// is not well formed and the reason, with its line and column, needs the file
+// as it was. The page then reads the file again from bytes of its own.
+EMSCRIPTEN_KEEPALIVE int vx_xml_input_spoiled()
+{
+    return reading().inputSpoiled ? 1 : 0;
+}
+
+// The bytes of a file to a plan the page holds.
+EMSCRIPTEN_KEEPALIVE Handle vx_xml_read(char const* bytes, std::uint32_t size)
+{
+    ElementInventory inventory;
+    ProjectXmlRead read = readFile(bytes, size, inventory);
+    reading().names = inventory.take();
+    if (!read.project) return refuse(std::move(read.error));
+    return hold(ProjectRef(read.project));
+}
+
+// In the parse worker: the bytes of a file to the snapshot of its plan and
+// the inventory of its element names (answerSnapshot).
+EMSCRIPTEN_KEEPALIVE char const* vx_xml_read_snapshot(char const* bytes, std::uint32_t size)
+{
+    ElementInventory inventory;
+    return answerSnapshot(readFile(bytes, size, inventory), inventory);
 }
 
 // In the parse worker, once the last snapshot was sent: frees the plan it was

@@ -8,6 +8,8 @@ declare module './bridge' {
   interface CoreModule {
     _vx_xml_read(bytes: number, size: number): number;
     _vx_xml_read_snapshot(bytes: number, size: number): number;
+    _vx_xml_input(size: number): number;
+    _vx_xml_input_spoiled(): number;
     _vx_xml_drop_read(): void;
     _vx_plan_adopt_snapshot(bytes: number, size: number): number;
     _vx_xml_write(plan: number): number;
@@ -30,9 +32,24 @@ function lines(text: string): string[] {
   return text === '' ? [] : text.split('\n');
 }
 
+/**
+ * Calls `read` on a file's bytes placed in the core's input room, where the
+ * reader parses them without copying them again. A file that is not well
+ * formed is read once more from a copy: the reader's reason names a line and
+ * column of the file as it was, which the first read overwrote.
+ */
+function readPlaced(core: ScheduleCore, bytes: Uint8Array, read: (address: number, size: number) => number): number {
+  // The room first: making it may grow the core's memory, which replaces HEAPU8.
+  const room = core.module._vx_xml_input(bytes.length);
+  core.module.HEAPU8.set(bytes, room);
+  const answer = read(room, bytes.length);
+  if (answer !== 0 || core.module._vx_xml_input_spoiled() === 0) return answer;
+  return core.withBytes(bytes, read);
+}
+
 /** Reads the bytes of a file (any byte-order mark) into a plan held in `scope`. */
 export function readProjectXml(core: ScheduleCore, bytes: Uint8Array, scope: HandleScope): ReadPlan {
-  const id = core.withBytes(bytes, (address, size) => core.module._vx_xml_read(address, size));
+  const id = readPlaced(core, bytes, (address, size) => core.module._vx_xml_read(address, size));
   if (id === 0) throw new ReadRefused(core.errorText());
   const plan = core.adopt(id, scope, planHandle(core));
   // The inventory of the text the reader just parsed, from its tree.
@@ -48,7 +65,7 @@ export function readProjectXmlSnapshot(
   core: ScheduleCore,
   bytes: Uint8Array,
 ): { snapshot: ArrayBuffer; sourceElements: string[] } {
-  const address = core.withBytes(bytes, (at, size) => core.module._vx_xml_read_snapshot(at, size));
+  const address = readPlaced(core, bytes, (at, size) => core.module._vx_xml_read_snapshot(at, size));
   if (address === 0) throw new ReadRefused(core.errorText());
   const result = core.resultView(address);
   const snapshotSize = new DataView(result.buffer, result.byteOffset, 4).getUint32(0, true);

@@ -25,13 +25,32 @@ export interface HarnessOptions {
   links?: Record<string, string>;
 }
 
+// The core's module: web/gen, or the folder VENDRIX_CORE_GEN names (a build
+// folder of one's own, so that a benchmark can load it without replacing the
+// module everyone else loads).
+const coreGen = process.env.VENDRIX_CORE_GEN || join(web, 'gen');
+
+const coreModule: esbuild.Plugin = {
+  name: 'core-module',
+  setup(build) {
+    build.onResolve({ filter: /\/gen\/schedule-core\.mjs$/ }, () => ({ path: join(coreGen, 'schedule-core.mjs') }));
+  },
+};
+
 export async function openHarness(options: HarnessOptions = {}): Promise<HarnessPage> {
   const dir = mkdtempSync(join(tmpdir(), 'vendrix-bridge-'));
   const define = { __CORE_WASM_URL__: '"/schedule-core.wasm"', __PARSE_WORKER_URL__: '"/parseWorker.js"' };
-  const common = { bundle: true, format: 'esm' as const, target: 'es2022', define, logLevel: 'warning' as const };
+  const common = {
+    bundle: true,
+    format: 'esm' as const,
+    target: 'es2022',
+    define,
+    logLevel: 'warning' as const,
+    plugins: [coreModule],
+  };
   await esbuild.build({ ...common, entryPoints: [join(web, 'worker', 'parseWorker.ts')], outfile: join(dir, 'parseWorker.js') });
   await esbuild.build({ ...common, entryPoints: [join(here, 'harness.ts')], outfile: join(dir, 'harness.js') });
-  copyFileSync(join(web, 'gen', 'schedule-core.wasm'), join(dir, 'schedule-core.wasm'));
+  copyFileSync(join(coreGen, 'schedule-core.wasm'), join(dir, 'schedule-core.wasm'));
   writeFileSync(
     join(dir, 'index.html'),
     '<!doctype html><html><head><meta charset="utf-8"><script type="module" src="/harness.js"></script></head><body></body></html>',
