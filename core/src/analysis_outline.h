@@ -3,6 +3,9 @@
 // of its subtree and whether it is a leaf. The analyses walk up from tasks and
 // ask whether a leaf lies under a summary many times per plan; with these
 // tables each question costs nothing, however flat or deep the outline.
+//
+// The analyses read each record once: the outline is fed row by row from that
+// same pass (`walkRecords`), so it never walks the records of its own.
 
 #include "plan.h"
 
@@ -12,34 +15,49 @@
 namespace vx {
 
 struct AnalysisOutline {
-    std::vector<std::int64_t> parent;  // row of the nearest earlier row with a lower level, -1 at the top
-    std::vector<std::size_t> end;      // row just past the subtree
+    std::vector<std::int32_t> parent;  // row of the nearest earlier row with a lower level, -1 at the top
+    std::vector<std::uint32_t> end;    // row just past the subtree
     std::vector<char> leaf;            // the next row is not deeper
 
+    AnalysisOutline() = default;
     explicit AnalysisOutline(TaskList const& tasks)
     {
-        std::size_t const n = tasks.size();
-        parent.assign(n, -1);
-        end.assign(n, 0);
-        leaf.assign(n, 1);
-        std::vector<std::size_t> open;  // rows whose subtree is still running
-        std::vector<int> levels;
-        std::size_t row = 0;
-        for (auto it = tasks.begin(); it != tasks.end(); ++it, ++row) {
-            int const level = it->outlineLevel;
-            while (!open.empty() && levels.back() >= level) {
-                end[open.back()] = row;
-                open.pop_back();
-                levels.pop_back();
-            }
-            if (!open.empty()) {
-                parent[row] = static_cast<std::int64_t>(open.back());
-                leaf[open.back()] = 0;
-            }
-            open.push_back(row);
-            levels.push_back(level);
+        start(tasks.size());
+        for (auto const& t : tasks) add(t.outlineLevel);
+        finish();
+    }
+
+    // Row by row: after `add` of row r the rows before r are settled (whether
+    // r - 1 is a leaf is known once r is added); `finish` closes the rest.
+    // The tables keep their memory from one plan to the next.
+    void start(std::size_t rows)
+    {
+        parent.resize(rows);
+        end.resize(rows);
+        leaf.resize(rows);
+        open_.clear();
+        levels_.clear();
+        next_ = 0;
+    }
+    void add(int level)
+    {
+        auto const row = static_cast<std::uint32_t>(next_++);
+        while (!open_.empty() && levels_.back() >= level) {
+            end[open_.back()] = row;
+            open_.pop_back();
+            levels_.pop_back();
         }
-        for (std::size_t r : open) end[r] = n;
+        parent[row] = open_.empty() ? -1 : static_cast<std::int32_t>(open_.back());
+        if (!open_.empty()) leaf[open_.back()] = 0;
+        leaf[row] = 1;
+        open_.push_back(row);
+        levels_.push_back(level);
+    }
+    void finish()
+    {
+        for (std::uint32_t r : open_) end[r] = static_cast<std::uint32_t>(next_);
+        open_.clear();
+        levels_.clear();
     }
 
     std::size_t size() const { return leaf.size(); }
@@ -50,6 +68,35 @@ struct AnalysisOutline {
         if (!leaf[inner]) return false;
         return inner == outer || (inner > outer && inner < end[outer]);
     }
+
+private:
+    std::vector<std::uint32_t> open_;  // rows whose subtree is still running
+    std::vector<int> levels_;
+    std::size_t next_ = 0;
 };
+
+// Calls visit(row, record) for every row in order. Records lie wherever they
+// were made, so in a large plan each would wait on memory in turn: the first
+// `lines` cache lines of each record are fetched two strides ahead, and its
+// link list one stride ahead, once the record's own line has come in.
+// `records` is the caller's working memory (the records' addresses).
+template <class Visit>
+void walkRecords(TaskList const& tasks, std::vector<ProjectTask const*>& records, int lines, Visit&& visit)
+{
+    constexpr std::size_t kAhead = 8;
+    records.clear();
+    records.reserve(tasks.size());
+    // The chunks of the list first: a dense walk that does not touch records.
+    for (auto it = tasks.begin(); it != tasks.end(); ++it) records.push_back(it.operator->());
+    std::size_t const n = records.size();
+    for (std::size_t r = 0; r < n; ++r) {
+        if (r + 2 * kAhead < n) {
+            auto const* p = reinterpret_cast<char const*>(records[r + 2 * kAhead]);
+            for (int line = 0; line < lines; ++line) __builtin_prefetch(p + 64 * line);
+        }
+        if (r + kAhead < n) __builtin_prefetch(records[r + kAhead]->predecessorLinks.begin());
+        visit(r, *records[r]);
+    }
+}
 
 }  // namespace vx

@@ -1,101 +1,121 @@
 #include "date_drivers.h"
 
-#include "engine.h"
 #include "analysis_outline.h"
+#include "engine.h"
 #include "reschedule.h"
 
 #include <algorithm>
+#include <array>
 #include <functional>
+#include <limits>
+#include <mutex>
+#include <unordered_set>
 
 namespace vx {
 namespace {
 
 // Finds the summaries a link passes through on its way from a predecessor to a
 // task: the summary it was drawn from, the summary it was drawn to, or none for
-// a link drawn straight between the two leaves.
+// a link drawn straight between the two leaves. Only the few links a leaf does
+// not draw itself come here; the links drawn on the leaf and its summaries are
+// gathered once per leaf, however many of its links come through them.
 class LinkPathFinder {
 public:
-    // `leafRowOf` gives the row of a leaf by uid; summaries are looked up in
-    // an index of their own, built on first need (most links are drawn
-    // straight between leaves).
-    template <class LeafRowOf>
-    LinkPathFinder(TaskList const& tasks, AnalysisOutline const& outline, LeafRowOf leafRowOf)
-        : tasks_(tasks), outline_(outline), leafRowOf_(std::move(leafRowOf))
+    // `rowOf` gives the row a uid names: its leaf, else its summary, else -1.
+    LinkPathFinder(TaskList const& tasks, AnalysisOutline const& outline, std::function<std::int64_t(Text const&)> rowOf)
+        : tasks_(tasks), outline_(outline), rowOf_(std::move(rowOf))
     {
     }
 
+    // The summaries a link from `predecessor` (the leaf at `predRow`) to the
+    // leaf at `taskRow` passes through; the link is not drawn on the leaf itself.
     std::vector<Text> through(std::size_t taskRow, Text const& predecessor, std::size_t predRow)
     {
-        ProjectTask const& task = tasks_[taskRow];
-        for (auto const& link : task.predecessorLinks)
-            if (link.predecessorUid == predecessor) return {};
-        std::vector<std::size_t> seen;
-        for (std::int64_t at = static_cast<std::int64_t>(taskRow); at >= 0; at = outline_.parent[static_cast<std::size_t>(at)]) {
-            auto const row = static_cast<std::size_t>(at);
-            if (std::find(seen.begin(), seen.end(), row) != seen.end()) break;
-            seen.push_back(row);
-            ProjectTask const& walk = row == taskRow ? task : tasks_[row];
-            for (auto const& link : walk.predecessorLinks) {
-                std::int64_t const from = rowOf(link.predecessorUid);
-                if (from < 0 || !outline_.leafUnder(static_cast<std::size_t>(from), predRow)) continue;
-                std::vector<Text> path;
-                if (!(link.predecessorUid == predecessor)) path.push_back(link.predecessorUid);
-                if (row != taskRow) path.push_back(walk.uid);
-                return path;
-            }
+        if (taskRow != leaf_) gather(taskRow);
+        for (Drawn const& d : drawn_) {
+            if (d.from < 0 || !outline_.leafUnder(static_cast<std::size_t>(d.from), predRow)) continue;
+            std::vector<Text> path;
+            if (!(*d.uid == predecessor)) path.push_back(*d.uid);
+            if (d.row != taskRow) path.push_back(*d.on);
+            return path;
         }
         return {};
     }
 
 private:
-    std::int64_t rowOf(Text const& uid)
+    // A link drawn on the leaf or one of its summaries, nearest first.
+    struct Drawn {
+        std::int64_t from;   // the row it is drawn from
+        Text const* uid;     // as drawn
+        std::size_t row;     // the row it is drawn on
+        Text const* on;      // that row's uid
+    };
+
+    void gather(std::size_t taskRow)
     {
-        if (std::int64_t const leaf = leafRowOf_(uid); leaf >= 0) return leaf;
-        if (!summaries_) {
-            summaryRows_.clear();
-            std::vector<std::string_view> keys;
-            for (std::size_t r = 0; r < outline_.size(); ++r) {
-                if (outline_.leaf[r]) continue;
-                summaryRows_.push_back(r);
-                keys.push_back(tasks_[r].uid.view());
-            }
-            summaries_.emplace(std::move(keys));
+        leaf_ = taskRow;
+        drawn_.clear();
+        for (std::int64_t at = static_cast<std::int64_t>(taskRow); at >= 0; at = outline_.parent[static_cast<std::size_t>(at)]) {
+            auto const row = static_cast<std::size_t>(at);
+            ProjectTask const& walk = tasks_[row];
+            for (auto const& link : walk.predecessorLinks)
+                drawn_.push_back({rowOf_(link.predecessorUid), &link.predecessorUid, row, &walk.uid});
         }
-        std::int64_t const at = summaries_->find(uid);
-        return at < 0 ? -1 : static_cast<std::int64_t>(summaryRows_[static_cast<std::size_t>(at)]);
     }
 
     TaskList const& tasks_;
     AnalysisOutline const& outline_;
-    std::function<std::int64_t(Text const&)> leafRowOf_;
-    std::vector<std::size_t> summaryRows_;
-    std::optional<TextIndex> summaries_;
+    std::function<std::int64_t(Text const&)> rowOf_;
+    std::size_t leaf_ = static_cast<std::size_t>(-1);
+    std::vector<Drawn> drawn_;
 };
 
-std::int64_t engineDurationDays(ScheduleInputTask const& task, EngineCalendar const* calendar)
+constexpr std::int64_t kUndated = std::numeric_limits<std::int64_t>::min();
+
+// The engine's rule for how many working days a task lasts, on either form of
+// its input.
+template <class Task>
+std::optional<std::int64_t> durationDaysOf(Task const& task, EngineCalendar const* calendar)
 {
-    return knownDurationDays(task, calendar).value_or(1);
+    if (task.isMilestone) return 0;
+    if (task.originalDurationMinutes && *task.originalDurationMinutes > 0)
+        return minutesToWorkingDays(*task.originalDurationMinutes, calendar);
+    if (task.startDate && task.dueDate) return inclusiveWorkingDays(*task.startDate, *task.dueDate, calendar);
+    if (task.estimatedHours && *task.estimatedHours != 0)
+        return minutesToWorkingDays(roundHalf(*task.estimatedHours * 60), calendar);
+    return std::nullopt;
 }
 
 // Offsets are working days from the first working day of the project. Plans
-// hold few distinct dates, so both directions keep a small cache.
+// hold few distinct dates, so both directions keep a small cache. The caches
+// outlive a call (fresh pages cost more than the look-ups they save); a
+// generation number tells this call's entries from older ones.
 class Offsets {
 public:
-    Offsets(EngineCalendar const* cal, Day start) : calendar(cal), origin(start) {}
+    void reset(EngineCalendar const* cal, Day start)
+    {
+        calendar = cal;
+        origin_ = start;
+        ++generation_;
+        if (byDay_.empty()) {
+            byDay_.resize(kSlots);
+            byOffset_.resize(kSlots);
+        }
+    }
 
-    EngineCalendar const* calendar;
-    Day origin;
+    EngineCalendar const* calendar = nullptr;
 
     std::int64_t of(Day day)
     {
         Entry& e = byDay_[static_cast<std::uint32_t>(day) % kSlots];
-        if (!e.used || e.key != day) e = {day, workingDayOffset(origin, nextWorkingDay(day, calendar), calendar), true};
+        if (e.generation != generation_ || e.key != day)
+            e = {day, workingDayOffset(origin_, nextWorkingDay(day, calendar), calendar), generation_};
         return e.value;
     }
     Day dayAt(std::int64_t offset)
     {
         Entry& e = byOffset_[static_cast<std::uint64_t>(offset) % kSlots];
-        if (!e.used || e.key != offset) e = {offset, addWorkingDays(origin, offset, calendar), true};
+        if (e.generation != generation_ || e.key != offset) e = {offset, addWorkingDays(origin_, offset, calendar), generation_};
         return static_cast<Day>(e.value);
     }
 
@@ -104,87 +124,189 @@ private:
     struct Entry {
         std::int64_t key = 0;
         std::int64_t value = 0;
-        bool used = false;
+        std::uint64_t generation = 0;
     };
-    std::vector<Entry> byDay_ = std::vector<Entry>(kSlots);
-    std::vector<Entry> byOffset_ = std::vector<Entry>(kSlots);
+    Day origin_ = 0;
+    std::uint64_t generation_ = 0;
+    std::vector<Entry> byDay_;
+    std::vector<Entry> byOffset_;
 };
 
-// The start bound a link gives, when its predecessor is dated.
-std::optional<std::int64_t> linkAllows(ScheduleInputTask const& pred, LinkType type, std::int64_t lag,
-                                       std::int64_t duration, Offsets& offsets)
+// Where a leaf lies, as offsets: its start, and the day after its finish (its
+// start for a milestone). `start` is kUndated for a task without a start.
+struct LeafSpan {
+    std::int64_t start = kUndated;
+    std::int64_t next = 0;
+};
+
+// A leaf's drive while it is worked out; offsets, not days.
+struct LeafDrive {
+    DriveReason reason = DriveReason::undated;
+    std::int64_t allowed = kUndated;
+    std::int64_t gap = 0;
+};
+
+// The working memory of the drivers, kept between calls: for a plan of 100k
+// tasks it is megabytes, and fresh pages would cost more than the work done
+// in them.
+struct Scratch {
+    std::vector<ProjectTask const*> records;
+    AnalysisOutline outline;
+    std::vector<std::int64_t> leafRow;  // by leaf: its row, -1 when unknown
+    std::vector<std::uint8_t> flags;    // by leaf: leafRecordFlags
+    std::vector<char> direct;           // by link: the leaf's own record draws it
+    std::vector<std::uint32_t> linkStart;
+    std::vector<LeafSpan> spans;
+    std::vector<std::int64_t> durations;
+    std::vector<std::int64_t> allows;  // by link: the start it allows, kUndated for none
+    std::vector<char> driving;         // by link
+    std::vector<LeafDrive> drives;
+    std::vector<std::uint32_t> fill;
+    std::vector<std::size_t> stack;
+    Offsets offsets;
+};
+
+Scratch& scratch()
 {
-    if (!pred.startDate) return std::nullopt;
-    std::int64_t const g = offsets.of(*pred.startDate);
-    std::int64_t j = g;
-    if (!pred.isMilestone)
-        j = pred.dueDate ? offsets.of(*pred.dueDate) + 1 : g + engineDurationDays(pred, offsets.calendar);
-    switch (type) {
-    case LinkType::SS: return g + lag;
-    case LinkType::FF: return j + lag - duration;
-    case LinkType::SF: return g + lag - duration;
-    case LinkType::FS: break;
-    }
-    return j + lag;
+    thread_local Scratch s;
+    return s;
 }
 
-void explainDrive(DateDrive& drive, ScheduleInputTask const& task, ProjectTask const& planTask,
-                  std::vector<ScheduleInputTask> const& inputTasks, std::span<std::int32_t const> predecessors,
-                  Offsets& offsets)
+// The links of each leaf: the input's links are grouped by successor, in leaf order.
+void groupLinks(EngineInput const& input, std::vector<std::uint32_t>& start)
 {
-    std::int64_t const duration = engineDurationDays(task, offsets.calendar);
-    std::int64_t const e = offsets.of(*task.startDate);
+    std::size_t const n = input.tasks.size();
+    start.assign(n + 1, 0);
+    for (EngineLink const& l : input.links) ++start[l.to + 1];
+    for (std::size_t i = 0; i < n; ++i) start[i + 1] += start[i];
+}
 
-    bool const hasLinks = !task.predecessors.empty();
-    std::optional<std::int64_t> f;
-    std::vector<std::optional<std::int64_t>> allows(task.predecessors.size());
-    for (std::size_t i = 0; i < task.predecessors.size(); ++i) {
-        if (predecessors[i] >= 0)
-            allows[i] = linkAllows(inputTasks[static_cast<std::size_t>(predecessors[i])], task.predecessors[i].type,
-                                   drive.predecessors[i].lagDays, duration, offsets);
-        if (allows[i]) drive.predecessors[i].allowsStart = offsets.dayAt(*allows[i]);
+std::int64_t lagDaysOf(EngineLink const& link, double minutesPerDay)
+{
+    return link.lagMinutes ? clampToInt64(roundHalf(*link.lagMinutes / minutesPerDay)) : link.lag;
+}
+
+// Why each leaf starts when it does, from the dates the plan carries: the
+// start each link allows, the bound of the constraint and of the project
+// start, and the reason that follows. Fills s.allows, s.driving and s.drives.
+void driveLeaves(EngineInput const& input, std::vector<std::uint8_t> const& flags, Scratch& s)
+{
+    std::size_t const n = input.tasks.size();
+    std::size_t const links = input.links.size();
+    s.allows.assign(links, kUndated);
+    s.driving.assign(links, 0);
+    s.drives.assign(n, LeafDrive{});
+    if (!input.projectStart) return;
+    EngineCalendar const* calendar = input.calendar.get();
+    double const minutesPerDay = static_cast<double>(minutesPerWorkingDay(calendar));
+    Offsets& offsets = s.offsets;
+    offsets.reset(calendar, nextWorkingDay(*input.projectStart, calendar));
+
+    // Every leaf's span first, in one pass: each link reads its predecessor's,
+    // wherever that lies, from this small table instead of the input.
+    s.spans.resize(n);
+    s.durations.resize(n);
+    for (std::size_t i = 0; i < n; ++i) {
+        EngineTask const& t = input.tasks[i];
+        LeafSpan& span = s.spans[i];
+        span = LeafSpan{};
+        if (!t.startDate) continue;
+        std::int64_t const duration = durationDaysOf(t, calendar).value_or(1);
+        s.durations[i] = duration;
+        span.start = offsets.of(*t.startDate);
+        span.next = t.isMilestone ? span.start : t.dueDate ? offsets.of(*t.dueDate) + 1 : span.start + duration;
     }
-    if (hasLinks) {
-        f = 0;
-        for (auto const& a : allows)
-            if (a) f = std::max(*f, *a);
-    }
 
-    std::optional<std::int64_t> u;
-    Constraint const c = task.constraintType;
-    if (isDatedConstraint(c) && task.constraintDate) {
-        std::int64_t const d = offsets.of(*task.constraintDate);
-        if (c == Constraint::MFO || c == Constraint::FNET) u = d + 1 - duration;
-        else if (c == Constraint::MSO || c == Constraint::SNET) u = d;
-    }
-    bool const hard = c == Constraint::MSO || c == Constraint::MFO;
+    for (std::size_t i = 0; i < n; ++i) {
+        EngineTask const& task = input.tasks[i];
+        if (!task.startDate) continue;
+        std::int64_t const duration = s.durations[i];
+        std::int64_t const e = s.spans[i].start;
+        std::uint32_t const first = s.linkStart[i];
+        std::uint32_t const last = s.linkStart[i + 1];
 
-    std::int64_t b = 0;
-    if (hard && u) b = *u;
-    else if (hasLinks) b = u ? std::max(*f, *u) : *f;
-    else b = u ? std::max(std::max<std::int64_t>(0, e), *u) : std::max<std::int64_t>(0, e);
-    drive.allowedStart = offsets.dayAt(b);
-
-    if (planTask.isManual) drive.reason = DriveReason::manual;
-    else if (planTask.percentComplete > 0) drive.reason = DriveReason::started;
-    else if (c == Constraint::ALAP) drive.reason = DriveReason::alap;
-    else if (e != b) {
-        drive.reason = e > b ? DriveReason::later : DriveReason::earlier;
-        drive.gapDays = e > b ? e - b : b - e;
-    } else if (u && *u == e && (hard || (hasLinks && *u > *f) || (!hasLinks && e > 0))) {
-        drive.reason = DriveReason::constraint;
-    } else if (hasLinks) {
-        bool any = false;
-        for (std::size_t i = 0; i < allows.size(); ++i) {
-            if (allows[i] && *allows[i] == e) {
-                drive.predecessors[i].driving = true;
-                any = true;
+        bool const hasLinks = last > first;
+        std::int64_t f = 0;  // the latest start the links allow; only with links
+        for (std::uint32_t k = first; k < last; ++k) {
+            EngineLink const& link = input.links[k];
+            LeafSpan const& pred = s.spans[link.from];
+            if (pred.start == kUndated) continue;
+            std::int64_t const lag = lagDaysOf(link, minutesPerDay);
+            std::int64_t a = pred.next + lag;
+            switch (link.type) {
+            case LinkType::SS: a = pred.start + lag; break;
+            case LinkType::FF: a = pred.next + lag - duration; break;
+            case LinkType::SF: a = pred.start + lag - duration; break;
+            case LinkType::FS: break;
             }
+            s.allows[k] = a;
+            f = std::max(f, a);
         }
-        drive.reason = any ? DriveReason::predecessors : DriveReason::projectStart;
-    } else {
-        drive.reason = e > 0 ? DriveReason::ownDate : DriveReason::projectStart;
+
+        std::optional<std::int64_t> u;
+        Constraint const c = task.constraintType;
+        if (isDatedConstraint(c) && task.constraintDate) {
+            std::int64_t const d = offsets.of(*task.constraintDate);
+            if (c == Constraint::MFO || c == Constraint::FNET) u = d + 1 - duration;
+            else if (c == Constraint::MSO || c == Constraint::SNET) u = d;
+        }
+        bool const hard = c == Constraint::MSO || c == Constraint::MFO;
+
+        std::int64_t b = 0;
+        if (hard && u) b = *u;
+        else if (hasLinks) b = u ? std::max(f, *u) : f;
+        else b = u ? std::max(std::max<std::int64_t>(0, e), *u) : std::max<std::int64_t>(0, e);
+
+        LeafDrive& drive = s.drives[i];
+        drive.allowed = b;
+        if (flags[i] & kLeafManual) drive.reason = DriveReason::manual;
+        else if (flags[i] & kLeafStarted) drive.reason = DriveReason::started;
+        else if (c == Constraint::ALAP) drive.reason = DriveReason::alap;
+        else if (e != b) {
+            drive.reason = e > b ? DriveReason::later : DriveReason::earlier;
+            drive.gap = e > b ? e - b : b - e;
+        } else if (u && *u == e && (hard || (hasLinks && *u > f) || (!hasLinks && e > 0))) {
+            drive.reason = DriveReason::constraint;
+        } else if (hasLinks) {
+            bool any = false;
+            for (std::uint32_t k = first; k < last; ++k) {
+                if (s.allows[k] != kUndated && s.allows[k] == e) {
+                    s.driving[k] = 1;
+                    any = true;
+                }
+            }
+            drive.reason = any ? DriveReason::predecessors : DriveReason::projectStart;
+        } else {
+            drive.reason = e > 0 ? DriveReason::ownDate : DriveReason::projectStart;
+        }
     }
+}
+
+// Marks the links of leaf `leaf` that its own record draws: those whose
+// predecessor is named in the record's links. The others come from summaries.
+void markDirectLinks(EngineInput const& input, Scratch& s, std::size_t leaf, ProjectTask const& record)
+{
+    std::uint32_t const first = s.linkStart[leaf];
+    std::uint32_t const last = s.linkStart[leaf + 1];
+    List<PredecessorLink> const& own = record.predecessorLinks;
+    // A short scan per link, unless both lists are long.
+    if (static_cast<std::size_t>(last - first) * own.size() <= 256) {
+        for (std::uint32_t k = first; k < last; ++k) {
+            Text const& uid = input.ids[input.links[k].from];
+            char found = 0;
+            for (PredecessorLink const& l : own)
+                if (l.predecessorUid == uid) {
+                    found = 1;
+                    break;
+                }
+            s.direct[k] = found;
+        }
+        return;
+    }
+    std::unordered_set<std::string_view> named;
+    named.reserve(own.size());
+    for (PredecessorLink const& l : own) named.insert(l.predecessorUid.view());
+    for (std::uint32_t k = first; k < last; ++k) s.direct[k] = named.count(input.ids[input.links[k].from].view()) ? 1 : 0;
 }
 
 // Every drive reachable from `start` over `neighbours` (a function of a
@@ -216,7 +338,91 @@ bool drivenFrom(DateDrivers const& drivers, std::size_t successor, std::size_t p
     return false;
 }
 
+// The store of freed result blocks, by size class: four classes to each
+// doubling, so a block serves requests up to a fifth smaller than it.
+class ResultBlocks {
+public:
+    static constexpr std::size_t kFrom = std::size_t(256) << 10;
+    static constexpr std::size_t kKept = std::size_t(96) << 20;  // bytes kept at most
+
+    static std::size_t classOf(std::size_t bytes)
+    {
+        int const top = 63 - __builtin_clzll(bytes);
+        std::size_t const base = std::size_t(1) << top;
+        std::size_t const quarter = base / 4;
+        std::size_t const step = (bytes - base + quarter - 1) / quarter;  // 0..4; 4 is the next doubling
+        return static_cast<std::size_t>(top) * 5 + (step == 4 ? 5 : step);
+    }
+    static std::size_t bytesOf(std::size_t sizeClass)
+    {
+        std::size_t const base = std::size_t(1) << (sizeClass / 5);
+        return base + base / 4 * (sizeClass % 5);  // classes k * 5 + 4 stay unused
+    }
+
+    void* take(std::size_t bytes)
+    {
+        std::size_t const c = classOf(bytes);
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            auto& list = free_[c];
+            if (!list.empty()) {
+                void* block = list.back();
+                list.pop_back();
+                kept_ -= bytesOf(c);
+                return block;
+            }
+        }
+        return ::operator new(bytesOf(c));
+    }
+    void give(void* block, std::size_t bytes) noexcept
+    {
+        std::size_t const c = classOf(bytes);
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            if (kept_ + bytesOf(c) <= kKept) {
+                auto& list = free_[c];
+                if (list.size() < list.capacity()) {
+                    list.push_back(block);
+                    kept_ += bytesOf(c);
+                    return;
+                }
+            }
+        }
+        ::operator delete(block);
+    }
+
+    ResultBlocks()
+    {
+        for (auto& list : free_) list.reserve(8);
+    }
+
+private:
+    std::mutex mutex_;
+    std::size_t kept_ = 0;
+    std::array<std::vector<void*>, 64 * 5> free_;
+};
+
+ResultBlocks& resultBlocks()
+{
+    static ResultBlocks* blocks = new ResultBlocks();  // outlives every result, even at exit
+    return *blocks;
+}
+
 }  // namespace
+
+namespace detail {
+void* takeResultBlock(std::size_t bytes)
+{
+    if (bytes < ResultBlocks::kFrom) return ::operator new(bytes);
+    return resultBlocks().take(bytes);
+}
+void giveResultBlock(void* block, std::size_t bytes) noexcept
+{
+    if (!block) return;
+    if (bytes < ResultBlocks::kFrom) ::operator delete(block);
+    else resultBlocks().give(block, bytes);
+}
+}  // namespace detail
 
 char const* driveReasonName(DriveReason r)
 {
@@ -265,6 +471,10 @@ void DateDrivers::indexDrives()
 
 std::int64_t DateDrivers::positionOf(std::string_view uid) const
 {
+    if (rowOfUid_) {
+        std::int64_t const row = rowOfUid_->find(uid);
+        return row < 0 ? -1 : driveOfRow_[static_cast<std::size_t>(row)];
+    }
     if (slots_.empty()) return -1;
     std::size_t const mask = slots_.size() - 1;
     for (std::size_t slot = hashText(uid) & mask; slots_[slot] != 0; slot = (slot + 1) & mask) {
@@ -309,13 +519,12 @@ std::span<std::int32_t const> DateDrivers::successorPositions(std::size_t positi
 
 std::optional<std::int64_t> knownDurationDays(ScheduleInputTask const& task, EngineCalendar const* calendar)
 {
-    if (task.isMilestone) return 0;
-    if (task.originalDurationMinutes && *task.originalDurationMinutes > 0)
-        return minutesToWorkingDays(*task.originalDurationMinutes, calendar);
-    if (task.startDate && task.dueDate) return inclusiveWorkingDays(*task.startDate, *task.dueDate, calendar);
-    if (task.estimatedHours && *task.estimatedHours != 0)
-        return minutesToWorkingDays(roundHalf(*task.estimatedHours * 60), calendar);
-    return std::nullopt;
+    return durationDaysOf(task, calendar);
+}
+
+std::optional<std::int64_t> knownDurationDays(EngineTask const& task, EngineCalendar const* calendar)
+{
+    return durationDaysOf(task, calendar);
 }
 
 std::int64_t workingDaysApart(Day a, Day b, EngineCalendar const* calendar)
@@ -323,111 +532,186 @@ std::int64_t workingDaysApart(Day a, Day b, EngineCalendar const* calendar)
     return workingDayOffset(nextWorkingDay(a, calendar), nextWorkingDay(b, calendar), calendar);
 }
 
+std::uint8_t leafRecordFlags(ProjectTask const& record)
+{
+    return static_cast<std::uint8_t>((record.isManual ? kLeafManual : 0) | (record.percentComplete > 0 ? kLeafStarted : 0));
+}
+
 DateDrivers analyzeDateDrivers(Project const& project)
 {
     DateDrivers out;
     out.calendar = engineCalendar(project);
-    EngineCalendar const* calendar = out.calendar.get();
-    ScheduleInput const input = buildScheduleInput(project, out.calendar);
+    EngineInput const input = buildEngineInput(project, out.calendar);
     out.calendarName = input.calendarName;
-    std::vector<ScheduleInputTask> const& tasks = input.tasks;
-    std::size_t const n = tasks.size();
+    std::size_t const n = input.tasks.size();
+    std::size_t const linkCount = input.links.size();
+    auto const& links = input.links;
+    Scratch& s = scratch();
+    groupLinks(input, s.linkStart);
 
-    out.drives.resize(n);
-    for (std::size_t i = 0; i < n; ++i) out.drives[i].uid = tasks[i].id;
-    out.indexDrives();
-
-    // The plan row of each engine task: the leaves in row order, as the engine
-    // input is built; looked up by uid should the two ever disagree.
+    // One pass over the records: the outline, the row of each leaf, what its
+    // record says beyond the engine's input and which of its links it draws
+    // itself. The engine's tasks are the leaves in row order; a leaf is known
+    // once the next row is read, while its record is still in cache.
     TaskList const& rows = project.tasks;
-    AnalysisOutline const outline(rows);
-    std::vector<std::int64_t> rowOf(n, -1);
-    {
-        std::size_t next = 0;
-        for (std::size_t r = 0; r < outline.size() && next < n; ++r)
-            if (outline.leaf[r] && rows[r].uid == tasks[next].id) rowOf[next++] = static_cast<std::int64_t>(r);
-        if (next < n) {
-            TaskUidIndex const byUid(rows);
-            for (std::size_t i = next; i < n; ++i) rowOf[i] = byUid.find(tasks[i].id);
-        }
-    }
-
-    // Predecessor positions, taking the builder's where it holds the right id.
-    out.predecessorStart_.assign(n + 1, 0);
-    std::vector<std::uint32_t> successorCount(n + 1, 0);
-    for (std::size_t i = 0; i < n; ++i) {
-        out.predecessorStart_[i] = static_cast<std::uint32_t>(out.predecessorPositions_.size());
-        for (auto const& link : tasks[i].predecessors) {
-            std::int64_t at = link.predecessorIndex;
-            if (at < 0 || static_cast<std::size_t>(at) >= n || !(tasks[static_cast<std::size_t>(at)].id == link.predecessorId))
-                at = out.positionOf(link.predecessorId);
-            out.predecessorPositions_.push_back(static_cast<std::int32_t>(at));
-            if (at >= 0) ++successorCount[static_cast<std::size_t>(at)];
-        }
-    }
-    out.predecessorStart_[n] = static_cast<std::uint32_t>(out.predecessorPositions_.size());
-
-    double const minutesPerDay = static_cast<double>(minutesPerWorkingDay(calendar));
-    auto lagDaysOf = [&](ScheduleInputLink const& link) {
-        return link.lagMinutes ? clampToInt64(roundHalf(*link.lagMinutes / minutesPerDay)) : link.lag;
+    AnalysisOutline& outline = s.outline;
+    outline.start(rows.size());
+    s.leafRow.assign(n, -1);
+    s.flags.assign(n, 0);
+    s.direct.assign(linkCount, 0);
+    std::size_t next = 0;
+    auto takeLeaf = [&](std::size_t row, ProjectTask const& record) {
+        if (next >= n || !(record.uid == input.ids[next])) return;
+        s.leafRow[next] = static_cast<std::int64_t>(row);
+        s.flags[next] = leafRecordFlags(record);
+        markDirectLinks(input, s, next, record);
+        ++next;
     };
-
-    // Successors grouped by predecessor, each group in the order the leaves
-    // and their links are visited.
-    out.successorStart_.assign(n + 1, 0);
-    for (std::size_t i = 0; i < n; ++i) out.successorStart_[i + 1] = out.successorStart_[i] + successorCount[i];
-    out.successors_.resize(out.successorStart_[n]);
-    out.successorPositions_.resize(out.successorStart_[n]);
-    {
-        std::vector<std::uint32_t> fill(out.successorStart_.begin(), out.successorStart_.end() - 1);
-        for (std::size_t i = 0; i < n; ++i) {
-            auto const positions = out.predecessorPositions(i);
-            for (std::size_t k = 0; k < positions.size(); ++k) {
-                if (positions[k] < 0) continue;
-                auto const& link = tasks[i].predecessors[k];
-                std::uint32_t const slot = fill[static_cast<std::size_t>(positions[k])]++;
-                out.successors_[slot] = {tasks[i].id, link.type, lagDaysOf(link)};
-                out.successorPositions_[slot] = static_cast<std::int32_t>(i);
-            }
-        }
-    }
-
-    std::optional<Offsets> offsets;
-    if (input.projectStart) offsets.emplace(calendar, nextWorkingDay(*input.projectStart, calendar));
-    LinkPathFinder paths(rows, outline, [&](Text const& uid) {
-        std::int64_t const at = out.positionOf(uid);
-        return at < 0 ? std::int64_t{-1} : rowOf[static_cast<std::size_t>(at)];
+    walkRecords(rows, s.records, 2, [&](std::size_t r, ProjectTask const& t) {
+        outline.add(t.outlineLevel);
+        if (r > 0 && outline.leaf[r - 1]) takeLeaf(r - 1, *s.records[r - 1]);
     });
-
-    // Each leaf's record and link list are read below; in a large plan they
-    // lie far apart, so both are fetched a few leaves ahead (the list once the
-    // record that points to it has come in).
-    constexpr std::size_t kAhead = 8;
-    auto recordAt = [&](std::size_t i) -> ProjectTask const* {
-        return i < n && rowOf[i] >= 0 ? rows.ref(static_cast<std::size_t>(rowOf[i])).get() : nullptr;
-    };
-    for (std::size_t i = 0; i < n; ++i) {
-        if (auto const* ahead = recordAt(i + 2 * kAhead)) {
-            __builtin_prefetch(ahead);
-            __builtin_prefetch(reinterpret_cast<char const*>(ahead) + 64);
+    outline.finish();
+    if (!rows.empty() && outline.leaf[rows.size() - 1]) takeLeaf(rows.size() - 1, *s.records.back());
+    bool const aligned = next == n;
+    if (!aligned) {
+        // Looked up by uid should the two ever disagree.
+        TaskUidIndex const byUid(rows);
+        for (std::size_t i = next; i < n; ++i) {
+            std::int64_t const row = byUid.find(input.ids[i]);
+            s.leafRow[i] = row;
+            if (row < 0) continue;
+            ProjectTask const& record = rows[static_cast<std::size_t>(row)];
+            s.flags[i] = leafRecordFlags(record);
+            markDirectLinks(input, s, i, record);
         }
-        if (auto const* ahead = recordAt(i + kAhead)) __builtin_prefetch(ahead->predecessorLinks.begin());
-        ScheduleInputTask const& task = tasks[i];
-        DateDrive& drive = out.drives[i];
-        auto const positions = out.predecessorPositions(i);
-        drive.predecessors.reserve(task.predecessors.size());
-        for (std::size_t k = 0; k < task.predecessors.size(); ++k) {
-            auto const& link = task.predecessors[k];
-            std::vector<Text> through;
-            if (rowOf[i] >= 0 && positions[k] >= 0 && rowOf[static_cast<std::size_t>(positions[k])] >= 0)
-                through = paths.through(static_cast<std::size_t>(rowOf[i]), link.predecessorId,
-                                        static_cast<std::size_t>(rowOf[static_cast<std::size_t>(positions[k])]));
-            drive.predecessors.push_back({link.predecessorId, link.type, lagDaysOf(link), std::nullopt, false, std::move(through)});
-        }
-        if (offsets && task.startDate && rowOf[i] >= 0)
-            explainDrive(drive, task, rows[static_cast<std::size_t>(rowOf[i])], tasks, positions, *offsets);
     }
+
+    driveLeaves(input, s.flags, s);
+    std::shared_ptr<TextIndex const> uids = rows.uidIndex();
+    if (aligned && !uids->hasRepeats()) {
+        out.driveOfRow_.assign(rows.size(), -1);
+        for (std::size_t i = 0; i < n; ++i) out.driveOfRow_[static_cast<std::size_t>(s.leafRow[i])] = static_cast<std::int32_t>(i);
+        out.rowOfUid_ = std::move(uids);
+    }
+
+    // Predecessors by drive, as the input groups them; successors grouped by
+    // predecessor, each group in the order the leaves and their links are visited.
+    double const minutesPerDay = static_cast<double>(minutesPerWorkingDay(out.calendar.get()));
+    out.predecessorStart_.assign(s.linkStart.begin(), s.linkStart.end());
+    out.predecessorPositions_.resize(linkCount);
+    out.successorStart_.assign(n + 1, 0);
+    for (std::size_t k = 0; k < linkCount; ++k) {
+        out.predecessorPositions_[k] = static_cast<std::int32_t>(links[k].from);
+        ++out.successorStart_[links[k].from + 1];
+    }
+    for (std::size_t i = 0; i < n; ++i) out.successorStart_[i + 1] += out.successorStart_[i];
+    out.successors_.resize(linkCount);
+    out.successorPositions_.resize(linkCount);
+    s.fill.assign(out.successorStart_.begin(), out.successorStart_.end() - 1);
+    for (std::size_t k = 0; k < linkCount; ++k) {
+        EngineLink const& link = links[k];
+        std::uint32_t const slot = s.fill[link.from]++;
+        out.successors_[slot] = {input.ids[link.to], link.type, lagDaysOf(link, minutesPerDay)};
+        out.successorPositions_[slot] = static_cast<std::int32_t>(link.to);
+    }
+
+    Offsets& offsets = s.offsets;
+    out.drives.resize(n);
+    for (std::size_t i = 0; i < n; ++i) {
+        DateDrive& drive = out.drives[i];
+        LeafDrive const& leaf = s.drives[i];
+        drive.uid = input.ids[i];
+        drive.reason = leaf.reason;
+        if (leaf.allowed != kUndated) drive.allowedStart = offsets.dayAt(leaf.allowed);
+        drive.gapDays = leaf.gap;
+    }
+    if (!out.rowOfUid_) out.indexDrives();
+
+    // Every leaf's links in one block, in drive and link order.
+    auto block = std::make_shared<ResultVector<DriveLink>>(linkCount);
+    ResultVector<DriveLink>& driveLinks = *block;
+    for (std::size_t k = 0; k < linkCount; ++k) {
+        EngineLink const& link = links[k];
+        DriveLink& d = driveLinks[k];
+        d.uid = input.ids[link.from];
+        d.type = link.type;
+        d.lagDays = lagDaysOf(link, minutesPerDay);
+        if (s.allows[k] != kUndated) d.allowsStart = offsets.dayAt(s.allows[k]);
+        d.driving = s.driving[k] != 0;
+    }
+
+    // The summaries a link passes through, for the few links a leaf does not
+    // draw itself. A uid names its leaf, else its summary.
+    std::optional<TextIndex> summaries;
+    std::vector<std::size_t> summaryRows;
+    auto rowOf = [&](Text const& uid) -> std::int64_t {
+        if (out.rowOfUid_) return out.rowOfUid_->find(uid);
+        if (std::int64_t const at = out.positionOf(uid); at >= 0 && s.leafRow[static_cast<std::size_t>(at)] >= 0)
+            return s.leafRow[static_cast<std::size_t>(at)];
+        if (!summaries) {
+            std::vector<std::string_view> keys;
+            for (std::size_t r = 0; r < outline.size(); ++r) {
+                if (outline.leaf[r]) continue;
+                summaryRows.push_back(r);
+                keys.push_back(rows[r].uid.view());
+            }
+            summaries.emplace(std::move(keys));
+        }
+        std::int64_t const at = summaries->find(uid);
+        return at < 0 ? -1 : static_cast<std::int64_t>(summaryRows[static_cast<std::size_t>(at)]);
+    };
+    std::optional<LinkPathFinder> paths;
+    for (std::size_t i = 0; i < n; ++i) {
+        if (s.leafRow[i] < 0) continue;
+        for (std::uint32_t k = s.linkStart[i]; k < s.linkStart[i + 1]; ++k) {
+            if (s.direct[k]) continue;
+            std::int64_t const predRow = s.leafRow[links[k].from];
+            if (predRow < 0) continue;
+            if (!paths) paths.emplace(rows, outline, rowOf);
+            driveLinks[k].through = paths->through(static_cast<std::size_t>(s.leafRow[i]), input.ids[links[k].from],
+                                                   static_cast<std::size_t>(predRow));
+        }
+    }
+
+    std::shared_ptr<ResultVector<DriveLink> const> const shared = std::move(block);
+    for (std::size_t i = 0; i < n; ++i)
+        out.drives[i].predecessors = SharedRun<DriveLink>(shared, s.linkStart[i], s.linkStart[i + 1] - s.linkStart[i]);
     return out;
+}
+
+void analyzeLeafDrives(EngineInput const& input, std::vector<std::uint8_t> const& flags, LeafDrives& out)
+{
+    Scratch& s = scratch();
+    groupLinks(input, s.linkStart);
+    driveLeaves(input, flags, s);
+    std::size_t const n = input.tasks.size();
+    out.reasons.resize(n);
+    out.gapDays.resize(n);
+    for (std::size_t i = 0; i < n; ++i) {
+        out.reasons[i] = s.drives[i].reason;
+        out.gapDays[i] = s.drives[i].gap;
+    }
+    out.linkStart = s.linkStart;
+    out.driving = s.driving;
+}
+
+void drivingPredecessorsOf(EngineInput const& input, LeafDrives const& drives, std::size_t start, std::vector<char>& seen)
+{
+    seen.assign(input.tasks.size(), 0);
+    std::vector<std::size_t>& stack = scratch().stack;
+    stack.assign(1, start);
+    while (!stack.empty()) {
+        std::size_t const at = stack.back();
+        stack.pop_back();
+        for (std::uint32_t k = drives.linkStart[at]; k < drives.linkStart[at + 1]; ++k) {
+            if (!drives.driving[k]) continue;
+            std::size_t const from = input.links[k].from;
+            if (from == start || seen[from]) continue;
+            seen[from] = 1;
+            stack.push_back(from);
+        }
+    }
 }
 
 std::optional<TaskDateExplanation> explainTaskDates(Project const& project, DateDrivers const& drivers,

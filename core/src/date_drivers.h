@@ -12,6 +12,7 @@
 #include "plan.h"
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -52,12 +53,86 @@ struct DriveLink {
     bool operator==(DriveLink const&) const = default;
 };
 
+namespace detail {
+// Blocks of 256 KiB and more come from, and go back to, a store of blocks
+// results freed before; smaller ones are ordinary allocations.
+void* takeResultBlock(std::size_t bytes);
+void giveResultBlock(void* block, std::size_t bytes) noexcept;
+}  // namespace detail
+
+// Memory for the large arrays of an analysis' result. A result for a plan of
+// 100k tasks holds tens of megabytes, and fresh pages cost far more to touch
+// than the work done in them; the next result reuses the blocks of the last
+// one instead, up to a bound.
+template <class T>
+struct ResultAllocator {
+    using value_type = T;
+    ResultAllocator() = default;
+    template <class U>
+    ResultAllocator(ResultAllocator<U> const&) noexcept
+    {
+    }
+    T* allocate(std::size_t n) { return static_cast<T*>(detail::takeResultBlock(n * sizeof(T))); }
+    void deallocate(T* p, std::size_t n) noexcept { detail::giveResultBlock(p, n * sizeof(T)); }
+    template <class U>
+    bool operator==(ResultAllocator<U> const&) const noexcept
+    {
+        return true;
+    }
+};
+
+template <class T>
+using ResultVector = std::vector<T, ResultAllocator<T>>;
+
+// A read-only run of values inside a block that many runs share: the drivers
+// of a plan keep the links of all their leaves in one block, so a plan of 100k
+// tasks makes one allocation for them, not one per task. Copies share the
+// block and keep it alive.
+template <class T>
+class SharedRun {
+public:
+    using value_type = T;
+    using const_iterator = T const*;
+
+    SharedRun() = default;
+    // `size` values of `block` from `first`.
+    SharedRun(std::shared_ptr<ResultVector<T> const> const& block, std::size_t first, std::size_t size)
+        : items_(size ? std::shared_ptr<T const>(block, block->data() + first) : nullptr), size_(size)
+    {
+    }
+    // A run in a block of its own.
+    explicit SharedRun(std::vector<T> const& items)
+    {
+        *this = SharedRun(std::make_shared<ResultVector<T> const>(items.begin(), items.end()), 0, items.size());
+    }
+
+    std::size_t size() const noexcept { return size_; }
+    bool empty() const noexcept { return size_ == 0; }
+    T const* begin() const noexcept { return items_.get(); }
+    T const* end() const noexcept { return items_.get() + size_; }
+    T const& operator[](std::size_t i) const noexcept { return items_.get()[i]; }
+    T const& front() const noexcept { return items_.get()[0]; }
+    T const& back() const noexcept { return items_.get()[size_ - 1]; }
+
+    friend bool operator==(SharedRun const& a, SharedRun const& b)
+    {
+        if (a.size_ != b.size_) return false;
+        for (std::size_t i = 0; i < a.size_; ++i)
+            if (!(a[i] == b[i])) return false;
+        return true;
+    }
+
+private:
+    std::shared_ptr<T const> items_;  // the first value, owning the whole block
+    std::size_t size_ = 0;
+};
+
 struct DateDrive {
     Text uid;
     DriveReason reason = DriveReason::undated;
     std::optional<Day> allowedStart;  // the earliest start links, constraint and project start allow
     std::int64_t gapDays = 0;         // saved start against allowedStart; only for later and earlier
-    std::vector<DriveLink> predecessors;
+    SharedRun<DriveLink> predecessors;
     bool operator==(DateDrive const&) const = default;
 };
 
@@ -65,7 +140,7 @@ class DateDrivers {
 public:
     CalendarRef calendar;
     std::string calendarName;
-    std::vector<DateDrive> drives;  // one per leaf, in row order
+    ResultVector<DateDrive> drives;  // one per leaf, in row order
 
     // The drive of a leaf; none for summaries and unknown uids.
     DateDrive const* driveOf(std::string_view uid) const;
@@ -87,16 +162,43 @@ private:
 
     // Successors grouped by predecessor position: those of drive p lie in
     // [successorStart_[p], successorStart_[p + 1]).
-    std::vector<SuccessorLink> successors_;
-    std::vector<std::int32_t> successorPositions_;
-    std::vector<std::uint32_t> successorStart_;
-    std::vector<std::int32_t> predecessorPositions_;  // flat, in drive and link order
-    std::vector<std::uint32_t> predecessorStart_;
-    // Open addressing over drive positions (+1; 0 is free), keyed by uid.
-    std::vector<std::int32_t> slots_;
+    ResultVector<SuccessorLink> successors_;
+    ResultVector<std::int32_t> successorPositions_;
+    ResultVector<std::uint32_t> successorStart_;
+    ResultVector<std::int32_t> predecessorPositions_;  // flat, in drive and link order
+    ResultVector<std::uint32_t> predecessorStart_;
+    // Drives by uid: through the plan's own uid index and the drive of each
+    // row when every uid names one row, else open addressing over drive
+    // positions (+1; 0 is free).
+    std::shared_ptr<TextIndex const> rowOfUid_;
+    ResultVector<std::int32_t> driveOfRow_;
+    ResultVector<std::int32_t> slots_;
 };
 
 DateDrivers analyzeDateDrivers(Project const& project);
+
+// What the version comparison needs of the date drivers of a whole plan, on
+// the engine's compact input and without the explanation's texts and lists:
+// each leaf's reason and gap, and which of its links drive it. Leaves are the
+// input's tasks, as in `DateDrivers::drives`; links are the input's links.
+struct LeafDrives {
+    std::vector<DriveReason> reasons;
+    std::vector<std::int64_t> gapDays;
+    std::vector<std::uint32_t> linkStart;  // links of leaf p: [linkStart[p], linkStart[p + 1])
+    std::vector<char> driving;             // by link
+};
+// What a leaf's record says beyond the engine's input: it is scheduled by
+// hand, it has started.
+constexpr std::uint8_t kLeafManual = 1;
+constexpr std::uint8_t kLeafStarted = 2;
+std::uint8_t leafRecordFlags(ProjectTask const& record);
+// `flags`: leafRecordFlags of each leaf's record. `out` keeps its memory.
+void analyzeLeafDrives(EngineInput const& input, std::vector<std::uint8_t> const& flags, LeafDrives& out);
+// The leaves a leaf's start hangs on: reachable from `start` over driving
+// links towards predecessors, `start` itself left out (its "drivingPredecessor"
+// path roles). `seen` is the caller's memory, one flag per leaf.
+void drivingPredecessorsOf(EngineInput const& input, LeafDrives const& drives, std::size_t start,
+                           std::vector<char>& seen);
 
 struct ExplainedSuccessor : SuccessorLink {
     bool driven = false;  // the successor's drive lists this task as a driving predecessor
@@ -144,6 +246,7 @@ std::vector<std::optional<PathRole>> pathRolesByPosition(DateDrivers const& driv
 // else its original minutes, its own dates or its hours; nothing when none of
 // them says (the engine then takes 1).
 std::optional<std::int64_t> knownDurationDays(ScheduleInputTask const& task, EngineCalendar const* calendar);
+std::optional<std::int64_t> knownDurationDays(EngineTask const& task, EngineCalendar const* calendar);
 
 // Signed working days from a to b, both first moved forward to a working day.
 std::int64_t workingDaysApart(Day a, Day b, EngineCalendar const* calendar);
