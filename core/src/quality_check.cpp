@@ -1,11 +1,13 @@
 #include "quality_check.h"
 
+#include "analysis_outline.h"
 #include "date_drivers.h"
 #include "engine.h"
-#include "analysis_outline.h"
 #include "reschedule.h"
 
 #include <algorithm>
+#include <limits>
+#include <tuple>
 
 namespace vx {
 namespace {
@@ -29,67 +31,7 @@ double roundTo(double x, int decimals)
     return roundHalf(x * scale) / scale;
 }
 
-// One plan task as the checks read it.
-struct QualityTask {
-    ProjectTask const* plan = nullptr;
-    TaskStatus status = TaskStatus::TODO;
-    std::optional<Day> startDate;
-    std::optional<Day> dueDate;
-    std::optional<Day> actualStart;
-    std::optional<Day> completedAt;
-    bool hasAssignee = false;
-    std::int64_t engineTask = -1;  // position in the engine's input; leaves only
-    // From the schedule: the engine's slack for the task, 0 when it has none.
-    std::int64_t floatDays = 0;
-    // Whether any relationship names it as successor, or as predecessor.
-    bool hasPredecessor = false;
-    bool hasSuccessor = false;
-    bool hasBaseline = false;
-    std::optional<Day> baselineStart;
-    std::optional<Day> baselineFinish;
-
-    bool done() const { return status == TaskStatus::DONE; }
-    bool milestone() const { return plan->isMilestone; }
-    // The completion day, else the planned finish.
-    std::optional<Day> finishDay() const { return completedAt ? completedAt : dueDate; }
-};
-
-struct QualityRelationship {
-    std::int64_t predecessor = -1;  // row, -1 when the plan has no such task
-    std::size_t successor = 0;
-    LinkType type = LinkType::FS;
-    double lagDays = 0;  // unrounded working days
-};
-
-// Everything the checks look at, gathered once.
-struct QualityInput {
-    Project const& project;
-    CalendarRef calendar;
-    AnalysisOutline outline;
-    TaskUidIndex rows;
-    std::vector<QualityTask> tasks;
-    std::vector<QualityRelationship> relationships;
-    ScheduleInput scheduleInput;
-    std::vector<std::int64_t> engineRow;  // plan row of each engine task
-    ScheduleResult schedule;
-    std::vector<std::size_t> activities;  // rows
-    std::vector<std::size_t> open;
-    std::vector<std::size_t> openWork;
-    std::vector<std::size_t> linksIntoOpen;  // into relationships
-    bool anyBaseline = false;
-    std::optional<Day> projectEndDate;  // latest baseline finish: the target finish
-    QualityGaps gaps;
-    Day status = 0;
-    bool scheduleAvailable = true;
-
-    QualityInput(Project const& p, QualityGaps g)
-        : project(p), calendar(engineCalendar(p)), outline(p.tasks), rows(p.tasks), gaps(g)
-    {
-    }
-
-    EngineCalendar const* cal() const { return calendar.get(); }
-    ProjectTask const& task(std::size_t row) const { return *tasks[row].plan; }
-};
+constexpr Day kNoDay = std::numeric_limits<Day>::min();
 
 TaskStatus statusOf(double percent)
 {
@@ -99,102 +41,244 @@ TaskStatus statusOf(double percent)
     return TaskStatus::TODO;
 }
 
-void gatherTasks(QualityInput& in)
+// One plan task as the checks read it, taken from its record in the one pass
+// over the records. Days are kNoDay when missing.
+struct QualityRow {
+    Day start = kNoDay;
+    Day due = kNoDay;
+    Day actualStart = kNoDay;  // its own, else its start once it has progress
+    Day completedAt = kNoDay;  // the actual finish of a done task
+    Day baselineStart = kNoDay;
+    Day baselineFinish = kNoDay;
+    std::int32_t engineTask = -1;  // position in the engine's input; leaves only
+    TaskStatus status = TaskStatus::TODO;
+    Constraint constraint = Constraint::ASAP;
+    std::uint8_t flags = 0;
+    enum : std::uint8_t {
+        Milestone = 1,
+        Assignee = 2,
+        Predecessor = 4,  // some relationship names it as successor
+        Successor = 8,    // some relationship names it as predecessor
+        Baseline = 16,    // a baseline start or finish is written
+        ConstraintDate = 32,
+    };
+
+    bool has(std::uint8_t flag) const { return (flags & flag) != 0; }
+    bool done() const { return status == TaskStatus::DONE; }
+    bool milestone() const { return has(Milestone); }
+    // The completion day, else the planned finish.
+    Day finishDay() const { return completedAt != kNoDay ? completedAt : due; }
+};
+
+struct QualityRelationship {
+    std::int64_t predecessor = -1;  // row, -1 when the plan has no such task
+    std::uint32_t successor = 0;
+    LinkType type = LinkType::FS;
+    double lagDays = 0;  // unrounded working days
+};
+
+// The working memory of the check, kept between calls: for a plan of 100k
+// tasks it is megabytes, and fresh pages would cost more than the work done
+// in them.
+struct Scratch {
+    std::vector<ProjectTask const*> records;
+    AnalysisOutline outline;
+    std::vector<QualityRow> rows;
+    std::vector<QualityRelationship> relationships;
+    std::vector<std::string_view> linkUids;  // by relationship, while they are looked up
+    std::vector<std::size_t> hashes;
+    std::vector<std::uint32_t> activities;
+    std::vector<std::uint32_t> open;
+    std::vector<std::uint32_t> openWork;
+    std::vector<std::uint32_t> linksIntoOpen;  // into relationships
+    std::vector<std::uint32_t> due;
+    std::vector<std::int64_t> engineRow;  // plan row of each engine task
+    std::vector<int> depth;
+    std::vector<std::int64_t> distinct;
+    ScheduleResult schedule;
+    ScheduleResult delayed;
+};
+
+Scratch& scratch()
+{
+    thread_local Scratch s;
+    return s;
+}
+
+// Everything the checks look at, gathered once.
+struct QualityInput {
+    Project const& project;
+    CalendarRef calendar;
+    Scratch& s;
+    AnalysisOutline const& outline;
+    std::vector<QualityRow> const& rows;
+    std::vector<QualityRelationship> const& relationships;
+    EngineInput engine;
+    ScheduleResult const& schedule;
+    bool anyBaseline = false;
+    std::optional<Day> projectEndDate;  // latest baseline finish: the target finish
+    QualityGaps gaps;
+    Day status = 0;
+    bool scheduleAvailable = true;
+
+    QualityInput(Project const& p, QualityGaps g, Scratch& scratch)
+        : project(p), calendar(engineCalendar(p)), s(scratch), outline(scratch.outline), rows(scratch.rows),
+          relationships(scratch.relationships), schedule(scratch.schedule), gaps(g)
+    {
+    }
+
+    EngineCalendar const* cal() const { return calendar.get(); }
+    ProjectTask const& task(std::size_t row) const { return *s.records[row]; }
+};
+
+// One pass over the records gathers each row's facts, the outline, the links
+// and the engine's adjustments (actual starts, remaining work) of the leaves,
+// each record read once while it is in cache. The links' predecessors and the
+// assignments' tasks are looked up by uid afterwards, each slot fetched ahead.
+void gatherTasks(QualityInput& in, Day today)
 {
     Project const& p = in.project;
-    TaskUidIndex const& rows = in.rows;
-    in.tasks.reserve(p.tasks.size());
-    for (auto const& t : p.tasks) {
-        QualityTask q;
-        q.plan = &t;
+    Scratch& s = in.s;
+    TaskList const& tasks = p.tasks;
+    std::size_t const n = tasks.size();
+    EngineInput& engine = in.engine;
+    std::size_t const leaves = engine.tasks.size();
+    std::optional<Day> const statusDate = p.statusDate.day();
+    engine.statusDate = statusDate ? *statusDate : today;
+
+    double const minutesPerDay = minutesPerDayOf(p);
+    double const minutesPerWorkDay = static_cast<double>(minutesPerWorkingDay(in.cal()));
+    std::shared_ptr<TextIndex const> const uids = tasks.uidIndex();
+
+    AnalysisOutline& outline = s.outline;
+    outline.start(n);
+    s.rows.resize(n);
+    s.relationships.clear();
+    s.linkUids.clear();
+    s.hashes.clear();
+    s.engineRow.assign(leaves, -1);
+    std::size_t next = 0;
+
+    // The engine's tasks are the leaves in row order; a leaf is known once
+    // the next row is read, while its record is still in cache. Each engine
+    // task that carries an actual start takes the plan's own, and remaining
+    // work from its progress.
+    auto adjust = [&](std::size_t i, ProjectTask const& t) {
+        EngineTask& e = engine.tasks[i];
+        if (!e.actualStart) return;
+        if (auto const own = t.actualStart.day()) e.actualStart = own;
+        double const percent = std::clamp(t.percentComplete, 0.0, 100.0);
+        if (percent > 0 && e.originalDurationMinutes)
+            e.remainingDurationMinutes = roundHalf(*e.originalDurationMinutes * (100 - percent) / 100);
+    };
+    auto takeLeaf = [&](std::size_t row) {
+        ProjectTask const& t = *s.records[row];
+        if (next >= leaves || !(t.uid == engine.ids[next])) return;
+        s.engineRow[next] = static_cast<std::int64_t>(row);
+        s.rows[row].engineTask = static_cast<std::int32_t>(next);
+        adjust(next, t);
+        ++next;
+    };
+
+    std::optional<Day> end;
+    bool anyBaseline = false;
+    walkRecords(tasks, s.records, 5, [&](std::size_t r, ProjectTask const& t) {
+        outline.add(t.outlineLevel);
+        QualityRow& q = s.rows[r];
+        q = QualityRow{};
         q.status = statusOf(t.percentComplete);
-        q.startDate = t.start.day();
-        q.dueDate = t.finish.day();
-        q.actualStart = t.actualStart.day();
-        if (!q.actualStart && std::clamp(t.percentComplete, 0.0, 100.0) > 0) q.actualStart = q.startDate;
-        if (q.done()) q.completedAt = t.actualFinish.day();
-        q.hasBaseline = !t.baselineStart.empty() || !t.baselineFinish.empty();
-        q.baselineStart = t.baselineStart.day();
-        q.baselineFinish = t.baselineFinish.day();
-        if (q.hasBaseline) in.anyBaseline = true;
-        if (q.baselineFinish && (!in.projectEndDate || *q.baselineFinish > *in.projectEndDate))
-            in.projectEndDate = q.baselineFinish;
-        in.tasks.push_back(q);
+        auto const start = t.start.day();
+        q.start = start ? *start : kNoDay;
+        if (auto const due = t.finish.day()) q.due = *due;
+        if (auto const actual = t.actualStart.day()) q.actualStart = *actual;
+        else if (std::clamp(t.percentComplete, 0.0, 100.0) > 0) q.actualStart = q.start;
+        if (q.done())
+            if (auto const finish = t.actualFinish.day()) q.completedAt = *finish;
+        if (t.isMilestone) q.flags |= QualityRow::Milestone;
+        if (!t.baselineStart.empty() || !t.baselineFinish.empty()) {
+            q.flags |= QualityRow::Baseline;
+            anyBaseline = true;
+        }
+        if (auto const b = t.baselineStart.day()) q.baselineStart = *b;
+        if (auto const b = t.baselineFinish.day()) {
+            q.baselineFinish = *b;
+            if (!end || *b > *end) end = b;
+        }
+        q.constraint = t.constraintType;
+        if (!t.constraintDate.empty()) q.flags |= QualityRow::ConstraintDate;
+        for (auto const& link : t.predecessorLinks) {
+            double const minutes =
+                link.lagMinutes ? static_cast<double>(*link.lagMinutes) : roundHalf(link.lagDays * minutesPerDay);
+            s.relationships.push_back({-1, static_cast<std::uint32_t>(r), link.type, minutes / minutesPerWorkDay});
+            std::string_view const uid = link.predecessorUid.view();
+            std::size_t const hash = hashText(uid);
+            uids->prefetch(hash);
+            s.linkUids.push_back(uid);
+            s.hashes.push_back(hash);
+            q.flags |= QualityRow::Predecessor;
+        }
+        if (r > 0 && outline.leaf[r - 1]) takeLeaf(r - 1);
+    });
+    outline.finish();
+    if (n > 0) takeLeaf(n - 1);
+    // Looked up by uid should the engine's tasks and the leaves ever disagree.
+    for (std::size_t i = next; i < leaves; ++i) {
+        std::int64_t const row = uids->find(engine.ids[i]);
+        s.engineRow[i] = row;
+        if (row < 0) continue;
+        adjust(i, *s.records[static_cast<std::size_t>(row)]);
+        QualityRow& q = s.rows[static_cast<std::size_t>(row)];
+        if (q.engineTask < 0) q.engineTask = static_cast<std::int32_t>(i);  // a repeated uid: the first one counts
+    }
+    in.anyBaseline = anyBaseline;
+    in.projectEndDate = end;
+
+    constexpr std::size_t kAhead = 8;
+    std::size_t const links = s.relationships.size();
+    for (std::size_t i = 0; i < links; ++i) {
+        if (i + kAhead < links) uids->prefetch(s.hashes[i + kAhead]);
+        QualityRelationship& rel = s.relationships[i];
+        rel.predecessor = uids->find(s.linkUids[i], s.hashes[i]);
+        if (rel.predecessor >= 0) s.rows[static_cast<std::size_t>(rel.predecessor)].flags |= QualityRow::Successor;
     }
 
     std::vector<std::string_view> resourceUids;
     for (auto const& r : p.resources) resourceUids.push_back(r.uid.view());
     TextIndex const resources(std::move(resourceUids));
-    for (auto const& a : p.assignments) {
-        std::int64_t const row = rows.find(a.taskUid);
-        if (row >= 0 && resources.find(a.resourceUid) >= 0) in.tasks[static_cast<std::size_t>(row)].hasAssignee = true;
+    List<Assignment> const& assignments = p.assignments;
+    s.hashes.clear();
+    for (auto const& a : assignments) s.hashes.push_back(hashText(a.taskUid.view()));
+    for (std::size_t i = 0; i < assignments.size(); ++i) {
+        if (i + kAhead < assignments.size()) uids->prefetch(s.hashes[i + kAhead]);
+        Assignment const& a = assignments[i];
+        std::int64_t const row = uids->find(a.taskUid.view(), s.hashes[i]);
+        if (row >= 0 && resources.find(a.resourceUid) >= 0) s.rows[static_cast<std::size_t>(row)].flags |= QualityRow::Assignee;
     }
 
-    double const minutesPerDay = minutesPerDayOf(p);
-    double const minutesPerWorkDay = static_cast<double>(minutesPerWorkingDay(in.cal()));
-    for (std::size_t r = 0; r < in.tasks.size(); ++r) {
-        for (auto const& link : in.task(r).predecessorLinks) {
-            double const minutes =
-                link.lagMinutes ? static_cast<double>(*link.lagMinutes) : roundHalf(link.lagDays * minutesPerDay);
-            QualityRelationship rel{rows.find(link.predecessorUid), r, link.type, minutes / minutesPerWorkDay};
-            in.tasks[r].hasPredecessor = true;
-            if (rel.predecessor >= 0) in.tasks[static_cast<std::size_t>(rel.predecessor)].hasSuccessor = true;
-            in.relationships.push_back(rel);
-        }
+    s.activities.clear();
+    s.open.clear();
+    s.openWork.clear();
+    for (std::size_t r = 0; r < n; ++r) {
+        if (!outline.leaf[r]) continue;
+        auto const row = static_cast<std::uint32_t>(r);
+        s.activities.push_back(row);
+        if (s.rows[r].done()) continue;
+        s.open.push_back(row);
+        if (!s.rows[r].milestone()) s.openWork.push_back(row);
     }
-
-    for (std::size_t r = 0; r < in.tasks.size(); ++r) {
-        if (!in.outline.leaf[r]) continue;
-        in.activities.push_back(r);
-        if (in.tasks[r].done()) continue;
-        in.open.push_back(r);
-        if (!in.tasks[r].milestone()) in.openWork.push_back(r);
-    }
-    for (std::size_t i = 0; i < in.relationships.size(); ++i) {
-        std::size_t const s = in.relationships[i].successor;
-        if (in.outline.leaf[s] && !in.tasks[s].done()) in.linksIntoOpen.push_back(i);
+    s.linksIntoOpen.clear();
+    for (std::size_t i = 0; i < links; ++i) {
+        std::uint32_t const to = s.relationships[i].successor;
+        if (outline.leaf[to] && !s.rows[to].done()) s.linksIntoOpen.push_back(static_cast<std::uint32_t>(i));
     }
 }
 
-// The engine's input as the reschedule builds it, counted from the status
-// date, with actual starts and remaining work as the plan records them.
+// The engine's schedule of the adjusted input, counted from the status date.
 void schedulePlan(QualityInput& in, Day today)
 {
-    Project const& p = in.project;
-    in.scheduleInput = buildScheduleInput(p, in.calendar);
-    std::optional<Day> const statusDate = p.statusDate.day();
-    in.scheduleInput.statusDate = statusDate ? *statusDate : today;
-
-    // Engine tasks are the leaves in row order; looked up by uid should the
-    // two ever disagree.
-    std::vector<ScheduleInputTask>& engineTasks = in.scheduleInput.tasks;
-    in.engineRow.assign(engineTasks.size(), -1);
-    std::size_t next = 0;
-    for (std::size_t r = 0; r < in.tasks.size() && next < engineTasks.size(); ++r)
-        if (in.outline.leaf[r] && in.task(r).uid == engineTasks[next].id) in.engineRow[next++] = static_cast<std::int64_t>(r);
-    for (std::size_t i = next; i < engineTasks.size(); ++i) in.engineRow[i] = in.rows.find(engineTasks[i].id);
-
-    for (std::size_t i = 0; i < engineTasks.size(); ++i) {
-        ScheduleInputTask& e = engineTasks[i];
-        std::int64_t const row = in.engineRow[i];
-        if (!e.actualStart || row < 0) continue;
-        ProjectTask const& t = in.task(static_cast<std::size_t>(row));
-        if (auto const own = t.actualStart.day()) e.actualStart = own;
-        double const percent = std::clamp(t.percentComplete, 0.0, 100.0);
-        if (percent > 0 && e.originalDurationMinutes)
-            e.remainingDurationMinutes = roundHalf(*e.originalDurationMinutes * (100 - percent) / 100);
-    }
-    in.schedule = computeSchedule(in.scheduleInput, today);
+    computeEngineSchedule(in.engine, today, in.s.schedule);
     in.status = in.schedule.statusDate;
-    in.scheduleAvailable = p.tasks.empty() || !in.schedule.tasks.empty();
-
-    for (std::size_t i = 0; i < engineTasks.size(); ++i) {
-        if (in.engineRow[i] < 0) continue;
-        QualityTask& t = in.tasks[static_cast<std::size_t>(in.engineRow[i])];
-        if (t.engineTask >= 0) continue;  // a repeated uid: the first one counts
-        t.engineTask = static_cast<std::int64_t>(i);
-        if (i < in.schedule.tasks.size()) t.floatDays = in.schedule.tasks[i].slackDays;
-    }
+    in.scheduleAvailable = in.project.tasks.empty() || !in.schedule.tasks.empty();
 }
 
 // A flagged task, kept small until it is one of the items a check reports.
@@ -210,23 +294,43 @@ struct Flag {
 };
 
 // The flagged tasks of a check: all are counted, the first 50 are kept. A
-// ranked check keeps them all until they are sorted.
+// ranked check keeps the 50 highest ranks, ties in plan order: a heap whose
+// top is the flag that would drop out first (the lowest rank, the latest).
 struct Flags {
     explicit Flags(bool rankedFlags = false) : ranked(rankedFlags) {}
-    std::vector<std::pair<double, Flag>> kept;
+    struct Kept {
+        double rank;
+        std::int64_t order;
+        Flag flag;
+    };
+    std::vector<Kept> kept;
     std::int64_t count = 0;
     bool ranked;
 
+    static bool dropsFirst(Kept const& x, Kept const& y)
+    {
+        return x.rank != y.rank ? x.rank > y.rank : x.order < y.order;
+    }
+
     void add(Flag f, double rank = 0)
     {
-        ++count;
-        if (ranked || kept.size() < kItemsKept) kept.emplace_back(rank, f);
+        std::int64_t const order = count++;
+        if (!ranked) {
+            if (kept.size() < kItemsKept) kept.push_back({rank, order, f});
+            return;
+        }
+        if (kept.size() == kItemsKept) {
+            if (!(rank > kept.front().rank)) return;
+            std::pop_heap(kept.begin(), kept.end(), dropsFirst);
+            kept.pop_back();
+        }
+        kept.push_back({rank, order, f});
+        std::push_heap(kept.begin(), kept.end(), dropsFirst);
     }
     // Highest rank first; ties stay in plan order.
     void sortByRank()
     {
-        std::stable_sort(kept.begin(), kept.end(), [](auto const& x, auto const& y) { return x.first > y.first; });
-        if (kept.size() > kItemsKept) kept.erase(kept.begin() + kItemsKept, kept.end());
+        std::sort(kept.begin(), kept.end(), dropsFirst);
     }
 };
 
@@ -258,19 +362,34 @@ using LinkDetail = std::pair<char const*, std::optional<double>>;
 struct Checker {
     QualityInput const& in;
 
-    bool noActivities() const { return in.activities.empty(); }
-    bool noIncomplete() const { return in.open.empty(); }
-    bool noOpenWork() const { return in.openWork.empty(); }
-    bool noLinksIntoOpen() const { return in.linksIntoOpen.empty(); }
+    std::vector<std::uint32_t> const& activities() const { return in.s.activities; }
+    std::vector<std::uint32_t> const& open() const { return in.s.open; }
+    std::vector<std::uint32_t> const& openWork() const { return in.s.openWork; }
+    std::vector<std::uint32_t> const& linksIntoOpen() const { return in.s.linksIntoOpen; }
+    QualityRow const& row(std::size_t r) const { return in.rows[r]; }
+
+    bool noActivities() const { return activities().empty(); }
+    bool noIncomplete() const { return open().empty(); }
+    bool noOpenWork() const { return openWork().empty(); }
+    bool noLinksIntoOpen() const { return linksIntoOpen().empty(); }
     bool constraintsNotRead() const { return in.gaps.constraints; }
     bool baselineNotRead() const { return in.gaps.baseline; }
     bool scheduleUnavailable() const { return !in.scheduleAvailable; }
+
+    // The engine's slack of a row's task, 0 when it has none.
+    std::int64_t floatDays(QualityRow const& t) const
+    {
+        if (t.engineTask < 0 || static_cast<std::size_t>(t.engineTask) >= in.schedule.tasks.size()) return 0;
+        return in.schedule.tasks[static_cast<std::size_t>(t.engineTask)].slackDays;
+    }
 
     void report(StructureCheck& c, Flags flags) const
     {
         if (flags.ranked) flags.sortByRank();
         c.flagged = flags.count;
-        for (auto const& [rank, f] : flags.kept) {
+        c.items.reserve(flags.kept.size());
+        for (auto const& kept : flags.kept) {
+            Flag const& f = kept.flag;
             ProjectTask const& t = in.task(f.row);
             std::optional<std::string> related;
             if (f.relatedRow >= 0) related = in.task(static_cast<std::size_t>(f.relatedRow)).name.str();
@@ -294,13 +413,15 @@ struct Checker {
         auto c = makeCheck<QualityCheck>("logic", "percent", "max", 5);
         if (notAssessed(c, {{noActivities(), "no_activities"}, {noIncomplete(), "no_incomplete"}})) return c;
         Flags f;
-        for (std::size_t r : in.open) {
-            QualityTask const& t = in.tasks[r];
-            if (!t.hasPredecessor && !t.hasSuccessor) f.add({r, "no_links"});
-            else if (!t.hasPredecessor) f.add({r, "no_predecessor"});
-            else if (!t.hasSuccessor) f.add({r, "no_successor"});
+        for (std::size_t r : open()) {
+            QualityRow const& t = row(r);
+            bool const before = t.has(QualityRow::Predecessor);
+            bool const after = t.has(QualityRow::Successor);
+            if (!before && !after) f.add({r, "no_links"});
+            else if (!before) f.add({r, "no_predecessor"});
+            else if (!after) f.add({r, "no_successor"});
         }
-        percentResult(c, std::move(f), in.open.size());
+        percentResult(c, std::move(f), open().size());
         return c;
     }
 
@@ -314,11 +435,11 @@ struct Checker {
                             {noLinksIntoOpen(), "no_relationships"}}))
             return c;
         Flags f;
-        for (std::size_t i : in.linksIntoOpen) {
+        for (std::size_t i : linksIntoOpen()) {
             QualityRelationship const& rel = in.relationships[i];
             if (auto detail = pick(rel)) f.add({rel.successor, detail->first, detail->second, rel.predecessor});
         }
-        percentResult(c, std::move(f), in.linksIntoOpen.size());
+        percentResult(c, std::move(f), linksIntoOpen().size());
         return c;
     }
 
@@ -359,13 +480,13 @@ struct Checker {
                             {constraintsNotRead(), "constraints_not_read"}}))
             return c;
         Flags f;
-        for (std::size_t r : in.open) {
-            ProjectTask const& t = in.task(r);
-            Constraint const k = t.constraintType;
+        for (std::size_t r : open()) {
+            QualityRow const& t = row(r);
+            Constraint const k = t.constraint;
             bool const hard = k == Constraint::MSO || k == Constraint::MFO || k == Constraint::SNLT || k == Constraint::FNLT;
-            if (hard && !t.constraintDate.empty()) f.add({r, constraintCode(k)});
+            if (hard && t.has(QualityRow::ConstraintDate)) f.add({r, constraintCode(k)});
         }
-        percentResult(c, std::move(f), in.open.size());
+        percentResult(c, std::move(f), open().size());
         return c;
     }
 
@@ -379,11 +500,11 @@ struct Checker {
                             {scheduleUnavailable(), "schedule_unavailable"}}))
             return c;
         Flags ranked(true);
-        for (std::size_t r : in.open) {
-            auto const days = static_cast<double>(in.tasks[r].floatDays);
+        for (std::size_t r : open()) {
+            auto const days = static_cast<double>(floatDays(row(r)));
             if (high ? days > kHighFloatDays : days < 0) ranked.add({r, "float", days}, high ? days : -days);
         }
-        percentResult(c, std::move(ranked), in.open.size());
+        percentResult(c, std::move(ranked), open().size());
         return c;
     }
 
@@ -392,20 +513,20 @@ struct Checker {
         auto c = makeCheck<QualityCheck>("highDuration", "percent", "max", 5);
         if (notAssessed(c, {{noActivities(), "no_activities"}, {noOpenWork(), "no_incomplete"}})) return c;
         Flags ranked(true);
-        for (std::size_t r : in.openWork) {
-            QualityTask const& t = in.tasks[r];
+        for (std::size_t r : openWork()) {
+            QualityRow const& t = row(r);
             char const* detail = "current";
             std::optional<std::int64_t> days;
-            if (t.baselineStart && t.baselineFinish) {
+            if (t.baselineStart != kNoDay && t.baselineFinish != kNoDay) {
                 detail = "baseline";
-                days = inclusiveWorkingDays(*t.baselineStart, *t.baselineFinish, in.cal());
+                days = inclusiveWorkingDays(t.baselineStart, t.baselineFinish, in.cal());
             } else if (t.engineTask >= 0) {
-                days = knownDurationDays(in.scheduleInput.tasks[static_cast<std::size_t>(t.engineTask)], in.cal());
+                days = knownDurationDays(in.engine.tasks[static_cast<std::size_t>(t.engineTask)], in.cal());
             }
             if (days && static_cast<double>(*days) > kHighDurationDays)
                 ranked.add({r, detail, static_cast<double>(*days)}, static_cast<double>(*days));
         }
-        percentResult(c, std::move(ranked), in.openWork.size());
+        percentResult(c, std::move(ranked), openWork().size());
         return c;
     }
 
@@ -415,22 +536,23 @@ struct Checker {
         if (notAssessed(c, {{noActivities(), "no_activities"}})) return c;
         Day const status = in.status;
         Flags f;
-        for (std::size_t r : in.activities) {
-            QualityTask const& t = in.tasks[r];
+        for (std::size_t r : activities()) {
+            QualityRow const& t = row(r);
+            bool const started = t.actualStart != kNoDay;
             char const* detail = nullptr;
             if (t.done()) {
-                if (t.completedAt && *t.completedAt > status) detail = "actual_finish_after_status";
-                else if (t.actualStart && *t.actualStart > status) detail = "actual_start_after_status";
-            } else if (t.actualStart && *t.actualStart > status) {
+                if (t.completedAt != kNoDay && t.completedAt > status) detail = "actual_finish_after_status";
+                else if (started && t.actualStart > status) detail = "actual_start_after_status";
+            } else if (started && t.actualStart > status) {
                 detail = "actual_start_after_status";
-            } else if (t.dueDate && *t.dueDate < status) {
+            } else if (t.due != kNoDay && t.due < status) {
                 detail = "finish_before_status";
-            } else if (!t.actualStart && t.startDate && *t.startDate < status) {
+            } else if (!started && t.start != kNoDay && t.start < status) {
                 detail = "start_before_status";
             }
             if (detail) f.add({r, detail});
         }
-        percentResult(c, std::move(f), in.activities.size());
+        percentResult(c, std::move(f), activities().size());
         return c;
     }
 
@@ -439,22 +561,23 @@ struct Checker {
         auto c = makeCheck<QualityCheck>("resources", "percent", "max", 0);
         if (notAssessed(c, {{noActivities(), "no_activities"}, {noOpenWork(), "no_incomplete"}})) return c;
         Flags f;
-        for (std::size_t r : in.openWork)
-            if (!in.tasks[r].hasAssignee) f.add({r, "no_assignee"});
-        percentResult(c, std::move(f), in.openWork.size());
+        for (std::size_t r : openWork())
+            if (!row(r).has(QualityRow::Assignee)) f.add({r, "no_assignee"});
+        percentResult(c, std::move(f), openWork().size());
         return c;
     }
 
     // Activities whose baseline finish is on or before the status date.
-    std::vector<std::size_t> dueActivities() const
+    std::vector<std::uint32_t> const& dueActivities() const
     {
-        std::vector<std::size_t> due;
-        for (std::size_t r : in.activities)
-            if (in.tasks[r].baselineFinish && *in.tasks[r].baselineFinish <= in.status) due.push_back(r);
+        std::vector<std::uint32_t>& due = in.s.due;
+        due.clear();
+        for (std::uint32_t r : activities())
+            if (row(r).baselineFinish != kNoDay && row(r).baselineFinish <= in.status) due.push_back(r);
         return due;
     }
 
-    bool baselineNotAssessed(StructureCheck& c, std::vector<std::size_t> const& due) const
+    bool baselineNotAssessed(StructureCheck& c, std::vector<std::uint32_t> const& due) const
     {
         return notAssessed(c, {{noActivities(), "no_activities"},
                                {baselineNotRead(), "baseline_not_read"},
@@ -462,18 +585,19 @@ struct Checker {
                                {due.empty(), "nothing_due"}});
     }
 
-    QualityCheck missedTasks(std::vector<std::size_t> const& due) const
+    QualityCheck missedTasks(std::vector<std::uint32_t> const& due) const
     {
         auto c = makeCheck<QualityCheck>("missedTasks", "percent", "max", 5);
         if (baselineNotAssessed(c, due)) return c;
         Flags f;
         for (std::size_t r : due) {
-            QualityTask const& t = in.tasks[r];
-            Day const baseline = *t.baselineFinish;
+            QualityRow const& t = row(r);
+            Day const baseline = t.baselineFinish;
+            Day const finish = t.finishDay();
             if (!t.done()) {
                 f.add({r, "not_done", static_cast<double>(calendarDaysBetween(in.status, baseline))});
-            } else if (auto const finish = t.finishDay(); finish && *finish > baseline) {
-                f.add({r, "finished_late", static_cast<double>(calendarDaysBetween(*finish, baseline))});
+            } else if (finish != kNoDay && finish > baseline) {
+                f.add({r, "finished_late", static_cast<double>(calendarDaysBetween(finish, baseline))});
             }
         }
         percentResult(c, std::move(f), due.size());
@@ -482,7 +606,7 @@ struct Checker {
 
     // Delays the first open critical task by 600 working days: on an intact
     // critical path the finish moves by exactly that much.
-    QualityCheck criticalPathTest(ScheduleInput& input) const
+    QualityCheck criticalPathTest(EngineInput& input) const
     {
         auto c = makeCheck<QualityCheck>("criticalPathTest", "days", "equals", static_cast<double>(kTestDelayDays));
         if (notAssessed(c, {{noActivities(), "no_activities"},
@@ -493,7 +617,7 @@ struct Checker {
         ScheduleResult const& first = in.schedule;
         std::int64_t pick = -1;
         for (std::size_t i = 0; i < input.tasks.size() && i < first.tasks.size(); ++i) {
-            ScheduleInputTask const& t = input.tasks[i];
+            EngineTask const& t = input.tasks[i];
             if (t.status == TaskStatus::DONE || t.isMilestone || !first.tasks[i].isCritical) continue;
             if (pick < 0) {
                 pick = static_cast<std::int64_t>(i);
@@ -502,15 +626,15 @@ struct Checker {
             auto const p = static_cast<std::size_t>(pick);
             auto const key = [&](std::size_t k) {
                 return std::tuple(input.tasks[k].actualStart.has_value(), first.tasks[k].earliestStart,
-                                  input.tasks[k].id.view());
+                                  input.ids[k].view());
             };
             if (key(i) < key(p)) pick = static_cast<std::int64_t>(i);
         }
         if (notAssessed(c, {{pick < 0, "no_critical_path"}})) return c;
 
         auto const at = static_cast<std::size_t>(pick);
-        ScheduleInputTask& task = input.tasks[at];
-        ScheduleInputTask const saved = task;
+        EngineTask& task = input.tasks[at];
+        EngineTask const saved = task;
         EngineCalendar const* cal = in.cal();
         auto const minutesPerDay = static_cast<double>(minutesPerWorkingDay(cal));
         if (!task.actualStart) {
@@ -525,7 +649,8 @@ struct Checker {
         }
         std::optional<Day> const savedStart = input.projectStart;
         if (!input.projectStart) input.projectStart = first.projectStart;
-        ScheduleResult const delayed = computeSchedule(input, first.statusDate);
+        ScheduleResult& delayed = in.s.delayed;
+        computeEngineSchedule(input, first.statusDate, delayed);
         input.projectStart = savedStart;
         task = saved;
 
@@ -535,11 +660,12 @@ struct Checker {
         c.metric = static_cast<double>(moved);
         c.flagged = pass ? 0 : 1;
         c.denominator = 1;
-        std::int64_t const row = in.engineRow[at];
-        QualityItem item{task.id.str(), row >= 0 ? in.task(static_cast<std::size_t>(row)).name.str() : std::string(),
+        std::int64_t const row = in.s.engineRow[at];
+        std::string const id = input.ids[at].str();
+        QualityItem item{id, row >= 0 ? in.task(static_cast<std::size_t>(row)).name.str() : std::string(),
                          "test_task", static_cast<double>(moved), std::nullopt};
         c.items.push_back(std::move(item));
-        c.facts = CriticalPathTestFacts{task.id.str(), kTestDelayDays, moved};
+        c.facts = CriticalPathTestFacts{id, kTestDelayDays, moved};
         return c;
     }
 
@@ -563,15 +689,15 @@ struct Checker {
         return c;
     }
 
-    QualityCheck bei(std::vector<std::size_t> const& due) const
+    QualityCheck bei(std::vector<std::uint32_t> const& due) const
     {
         auto c = makeCheck<QualityCheck>("bei", "ratio", "min", 0.95);
         if (baselineNotAssessed(c, due)) return c;
         std::int64_t completed = 0;
-        for (std::size_t r : in.activities) {
-            QualityTask const& t = in.tasks[r];
-            auto const finish = t.finishDay();
-            if (t.done() && (!finish || *finish <= in.status)) ++completed;
+        for (std::size_t r : activities()) {
+            QualityRow const& t = row(r);
+            Day const finish = t.finishDay();
+            if (t.done() && (finish == kNoDay || finish <= in.status)) ++completed;
         }
         double const ratio = static_cast<double>(completed) / static_cast<double>(due.size());
         c.metric = roundTo(ratio, 2);
@@ -584,21 +710,20 @@ struct Checker {
     StructureCheck danglingMilestones() const
     {
         auto c = makeCheck<StructureCheck>("danglingMilestones", "percent", "max", kDanglingMilestoneLimit);
-        std::vector<std::size_t> milestones;
-        for (std::size_t r : in.open)
-            if (in.tasks[r].milestone()) milestones.push_back(r);
-        if (notAssessed(c, {{noActivities(), "no_activities"}, {milestones.empty(), "no_milestones"}})) return c;
-        auto dateOf = [&](std::size_t r) { return in.tasks[r].startDate ? in.tasks[r].startDate : in.tasks[r].dueDate; };
-        std::optional<Day> earliest;
-        for (std::size_t r : in.activities)
-            if (auto const d = dateOf(r); d && (!earliest || *d < *earliest)) earliest = d;
+        std::size_t milestones = 0;
+        for (std::size_t r : open()) milestones += row(r).milestone();
+        if (notAssessed(c, {{noActivities(), "no_activities"}, {milestones == 0, "no_milestones"}})) return c;
+        auto dateOf = [&](std::size_t r) { return row(r).start != kNoDay ? row(r).start : row(r).due; };
+        Day earliest = kNoDay;
+        for (std::size_t r : activities())
+            if (Day const d = dateOf(r); d != kNoDay && (earliest == kNoDay || d < earliest)) earliest = d;
         Flags f;
-        for (std::size_t r : milestones) {
-            if (in.tasks[r].hasPredecessor) continue;
-            auto const d = dateOf(r);
-            if (!d || !earliest || *d > *earliest) f.add({r, "milestone_no_predecessor"});
+        for (std::size_t r : open()) {
+            if (!row(r).milestone() || row(r).has(QualityRow::Predecessor)) continue;
+            Day const d = dateOf(r);
+            if (d == kNoDay || earliest == kNoDay || d > earliest) f.add({r, "milestone_no_predecessor"});
         }
-        percentResult(c, std::move(f), milestones.size());
+        percentResult(c, std::move(f), milestones);
         return c;
     }
 
@@ -609,22 +734,25 @@ struct Checker {
                             {noIncomplete(), "no_incomplete"},
                             {noLinksIntoOpen(), "no_relationships"}}))
             return c;
-        // Distinct predecessors per open task: links into a task sit together
-        // in the relationship list, so a short scan per task finds repeats.
-        std::vector<std::vector<std::int64_t>> predecessors(in.tasks.size());
-        for (std::size_t i : in.linksIntoOpen) {
-            QualityRelationship const& rel = in.relationships[i];
-            auto& list = predecessors[rel.successor];
-            // A link to a task the plan lacks still counts, once per missing uid.
-            std::int64_t const key = rel.predecessor >= 0 ? rel.predecessor : -1 - static_cast<std::int64_t>(i);
-            if (std::find(list.begin(), list.end(), key) == list.end()) list.push_back(key);
-        }
+        // Distinct predecessors per open task: the links into a task sit
+        // together in the relationship list, in row order.
         Flags ranked(true);
-        for (std::size_t r : in.open) {
-            auto const n = static_cast<double>(predecessors[r].size());
-            if (predecessors[r].size() > kPredecessorOverload) ranked.add({r, "predecessors", n}, n);
+        std::vector<std::int64_t>& distinct = in.s.distinct;
+        auto const& into = linksIntoOpen();
+        for (std::size_t at = 0; at < into.size();) {
+            std::uint32_t const r = in.relationships[into[at]].successor;
+            distinct.clear();
+            for (; at < into.size() && in.relationships[into[at]].successor == r; ++at) {
+                QualityRelationship const& rel = in.relationships[into[at]];
+                // A link to a task the plan lacks counts on its own.
+                distinct.push_back(rel.predecessor >= 0 ? rel.predecessor : -1 - static_cast<std::int64_t>(into[at]));
+            }
+            std::sort(distinct.begin(), distinct.end());
+            auto const count = static_cast<std::size_t>(std::unique(distinct.begin(), distinct.end()) - distinct.begin());
+            auto const n = static_cast<double>(count);
+            if (count > kPredecessorOverload) ranked.add({r, "predecessors", n}, n);
         }
-        percentResult(c, std::move(ranked), in.open.size());
+        percentResult(c, std::move(ranked), open().size());
         return c;
     }
 
@@ -632,15 +760,15 @@ struct Checker {
     {
         auto c = makeCheck<StructureCheck>("milestoneShare", "percent", "max", kMilestoneShareLimit);
         if (notAssessed(c, {{noActivities(), "no_activities"},
-                            {in.activities.size() < kMilestoneShareFrom, "too_few_activities"}}))
+                            {activities().size() < kMilestoneShareFrom, "too_few_activities"}}))
             return c;
         std::int64_t milestones = 0;
-        for (std::size_t r : in.activities) milestones += in.tasks[r].milestone();
-        double const share = static_cast<double>(milestones) / static_cast<double>(in.activities.size()) * 100;
+        for (std::size_t r : activities()) milestones += row(r).milestone();
+        double const share = static_cast<double>(milestones) / static_cast<double>(activities().size()) * 100;
         c.metric = roundTo(share, 1);
         c.status = share <= c.threshold.value ? CheckStatus::Pass : CheckStatus::Fail;
         c.flagged = milestones;
-        c.denominator = static_cast<std::int64_t>(in.activities.size());
+        c.denominator = static_cast<std::int64_t>(activities().size());
         return c;
     }
 
@@ -648,17 +776,18 @@ struct Checker {
     {
         auto c = makeCheck<StructureCheck>("outlineDepth", "levels", "max", kOutlineDepthLimit);
         if (notAssessed(c, {{noActivities(), "no_activities"}})) return c;
-        std::vector<int> depth(in.tasks.size(), 1);
+        std::vector<int>& depth = in.s.depth;
+        depth.assign(in.rows.size(), 1);
         for (std::size_t r = 0; r < depth.size(); ++r)
             if (in.outline.parent[r] >= 0) depth[r] = depth[static_cast<std::size_t>(in.outline.parent[r])] + 1;
         Flags ranked(true);
         int deepest = 0;
-        for (std::size_t r : in.activities) {
+        for (std::size_t r : activities()) {
             deepest = std::max(deepest, depth[r]);
             if (depth[r] > kOutlineDepthLimit) ranked.add({r, "outline_level", static_cast<double>(depth[r])}, depth[r]);
         }
         report(c, std::move(ranked));
-        c.denominator = static_cast<std::int64_t>(in.activities.size());
+        c.denominator = static_cast<std::int64_t>(activities().size());
         c.metric = deepest;
         c.status = deepest <= kOutlineDepthLimit ? CheckStatus::Pass : CheckStatus::Fail;
         return c;
@@ -668,7 +797,7 @@ struct Checker {
 QualityVerdict verdictOf(QualityReport const& report, QualityInput const& in)
 {
     QualityVerdict v;
-    if (in.activities.empty()) {
+    if (in.s.activities.empty()) {
         v.code = "no_activities";
         return v;
     }
@@ -684,7 +813,7 @@ QualityVerdict verdictOf(QualityReport const& report, QualityInput const& in)
             if (std::find(failed.begin(), failed.end(), k) != failed.end()) hit.push_back(k);
         return hit;
     };
-    if (in.open.size() >= 2 && in.linksIntoOpen.empty()) {
+    if (in.s.open.size() >= 2 && in.s.linksIntoOpen.empty()) {
         v.code = "not_linked";
     } else if (auto d = pick({"logic", "criticalPathTest", "danglingMilestones"}); !d.empty()) {
         v.code = "will_not_warn";
@@ -715,12 +844,14 @@ char const* checkStatusName(CheckStatus s)
 
 QualityReport checkScheduleQuality(Project const& project, QualityGaps gaps, Day today)
 {
-    QualityInput in(project, gaps);
-    gatherTasks(in);
+    Scratch& s = scratch();
+    QualityInput in(project, gaps, s);
+    in.engine = buildEngineInput(project, in.calendar);
+    gatherTasks(in, today);
     schedulePlan(in, today);
 
     Checker const check{in};
-    std::vector<std::size_t> const due = check.dueActivities();
+    std::vector<std::uint32_t> const& due = check.dueActivities();
     QualityReport report;
     report.checks.reserve(14);
     report.checks.push_back(check.logic());
@@ -734,7 +865,7 @@ QualityReport checkScheduleQuality(Project const& project, QualityGaps gaps, Day
     report.checks.push_back(check.invalidDates());
     report.checks.push_back(check.resources());
     report.checks.push_back(check.missedTasks(due));
-    report.checks.push_back(check.criticalPathTest(in.scheduleInput));
+    report.checks.push_back(check.criticalPathTest(in.engine));
     report.checks.push_back(check.cpli());
     report.checks.push_back(check.bei(due));
     for (std::size_t i = 0; i < report.checks.size(); ++i) report.checks[i].number = static_cast<int>(i + 1);
@@ -746,8 +877,8 @@ QualityReport checkScheduleQuality(Project const& project, QualityGaps gaps, Day
     report.statusDateSet = project.statusDate.day().has_value();
     if (in.scheduleAvailable && !in.schedule.tasks.empty()) report.projectFinish = in.schedule.projectFinish;
     report.calendarUsed = in.schedule.calendarUsed;
-    report.activityCount = static_cast<std::int64_t>(in.activities.size());
-    report.incompleteCount = static_cast<std::int64_t>(in.open.size());
+    report.activityCount = static_cast<std::int64_t>(s.activities.size());
+    report.incompleteCount = static_cast<std::int64_t>(s.open.size());
     report.relationshipCount = static_cast<std::int64_t>(in.relationships.size());
     for (auto const& c : report.checks) {
         if (c.status == CheckStatus::Pass) ++report.summary.passed;
