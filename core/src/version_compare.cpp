@@ -1,63 +1,21 @@
 #include "version_compare.h"
 
 #include "analysis_outline.h"
+#include "reschedule.h"
 #include "unicode_text.h"
 #include "utf8_text.h"
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
+#include <span>
 #include <string_view>
 #include <unordered_map>
 
 namespace vx {
 namespace {
 
-constexpr std::int64_t kNone = -1;
-
-// One plan laid out for comparing: its rows, outline, leaves, uids and the
-// names of the resources assigned to each row.
-struct PlanIndex {
-    Project const& plan;
-    std::vector<ProjectTask const*> rows;
-    AnalysisOutline outline;
-    std::vector<std::size_t> leaves;
-    TaskUidIndex uids;
-    double minutesPerDay;
-    std::vector<std::vector<Text>> resourceNames;  // by row, sorted, no repeats
-
-    explicit PlanIndex(Project const& p)
-        : plan(p), outline(p.tasks), uids(p.tasks), minutesPerDay(minutesPerDayOf(p))
-    {
-        rows.reserve(p.tasks.size());
-        for (auto const& t : p.tasks) rows.push_back(&t);
-        for (std::size_t r = 0; r < rows.size(); ++r)
-            if (outline.leaf[r]) leaves.push_back(r);
-    }
-
-    std::size_t size() const { return rows.size(); }
-    ProjectTask const& at(std::size_t row) const { return *rows[row]; }
-    std::int64_t rowOf(std::string_view uid) const { return uids.find(uid); }
-
-    // Assignments to resources the plan does not list are left out.
-    void collectResourceNames()
-    {
-        resourceNames.assign(rows.size(), {});
-        std::vector<std::string_view> resourceUids;
-        for (auto const& r : plan.resources) resourceUids.push_back(r.uid.view());
-        TextIndex const resources(std::move(resourceUids));
-        for (auto const& a : plan.assignments) {
-            std::int64_t const row = rowOf(a.taskUid);
-            std::int64_t const res = resources.find(a.resourceUid);
-            if (row >= 0 && res >= 0)
-                resourceNames[static_cast<std::size_t>(row)].push_back(plan.resources[static_cast<std::size_t>(res)].name);
-        }
-        for (auto& names : resourceNames) {
-            if (names.size() < 2) continue;
-            std::sort(names.begin(), names.end());
-            names.erase(std::unique(names.begin(), names.end()), names.end());
-        }
-    }
-};
+constexpr std::int32_t kNone = -1;
 
 // Names for outline matching: trimmed, white space runs made one space, lower case.
 std::string normalizedName(std::string_view name)
@@ -78,132 +36,348 @@ std::string normalizedName(std::string_view name)
     return lowerCaseText(collapsed);
 }
 
-// The outline path of every row: the normalized names from the top-level
-// ancestor down to the row, joined with NUL.
-std::vector<std::string> outlinePaths(PlanIndex const& index)
-{
-    std::vector<std::string> paths(index.size());
-    for (std::size_t r = 0; r < index.size(); ++r) {
-        std::int64_t const parent = index.outline.parent[r];
-        if (parent >= 0) {
-            paths[r] = paths[static_cast<std::size_t>(parent)];
-            paths[r] += '\0';
-        }
-        paths[r] += normalizedName(index.at(r).name);
+// One plan laid out for comparing, read in one pass over its records: its
+// outline and leaves, each row's identity, the facts the summaries and the
+// critical path lists need, and what the date drivers need beyond the
+// engine's input. The memory is kept from one comparison to the next.
+struct Side {
+    Project const* plan = nullptr;
+    std::vector<ProjectTask const*> records;
+    AnalysisOutline outline;
+    std::vector<std::uint32_t> leaves;    // rows
+    std::vector<std::int32_t> leafOf;     // by row: its place among the leaves, -1 for a summary
+    std::vector<std::uint8_t> facts;      // by row: kCritical, kMilestone
+    std::vector<std::string_view> identity;  // by row: uid or activity ID, empty for none
+    std::shared_ptr<TextIndex const> uids;
+    double minutesPerDay = 480;
+    bool activityIds = false;  // some task has an activity ID
+    std::int32_t latest = kNone;  // the leaf with the latest finish, the first of a tie
+    std::optional<Day> latestFinish;
+    // Resource names of each row, sorted without repeats: those of row r in
+    // [namesStart[r], namesStart[r + 1]).
+    std::vector<std::uint32_t> namesStart;
+    std::vector<Text const*> names;
+    // The date drivers, by leaf.
+    EngineInput engine;
+    bool aligned = true;  // the engine's tasks are the leaves, in order
+    std::vector<std::uint8_t> leafFlags;
+    LeafDrives drives;
+    std::optional<TextIndex> leafUids;  // first leaf of each uid, when uids repeat
+
+    enum : std::uint8_t { kCritical = 1, kMilestone = 2 };
+
+    std::size_t size() const { return records.size(); }
+    ProjectTask const& task(std::size_t row) const { return *records[row]; }
+    bool critical(std::size_t row) const { return facts[row] & kCritical; }
+    std::int64_t rowOf(std::string_view uid) const { return uids->find(uid); }
+    std::span<Text const* const> resourceNames(std::size_t row) const
+    {
+        return std::span<Text const* const>(names).subspan(namesStart[row], namesStart[row + 1] - namesStart[row]);
     }
-    return paths;
+
+    // Reads the plan: `method` decides the identity of rows; `drivers` also
+    // takes what the date drivers need.
+    void read(Project const& p, MatchMethod method, bool drivers)
+    {
+        plan = &p;
+        TaskList const& tasks = p.tasks;
+        std::size_t const n = tasks.size();
+        uids = tasks.uidIndex();
+        minutesPerDay = minutesPerDayOf(p);
+        activityIds = false;
+        latest = kNone;
+        latestFinish.reset();
+        outline.start(n);
+        leaves.clear();
+        leafOf.assign(n, kNone);
+        facts.resize(n);
+        identity.resize(n);
+        leafUids.reset();
+        if (drivers) {
+            engine = buildEngineInput(p, engineCalendar(p));
+            leafFlags.assign(engine.tasks.size(), 0);
+        }
+        std::size_t next = 0;  // engine tasks matched to leaves so far
+        auto takeLeaf = [&](std::size_t row) {
+            ProjectTask const& t = *records[row];
+            leafOf[row] = static_cast<std::int32_t>(leaves.size());
+            leaves.push_back(static_cast<std::uint32_t>(row));
+            auto const f = t.finish.day();
+            if (f && (!latestFinish || *f > *latestFinish)) {
+                latestFinish = f;
+                latest = static_cast<std::int32_t>(row);
+            }
+            if (drivers && next < engine.tasks.size() && t.uid == engine.ids[next]) leafFlags[next++] = leafRecordFlags(t);
+        };
+        // Rows are read with their first lines and the line of the activity ID.
+        walkRecords(tasks, records, 5, [&](std::size_t r, ProjectTask const& t) {
+            outline.add(t.outlineLevel);
+            facts[r] = static_cast<std::uint8_t>((t.isCritical ? kCritical : 0) | (t.isMilestone ? kMilestone : 0));
+            activityIds = activityIds || !t.activityId.empty();
+            identity[r] = method == MatchMethod::Uid          ? t.uid.view()
+                          : method == MatchMethod::ActivityId ? t.activityId.view()
+                                                              : std::string_view();
+            if (r > 0 && outline.leaf[r - 1]) takeLeaf(r - 1);
+        });
+        outline.finish();
+        if (n > 0) takeLeaf(n - 1);
+        if (!drivers) return;
+        aligned = next == engine.tasks.size() && next == leaves.size();
+        // Looked up by uid should the engine's tasks and the leaves ever disagree.
+        for (std::size_t i = next; i < engine.tasks.size(); ++i)
+            if (std::int64_t const row = rowOf(engine.ids[i]); row >= 0) leafFlags[i] = leafRecordFlags(task(static_cast<std::size_t>(row)));
+        analyzeLeafDrives(engine, leafFlags, drives);
+        if (!aligned || uids->hasRepeats()) {
+            std::vector<std::string_view> keys;
+            keys.reserve(engine.ids.size());
+            for (Text const& id : engine.ids) keys.push_back(id.view());
+            leafUids.emplace(keys);
+        }
+    }
+
+    // The drive of the first leaf that has the uid of the leaf at `row`, as
+    // the date drivers find a drive by uid.
+    std::int64_t driveOf(std::size_t row) const
+    {
+        if (!leafUids) return leafOf[row];
+        return leafUids->find(task(row).uid.view());
+    }
+
+    // Assignments to resources the plan does not list are left out.
+    void collectResourceNames(std::vector<std::pair<std::uint32_t, Text const*>>& pairs)
+    {
+        Project const& p = *plan;
+        std::vector<std::string_view> resourceUids;
+        for (auto const& r : p.resources) resourceUids.push_back(r.uid.view());
+        TextIndex const resources(std::move(resourceUids));
+        pairs.clear();
+        for (auto const& a : p.assignments) {
+            std::int64_t const row = rowOf(a.taskUid);
+            std::int64_t const res = resources.find(a.resourceUid);
+            if (row >= 0 && res >= 0)
+                pairs.emplace_back(static_cast<std::uint32_t>(row), &p.resources[static_cast<std::size_t>(res)].name);
+        }
+        std::stable_sort(pairs.begin(), pairs.end(), [](auto const& x, auto const& y) { return x.first < y.first; });
+        namesStart.assign(size() + 1, 0);
+        names.clear();
+        for (std::size_t i = 0; i < pairs.size();) {
+            std::size_t j = i;
+            while (j < pairs.size() && pairs[j].first == pairs[i].first) ++j;
+            std::size_t const first = names.size();
+            for (std::size_t k = i; k < j; ++k) names.push_back(pairs[k].second);
+            auto const begin = names.begin() + static_cast<std::ptrdiff_t>(first);
+            std::sort(begin, names.end(), [](Text const* x, Text const* y) { return *x < *y; });
+            names.erase(std::unique(begin, names.end(), [](Text const* x, Text const* y) { return *x == *y; }), names.end());
+            namesStart[pairs[i].first + 1] = static_cast<std::uint32_t>(names.size() - first);
+            i = j;
+        }
+        for (std::size_t r = 0; r < size(); ++r) namesStart[r + 1] += namesStart[r];
+    }
+};
+
+// The outline path of every row: the normalized names from the top-level
+// ancestor down to the row, joined with NUL; all in one buffer.
+void outlinePaths(Side const& side, std::string& bytes, std::vector<std::string_view>& paths)
+{
+    std::size_t const n = side.size();
+    std::vector<std::size_t> start(n + 1, 0);
+    bytes.clear();
+    for (std::size_t r = 0; r < n; ++r) {
+        start[r] = bytes.size();
+        std::string const name = normalizedName(side.task(r).name);
+        std::int32_t const parent = side.outline.parent[r];
+        if (parent >= 0) {
+            auto const p = static_cast<std::size_t>(parent);
+            std::size_t const length = start[p + 1] - start[p];
+            bytes.reserve(bytes.size() + length + 1 + name.size());  // the parent's path is copied from the same buffer
+            bytes.append(bytes, start[p], length);
+            bytes += '\0';
+        }
+        bytes += name;
+        start[r + 1] = bytes.size();
+    }
+    paths.resize(n);
+    for (std::size_t r = 0; r < n; ++r) paths[r] = std::string_view(bytes).substr(start[r], start[r + 1] - start[r]);
 }
 
 struct Matching {
-    MatchMethod method;
-    std::vector<std::int64_t> bToA;     // by row of b: matched leaf row of a
-    std::vector<std::int64_t> aToB;     // by row of a
-    std::vector<std::int64_t> rowBToA;  // leaves and summaries
-    std::vector<std::int64_t> rowAToB;
+    MatchMethod method = MatchMethod::Uid;
+    std::vector<std::int32_t> bToA;     // by row of b: matched leaf row of a
+    std::vector<std::int32_t> aToB;     // by row of a
+    std::vector<std::int32_t> rowBToA;  // leaves and summaries
+    std::vector<std::int32_t> rowAToB;
     std::vector<char> ambiguousA;
     std::vector<char> ambiguousB;
     std::vector<AmbiguousTask> ambiguous;
     std::int64_t matched = 0;
-    // Identity of each row (activity IDs or uids); empty: none.
-    std::vector<std::string_view> identityA;
-    std::vector<std::string_view> identityB;
-    // Rows of each identity on either side.
-    TextIndex identitiesA;
-    TextIndex identitiesB;
+    Side const* a = nullptr;
+    Side const* b = nullptr;
+    // Rows of each identity on either side: the plans' own uid indexes when
+    // matching by uid, else built here.
+    TextIndex const* identitiesA = nullptr;
+    TextIndex const* identitiesB = nullptr;
+    TextIndex ownA;
+    TextIndex ownB;
 
-    Matching(MatchMethod m, std::size_t aRows, std::size_t bRows)
-        : method(m), bToA(bRows, kNone), aToB(aRows, kNone), rowBToA(bRows, kNone), rowAToB(aRows, kNone),
-          ambiguousA(aRows, 0), ambiguousB(bRows, 0)
+    void reset(MatchMethod m, Side const& sa, Side const& sb)
     {
+        method = m;
+        a = &sa;
+        b = &sb;
+        bToA.assign(sb.size(), kNone);
+        aToB.assign(sa.size(), kNone);
+        rowBToA.assign(sb.size(), kNone);
+        rowAToB.assign(sa.size(), kNone);
+        ambiguousA.assign(sa.size(), 0);
+        ambiguousB.assign(sb.size(), 0);
+        ambiguous.clear();
+        matched = 0;
     }
 
-    void matchLeaves(std::size_t a, std::size_t b)
+    void matchLeaves(std::size_t ar, std::size_t br)
     {
-        bToA[b] = static_cast<std::int64_t>(a);
-        aToB[a] = static_cast<std::int64_t>(b);
-        rowBToA[b] = static_cast<std::int64_t>(a);
-        rowAToB[a] = static_cast<std::int64_t>(b);
+        bToA[br] = static_cast<std::int32_t>(ar);
+        aToB[ar] = static_cast<std::int32_t>(br);
+        rowBToA[br] = static_cast<std::int32_t>(ar);
+        rowAToB[ar] = static_cast<std::int32_t>(br);
         ++matched;
     }
 
     // The task's identity occurs on the other side.
     bool inA(std::size_t bRow) const
     {
-        return method != MatchMethod::OutlinePathAndName && !identityB[bRow].empty() &&
-               identitiesA.find(identityB[bRow]) >= 0;
+        return method != MatchMethod::OutlinePathAndName && !b->identity[bRow].empty() &&
+               identitiesA->find(b->identity[bRow]) >= 0;
     }
     bool inB(std::size_t aRow) const
     {
-        return method != MatchMethod::OutlinePathAndName && !identityA[aRow].empty() &&
-               identitiesB.find(identityA[aRow]) >= 0;
+        return method != MatchMethod::OutlinePathAndName && !a->identity[aRow].empty() &&
+               identitiesB->find(a->identity[aRow]) >= 0;
+    }
+
+    // The counterpart in this version of a task of the other version.
+    std::int64_t predecessorInB(std::string_view aUid) const
+    {
+        if (method == MatchMethod::Uid) return b->rowOf(aUid);
+        std::int64_t const row = a->rowOf(aUid);
+        return row < 0 ? kNone : rowAToB[static_cast<std::size_t>(row)];
     }
 };
 
-std::vector<std::string_view> identitiesOf(PlanIndex const& index, MatchMethod method)
+void buildIdentities(TextIndex& index, std::vector<std::string_view> const& ids)
 {
-    std::vector<std::string_view> ids(index.size());
-    if (method == MatchMethod::OutlinePathAndName) return ids;
-    for (std::size_t r = 0; r < index.size(); ++r)
-        ids[r] = method == MatchMethod::Uid ? index.at(r).uid.view() : index.at(r).activityId.view();
-    return ids;
+    std::vector<std::string_view> keys;
+    keys.reserve(ids.size());
+    for (std::string_view id : ids)
+        if (!id.empty()) keys.push_back(id);
+    index.assign(keys);
 }
 
 // Keyed matching: a key held by exactly one leaf on each side matches; a key
 // held by several leaves on either side matches none of them, and they are
 // listed as ambiguous. Summaries whose key is unique on both sides match too.
-void matchByKey(Matching& m, PlanIndex const& a, PlanIndex const& b, std::vector<std::string_view> const& keysA,
+// Keys are numbered by their first place among both sides' keys, and rows
+// grouped by key number, so no key holds a list of its own.
+void matchByKey(Matching& m, Side const& a, Side const& b, std::vector<std::string_view> const& keysA,
                 std::vector<std::string_view> const& keysB)
 {
-    struct Group {
-        std::vector<std::uint32_t> aLeaves;
-        std::vector<std::uint32_t> bLeaves;
-        int aSummaries = 0;
-        int bSummaries = 0;
-        std::int64_t aSummary = kNone;
-        std::int64_t bSummary = kNone;
-    };
-    std::unordered_map<std::string_view, Group> groups;
-    groups.reserve(a.size() + b.size());
-    std::vector<std::string_view> aOrder;
-    std::vector<std::string_view> bOrder;
-    auto gather = [&](PlanIndex const& side, std::vector<std::string_view> const& keys, bool isA) {
-        for (std::size_t r = 0; r < side.size(); ++r) {
-            if (keys[r].empty()) continue;
-            Group& g = groups[keys[r]];
-            if (side.outline.leaf[r]) {
-                auto& leaves = isA ? g.aLeaves : g.bLeaves;
-                if (leaves.empty()) (isA ? aOrder : bOrder).push_back(keys[r]);
-                leaves.push_back(static_cast<std::uint32_t>(r));
-            } else {
-                ++(isA ? g.aSummaries : g.bSummaries);
-                (isA ? g.aSummary : g.bSummary) = static_cast<std::int64_t>(r);
-            }
-        }
-    };
-    gather(a, keysA, true);
-    gather(b, keysB, false);
+    std::size_t const na = a.size();
+    std::size_t const nb = b.size();
+    std::vector<std::string_view> all;
+    all.reserve(na + nb);
+    all.insert(all.end(), keysA.begin(), keysA.end());
+    all.insert(all.end(), keysB.begin(), keysB.end());
+    TextIndex const index(all);
+    // The key number of every row (its first place in `all`), -1 without a key.
+    std::vector<std::int64_t> keyOf(na + nb, -1);
+    for (std::size_t i = 0; i < na + nb; ++i)
+        if (!all[i].empty()) keyOf[i] = index.find(all[i]);
 
-    auto listAmbiguous = [&](PlanIndex const& side, std::uint32_t row, bool isA) {
+    struct Group {
+        std::uint32_t aLeaves = 0;
+        std::uint32_t bLeaves = 0;
+        std::uint32_t aSummaries = 0;
+        std::uint32_t bSummaries = 0;
+        std::int32_t aLeaf = kNone;
+        std::int32_t bLeaf = kNone;
+        std::int32_t aSummary = kNone;
+        std::int32_t bSummary = kNone;
+    };
+    std::vector<Group> groups(na + nb);
+    for (std::size_t i = 0; i < na + nb; ++i) {
+        if (keyOf[i] < 0) continue;
+        Group& g = groups[static_cast<std::size_t>(keyOf[i])];
+        bool const isA = i < na;
+        std::size_t const row = isA ? i : i - na;
+        bool const leaf = (isA ? a : b).outline.leaf[row];
+        auto const r = static_cast<std::int32_t>(row);
+        if (leaf) {
+            if (isA) {
+                ++g.aLeaves;
+                g.aLeaf = r;
+            } else {
+                ++g.bLeaves;
+                g.bLeaf = r;
+            }
+        } else if (isA) {
+            ++g.aSummaries;
+            g.aSummary = r;
+        } else {
+            ++g.bSummaries;
+            g.bSummary = r;
+        }
+    }
+    // The leaves of each key, in row order, side by side: counting sort.
+    auto leavesByKey = [&](Side const& side, std::size_t offset, std::vector<std::uint32_t>& start,
+                           std::vector<std::uint32_t>& rows) {
+        start.assign(na + nb + 1, 0);
+        for (std::uint32_t r : side.leaves)
+            if (keyOf[offset + r] >= 0) ++start[static_cast<std::size_t>(keyOf[offset + r]) + 1];
+        for (std::size_t k = 0; k < na + nb; ++k) start[k + 1] += start[k];
+        rows.resize(start[na + nb]);
+        std::vector<std::uint32_t> fill(start.begin(), start.end() - 1);
+        for (std::uint32_t r : side.leaves)
+            if (keyOf[offset + r] >= 0) rows[fill[static_cast<std::size_t>(keyOf[offset + r])]++] = r;
+    };
+    std::vector<std::uint32_t> aStart, aRows, bStart, bRows;
+    leavesByKey(a, 0, aStart, aRows);
+    leavesByKey(b, na, bStart, bRows);
+
+    auto listAmbiguous = [&](Side const& side, std::uint32_t row, bool isA) {
         auto& flag = isA ? m.ambiguousA[row] : m.ambiguousB[row];
         if (flag) return;
         flag = 1;
-        m.ambiguous.push_back({isA ? 'a' : 'b', side.at(row).uid, side.at(row).name});
+        m.ambiguous.push_back({isA ? 'a' : 'b', side.task(row).uid, side.task(row).name});
     };
-    for (std::string_view key : bOrder) {
-        Group const& g = groups[key];
-        if (g.aLeaves.size() == 1 && g.bLeaves.size() == 1) {
-            m.matchLeaves(g.aLeaves[0], g.bLeaves[0]);
-        } else if (g.aLeaves.size() > 1 || g.bLeaves.size() > 1) {
-            for (auto row : g.bLeaves) listAmbiguous(b, row, false);
-            for (auto row : g.aLeaves) listAmbiguous(a, row, true);
+    auto listAll = [&](Side const& side, std::vector<std::uint32_t> const& start, std::vector<std::uint32_t> const& rows,
+                       std::size_t key, bool isA) {
+        for (std::uint32_t k = start[key]; k < start[key + 1]; ++k) listAmbiguous(side, rows[k], isA);
+    };
+    // Keys in the order their first leaf appears on this side, then the other's.
+    std::vector<char> seen(na + nb, 0);
+    for (std::uint32_t r : b.leaves) {
+        std::int64_t const key = keyOf[na + r];
+        if (key < 0 || seen[static_cast<std::size_t>(key)]) continue;
+        auto const k = static_cast<std::size_t>(key);
+        seen[k] = 1;
+        Group const& g = groups[k];
+        if (g.aLeaves == 1 && g.bLeaves == 1) {
+            m.matchLeaves(static_cast<std::size_t>(g.aLeaf), static_cast<std::size_t>(g.bLeaf));
+        } else if (g.aLeaves > 1 || g.bLeaves > 1) {
+            listAll(b, bStart, bRows, k, false);
+            listAll(a, aStart, aRows, k, true);
         }
     }
-    for (std::string_view key : aOrder) {
-        Group const& g = groups[key];
-        if (g.bLeaves.empty() && g.aLeaves.size() > 1)
-            for (auto row : g.aLeaves) listAmbiguous(a, row, true);
+    for (std::uint32_t r : a.leaves) {
+        std::int64_t const key = keyOf[r];
+        if (key < 0) continue;
+        auto const k = static_cast<std::size_t>(key);
+        if (seen[k] == 2) continue;
+        Group const& g = groups[k];
+        if (g.bLeaves == 0 && g.aLeaves > 1) listAll(a, aStart, aRows, k, true);
+        seen[k] = 2;
     }
-    for (auto const& [key, g] : groups) {
+    for (Group const& g : groups) {
         if (g.aSummaries == 1 && g.bSummaries == 1) {
             m.rowBToA[static_cast<std::size_t>(g.bSummary)] = g.aSummary;
             m.rowAToB[static_cast<std::size_t>(g.aSummary)] = g.bSummary;
@@ -211,50 +385,53 @@ void matchByKey(Matching& m, PlanIndex const& a, PlanIndex const& b, std::vector
     }
 }
 
-Matching matchTasks(PlanIndex const& a, PlanIndex const& b, MatchMethod method)
+void matchTasks(Matching& m, Side const& a, Side const& b, MatchMethod method)
 {
-    Matching m(method, a.size(), b.size());
-    m.identityA = identitiesOf(a, method);
-    m.identityB = identitiesOf(b, method);
-    auto nonEmpty = [](std::vector<std::string_view> ids) {
-        ids.erase(std::remove(ids.begin(), ids.end(), std::string_view()), ids.end());
-        return ids;
-    };
-    m.identitiesA = TextIndex(nonEmpty(m.identityA));
-    m.identitiesB = TextIndex(nonEmpty(m.identityB));
-
+    m.reset(method, a, b);
     if (method == MatchMethod::Uid) {
+        m.identitiesA = a.uids.get();
+        m.identitiesB = b.uids.get();
+        // A list derived from the other keeps its uid index while every uid
+        // stays in its row: then row r matches row r, with nothing to look up.
+        bool const sameRows = a.uids == b.uids && a.size() == b.size() && !a.uids->hasRepeats();
+        constexpr std::size_t kAhead = 8;
+        std::vector<std::size_t> hashes;
+        if (!sameRows) {
+            hashes.resize(b.size());
+            for (std::size_t r = 0; r < b.size(); ++r) hashes[r] = hashText(b.identity[r]);
+        }
         for (std::size_t r = 0; r < b.size(); ++r) {
-            std::int64_t const other = a.rowOf(b.at(r).uid);
-            if (other < 0) continue;
+            std::int64_t other = static_cast<std::int64_t>(r);
+            if (!sameRows) {
+                if (r + kAhead < b.size()) a.uids->prefetch(hashes[r + kAhead]);
+                other = a.uids->find(b.identity[r], hashes[r]);
+                if (other < 0) continue;
+            }
             auto const ar = static_cast<std::size_t>(other);
             if (b.outline.leaf[r] && a.outline.leaf[ar] && m.aToB[ar] == kNone) {
                 m.matchLeaves(ar, r);
             } else if (m.rowAToB[ar] == kNone) {
-                m.rowBToA[r] = other;
-                m.rowAToB[ar] = static_cast<std::int64_t>(r);
+                m.rowBToA[r] = static_cast<std::int32_t>(other);
+                m.rowAToB[ar] = static_cast<std::int32_t>(r);
             }
         }
-        return m;
+        return;
     }
     if (method == MatchMethod::ActivityId) {
-        matchByKey(m, a, b, m.identityA, m.identityB);
-        return m;
+        buildIdentities(m.ownA, a.identity);
+        buildIdentities(m.ownB, b.identity);
+        m.identitiesA = &m.ownA;
+        m.identitiesB = &m.ownB;
+        matchByKey(m, a, b, a.identity, b.identity);
+        return;
     }
-    std::vector<std::string> const pathsA = outlinePaths(a);
-    std::vector<std::string> const pathsB = outlinePaths(b);
-    std::vector<std::string_view> const keysA(pathsA.begin(), pathsA.end());
-    std::vector<std::string_view> const keysB(pathsB.begin(), pathsB.end());
-    matchByKey(m, a, b, keysA, keysB);
-    return m;
-}
-
-// The counterpart in this version of a task of the other version.
-std::int64_t predecessorInB(Matching const& m, PlanIndex const& a, PlanIndex const& b, std::string_view aUid)
-{
-    if (m.method == MatchMethod::Uid) return b.rowOf(aUid);
-    std::int64_t const row = a.rowOf(aUid);
-    return row < 0 ? kNone : m.rowAToB[static_cast<std::size_t>(row)];
+    m.identitiesA = &m.ownA;
+    m.identitiesB = &m.ownB;
+    std::string bytesA, bytesB;
+    std::vector<std::string_view> pathsA, pathsB;
+    outlinePaths(a, bytesA, pathsA);
+    outlinePaths(b, bytesB, pathsB);
+    matchByKey(m, a, b, pathsA, pathsB);
 }
 
 struct Skipped {
@@ -314,11 +491,21 @@ std::int64_t lagMinutesOf(PredecessorLink const& link, double minutesPerDay)
 }
 
 struct Comparer {
-    PlanIndex const& a;
-    PlanIndex const& b;
+    Side const& a;
+    Side const& b;
     Matching const& m;
     Skipped const& skipped;
     EngineCalendar const* calendar;  // this version's
+
+    // Working lists of one pair's links, kept between pairs.
+    struct Mine {
+        Text const* uid;
+        LinkType type;
+        std::int64_t minutes;
+        bool seen;
+    };
+    mutable std::vector<Mine> mine;
+    mutable std::vector<std::pair<Text const*, LinkType>> theirs;  // keys of the other version already taken
 
     std::optional<std::int64_t> apart(std::optional<Day> x, std::optional<Day> y) const
     {
@@ -326,86 +513,118 @@ struct Comparer {
         return workingDaysApart(*x, *y, calendar);
     }
 
-    std::optional<Text> parentUid(PlanIndex const& side, std::size_t row) const
+    std::optional<Text> parentUid(Side const& side, std::size_t row) const
     {
-        std::int64_t const p = side.outline.parent[row];
+        std::int32_t const p = side.outline.parent[row];
         if (p < 0) return std::nullopt;
-        return side.at(static_cast<std::size_t>(p)).uid;
+        return side.task(static_cast<std::size_t>(p)).uid;
     }
-    std::optional<Text> parentName(PlanIndex const& side, std::size_t row) const
+    std::optional<Text> parentName(Side const& side, std::size_t row) const
     {
-        std::int64_t const p = side.outline.parent[row];
+        std::int32_t const p = side.outline.parent[row];
         if (p < 0) return std::nullopt;
-        return side.at(static_cast<std::size_t>(p)).name;
+        return side.task(static_cast<std::size_t>(p)).name;
     }
-    std::string_view parentIdentity(PlanIndex const& side, std::vector<std::string_view> const& ids,
-                                    std::size_t row) const
+    static std::string_view parentIdentity(Side const& side, std::size_t row)
     {
-        std::int64_t const p = side.outline.parent[row];
-        return p < 0 ? std::string_view() : ids[static_cast<std::size_t>(p)];
+        std::int32_t const p = side.outline.parent[row];
+        return p < 0 ? std::string_view() : side.identity[static_cast<std::size_t>(p)];
     }
 
-    std::optional<LinksChange> links(ProjectTask const& ta, ProjectTask const& tb) const
+    // The name in this version of the task a uid names, empty when none.
+    Text nameInB(Text const& uid) const
     {
-        struct Entry {
-            Text uid;
-            bool fromA;  // the predecessor has no counterpart in this version
-            LinkType type;
-            std::int64_t minutes;
-            Text name;
-            bool seen;
-        };
-        std::vector<Entry> mine;
+        std::int64_t const row = b.rowOf(uid);
+        return row >= 0 ? b.task(static_cast<std::size_t>(row)).name : Text();
+    }
+
+    // Whether a uid names a task of this version: the leaf's own links are
+    // mostly to leaves the engine's input already resolved.
+    bool existsInB(std::size_t rb, Text const& uid) const
+    {
+        std::int32_t const leaf = b.leafOf[rb];
+        if (b.aligned && leaf >= 0) {
+            auto const p = static_cast<std::size_t>(leaf);
+            for (std::uint32_t k = b.drives.linkStart[p]; k < b.drives.linkStart[p + 1]; ++k)
+                if (b.engine.ids[b.engine.links[k].from] == uid) return true;
+        }
+        return b.rowOf(uid) >= 0;
+    }
+
+    // Under uid matching, a pair whose link lists are the same, link for link,
+    // has no link change when every predecessor exists in this version.
+    bool sameLinks(ProjectTask const& ta, ProjectTask const& tb, std::size_t rb) const
+    {
+        if (m.method != MatchMethod::Uid || ta.predecessorLinks.size() != tb.predecessorLinks.size()) return false;
+        for (std::size_t i = 0; i < tb.predecessorLinks.size(); ++i) {
+            PredecessorLink const& la = ta.predecessorLinks[i];
+            PredecessorLink const& lb = tb.predecessorLinks[i];
+            if (!(la.predecessorUid == lb.predecessorUid) || la.type != lb.type ||
+                lagMinutesOf(la, a.minutesPerDay) != lagMinutesOf(lb, b.minutesPerDay))
+                return false;
+        }
+        for (PredecessorLink const& lb : tb.predecessorLinks)
+            if (!existsInB(rb, lb.predecessorUid)) return false;
+        return true;
+    }
+
+    std::optional<LinksChange> links(ProjectTask const& ta, ProjectTask const& tb, std::size_t rb) const
+    {
+        if (sameLinks(ta, tb, rb)) return std::nullopt;
+        mine.clear();
         for (auto const& link : tb.predecessorLinks) {
             bool dup = false;
-            for (auto const& e : mine) dup = dup || (e.uid == link.predecessorUid && e.type == link.type);
+            for (auto const& e : mine) dup = dup || (*e.uid == link.predecessorUid && e.type == link.type);
             if (dup) continue;
-            std::int64_t const row = b.rowOf(link.predecessorUid);
-            mine.push_back({link.predecessorUid, false, link.type, lagMinutesOf(link, b.minutesPerDay),
-                            row >= 0 ? b.at(static_cast<std::size_t>(row)).name : Text(), false});
+            mine.push_back({&link.predecessorUid, link.type, lagMinutesOf(link, b.minutesPerDay), false});
         }
         LinksChange out;
-        std::vector<std::pair<Text, LinkType>> theirs;  // keys of the other version already taken
+        theirs.clear();
         for (auto const& link : ta.predecessorLinks) {
-            std::int64_t const counterpart = predecessorInB(m, a, b, link.predecessorUid);
-            Text const uid = counterpart >= 0 ? b.at(static_cast<std::size_t>(counterpart)).uid : link.predecessorUid;
+            std::int64_t const counterpart = m.predecessorInB(link.predecessorUid);
+            Text const* uid =
+                counterpart >= 0 ? &b.task(static_cast<std::size_t>(counterpart)).uid : &link.predecessorUid;
             bool const fromA = counterpart < 0;
             bool dup = false;
-            for (auto const& [u, t] : theirs) dup = dup || (u == uid && t == link.type);
+            for (auto const& [u, t] : theirs) dup = dup || (*u == *uid && t == link.type);
             if (dup) continue;
             theirs.emplace_back(uid, link.type);
             std::int64_t const minutes = lagMinutesOf(link, a.minutesPerDay);
-            Entry* same = nullptr;
+            Mine* same = nullptr;
             if (!fromA)
                 for (auto& e : mine)
-                    if (e.uid == uid && e.type == link.type) same = &e;
+                    if (*e.uid == *uid && e.type == link.type) same = &e;
             if (same) {
                 same->seen = true;
-                if (same->minutes != minutes) out.lagChanged.push_back({{same->uid, same->name, same->type}, minutes, same->minutes});
+                if (same->minutes != minutes)
+                    out.lagChanged.push_back({{*same->uid, nameInB(*same->uid), same->type}, minutes, same->minutes});
                 continue;
             }
             Text name;
-            if (counterpart >= 0) name = b.at(static_cast<std::size_t>(counterpart)).name;
-            else if (std::int64_t const row = a.rowOf(link.predecessorUid); row >= 0) name = a.at(static_cast<std::size_t>(row)).name;
-            out.removed.push_back({uid, name, link.type});
+            if (counterpart >= 0) name = b.task(static_cast<std::size_t>(counterpart)).name;
+            else if (std::int64_t const row = a.rowOf(link.predecessorUid); row >= 0) name = a.task(static_cast<std::size_t>(row)).name;
+            out.removed.push_back({*uid, name, link.type});
         }
         for (auto const& e : mine)
-            if (!e.seen) out.added.push_back({e.uid, e.name, e.type});
+            if (!e.seen) out.added.push_back({*e.uid, nameInB(*e.uid), e.type});
         // Lag changes are listed in this version's order.
-        std::vector<LagChange> ordered;
-        for (auto const& e : mine)
-            for (auto const& lc : out.lagChanged)
-                if (lc.link.predecessorUid == e.uid && lc.link.type == e.type) ordered.push_back(lc);
-        out.lagChanged = std::move(ordered);
+        if (out.lagChanged.size() > 1) {
+            std::vector<LagChange> ordered;
+            for (auto const& e : mine)
+                for (auto const& lc : out.lagChanged)
+                    if (lc.link.predecessorUid == *e.uid && lc.link.type == e.type) ordered.push_back(lc);
+            out.lagChanged = std::move(ordered);
+        }
         if (out.added.empty() && out.removed.empty() && out.lagChanged.empty()) return std::nullopt;
         return out;
     }
 
-    std::vector<TaskFieldChange> fields(std::size_t ra, std::size_t rb) const
+    // The changed fields of a matched pair, into `out` (emptied first).
+    void fields(std::size_t ra, std::size_t rb, std::vector<TaskFieldChange>& out) const
     {
-        ProjectTask const& ta = a.at(ra);
-        ProjectTask const& tb = b.at(rb);
-        std::vector<TaskFieldChange> out;
+        ProjectTask const& ta = a.task(ra);
+        ProjectTask const& tb = b.task(rb);
+        out.clear();
 
         auto const sa = ta.start.day(), sb = tb.start.day();
         if (sa != sb) out.push_back(DateFieldChange{false, sa, sb, apart(sa, sb)});
@@ -417,8 +636,7 @@ struct Comparer {
             out.push_back(PercentCompleteChange{ta.percentComplete, tb.percentComplete});
         if (!(ta.name == tb.name)) out.push_back(NameChange{ta.name, tb.name});
         if (m.method != MatchMethod::OutlinePathAndName &&
-            (parentIdentity(a, m.identityA, ra) != parentIdentity(b, m.identityB, rb) ||
-             ta.outlineLevel != tb.outlineLevel))
+            (parentIdentity(a, ra) != parentIdentity(b, rb) || ta.outlineLevel != tb.outlineLevel))
             out.push_back(OutlineChange{parentUid(a, ra), parentUid(b, rb), parentName(a, ra), parentName(b, rb),
                                         ta.outlineLevel, tb.outlineLevel});
         if (!skipped.constraint) {
@@ -432,55 +650,72 @@ struct Comparer {
             *ta.totalSlackMinutes != *tb.totalSlackMinutes)
             out.push_back(FloatChange{*ta.totalSlackMinutes, *tb.totalSlackMinutes});
         if (!skipped.critical && ta.isCritical != tb.isCritical) out.push_back(CriticalChange{ta.isCritical, tb.isCritical});
-        if (auto l = links(ta, tb)) out.push_back(std::move(*l));
+        if (auto l = links(ta, tb, rb)) out.push_back(std::move(*l));
 
-        auto const& before = a.resourceNames[ra];
-        auto const& now = b.resourceNames[rb];
+        auto const before = a.resourceNames(ra);
+        auto const now = b.resourceNames(rb);
+        auto const less = [](Text const* x, Text const* y) { return *x < *y; };
+        if (before.size() == now.size() &&
+            std::equal(before.begin(), before.end(), now.begin(), [](Text const* x, Text const* y) { return *x == *y; }))
+            return;
         AssignmentsChange as;
-        std::set_difference(now.begin(), now.end(), before.begin(), before.end(), std::back_inserter(as.added));
-        std::set_difference(before.begin(), before.end(), now.begin(), now.end(), std::back_inserter(as.removed));
+        for (Text const* name : now)
+            if (!std::binary_search(before.begin(), before.end(), name, less)) as.added.push_back(*name);
+        for (Text const* name : before)
+            if (!std::binary_search(now.begin(), now.end(), name, less)) as.removed.push_back(*name);
         if (!as.added.empty() || !as.removed.empty()) out.push_back(std::move(as));
-        return out;
     }
 };
 
-void addDisagreements(TaskChange& change, DateDrivers const& driversA, DateDrivers const& driversB)
+// Categories of a change, counted without a list of their own.
+template <class Visit>
+void forEachCategory(TaskChange const& change, Visit&& visit)
 {
-    auto add = [&](DateDrivers const& d, Text const& uid, char version) {
-        DateDrive const* drive = d.driveOf(uid);
-        if (drive && (drive->reason == DriveReason::later || drive->reason == DriveReason::earlier))
-            change.savedDatesDisagree.push_back({version, drive->reason, drive->gapDays});
+    if (change.kind == TaskChangeKind::added) return visit(ChangeCategory::added);
+    if (change.kind == TaskChangeKind::removed) return visit(ChangeCategory::removed);
+    struct Categorizer {
+        ChangeCategory operator()(DateFieldChange const&) const { return ChangeCategory::datesMoved; }
+        ChangeCategory operator()(DurationChange const&) const { return ChangeCategory::durationChanged; }
+        ChangeCategory operator()(PercentCompleteChange const&) const { return ChangeCategory::progressChanged; }
+        ChangeCategory operator()(NameChange const&) const { return ChangeCategory::renamed; }
+        ChangeCategory operator()(OutlineChange const&) const { return ChangeCategory::movedInOutline; }
+        ChangeCategory operator()(ConstraintChange const&) const { return ChangeCategory::constraintChanged; }
+        ChangeCategory operator()(DeadlineChange const&) const { return ChangeCategory::constraintChanged; }
+        ChangeCategory operator()(FloatChange const&) const { return ChangeCategory::floatChanged; }
+        ChangeCategory operator()(CriticalChange const&) const { return ChangeCategory::criticalChanged; }
+        ChangeCategory operator()(LinksChange const&) const { return ChangeCategory::linksChanged; }
+        ChangeCategory operator()(AssignmentsChange const&) const { return ChangeCategory::assignmentsChanged; }
     };
-    add(driversA, change.aUid, 'a');
-    add(driversB, change.uid, 'b');
+    bool seen[kChangeCategoryCount] = {};
+    for (auto const& f : change.changes) seen[static_cast<std::size_t>(std::visit(Categorizer{}, f))] = true;
+    for (std::size_t c = 0; c < kChangeCategoryCount; ++c)
+        if (seen[c]) visit(static_cast<ChangeCategory>(c));
 }
 
-// Latest leaf finish; the first leaf in plan order wins a tie.
-std::int64_t latestLeaf(PlanIndex const& index)
+void addDisagreements(TaskChange& change, Side const& a, std::size_t ra, Side const& b, std::size_t rb)
 {
-    std::int64_t best = kNone;
-    std::optional<Day> bestDay;
-    for (std::size_t r : index.leaves) {
-        auto const f = index.at(r).finish.day();
-        if (f && (!bestDay || *f > *bestDay)) {
-            bestDay = f;
-            best = static_cast<std::int64_t>(r);
-        }
-    }
-    return best;
+    auto add = [&](Side const& side, std::size_t row, char version) {
+        std::int64_t const at = side.driveOf(row);
+        if (at < 0) return;
+        DriveReason const reason = side.drives.reasons[static_cast<std::size_t>(at)];
+        if (reason == DriveReason::later || reason == DriveReason::earlier)
+            change.savedDatesDisagree.push_back({version, reason, side.drives.gapDays[static_cast<std::size_t>(at)]});
+    };
+    add(a, ra, 'a');
+    add(b, rb, 'b');
 }
 
-VersionSummary summarize(PlanIndex const& index, std::int64_t latest)
+VersionSummary summarize(Side const& side)
 {
     VersionSummary s;
-    s.name = index.plan.name;
-    if (latest >= 0) s.finish = index.at(static_cast<std::size_t>(latest)).finish.day();
-    s.taskCount = static_cast<std::int64_t>(index.leaves.size());
-    for (std::size_t r : index.leaves) {
-        s.milestoneCount += index.at(r).isMilestone;
-        s.criticalCount += index.at(r).isCritical;
+    s.name = side.plan->name;
+    s.finish = side.latestFinish;
+    s.taskCount = static_cast<std::int64_t>(side.leaves.size());
+    for (std::size_t r : side.leaves) {
+        s.milestoneCount += (side.facts[r] & Side::kMilestone) != 0;
+        s.criticalCount += (side.facts[r] & Side::kCritical) != 0;
     }
-    if (index.plan.calendar) s.calendarName = index.plan.calendar->name;
+    if (side.plan->calendar) s.calendarName = side.plan->calendar->name;
     return s;
 }
 
@@ -508,15 +743,35 @@ bool sameWorkingCalendar(Project const& x, Project const& y)
     return days(x) == days(y) && exceptionsEqual(x, y) && minutesPerDayOf(x) == minutesPerDayOf(y);
 }
 
+// The working memory of comparisons, kept between calls: for plans of 100k
+// tasks it is megabytes, and fresh pages would cost more than the work done
+// in them.
+struct Scratch {
+    Side a;
+    Side b;
+    Matching matching;
+    std::vector<std::pair<std::uint32_t, Text const*>> pairs;
+    std::vector<TaskFieldChange> changes;
+    std::vector<char> movedOrNew;
+    std::vector<char> onPath;
+};
+
+Scratch& scratch()
+{
+    thread_local Scratch s;
+    return s;
+}
+
 // Every matched row, summaries included, as (other version's task, this version's task).
 template <class Visit>
 void forEachRowMatch(Project const& other, Project const& current, MatchMethod method, Visit&& visit)
 {
-    PlanIndex const a(other);
-    PlanIndex const b(current);
-    Matching const m = matchTasks(a, b, method);
-    for (std::size_t r = 0; r < b.size(); ++r)
-        if (m.rowBToA[r] >= 0) visit(a.at(static_cast<std::size_t>(m.rowBToA[r])), b.at(r));
+    Scratch& s = scratch();
+    s.a.read(other, method, false);
+    s.b.read(current, method, false);
+    matchTasks(s.matching, s.a, s.b, method);
+    for (std::size_t r = 0; r < s.b.size(); ++r)
+        if (s.matching.rowBToA[r] >= 0) visit(s.a.task(static_cast<std::size_t>(s.matching.rowBToA[r])), s.b.task(r));
 }
 
 // A count and its sentence: the singular only for exactly one.
@@ -629,49 +884,64 @@ std::unordered_map<Text, DaySpan, TextHash> comparedSpans(Project const& other, 
 
 ComparisonResult compareVersions(Project const& other, Project const& current, CompareOptions const& options)
 {
-    PlanIndex a(other);
-    PlanIndex b(current);
-    a.collectResourceNames();
-    b.collectResourceNames();
+    Scratch& s = scratch();
+    Side& a = s.a;
+    Side& b = s.b;
+    a.read(other, options.match, true);
+    b.read(current, options.match, true);
+    a.collectResourceNames(s.pairs);
+    b.collectResourceNames(s.pairs);
     CalendarRef const calendar = engineCalendar(current);
-    Matching const m = matchTasks(a, b, options.match);
+    Matching& m = s.matching;
+    matchTasks(m, a, b, options.match);
     Skipped skipped;
     ComparisonResult result;
     result.notComparable = notComparableFields(options, skipped);
-    DateDrivers const driversA = analyzeDateDrivers(other);
-    DateDrivers const driversB = analyzeDateDrivers(current);
-    Comparer const comparer{a, b, m, skipped, calendar.get()};
+    Comparer const comparer{a, b, m, skipped, calendar.get(), {}, {}};
 
-    std::vector<char> movedOrNew(b.size(), 0);
+    // Each leaf of this version and its match are read in row order; the
+    // match's record, wherever it lies, is fetched a few leaves ahead.
+    constexpr std::size_t kAhead = 8;
+    s.movedOrNew.assign(b.size(), 0);
     std::int64_t becameSummary = 0;
-    for (std::size_t rb : b.leaves) {
-        ProjectTask const& tb = b.at(rb);
+    std::vector<TaskFieldChange>& changes = s.changes;
+    for (std::size_t i = 0; i < b.leaves.size(); ++i) {
+        if (i + kAhead < b.leaves.size()) {
+            std::int32_t const ahead = m.bToA[b.leaves[i + kAhead]];
+            if (ahead >= 0) {
+                auto const* p = reinterpret_cast<char const*>(a.records[static_cast<std::size_t>(ahead)]);
+                __builtin_prefetch(p);
+                __builtin_prefetch(p + 64);
+                __builtin_prefetch(p + 128);
+            }
+        }
+        std::size_t const rb = b.leaves[i];
+        ProjectTask const& tb = b.task(rb);
         if (m.bToA[rb] >= 0) {
             auto const ra = static_cast<std::size_t>(m.bToA[rb]);
-            TaskChange change;
-            change.changes = comparer.fields(ra, rb);
-            if (change.changes.empty()) continue;
+            comparer.fields(ra, rb, changes);
+            if (changes.empty()) continue;
+            TaskChange& change = result.tasks.emplace_back();
+            change.changes.assign(std::make_move_iterator(changes.begin()), std::make_move_iterator(changes.end()));
             change.kind = TaskChangeKind::changed;
             change.uid = tb.uid;
-            change.aUid = a.at(ra).uid;
+            change.aUid = a.task(ra).uid;
             change.name = tb.name;
             change.matchedBy = m.method;
-            addDisagreements(change, driversA, driversB);
+            addDisagreements(change, a, ra, b, rb);
             for (auto const& f : change.changes)
-                if (std::holds_alternative<DateFieldChange>(f)) movedOrNew[rb] = 1;
-            result.tasks.push_back(std::move(change));
+                if (std::holds_alternative<DateFieldChange>(f)) s.movedOrNew[rb] = 1;
         } else if (m.ambiguousB[rb]) {
             continue;
         } else if (m.inA(rb)) {
             ++becameSummary;
         } else {
-            TaskChange change;
+            TaskChange& change = result.tasks.emplace_back();
             change.kind = TaskChangeKind::added;
             change.uid = tb.uid;
             change.name = tb.name;
             change.matchedBy = m.method;
-            movedOrNew[rb] = 1;
-            result.tasks.push_back(std::move(change));
+            s.movedOrNew[rb] = 1;
         }
     }
     for (std::size_t ra : a.leaves) {
@@ -680,20 +950,17 @@ ComparisonResult compareVersions(Project const& other, Project const& current, C
             ++becameSummary;
             continue;
         }
-        TaskChange change;
+        TaskChange& change = result.tasks.emplace_back();
         change.kind = TaskChangeKind::removed;
-        change.uid = a.at(ra).uid;
-        change.name = a.at(ra).name;
+        change.uid = a.task(ra).uid;
+        change.name = a.task(ra).name;
         change.matchedBy = m.method;
-        result.tasks.push_back(std::move(change));
     }
     for (auto const& change : result.tasks)
-        for (ChangeCategory c : changeCategoriesOf(change)) ++result.counts[static_cast<std::size_t>(c)];
+        forEachCategory(change, [&](ChangeCategory c) { ++result.counts[static_cast<std::size_t>(c)]; });
 
-    std::int64_t const latestA = latestLeaf(a);
-    std::int64_t const latestB = latestLeaf(b);
-    result.a = summarize(a, latestA);
-    result.b = summarize(b, latestB);
+    result.a = summarize(a);
+    result.b = summarize(b);
 
     result.finish.a = result.a.finish;
     result.finish.b = result.b.finish;
@@ -701,27 +968,28 @@ ComparisonResult compareVersions(Project const& other, Project const& current, C
         result.finish.workingDays = workingDaysApart(*result.finish.a, *result.finish.b, calendar.get());
         result.finish.calendarDays = static_cast<std::int64_t>(*result.finish.b) - *result.finish.a;
     }
-    if (latestB >= 0) {
-        auto const roles = pathRolesByPosition(driversB, b.at(static_cast<std::size_t>(latestB)).uid);
+    if (b.latest >= 0) {
+        // The tasks the latest leaf's start hangs on, over driving links.
+        std::int64_t const start = b.driveOf(static_cast<std::size_t>(b.latest));
+        if (start >= 0) drivingPredecessorsOf(b.engine, b.drives, static_cast<std::size_t>(start), s.onPath);
+        else s.onPath.clear();
         for (std::size_t rb : b.leaves) {
-            if (!movedOrNew[rb]) continue;
-            Text const& uid = b.at(rb).uid;
-            bool onPath = static_cast<std::int64_t>(rb) == latestB;
-            if (std::int64_t const at = driversB.positionOf(uid); !onPath && at >= 0 && static_cast<std::size_t>(at) < roles.size())
-                onPath = roles[static_cast<std::size_t>(at)] == PathRole::drivingPredecessor;
-            if (onPath) result.finish.onDrivingPath.push_back(uid);
+            if (!s.movedOrNew[rb]) continue;
+            bool onPath = static_cast<std::int64_t>(rb) == b.latest;
+            if (std::int64_t const at = b.driveOf(rb); !onPath && at >= 0 && static_cast<std::size_t>(at) < s.onPath.size())
+                onPath = s.onPath[static_cast<std::size_t>(at)] != 0;
+            if (onPath) result.finish.onDrivingPath.push_back(b.task(rb).uid);
         }
     }
 
     if (!skipped.critical) {
-        auto collect = [](PlanIndex const& side, PlanIndex const& otherSide, std::vector<std::int64_t> const& toOther,
+        auto collect = [](Side const& side, Side const& otherSide, std::vector<std::int32_t> const& toOther,
                           std::vector<char> const& ambiguous, auto const& foundByIdentity, std::vector<Text>& out) {
             for (std::size_t r : side.leaves) {
-                ProjectTask const& t = side.at(r);
-                if (!t.isCritical) continue;
-                bool const counts = toOther[r] >= 0 ? !otherSide.at(static_cast<std::size_t>(toOther[r])).isCritical
+                if (!side.critical(r)) continue;
+                bool const counts = toOther[r] >= 0 ? !otherSide.critical(static_cast<std::size_t>(toOther[r]))
                                                     : !ambiguous[r] && !foundByIdentity(r);
-                if (counts) out.push_back(t.uid);
+                if (counts) out.push_back(side.task(r).uid);
             }
         };
         collect(b, a, m.bToA, m.ambiguousB, [&](std::size_t r) { return m.inA(r); }, result.criticalPath.joined);
@@ -738,7 +1006,7 @@ ComparisonResult compareVersions(Project const& other, Project const& current, C
     ms.matchRate = larger == 0 ? 1.0 : static_cast<double>(m.matched) / static_cast<double>(larger);
     ms.fallbackSuggested = m.method != MatchMethod::OutlinePathAndName && !a.leaves.empty() && !b.leaves.empty() &&
                            ms.matchRate < MATCH_FALLBACK_RATE;
-    ms.activityIds = hasActivityIds(other) && hasActivityIds(current);
+    ms.activityIds = a.activityIds && b.activityIds;
 
     result.calendarChanged = !sameWorkingCalendar(other, current);
 
