@@ -12,6 +12,7 @@
 
 #include "chart_model.h"
 #include "edit_session.h"
+#include "heap_bytes.h"
 #include "support/plan_generator.h"
 #include "task_query.h"
 
@@ -119,11 +120,7 @@ void Batch(benchmark::State& state)
 }
 BENCHMARK(Batch)->Name("Edits/Batch")->Unit(benchmark::kMillisecond)->MinTime(0.5);
 
-std::size_t liveHeapBytes()
-{
-    struct mallinfo2 const info = mallinfo2();
-    return info.uordblks + info.hblkhd;
-}
+using bench::heapBytesInUse;
 
 // 100 everyday edits of single tasks: durations (rescheduled), progress,
 // names and notes, on leaves spread over the plan.
@@ -132,10 +129,10 @@ void UndoMemory(benchmark::State& state)
     double ratio = 0;
     for (auto _ : state) {
         malloc_trim(0);
-        std::size_t const before = liveHeapBytes();
+        std::size_t const before = heapBytesInUse();
         ProjectRef plan = testing::generatePlan({kLeaves10k, 11, 200, 4});
         plan = rescheduleProject(plan, kToday).project;
-        std::size_t const onePlan = liveHeapBytes() - before;
+        std::size_t const onePlan = heapBytesInUse() - before;
 
         EditSessionRef session = createEditSession(plan, nullptr, std::nullopt, kToday);
         plan.reset();
@@ -166,7 +163,7 @@ void UndoMemory(benchmark::State& state)
                 ++steps;
             session = std::move(next);
         }
-        std::size_t const held = liveHeapBytes() - before;
+        std::size_t const held = heapBytesInUse() - before;
         ratio = static_cast<double>(held) / static_cast<double>(onePlan);
         state.counters["plan_mib"] = static_cast<double>(onePlan) / (1 << 20);
         state.counters["session_mib"] = static_cast<double>(held) / (1 << 20);

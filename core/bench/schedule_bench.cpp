@@ -6,11 +6,11 @@
 
 #include "calendar.h"
 #include "chart_model.h"
+#include "heap_bytes.h"
 #include "reschedule.h"
 #include "support/plan_generator.h"
 
 #include <benchmark/benchmark.h>
-#include <malloc.h>
 
 #include <map>
 
@@ -91,11 +91,7 @@ void BM_AddWorkingDays(benchmark::State& state)
 }
 BENCHMARK(BM_AddWorkingDays)->Arg(200)->Arg(20000);
 
-// Heap in use, less the blocks the record pool keeps free for later records.
-std::size_t heapInUse()
-{
-    return mallinfo2().uordblks - recordPoolUse().freeBytes;
-}
+using bench::heapBytesInUse;
 
 // The heap a plan holds once built (counter MB). Run alone in a fresh process:
 // task records come from a pool that keeps freed blocks, which an earlier
@@ -104,9 +100,9 @@ void BM_ProjectMemory(benchmark::State& state)
 {
     double mb = 0;
     for (auto _ : state) {
-        std::size_t before = heapInUse();
+        std::size_t before = heapBytesInUse();
         ProjectRef plan = testing::generatePlan({static_cast<std::size_t>(state.range(0)), 9});
-        mb = static_cast<double>(heapInUse() - before) / (1024.0 * 1024.0);
+        mb = static_cast<double>(heapBytesInUse() - before) / (1024.0 * 1024.0);
         benchmark::DoNotOptimize(plan.get());
     }
     state.counters["MB"] = mb;
@@ -119,9 +115,9 @@ void BM_UndoHistoryMemory(benchmark::State& state)
 {
     double ratio = 0;
     for (auto _ : state) {
-        std::size_t before = heapInUse();
+        std::size_t before = heapBytesInUse();
         ProjectRef plan = testing::generatePlan({static_cast<std::size_t>(state.range(0)), 11});
-        std::size_t one = heapInUse() - before;
+        std::size_t one = heapBytesInUse() - before;
         std::vector<ProjectRef> history{plan};
         testing::SplitMix rng(3);
         for (int step = 0; step < 100; ++step) {
@@ -132,11 +128,25 @@ void BM_UndoHistoryMemory(benchmark::State& state)
             next.tasks = next.tasks.set(row, makeTask(std::move(t)));
             history.push_back(makeProject(std::move(next)));
         }
-        ratio = static_cast<double>(heapInUse() - before) / static_cast<double>(one);
+        ratio = static_cast<double>(heapBytesInUse() - before) / static_cast<double>(one);
         benchmark::DoNotOptimize(history.data());
     }
     state.counters["ratio"] = ratio;
 }
 BENCHMARK(BM_UndoHistoryMemory)->Arg(10000)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// The engine alone on a plan's compact input, with its result reused: what a
+// reschedule spends in the passes, apart from reading and writing records.
+void BM_EngineOnly(benchmark::State& state)
+{
+    ProjectRef const& plan = testing::sharedPlan(static_cast<std::size_t>(state.range(0)));
+    EngineInput input = buildEngineInput(*plan, engineCalendar(*plan));
+    ScheduleResult result;
+    for (auto _ : state) {
+        computeEngineSchedule(input, kToday, result);
+        benchmark::DoNotOptimize(result.tasks.data());
+    }
+}
+BENCHMARK(BM_EngineOnly)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include "plan.h"
 
+#include "large_memory.h"
+
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -159,8 +161,10 @@ public:
 private:
     void grow()
     {
-        constexpr std::size_t kPerSlab = 256;
-        auto* slab = static_cast<unsigned char*>(::operator new(kBlock * kPerSlab, std::align_val_t(16)));
+        // Slabs are large blocks: a pass over a big plan's records then walks
+        // huge pages instead of thousands of small ones.
+        constexpr std::size_t kPerSlab = kLargeBlock / kBlock;
+        auto* slab = static_cast<unsigned char*>(allocateLarge(kLargeBlock));
         slabs_.push_back(slab);
         totalCount_ += kPerSlab;
         if (free_.capacity() < totalCount_) free_.reserve(std::max(totalCount_, free_.capacity() * 2));
@@ -376,20 +380,30 @@ TaskList TaskList::splice(std::size_t first, std::size_t last, std::vector<TaskR
 
 TaskList::Editor::Editor(TaskList base) : root_(std::move(base.root_)), size_(base.size_) {}
 
+// A touched chunk holds only the records that replace the base's (null for
+// rows that keep theirs); the rest are shared into it when the list is
+// finished. A run of replacements then never takes and drops a share of the
+// records it replaces, which in a large plan would mean a write to each old
+// record's memory, long out of cache.
 void TaskList::Editor::set(std::size_t row, TaskRef task)
 {
     auto [c, at] = locateIn(*root_, row);
+    TaskRef const& base = root_->chunks[c][at];
     if (touched_.empty()) {
-        if (root_->chunks[c][at] == task) return;
+        if (base == task) return;
         touched_.resize(root_->chunks.size());
     }
     std::vector<TaskRef>& chunk = touched_[c];
     if (chunk.empty()) {
-        if (root_->chunks[c][at] == task) return;
-        chunk = root_->chunks[c].toVector();
+        if (base == task) return;
+        chunk.resize(root_->chunks[c].size());
+    }
+    if (base == task) {
+        chunk[at] = nullptr;  // back to the base's record
+        return;
     }
     if (chunk[at] != task) {
-        if (sameUids_ && !(chunk[at]->uid == task->uid)) sameUids_ = false;
+        if (sameUids_ && !(base->uid == task->uid)) sameUids_ = false;
         chunk[at] = std::move(task);
         changed_ = true;
     }
@@ -411,8 +425,14 @@ TaskList TaskList::Editor::finish()
         std::lock_guard<std::mutex> lock(cacheMutex());
         root->uids = root_->uids;  // every uid stayed in its row
     }
-    for (std::size_t c = 0; c < touched_.size(); ++c)
-        if (!touched_[c].empty()) root->chunks[c] = List<TaskRef>(std::move(touched_[c]));
+    for (std::size_t c = 0; c < touched_.size(); ++c) {
+        std::vector<TaskRef>& chunk = touched_[c];
+        if (chunk.empty()) continue;
+        List<TaskRef> const& base = root_->chunks[c];
+        for (std::size_t at = 0; at < chunk.size(); ++at)
+            if (!chunk[at]) chunk[at] = base[at];
+        root->chunks[c] = List<TaskRef>(std::move(chunk));
+    }
     touched_.clear();
     changed_ = false;
     sameUids_ = true;
