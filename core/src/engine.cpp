@@ -1,5 +1,6 @@
 #include "engine.h"
 
+
 #include <algorithm>
 #include <limits>
 
@@ -54,54 +55,78 @@ EngineCalendar const& everyDay()
     return calendar;
 }
 
-// Per-task working state of one run, kept as separate arrays: the passes
-// read a few of them for every link, so they stay small and dense.
+// The four dates of a task, side by side: a link reads two of them from the
+// task at its other end, which in a large plan may lie anywhere, so they
+// share one cache line.
+struct Times {
+    std::int64_t es = 0, ef = 0, ls = 0, lf = 0;
+};
+
+// Per-task working state of one run. The passes walk the tasks in order and
+// jump along links; what a jump reads is in `times`, the rest in small dense
+// arrays read in order.
 struct State {
-    std::vector<std::int64_t> dur, es, ef, ls, lf, c, dl;
+    std::vector<Times> times;
+    std::vector<std::int64_t> dur, c, dl;
     std::vector<std::uint8_t> flags;
+    std::vector<Constraint> type;
     enum : std::uint8_t { Started = 1, Done = 2, HasC = 4, HasDl = 8, HasPred = 16 };
     void reset(std::size_t n)
     {
-        for (auto* v : {&dur, &es, &ef, &ls, &lf, &c, &dl}) v->assign(n, 0);
+        times.assign(n, Times{});
+        for (auto* v : {&dur, &c, &dl}) v->assign(n, 0);
         flags.assign(n, 0);
+        type.assign(n, Constraint::ASAP);
     }
     bool is(std::size_t i, std::uint8_t f) const { return flags[i] & f; }
 };
 
+constexpr std::size_t kAhead = 16;  // links fetched ahead of the passes
+
+// A link as the forward pass reads it, grouped by successor.
 struct Edge {
+    std::int64_t lag;
     std::uint32_t from;
     std::uint32_t to;
     LinkType type;
+};
+
+// The same link as the backward pass reads it, grouped by predecessor.
+struct OutEdge {
     std::int64_t lag;
+    std::uint32_t to;
+    LinkType type;
 };
 
 std::int64_t candidateStart(Edge const& e, State const& w, std::size_t self)
 {
+    Times const& p = w.times[e.from];
     switch (e.type) {
-    case LinkType::FS: return add(w.ef[e.from], e.lag);
-    case LinkType::SS: return add(w.es[e.from], e.lag);
-    case LinkType::FF: return add(add(w.ef[e.from], e.lag), -w.dur[self]);
-    case LinkType::SF: return add(add(w.es[e.from], e.lag), -w.dur[self]);
+    case LinkType::FS: return add(p.ef, e.lag);
+    case LinkType::SS: return add(p.es, e.lag);
+    case LinkType::FF: return add(add(p.ef, e.lag), -w.dur[self]);
+    case LinkType::SF: return add(add(p.es, e.lag), -w.dur[self]);
     }
-    return w.ef[e.from];
+    return p.ef;
 }
 
-std::int64_t candidateLateFinish(Edge const& e, State const& w, std::size_t self)
+std::int64_t candidateLateFinish(OutEdge const& e, State const& w, std::size_t self)
 {
+    Times const& s = w.times[e.to];
     switch (e.type) {
-    case LinkType::FS: return add(w.ls[e.to], -e.lag);
-    case LinkType::SS: return add(add(w.ls[e.to], -e.lag), w.dur[self]);
-    case LinkType::FF: return add(w.lf[e.to], -e.lag);
-    case LinkType::SF: return add(add(w.lf[e.to], -e.lag), w.dur[self]);
+    case LinkType::FS: return add(s.ls, -e.lag);
+    case LinkType::SS: return add(add(s.ls, -e.lag), w.dur[self]);
+    case LinkType::FF: return add(s.lf, -e.lag);
+    case LinkType::SF: return add(add(s.lf, -e.lag), w.dur[self]);
     }
-    return w.ls[e.to];
+    return s.ls;
 }
 
 void applyConstraint(State& w, std::size_t i, Constraint type)
 {
     if (w.is(i, State::Started) || !w.is(i, State::HasC)) return;
-    std::int64_t& es = w.es[i];
-    std::int64_t& ef = w.ef[i];
+    std::int64_t& es = w.times[i].es;
+    std::int64_t& ef = w.times[i].ef;
     std::int64_t const d = w.dur[i], c = w.c[i];
     switch (type) {
     case Constraint::SNET:
@@ -141,7 +166,8 @@ void applyConstraint(State& w, std::size_t i, Constraint type)
 struct Scratch {
     State w;
     std::vector<Edge> edges;
-    std::vector<std::uint32_t> inStart, outStart, outEdges, fill, order, inDegree;
+    std::vector<OutEdge> outs;
+    std::vector<std::uint32_t> inStart, outStart, fill, order, inDegree;
     std::vector<Day> dates;
     std::vector<std::int64_t> counts;
 };
@@ -233,7 +259,7 @@ void computeEngineSchedule(EngineInput const& input, Day today, ScheduleResult& 
     thread_local Scratch scratch;
     State& w = scratch.w;
     w.reset(n);
-    std::vector<Edge>& edges = scratch.edges;
+    auto& edges = scratch.edges;
     edges.clear();
 
     // Offsets count working days from the project start; a date on a day off
@@ -243,7 +269,7 @@ void computeEngineSchedule(EngineInput const& input, Day today, ScheduleResult& 
     // running count of those days is taken once, into a table.
     constexpr std::int64_t kBefore = 1024;
     std::int64_t const span = n >= 4096 ? 4096 : 0;
-    std::vector<std::int64_t>& counts = scratch.counts;
+    auto& counts = scratch.counts;
     counts.resize(static_cast<std::size_t>(span));
     for (std::int64_t k = 0; k < span; ++k) counts[static_cast<std::size_t>(k)] = cal->workingBefore(ps - kBefore + k);
     auto offsetOf = [&](Day d) {
@@ -261,11 +287,11 @@ void computeEngineSchedule(EngineInput const& input, Day today, ScheduleResult& 
         if (link.from >= n || link.to >= n) continue;
         std::int64_t lag = link.lagMinutes ? clampSpan(clampToInt64(roundHalf(*link.lagMinutes / minutesPerDay)))
                                            : clampSpan(link.lag);
-        edges.push_back({link.from, link.to, link.type, lag});
+        edges.push_back({lag, link.from, link.to, link.type});
     }
     if (!std::is_sorted(edges.begin(), edges.end(), [](Edge const& a, Edge const& b) { return a.to < b.to; }))
         std::stable_sort(edges.begin(), edges.end(), [](Edge const& a, Edge const& b) { return a.to < b.to; });
-    std::vector<std::uint32_t>& inStart = scratch.inStart;
+    auto& inStart = scratch.inStart;
     inStart.assign(n + 1, 0);
     for (Edge const& e : edges) ++inStart[e.to + 1];
     for (std::size_t i = 0; i < n; ++i) inStart[i + 1] += inStart[i];
@@ -293,24 +319,26 @@ void computeEngineSchedule(EngineInput const& input, Day today, ScheduleResult& 
             w.dl[i] = offsetOf(*t.deadline);
         }
         w.flags[i] = flags;
+        w.type[i] = t.constraintType;
+        Times& times = w.times[i];
         if (flags & State::Started) {
             std::optional<Day> s0 = t.actualStart ? t.actualStart : t.startDate;
             std::int64_t es = s0 ? offsetOf(*s0) : 0;
-            w.es[i] = es;
+            times.es = es;
             if (flags & State::Done) {
                 std::optional<Day> f0 = t.dueDate ? t.dueDate : s0;
-                w.ef[i] = std::max(es, f0 ? offsetOf(*f0) : es) + 1;
+                times.ef = std::max(es, f0 ? offsetOf(*f0) : es) + 1;
             } else {
                 // A remaining duration of 0 is work done, not an unknown one.
                 double remaining = t.remainingDurationMinutes ? *t.remainingDurationMinutes
                                                               : t.originalDurationMinutes.value_or(0);
                 std::int64_t rem = minutesToWorkingDays(remaining, cal);
                 std::int64_t from = std::max(statusOffset, es);
-                w.ef[i] = rem > 0 ? from + rem : std::max(from, es + 1);
+                times.ef = rem > 0 ? from + rem : std::max(from, es + 1);
             }
         } else {
-            w.es[i] = !(flags & State::HasPred) && t.startDate ? std::max<std::int64_t>(0, offsetOf(*t.startDate)) : 0;
-            w.ef[i] = add(w.es[i], dur);
+            times.es = !(flags & State::HasPred) && t.startDate ? std::max<std::int64_t>(0, offsetOf(*t.startDate)) : 0;
+            times.ef = add(times.es, dur);
         }
     }
 
@@ -328,28 +356,36 @@ void computeEngineSchedule(EngineInput const& input, Day today, ScheduleResult& 
         if (open > 1) result.warnings.push_back(placed ? UNLINKED_PLAN_WARNING : UNDATED_PLAN_WARNING);
     }
 
-    // Outgoing edges grouped by predecessor, keeping edge order.
-    std::vector<std::uint32_t>& outStart = scratch.outStart;
-    std::vector<std::uint32_t>& outEdges = scratch.outEdges;
+    // Outgoing edges grouped by predecessor, keeping edge order, copied out
+    // so the backward pass reads them in sequence.
+    auto& outStart = scratch.outStart;
+    auto& outs = scratch.outs;
     outStart.assign(n + 1, 0);
-    outEdges.resize(edges.size());
+    outs.resize(edges.size());
     for (Edge const& e : edges) ++outStart[e.from + 1];
     for (std::size_t i = 0; i < n; ++i) outStart[i + 1] += outStart[i];
     scratch.fill.assign(outStart.begin(), outStart.end() - 1);
-    for (std::uint32_t e = 0; e < edges.size(); ++e) outEdges[scratch.fill[edges[e].from]++] = e;
+    // Links run between tasks anywhere in a large plan: the slots a few links
+    // ahead are fetched while this one is written.
+    std::size_t const edgeCount = edges.size();
+    for (std::size_t x = 0; x < edgeCount; ++x) {
+        if (x + kAhead < edgeCount) __builtin_prefetch(&outs[scratch.fill[edges[x + kAhead].from]], 1);
+        Edge const& e = edges[x];
+        outs[scratch.fill[e.from]++] = {e.lag, e.to, e.type};
+    }
 
     // The passes need a topological order; every one gives the same dates, as
     // each task only reads its finished neighbours. When every link runs
     // forward in the input (the usual case), the input order is one and the
     // passes walk memory in sequence; otherwise Kahn's order (first in, first
     // out, successors in edge order), which also finds cycles.
-    std::vector<std::uint32_t>& order = scratch.order;
+    auto& order = scratch.order;
     order.resize(n);
     bool forward = std::all_of(edges.begin(), edges.end(), [](Edge const& e) { return e.from < e.to; });
     if (forward) {
         for (std::size_t i = 0; i < n; ++i) order[i] = static_cast<std::uint32_t>(i);
     } else {
-        std::vector<std::uint32_t>& inDegree = scratch.inDegree;
+        auto& inDegree = scratch.inDegree;
         inDegree.assign(n, 0);
         order.clear();
         for (std::size_t i = 0; i < n; ++i) inDegree[i] = inStart[i + 1] - inStart[i];
@@ -358,7 +394,7 @@ void computeEngineSchedule(EngineInput const& input, Day today, ScheduleResult& 
         for (std::size_t head = 0; head < order.size(); ++head) {
             std::uint32_t t = order[head];
             for (std::uint32_t x = outStart[t]; x < outStart[t + 1]; ++x) {
-                std::uint32_t s = edges[outEdges[x]].to;
+                std::uint32_t s = outs[x].to;
                 if (--inDegree[s] == 0) order.push_back(s);
             }
         }
@@ -371,13 +407,15 @@ void computeEngineSchedule(EngineInput const& input, Day today, ScheduleResult& 
     auto forwardPass = [&](bool skipAlap) {
         for (std::uint32_t t : order) {
             if (w.is(t, State::Started)) continue;
-            Constraint type = tasks[t].constraintType;
+            Constraint type = w.type[t];
             if (skipAlap && type == Constraint::ALAP) continue;
+            Times& times = w.times[t];
+            if (inStart[t] + kAhead < edgeCount) __builtin_prefetch(&w.times[edges[inStart[t] + kAhead].from]);
             for (std::uint32_t e = inStart[t]; e < inStart[t + 1]; ++e) {
                 std::int64_t candidate = candidateStart(edges[e], w, t);
-                if (candidate > w.es[t]) {
-                    w.es[t] = candidate;
-                    w.ef[t] = add(candidate, w.dur[t]);
+                if (candidate > times.es) {
+                    times.es = candidate;
+                    times.ef = add(candidate, w.dur[t]);
                 }
             }
             applyConstraint(w, t, type);
@@ -385,38 +423,42 @@ void computeEngineSchedule(EngineInput const& input, Day today, ScheduleResult& 
     };
     forwardPass(false);
 
-    std::int64_t finishOffset = *std::max_element(w.ef.begin(), w.ef.end());
+    std::int64_t finishOffset = std::numeric_limits<std::int64_t>::min();
+    for (Times const& times : w.times) finishOffset = std::max(finishOffset, times.ef);
     result.durationDays = finishOffset;
 
     for (std::size_t i = 0; i < n; ++i) {
         std::int64_t lf = finishOffset, d = w.dur[i];
         if (w.is(i, State::HasDl)) lf = std::min(lf, d == 0 ? w.dl[i] : w.dl[i] + 1);
         if (w.is(i, State::HasC)) {
-            Constraint type = tasks[i].constraintType;
+            Constraint type = w.type[i];
             if (type == Constraint::FNLT || type == Constraint::MFO) lf = std::min(lf, d == 0 ? w.c[i] : w.c[i] + 1);
             if (type == Constraint::SNLT || type == Constraint::MSO) lf = std::min(lf, add(w.c[i], d));
         }
-        w.lf[i] = lf;
-        w.ls[i] = add(lf, -d);
+        w.times[i].lf = lf;
+        w.times[i].ls = add(lf, -d);
     }
     for (std::size_t at = n; at-- > 0;) {
         std::uint32_t t = order[at];
+        Times& times = w.times[t];
+        if (outStart[t] >= kAhead) __builtin_prefetch(&w.times[outs[outStart[t] - kAhead].to]);
         for (std::uint32_t x = outStart[t]; x < outStart[t + 1]; ++x) {
-            std::int64_t candidate = candidateLateFinish(edges[outEdges[x]], w, t);
-            if (candidate < w.lf[t]) {
-                w.lf[t] = candidate;
-                w.ls[t] = add(candidate, -w.dur[t]);
+            std::int64_t candidate = candidateLateFinish(outs[x], w, t);
+            if (candidate < times.lf) {
+                times.lf = candidate;
+                times.ls = add(candidate, -w.dur[t]);
             }
         }
     }
 
     bool anyAlap = false;
     for (std::size_t i = 0; i < n; ++i) {
-        if (tasks[i].constraintType != Constraint::ALAP || w.is(i, State::Started)) continue;
+        if (w.type[i] != Constraint::ALAP || w.is(i, State::Started)) continue;
         anyAlap = true;
-        if (w.ls[i] > w.es[i]) {
-            w.es[i] = w.ls[i];
-            w.ef[i] = add(w.es[i], w.dur[i]);
+        Times& times = w.times[i];
+        if (times.ls > times.es) {
+            times.es = times.ls;
+            times.ef = add(times.es, w.dur[i]);
         }
     }
     // The second pass applies the constraints as the first one did, so a
@@ -427,10 +469,11 @@ void computeEngineSchedule(EngineInput const& input, Day today, ScheduleResult& 
     // tasks, so each day of its span is converted once, into a table.
     std::int64_t low = std::numeric_limits<std::int64_t>::max(), high = std::numeric_limits<std::int64_t>::min();
     for (std::size_t i = 0; i < n; ++i) {
-        low = std::min(low, w.es[i]);
-        high = std::max(high, w.dur[i] == 0 ? w.es[i] : w.ef[i] - 1);
+        Times const& times = w.times[i];
+        low = std::min(low, times.es);
+        high = std::max(high, w.dur[i] == 0 ? times.es : times.ef - 1);
     }
-    std::vector<Day>& dates = scratch.dates;
+    auto& dates = scratch.dates;
     bool table = high - low < static_cast<std::int64_t>(n);
     if (table) {
         dates.resize(static_cast<std::size_t>(high - low + 1));
@@ -440,27 +483,28 @@ void computeEngineSchedule(EngineInput const& input, Day today, ScheduleResult& 
 
     result.tasks.reserve(n);
     Day latest = ps;
+    // The input's records are read again only for the few tasks that miss a
+    // deadline or break a constraint: in a large plan they are out of cache.
     for (std::size_t i = 0; i < n; ++i) {
-        EngineTask const& t = tasks[i];
         Text const& id = input.ids[i];
-        std::int64_t slack = w.ls[i] - w.es[i];
+        Times const& times = w.times[i];
+        std::int64_t slack = times.ls - times.es;
         bool critical = !w.is(i, State::Done) && slack <= 0;
-        std::int64_t finishDay = w.dur[i] == 0 ? w.es[i] : w.ef[i] - 1;
-        Day start = dateOf(w.es[i]);
+        std::int64_t finishDay = w.dur[i] == 0 ? times.es : times.ef - 1;
+        Day start = dateOf(times.es);
         Day finish = w.dur[i] == 0 ? start : dateOf(finishDay);
         result.tasks.push_back({id, start, finish, slack, critical});
         if (critical) result.criticalPath.push_back(id);
         latest = std::max(latest, finish);
         if (w.is(i, State::HasDl) && finishDay > w.dl[i])
-            result.deadlineMisses.push_back({id, *t.deadline, finish, finishDay - w.dl[i]});
+            result.deadlineMisses.push_back({id, *tasks[i].deadline, finish, finishDay - w.dl[i]});
     }
     for (std::size_t i = 0; i < n; ++i) {
         if (!w.is(i, State::HasC)) continue;
-        EngineTask const& t = tasks[i];
-        std::int64_t finishDay = w.dur[i] == 0 ? w.es[i] : w.ef[i] - 1;
-        std::int64_t const es = w.es[i], c = w.c[i];
+        std::int64_t const es = w.times[i].es, c = w.c[i];
+        std::int64_t finishDay = w.dur[i] == 0 ? es : w.times[i].ef - 1;
         bool broken = false, startSide = true;
-        switch (t.constraintType) {
+        switch (w.type[i]) {
         case Constraint::SNET: broken = es < c; break;
         case Constraint::SNLT: broken = es > c; break;
         case Constraint::MSO: broken = es != c; break;
@@ -470,6 +514,7 @@ void computeEngineSchedule(EngineInput const& input, Day today, ScheduleResult& 
         default: break;
         }
         if (!broken) continue;
+        EngineTask const& t = tasks[i];
         ScheduledTask const& r = result.tasks[i];
         std::string message = violationMessage(t.constraintType, shortDateLabel(r.earliestStart),
                                                shortDateLabel(r.earliestFinish), shortDateLabel(*t.constraintDate));

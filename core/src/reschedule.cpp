@@ -10,15 +10,32 @@ namespace {
 constexpr std::uint32_t kNone = 0xFFFFFFFFu;
 constexpr int kAhead = 8;  // rows fetched ahead of a pass over the records
 
-// A link as a row gives it, copied out of the record with its uid's hash
-// taken, so resolving it later reads neither the record nor its link list.
+// Uids are nearly always small decimal numbers, most given out in row order.
+// Such a uid finds its row in a table indexed by its value: a link to a
+// nearby task then reads memory the pass has just touched, where a hash
+// index would read a random slot of a table as large as the plan.
+std::uint32_t smallUid(std::string_view uid, std::size_t limit)
+{
+    // Only the canonical form ("12", not "012" or "+12"): texts that differ
+    // are different uids.
+    if (uid.empty() || uid.size() > 9 || (uid[0] == '0' && uid.size() > 1)) return kNone;
+    std::uint32_t value = 0;
+    for (char c : uid) {
+        if (c < '0' || c > '9') return kNone;
+        value = value * 10 + static_cast<std::uint32_t>(c - '0');
+    }
+    return value < limit ? value : kNone;
+}
+
+// A link as a row gives it, copied out of the record with its uid read, so
+// resolving it later reads neither the record nor its link list.
 struct RowLink {
     std::uint32_t row;
+    std::uint32_t number;  // smallUid of the predecessor, or kNone
     LinkType type;
     double lagDays;
     std::optional<std::int64_t> lagMinutes;
     std::string_view predecessorUid;  // in the plan's link list, which outlives the read
-    std::size_t hash;
 };
 
 // The outline of a plan, read in one pass over its records: each row's
@@ -34,7 +51,9 @@ struct Outline {
     std::vector<std::uint32_t> leafRows;
     std::vector<RowLink> links;
     std::vector<std::uint32_t> stack;
-    std::shared_ptr<TextIndex const> uids;
+    std::vector<std::uint32_t> rowOfNumber;  // first row of each smallUid, kNone if none
+    std::size_t numberLimit = 0;
+    std::shared_ptr<TextIndex const> uids;  // for the other uids, taken when one is needed
 
     template <class Leaf>
     void read(TaskList const& tasks, Leaf&& leaf)
@@ -47,6 +66,9 @@ struct Outline {
         refs.reserve(n);
         levels.reserve(n);
         leafAt.assign(n, kNone);
+        numberLimit = 2 * n + 1024;
+        rowOfNumber.assign(numberLimit, kNone);
+        uids.reset();
         // The chunks of the list first: a dense walk that does not touch records.
         for (auto it = tasks.begin(); it != tasks.end(); ++it) refs.push_back(&it.ref());
         // Then the records, which lie wherever they were made: each is fetched
@@ -61,17 +83,18 @@ struct Outline {
             if (r + 2 * kAhead < n) prefetch(r + 2 * kAhead);
             if (r + kAhead < n) __builtin_prefetch(task(r + kAhead).predecessorLinks.begin());
             ProjectTask const& t = task(r);
+            std::uint32_t number = smallUid(t.uid.view(), numberLimit);
+            if (number != kNone && rowOfNumber[number] == kNone) rowOfNumber[number] = static_cast<std::uint32_t>(r);
             for (PredecessorLink const& link : t.predecessorLinks) {
                 std::string_view uid = link.predecessorUid.view();
-                links.push_back({static_cast<std::uint32_t>(r), link.type, link.lagDays, link.lagMinutes, uid,
-                                 hashText(uid)});
+                links.push_back({static_cast<std::uint32_t>(r), smallUid(uid, numberLimit), link.type, link.lagDays,
+                                 link.lagMinutes, uid});
             }
             levels.push_back(t.outlineLevel);
             // A row is a leaf when the next one is not deeper.
             if (r > 0 && levels[r] <= levels[r - 1]) addLeaf(r - 1);
         }
         if (n > 0) addLeaf(n - 1);
-        uids = tasks.uidIndex();
         end.resize(n);
         // The subtree of a row ends at the next row that is not deeper.
         stack.clear();
@@ -82,6 +105,18 @@ struct Outline {
         }
     }
     ProjectTask const& task(std::size_t r) const { return **refs[r]; }
+    // The row of a link's predecessor, or -1.
+    std::int64_t rowOf(RowLink const& link, TaskList const& tasks)
+    {
+        if (link.number != kNone) {
+            std::uint32_t row = rowOfNumber[link.number];
+            return row == kNone ? std::int64_t{-1} : std::int64_t{row};
+        }
+        // Every row whose uid is a small number is in the table, so only
+        // other uids need the index of texts.
+        if (!uids) uids = tasks.uidIndex();
+        return uids->find(link.predecessorUid);
+    }
     void prefetch(std::size_t r) const
     {
         auto const* p = reinterpret_cast<char const*>(refs[r]->get());
@@ -157,7 +192,6 @@ struct Scratch {
     std::vector<std::uint32_t> startOf;
     std::unordered_set<std::uint64_t> seen;
     ScheduleResult result;
-    std::vector<Rollup> leafValues;
     std::vector<OpenRollup> stack;
 };
 
@@ -247,14 +281,12 @@ void buildInput(Project const& project, CalendarRef const& calendar, Scratch& s)
     input.statusDate = start;
 
     // A link from or to a summary binds every leaf of it.
-    std::vector<EngineLink>& received = s.received;
+    auto& received = s.received;
     received.clear();
-    TextIndex const& uids = *outline.uids;
-    std::vector<RowLink> const& links = outline.links;
+    auto const& links = outline.links;
     for (std::size_t i = 0; i < links.size(); ++i) {
-        if (i + kAhead < links.size()) uids.prefetch(links[i + kAhead].hash);
         RowLink const& link = links[i];
-        std::int64_t from = uids.find(link.predecessorUid, link.hash);
+        std::int64_t from = outline.rowOf(link, project.tasks);
         if (from < 0) continue;
         double lagMinutes = link.lagMinutes ? static_cast<double>(*link.lagMinutes) : roundHalf(link.lagDays * m);
         std::int64_t lagDays = clampToInt64(roundHalf(link.lagDays));
@@ -266,12 +298,19 @@ void buildInput(Project const& project, CalendarRef const& calendar, Scratch& s)
         });
     }
     // Grouped by successor, keeping the order each leaf received its links.
-    std::vector<std::uint32_t>& startOf = s.startOf;
-    startOf.assign(leaves + 1, 0);
-    for (EngineLink const& l : received) ++startOf[l.to + 1];
-    for (std::size_t i = 0; i < leaves; ++i) startOf[i + 1] += startOf[i];
-    input.links.resize(received.size());
-    for (EngineLink const& l : received) input.links[startOf[l.to]++] = l;
+    // Only links from a summary's row reach leaves out of row order; without
+    // them the links are grouped as received.
+    if (std::is_sorted(received.begin(), received.end(),
+                       [](EngineLink const& a, EngineLink const& b) { return a.to < b.to; })) {
+        std::swap(input.links, received);
+    } else {
+        auto& startOf = s.startOf;
+        startOf.assign(leaves + 1, 0);
+        for (EngineLink const& l : received) ++startOf[l.to + 1];
+        for (std::size_t i = 0; i < leaves; ++i) startOf[i + 1] += startOf[i];
+        input.links.resize(received.size());
+        for (EngineLink const& l : received) input.links[startOf[l.to]++] = l;
+    }
     dropRepeatedLinks(input.links, s.seen);
 }
 
@@ -302,21 +341,28 @@ std::optional<std::int64_t> slackMinutes(std::int64_t slackDays, double m)
     return clampToInt64(roundHalf(static_cast<double>(slackDays) * m));
 }
 
-// Walks the rows from last to first, giving each summary the rollup of its
-// leaves: a row's subtree is the run of deeper rows after it, so the rollups
-// on the stack that are deeper than the row belong to it. Linear in rows, and
-// it reads only the summaries' records: the leaves' values come from the pass
-// that wrote them.
-template <class Summarize>
-void rollUp(Scratch& s, TaskList::Editor& editor, Summarize&& summarize)
+// Walks the rows from last to first, once: each leaf takes the engine's
+// answer (`leaf` gives its new record, or null, and what it hands up), and
+// each summary the rollup of its leaves. A row's subtree is the run of deeper
+// rows after it, so the rollups on the stack that are deeper than the row
+// belong to it. Linear in rows; no leaf's values are kept beyond the stack.
+template <class Leaf, class Summarize>
+void writeBack(Scratch& s, TaskList::Editor& editor, Leaf&& leaf, Summarize&& summarize)
 {
     Outline const& outline = s.outline;
     auto& stack = s.stack;
     stack.clear();
     for (std::size_t r = outline.size(); r-- > 0;) {
+        // Records two strides ahead; one stride ahead, once a record's line is
+        // in, its link list for writing: a new record shares it, and taking a
+        // share writes its count.
+        if (r >= 2 * kAhead) outline.prefetch(r - 2 * kAhead);
+        if (r >= kAhead) __builtin_prefetch(outline.task(r - kAhead).predecessorLinks.begin(), 1);
         int level = outline.levels[r];
-        if (outline.leafAt[r] != kNone) {
-            stack.push_back({level, s.leafValues[outline.leafAt[r]]});
+        std::uint32_t const k = outline.leafAt[r];
+        if (k != kNone) {
+            OpenRollup& open = stack.emplace_back(OpenRollup{level, Rollup{}});
+            if (auto changed = leaf(k, outline.task(r), open.rollup)) editor.set(r, std::move(changed));
             continue;
         }
         Rollup mine;
@@ -379,7 +425,6 @@ RescheduleResult rescheduleProject(ProjectRef const& project, Day today)
     CalendarRef calendar = engineCalendar(p);
     EngineCalendar const* cal = calendar.get();
     Scratch& s = readPlan(p, calendar);
-    Outline const& outline = s.outline;
     ScheduleResult& result = s.result;
     computeEngineSchedule(s.input, today, result);
     if (!s.input.tasks.empty() && result.tasks.empty()) return {project, summaryOf(result, true)};
@@ -387,11 +432,7 @@ RescheduleResult rescheduleProject(ProjectRef const& project, Day today)
     double const m = minutesPerDayOf(p);
     double const h = m / 60;
     TaskList::Editor editor(p.tasks);
-    s.leafValues.assign(outline.leafRows.size(), Rollup{});
-    for (std::size_t k = 0; k < outline.leafRows.size(); ++k) {
-        if (k + kAhead < outline.leafRows.size()) outline.prefetch(outline.leafRows[k + kAhead]);
-        std::size_t const r = outline.leafRows[k];
-        ProjectTask const& t = outline.task(r);
+    auto leaf = [&](std::size_t k, ProjectTask const& t, Rollup& up) -> TaskRef {
         ScheduledTask const& st = result.tasks[k];
         DateText start = t.start.withDay(st.earliestStart, kDefaultStartTime);
         DateText finish = t.finish.withDay(st.earliestFinish, kDefaultFinishTime);
@@ -402,8 +443,8 @@ RescheduleResult rescheduleProject(ProjectRef const& project, Day today)
                                : static_cast<double>(inclusiveWorkingDays(st.earliestStart, st.earliestFinish, cal)) * h;
         if (start == t.start && finish == t.finish && t.isCritical == st.isCritical && t.totalSlackMinutes == slack &&
             t.estimatedHours == hours) {
-            s.leafValues[k].addLeaf(t);
-            continue;
+            up.addLeaf(t);
+            return nullptr;
         }
         TaskRef made = makeTaskFrom(t, [&](ProjectTask& c) {
             c.start = std::move(start);
@@ -412,11 +453,11 @@ RescheduleResult rescheduleProject(ProjectRef const& project, Day today)
             c.totalSlackMinutes = slack;
             c.estimatedHours = hours;
         });
-        s.leafValues[k].addLeaf(*made);
-        editor.set(r, std::move(made));
-    }
+        up.addLeaf(*made);
+        return made;
+    };
 
-    rollUp(s, editor, [&](ProjectTask const& t, Rollup const& leaves) -> TaskRef {
+    writeBack(s, editor, leaf, [&](ProjectTask const& t, Rollup const& leaves) -> TaskRef {
         if (!leaves.start || !leaves.finish) return nullptr;
         DateText start = t.start.withDay(*leaves.start, kDefaultStartTime);
         DateText finish = t.finish.withDay(*leaves.finish, kDefaultFinishTime);
@@ -479,21 +520,18 @@ CriticalRecheck recheckCriticalPath(ProjectRef const& project, Day today)
 
     double const m = minutesPerDayOf(p);
     TaskList::Editor editor(p.tasks);
-    s.leafValues.assign(outline.leafRows.size(), Rollup{});
-    for (std::size_t k = 0; k < outline.leafRows.size(); ++k) {
-        std::size_t const r = outline.leafRows[k];
-        ProjectTask const& t = outline.task(r);
+    auto leaf = [&](std::size_t k, ProjectTask const& t, Rollup& up) -> TaskRef {
         std::optional<std::int64_t> slack = slackMinutes(result.tasks[k].slackDays, m);
         bool critical = result.tasks[k].isCritical;
-        s.leafValues[k].critical = critical;
-        s.leafValues[k].slack = slack;
-        if (t.isCritical == critical && t.totalSlackMinutes == slack) continue;
-        editor.set(r, makeTaskFrom(t, [&](ProjectTask& c) {
-                       c.isCritical = critical;
-                       c.totalSlackMinutes = slack;
-                   }));
-    }
-    rollUp(s, editor, [&](ProjectTask const& t, Rollup const& leaves) -> TaskRef {
+        up.critical = critical;
+        up.slack = slack;
+        if (t.isCritical == critical && t.totalSlackMinutes == slack) return nullptr;
+        return makeTaskFrom(t, [&](ProjectTask& c) {
+            c.isCritical = critical;
+            c.totalSlackMinutes = slack;
+        });
+    };
+    writeBack(s, editor, leaf, [&](ProjectTask const& t, Rollup const& leaves) -> TaskRef {
         if (t.isCritical == leaves.critical && t.totalSlackMinutes == leaves.slack) return nullptr;
         return makeTaskFrom(t, [&](ProjectTask& c) {
             c.isCritical = leaves.critical;

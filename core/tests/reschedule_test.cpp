@@ -96,6 +96,24 @@ TEST(BuildScheduleInput, FirstOfTwoEqualLinksWinsAndLagsConvert)
     EXPECT_TRUE(predsOf(input, "S1").empty());
 }
 
+// Links find their tasks by the exact uid text, whatever its form: numbers
+// written differently are different uids, the first of two equal uids wins,
+// and large or non-numeric uids are found as well as small ones.
+TEST(BuildScheduleInput, LinksFindTheirTasksByExactUid)
+{
+    PlanBuilder b;
+    for (char const* uid : {"7", "007", "x1", "4000000000", "2000", "12", "12", "0"}) b.task(uid);
+    b.task("T");
+    for (char const* from : {"7", "007", "x1", "4000000000", "2000", "12", "0", "07", "8", "+7"}) b.link(from, "T");
+    ProjectRef p = b.build();
+    ScheduleInput input = buildScheduleInput(*p, engineCalendar(*p));
+    ASSERT_EQ(input.tasks.size(), 9u);
+    std::vector<std::pair<std::string, std::int64_t>> found;
+    for (auto const& l : input.tasks[8].predecessors) found.emplace_back(l.predecessorId.str(), l.predecessorIndex);
+    using Found = std::vector<std::pair<std::string, std::int64_t>>;
+    EXPECT_EQ(found, (Found{{"7", 0}, {"007", 1}, {"x1", 2}, {"4000000000", 3}, {"2000", 4}, {"12", 5}, {"0", 7}}));
+}
+
 // The compact input and the one with a list per task schedule alike.
 TEST(BuildScheduleInput, CompactFormSchedulesAlike)
 {
