@@ -104,7 +104,9 @@ TaskRef makeTaskFrom(ProjectTask const& base, Change&& change);
 namespace detail {
 void* takeRecordBlock();
 void giveRecordBlock(void* block) noexcept;
-constexpr std::size_t kRecordBlock = 384;
+// Five cache lines: a record and its shared count. Every line of padding is a
+// line more that each pass over a large plan streams through the cache.
+constexpr std::size_t kRecordBlock = 320;
 
 // Task records come and go by the hundred thousand (a reschedule of a large
 // plan renews most of them), so they live in fixed-size blocks of a pool

@@ -132,6 +132,31 @@ TEST(TaskList, EditorCopiesOnlyWhatChanged)
     EXPECT_EQ(out.ref(299), b);
     EXPECT_EQ(out.ref(150), base.ref(150));
     EXPECT_EQ(base[0].uid, "0");
+
+    // A row set twice keeps the last record; a row set back to its own keeps
+    // the base's, beside a changed row of the same chunk.
+    TaskList::Editor twice(base);
+    twice.set(3, a);
+    twice.set(3, b);
+    twice.set(4, a);
+    twice.set(4, base.ref(4));
+    TaskList again = twice.finish();
+    EXPECT_EQ(again.ref(3), b);
+    EXPECT_EQ(again.ref(4), base.ref(4));
+    EXPECT_EQ(again.ref(5), base.ref(5));
+    EXPECT_EQ(again.size(), base.size());
+}
+
+// Every record takes one block of the pool: a record type that outgrew the
+// block would fall back to the general heap, unnoticed but for this.
+TEST(TaskList, RecordsTakeOnePoolBlockEach)
+{
+    std::size_t const before = recordPoolUse().liveBytes;
+    TaskRef made = task("pooled", 1);
+    TaskRef derived = makeTaskFrom(*made, [](ProjectTask& t) { t.name = "Derived"; });
+    EXPECT_EQ(recordPoolUse().liveBytes - before, 2 * detail::kRecordBlock);
+    derived.reset();
+    EXPECT_EQ(recordPoolUse().liveBytes - before, detail::kRecordBlock);
 }
 
 TEST(Tree, FunctionsFollowTheOutline)
