@@ -27,15 +27,13 @@ std::uint32_t smallUid(std::string_view uid, std::size_t limit)
     return value < limit ? value : kNone;
 }
 
-// A link as a row gives it, copied out of the record with its uid read, so
-// resolving it later reads neither the record nor its link list.
+// A link as a row gives it: where it is in the plan's link list (which
+// outlives the read) and its uid read as a number. Kept small: a large plan
+// has as many of these as tasks and more, written once and read once.
 struct RowLink {
     std::uint32_t row;
     std::uint32_t number;  // smallUid of the predecessor, or kNone
-    LinkType type;
-    double lagDays;
-    std::optional<std::int64_t> lagMinutes;
-    std::string_view predecessorUid;  // in the plan's link list, which outlives the read
+    PredecessorLink const* link;
 };
 
 // The outline of a plan, read in one pass over its records: each row's
@@ -86,9 +84,8 @@ struct Outline {
             std::uint32_t number = smallUid(t.uid.view(), numberLimit);
             if (number != kNone && rowOfNumber[number] == kNone) rowOfNumber[number] = static_cast<std::uint32_t>(r);
             for (PredecessorLink const& link : t.predecessorLinks) {
-                std::string_view uid = link.predecessorUid.view();
-                links.push_back({static_cast<std::uint32_t>(r), smallUid(uid, numberLimit), link.type, link.lagDays,
-                                 link.lagMinutes, uid});
+                links.push_back(
+                    {static_cast<std::uint32_t>(r), smallUid(link.predecessorUid.view(), numberLimit), &link});
             }
             levels.push_back(t.outlineLevel);
             // A row is a leaf when the next one is not deeper.
@@ -115,7 +112,7 @@ struct Outline {
         // Every row whose uid is a small number is in the table, so only
         // other uids need the index of texts.
         if (!uids) uids = tasks.uidIndex();
-        return uids->find(link.predecessorUid);
+        return uids->find(link.link->predecessorUid.view());
     }
     void prefetch(std::size_t r) const
     {
@@ -285,13 +282,15 @@ void buildInput(Project const& project, CalendarRef const& calendar, Scratch& s)
     received.clear();
     auto const& links = outline.links;
     for (std::size_t i = 0; i < links.size(); ++i) {
-        RowLink const& link = links[i];
-        std::int64_t from = outline.rowOf(link, project.tasks);
+        if (i + kAhead < links.size()) __builtin_prefetch(links[i + kAhead].link);
+        RowLink const& row = links[i];
+        std::int64_t from = outline.rowOf(row, project.tasks);
         if (from < 0) continue;
+        PredecessorLink const& link = *row.link;
         double lagMinutes = link.lagMinutes ? static_cast<double>(*link.lagMinutes) : roundHalf(link.lagDays * m);
         std::int64_t lagDays = clampToInt64(roundHalf(link.lagDays));
         outline.forLeaves(static_cast<std::size_t>(from), [&](std::size_t p) {
-            outline.forLeaves(link.row, [&](std::size_t leaf) {
+            outline.forLeaves(row.row, [&](std::size_t leaf) {
                 if (p != leaf)
                     received.push_back({outline.leafAt[p], outline.leafAt[leaf], link.type, lagDays, lagMinutes});
             });
