@@ -1,6 +1,9 @@
 // Fuzzes the Project XML reader with arbitrary bytes. Besides never crashing,
 // whatever it reads must write back as XML it can read again, the writer must
 // give the same bytes twice, and the plan's snapshot must give the same plan.
+// Reading the bytes where they lie must give what reading a copy gives (the
+// same plan and inventory, or the same refusal), reading nothing past the
+// padding it is promised.
 
 #include "notes_cleaner.h"
 #include "plan_snapshot.h"
@@ -10,6 +13,8 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
+#include <memory>
 #include <string_view>
 
 extern "C" int LLVMFuzzerTestOneInput(std::uint8_t const* data, std::size_t size)
@@ -19,7 +24,24 @@ extern "C" int LLVMFuzzerTestOneInput(std::uint8_t const* data, std::size_t size
     vx::cleanNotes(bytes.substr(0, 4096));
     vx::elementNamesOf(bytes);
 
-    vx::ProjectXmlRead const read = vx::readProjectXmlBytes(bytes);
+    vx::ElementInventory copiedNames;
+    vx::ProjectXmlRead const read = vx::ProjectXmlReader().readBytes(bytes, &copiedNames);
+    {
+        // A block of exactly the bytes and their padding, so that the address
+        // sanitizer sees any read beyond it.
+        std::unique_ptr<char[]> const placed(new char[size + vx::xmlReadPadding]);
+        std::memcpy(placed.get(), bytes.data(), size);
+        std::memset(placed.get() + size, 0, vx::xmlReadPadding);
+        vx::ElementInventory placedNames;
+        vx::ProjectXmlRead const inPlace = vx::ProjectXmlReader().readBytesInPlace(placed.get(), size, &placedNames);
+        if (inPlace.spoiled) {
+            if (read.project || read.error.empty() || !inPlace.error.empty() || inPlace.project) std::abort();
+        } else {
+            if (inPlace.error != read.error || (inPlace.project == nullptr) != (read.project == nullptr)) std::abort();
+            if (read.project && !(*inPlace.project == *read.project)) std::abort();
+            if (read.project && placedNames.take() != copiedNames.take()) std::abort();
+        }
+    }
     if (!read.project) {
         if (read.error.empty()) std::abort();
         return 0;

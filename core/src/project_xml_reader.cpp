@@ -25,31 +25,31 @@ constexpr std::string_view untitledTask = "Untitled Task";
 // repeated name to a callback. Element names are matched literally.
 //
 // A task has some thirty fields and a file holds tens of thousands of tasks,
-// so each child's name is found by a small open-addressed hash over its
-// length and three of its bytes (built at compile time) rather than by
-// comparing it with every wanted name in turn.
+// so each child's name is found by a small open-addressed hash of its key
+// (the name read a word at a time, XmlNameKey) rather than by comparing it
+// with every wanted name in turn.
 template <std::size_t N>
 class NameTable {
 public:
-    explicit constexpr NameTable(std::array<std::string_view, N> names) : names_(names)
+    explicit constexpr NameTable(std::array<std::string_view, N> names)
     {
         for (auto& slot : slots_) slot = -1;
         for (std::size_t i = 0; i < N; ++i) {
-            std::size_t at = hash(names[i].data(), names[i].size());
+            keys_[i] = XmlNameKey::of(names[i]);
+            std::size_t at = slotOf(keys_[i]);
             while (slots_[at] >= 0) at = (at + 1) & (kSlots - 1);
             slots_[at] = static_cast<signed char>(i);
         }
     }
 
-    int find(char const* name) const
+    int find(XmlDocument const& document, Node element) const
     {
-        std::size_t size = 0;
-        while (name[size] != '\0') ++size;
-        std::string_view const wanted(name, size);
-        for (std::size_t at = hash(name, size);; at = (at + 1) & (kSlots - 1)) {
+        XmlNameKey key;
+        if (!document.nameKey(element, key)) return -1;
+        for (std::size_t at = slotOf(key);; at = (at + 1) & (kSlots - 1)) {
             int const i = slots_[at];
             if (i < 0) return -1;
-            if (names_[static_cast<std::size_t>(i)] == wanted) return i;
+            if (keys_[static_cast<std::size_t>(i)] == key) return i;
         }
     }
 
@@ -59,14 +59,12 @@ private:
     static constexpr std::size_t kSlots = 128;
     static_assert(N * 4 <= kSlots);
 
-    static constexpr std::size_t hash(char const* s, std::size_t size)
+    static constexpr std::size_t slotOf(XmlNameKey const& key)
     {
-        if (size == 0) return 0;
-        auto const byte = [&](std::size_t i) { return static_cast<std::size_t>(static_cast<unsigned char>(s[i])); };
-        return (size * 37 + byte(0) * 11 + byte(size / 2) * 5 + byte(size - 1)) & (kSlots - 1);
+        return static_cast<std::size_t>(key.hash() >> 40) & (kSlots - 1);
     }
 
-    std::array<std::string_view, N> names_;
+    std::array<XmlNameKey, N> keys_{};
     std::array<signed char, kSlots> slots_{};
 };
 
@@ -75,19 +73,19 @@ struct Slots {
     std::array<Node, N> nodes{};
 
     template <class OnRepeated>
-    void fill(Node parent, NameTable<N> const& table, OnRepeated&& onRepeated)
+    void fill(XmlDocument const& document, Node parent, NameTable<N> const& table, OnRepeated&& onRepeated)
     {
         for (Node child = parent.first_child(); child; child = child.next_sibling()) {
             if (child.type() != pugi::node_element) continue;
-            int const at = table.find(child.name());
+            int const at = table.find(document, child);
             if (at < 0) continue;
             if (onRepeated(at, child)) continue;
             if (!nodes[static_cast<std::size_t>(at)]) nodes[static_cast<std::size_t>(at)] = child;
         }
     }
-    void fill(Node parent, NameTable<N> const& table)
+    void fill(XmlDocument const& document, Node parent, NameTable<N> const& table)
     {
-        fill(parent, table, [](int, Node) { return false; });
+        fill(document, parent, table, [](int, Node) { return false; });
     }
     Node operator[](std::size_t i) const { return nodes[i]; }
 };
@@ -404,7 +402,7 @@ List<ProjectResource> readResources(Reading& r, Node root)
     for (Node group = root.child("Resources"); group; group = group.next_sibling("Resources")) {
         for (Node element = group.child("Resource"); element; element = element.next_sibling("Resource")) {
             Slots<Count> f;
-            f.fill(element, table);
+            f.fill(r.document(), element, table);
             std::string_view const uid = r.valueOr(f[UID], "");
             if (uid.empty() || uid == "0") continue;
             ProjectResource res;
@@ -438,7 +436,7 @@ List<Assignment> readAssignments(Reading& r, Node root, int& overAllocated)
     for (Node group = root.child("Assignments"); group; group = group.next_sibling("Assignments")) {
         for (Node element = group.child("Assignment"); element; element = element.next_sibling("Assignment")) {
             Slots<Count> f;
-            f.fill(element, table);
+            f.fill(r.document(), element, table);
             Assignment a;
             a.taskUid = r.valueOr(f[TaskUID], "");
             a.resourceUid = r.valueOr(f[ResourceUID], "");
@@ -475,6 +473,20 @@ LinkType linkTypeOfCode(double code)
     return LinkType::FS;
 }
 
+// The fields of a task's baseline, predecessor link and custom value.
+struct BaselineFields {
+    enum { Number, Cost, Start, Finish, Count };
+    static constexpr NameTable<Count> table{{"Number", "Cost", "Start", "Finish"}};
+};
+struct LinkFields {
+    enum { PredecessorUID, Type, LinkLag, Count };
+    static constexpr NameTable<Count> table{{"PredecessorUID", "Type", "LinkLag"}};
+};
+struct ValueFields {
+    enum { FieldID, ValueID, Value, Count };
+    static constexpr NameTable<Count> table{{"FieldID", "ValueID", "Value"}};
+};
+
 class TaskReader {
 public:
     TaskReader(Reading& r, FieldLookups const& lookups) : r_(r), lookups_(lookups) {}
@@ -486,7 +498,7 @@ public:
         baselines_.clear();
         links_.clear();
         values_.clear();
-        f.fill(element, table, [&](int at, Node child) {
+        f.fill(r_.document(), element, table, [&](int at, Node child) {
             if (at == Baseline) baselines_.push_back(child);
             else if (at == PredecessorLink) links_.push_back(child);
             else if (at == ExtendedAttribute) values_.push_back(child);
@@ -522,17 +534,21 @@ public:
         task.plannedCost = r_.hundredths(f[Cost]);
         task.fixedCost = r_.hundredths(f[FixedCost]);
         task.baselineCost = r_.hundredths(f[BaselineCost]);
-        Node baseline;
-        for (Node b : baselines_)
-            if (r_.value(b.child("Number")) == std::string_view("0")) {
-                baseline = b;
-                break;
+        if (!baselines_.empty()) {
+            using B = BaselineFields;
+            Slots<B::Count> chosen;
+            for (Node b : baselines_) {
+                Slots<B::Count> fields;
+                fields.fill(r_.document(), b, B::table);
+                if (r_.value(fields[B::Number]) == std::string_view("0")) {
+                    chosen = fields;
+                    break;
+                }
+                if (b == baselines_.front()) chosen = fields;
             }
-        if (!baseline && !baselines_.empty()) baseline = baselines_.front();
-        if (baseline) {
-            if (!task.baselineCost) task.baselineCost = r_.hundredths(baseline.child("Cost"));
-            task.baselineStart = r_.valueOr(baseline.child("Start"), "");
-            task.baselineFinish = r_.valueOr(baseline.child("Finish"), "");
+            if (!task.baselineCost) task.baselineCost = r_.hundredths(chosen[B::Cost]);
+            task.baselineStart = r_.valueOr(chosen[B::Start], "");
+            task.baselineFinish = r_.valueOr(chosen[B::Finish], "");
         }
         task.constraintType = constraintOfCode(r_.integer(f[ConstraintType])).value_or(Constraint::ASAP);
         task.constraintDate = r_.valueOr(f[ConstraintDate], "");
@@ -543,13 +559,16 @@ public:
         if (!links_.empty()) {
             std::vector<vx::PredecessorLink> links;
             links.reserve(links_.size());
+            using L = LinkFields;
             for (Node element2 : links_) {
-                std::string_view const predecessor = r_.valueOr(element2.child("PredecessorUID"), "");
+                Slots<L::Count> fields;
+                fields.fill(r_.document(), element2, L::table);
+                std::string_view const predecessor = r_.valueOr(fields[L::PredecessorUID], "");
                 if (predecessor.empty()) continue;
                 vx::PredecessorLink link;
                 link.predecessorUid = predecessor;
-                link.type = linkTypeOfCode(r_.integer(element2.child("Type")));
-                Node const lagNode = element2.child("LinkLag");
+                link.type = linkTypeOfCode(r_.integer(fields[L::Type]));
+                Node const lagNode = fields[L::LinkLag];
                 double const lag = lagNode ? r_.integer(lagNode) : 0;
                 // An unreadable lag counts as none; a day here is 480 minutes
                 // whatever the plan says, as the file format defines it.
@@ -563,18 +582,21 @@ public:
         }
         if (!values_.empty()) {
             std::vector<ExtendedValue> values;
+            using V = ValueFields;
             for (Node element2 : values_) {
-                std::string const fieldId(r_.valueOr(element2.child("FieldID"), ""));
+                Slots<V::Count> fields;
+                fields.fill(r_.document(), element2, V::table);
+                std::string const fieldId(r_.valueOr(fields[V::FieldID], ""));
                 if (fieldId.empty()) continue;
                 std::string value;
-                if (auto const valueId = r_.value(element2.child("ValueID")); valueId && !valueId->empty()) {
+                if (auto const valueId = r_.value(fields[V::ValueID]); valueId && !valueId->empty()) {
                     auto const field = lookups_.choices.find(fieldId);
                     if (field != lookups_.choices.end()) {
                         auto const choice = field->second.find(std::string(*valueId));
                         if (choice != field->second.end()) value = choice->second;
                     }
                 }
-                if (value.empty()) value = r_.valueOr(element2.child("Value"), "");
+                if (value.empty()) value = r_.valueOr(fields[V::Value], "");
                 auto const type = lookups_.types.find(fieldId);
                 value = normalisedValue(value, type == lookups_.types.end() ? FieldType::TEXT : type->second);
                 if (value.empty()) continue;
@@ -782,7 +804,7 @@ ProjectRef readProject(XmlDocument const& document)
                                              "CurrencyCode", "Cost", "MinutesPerDay", "NewTasksAreManual",
                                              "StatusDate"});
     Slots<Count> f;
-    f.fill(root, table);
+    f.fill(r.document(), root, table);
 
     Project project;
     project.name = r.firstOf(f[Name], f[Title], "Imported Project");

@@ -175,75 +175,71 @@ std::string positionText(std::string_view text, std::size_t offset)
     return "line " + std::to_string(line) + ", column " + std::to_string(column);
 }
 
+// Reads a NUL-terminated name a word at a time into its key; false when it is
+// longer than a key holds. The last word may run past the NUL: only for
+// names in a padded text.
+bool readNameKey(char const* name, XmlNameKey& key)
+{
+    for (std::size_t word = 0; word < 3; ++word) {
+        std::uint64_t w;
+        std::memcpy(&w, name + word * 8, 8);
+        std::uint64_t const zero = (w - 0x0101010101010101ull) & ~w & 0x8080808080808080ull;
+        if (zero) {
+            auto const bytes = static_cast<unsigned>(std::countr_zero(zero) / 8);
+            key.words[word] = bytes == 0 ? 0 : w & (~0ull >> (64 - 8 * bytes));
+            for (std::size_t rest = word + 1; rest < 3; ++rest) key.words[rest] = 0;
+            key.size = static_cast<std::uint32_t>(word * 8 + bytes);
+            return true;
+        }
+        key.words[word] = w;
+    }
+    return false;
+}
+
 // Element names met so far, so that the walk hands a visitor each name once.
-// A name is read eight bytes at a time up to its terminating NUL (the parsed
-// text is padded, so the last word may run past it); names of 24 bytes or
-// more are always handed on.
+// Names longer than a key holds are always handed on.
 class SeenNames {
 public:
     SeenNames(char const* begin, char const* end) : begin_(begin), end_(end), slots_(256) {}
 
     bool seenBefore(char const* name)
     {
-        if (name < begin_ || name >= end_) return false;
-        Key key;
-        key.size = 0;
-        for (std::size_t word = 0;; ++word) {
-            if (word == kWords) return false;
-            std::uint64_t w;
-            std::memcpy(&w, name + word * 8, 8);
-            std::uint64_t const zero = (w - 0x0101010101010101ull) & ~w & 0x8080808080808080ull;
-            if (zero) {
-                auto const bytes = static_cast<unsigned>(std::countr_zero(zero) / 8);
-                key.words[word] = bytes == 0 ? 0 : w & (~0ull >> (64 - 8 * bytes));
-                key.size = static_cast<std::uint32_t>(word * 8 + bytes);
-                break;
-            }
-            key.words[word] = w;
-        }
-        Key* slot = find(key);
-        if (slot->size == key.size) return true;
-        *slot = key;
+        XmlNameKey key;
+        if (name < begin_ || name >= end_ || !readNameKey(name, key)) return false;
+        Slot* slot = find(key);
+        if (slot->used) return true;
+        *slot = {key, true};
         if (++count_ * 2 > slots_.size()) grow();
         return false;
     }
 
 private:
-    static constexpr std::size_t kWords = 3;
-    static constexpr std::uint32_t kEmpty = ~0u;
-    struct Key {
-        std::array<std::uint64_t, kWords> words{};
-        std::uint32_t size = kEmpty;
+    struct Slot {
+        XmlNameKey key;
+        bool used = false;
     };
 
-    static bool same(Key const& a, Key const& b)
-    {
-        return a.size == b.size && a.words[0] == b.words[0] && a.words[1] == b.words[1] && a.words[2] == b.words[2];
-    }
-
     // The key's slot, or the empty slot where it belongs.
-    Key* find(Key const& key)
+    Slot* find(XmlNameKey const& key)
     {
-        std::uint64_t const h = (key.words[0] * 0x9E3779B97F4A7C15ull) ^ (key.words[1] * 0xC2B2AE3D27D4EB4Full) ^
-                                (key.words[2] * 0x165667B19E3779F9ull) ^ key.size;
         std::size_t const mask = slots_.size() - 1;
-        for (std::size_t at = static_cast<std::size_t>(h >> 32) & mask;; at = (at + 1) & mask) {
-            Key& slot = slots_[at];
-            if (slot.size == kEmpty || same(slot, key)) return &slot;
+        for (std::size_t at = static_cast<std::size_t>(key.hash() >> 32) & mask;; at = (at + 1) & mask) {
+            Slot& slot = slots_[at];
+            if (!slot.used || slot.key == key) return &slot;
         }
     }
 
     void grow()
     {
-        std::vector<Key> old(slots_.size() * 2);
+        std::vector<Slot> old(slots_.size() * 2);
         old.swap(slots_);
-        for (Key const& key : old)
-            if (key.size != kEmpty) *find(key) = key;
+        for (Slot const& slot : old)
+            if (slot.used) *find(slot.key) = slot;
     }
 
     char const* begin_;
     char const* end_;
-    std::vector<Key> slots_;  // a power of two, at most half full
+    std::vector<Slot> slots_;  // a power of two, at most half full
     std::size_t count_ = 0;
 };
 
@@ -280,6 +276,7 @@ std::string const entityCapMessage =
 std::optional<std::string> XmlDocument::parse(std::string_view text, XmlNodeVisitor* visitor)
 {
     document_.reset();
+    textBegin_ = textEnd_ = nullptr;
     entities_.clear();
     expansionLimit_ = std::min(maxEntityExpansionBytes, maxEntityExpansionRatio * text.size());
 
@@ -296,6 +293,7 @@ std::optional<std::string> XmlDocument::parse(std::string_view text, XmlNodeVisi
 XmlDocument::InPlace XmlDocument::parseInPlace(char* text, std::size_t size, XmlNodeVisitor* visitor)
 {
     document_.reset();
+    textBegin_ = textEnd_ = nullptr;
     entities_.clear();
     std::string_view const view(text, size);
     expansionLimit_ = std::min(maxEntityExpansionBytes, maxEntityExpansionRatio * size);
@@ -307,6 +305,8 @@ XmlDocument::InPlace XmlDocument::parseInPlace(char* text, std::size_t size, Xml
 
 XmlDocument::InPlace XmlDocument::parseBuffer(std::string_view text, char* writable, XmlNodeVisitor* visitor, bool inPlace)
 {
+    textBegin_ = writable;
+    textEnd_ = writable + text.size();
     pugi::xml_parse_result const result =
         document_.load_buffer_inplace(writable, text.size(), parseOptions, pugi::encoding_utf8);
     if (result.status == pugi::status_no_document_element)
@@ -327,7 +327,7 @@ XmlDocument::InPlace XmlDocument::parseBuffer(std::string_view text, char* writa
     }
 
     std::unique_ptr<SeenNames> seen;
-    if (visitor) seen = std::make_unique<SeenNames>(writable, writable + text.size());
+    if (visitor) seen = std::make_unique<SeenNames>(textBegin_, textEnd_);
     if (nestedDeeperThan(document_, maxXmlDepth, visitor, seen.get())) {
         document_.reset();
         return {"Its elements are nested more than " + std::to_string(maxXmlDepth) + " deep."};
@@ -530,7 +530,30 @@ pugi::xml_node XmlDocument::topElement(std::string_view name) const
 
 std::string_view XmlDocument::text(pugi::xml_node element, std::string& scratch) const
 {
-    std::string_view const value = element.value();
+    char const* const raw = element.value();
+    std::size_t size = 0;
+    bool reference = false;
+    if (inText(raw)) {
+        // The length and whether a reference needs decoding, eight bytes at a
+        // time: the lowest marked byte of each test is exact.
+        for (;; size += 8) {
+            std::uint64_t w;
+            std::memcpy(&w, raw + size, 8);
+            std::uint64_t const zero = (w - 0x0101010101010101ull) & ~w & 0x8080808080808080ull;
+            std::uint64_t const a = w ^ 0x2626262626262626ull;  // '&' bytes become zero
+            std::uint64_t const amp = (a - 0x0101010101010101ull) & ~a & 0x8080808080808080ull;
+            if (zero) {
+                size += static_cast<std::size_t>(std::countr_zero(zero) / 8);
+                reference = reference || (amp != 0 && std::countr_zero(amp) < std::countr_zero(zero));
+                break;
+            }
+            reference = reference || amp != 0;
+        }
+    } else {
+        size = std::strlen(raw);
+        reference = std::memchr(raw, '&', size) != nullptr;
+    }
+    std::string_view const value(raw, size);
     pugi::xml_node child = element.first_child();
     // The usual case: one run of character data without references.
     bool hasTextChildren = false;
@@ -540,7 +563,7 @@ std::string_view XmlDocument::text(pugi::xml_node element, std::string& scratch)
             break;
         }
     }
-    if (!hasTextChildren && value.find('&') == std::string_view::npos) return trimWhiteSpace(value);
+    if (!hasTextChildren && !reference) return trimWhiteSpace(value);
 
     scratch.clear();
     decodeInto(value, scratch);
@@ -549,6 +572,16 @@ std::string_view XmlDocument::text(pugi::xml_node element, std::string& scratch)
         else if (node.type() == pugi::node_cdata) scratch.append(node.value());
     }
     return trimWhiteSpace(scratch);
+}
+
+bool XmlDocument::nameKey(pugi::xml_node element, XmlNameKey& key) const
+{
+    char const* const name = element.name();
+    if (inText(name)) return readNameKey(name, key);
+    std::size_t const size = std::strlen(name);
+    if (size > XmlNameKey::maxSize) return false;
+    key = XmlNameKey::of(std::string_view(name, size));
+    return true;
 }
 
 std::optional<std::string_view> XmlDocument::childText(pugi::xml_node parent, char const* name, std::string& scratch) const

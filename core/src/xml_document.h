@@ -14,6 +14,7 @@
 #include <pugixml.hpp>
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -26,6 +27,33 @@ inline constexpr std::size_t maxEntityExpansionBytes = std::size_t(1) << 20;
 inline constexpr std::size_t maxEntityExpansionRatio = 10;
 // Bytes past the end of a text that parseInPlace may read (never write).
 inline constexpr std::size_t xmlReadPadding = 8;
+
+// An element name as up to three little-endian words and its length, so that
+// names compare and hash a word at a time instead of byte by byte.
+struct XmlNameKey {
+    static constexpr std::size_t maxSize = 23;
+    std::uint64_t words[3] = {0, 0, 0};
+    std::uint32_t size = 0;
+
+    // The key of a name given as text (at compile time too).
+    static constexpr XmlNameKey of(std::string_view name)
+    {
+        XmlNameKey key;
+        key.size = static_cast<std::uint32_t>(name.size());
+        for (std::size_t i = 0; i < name.size() && i < 24; ++i)
+            key.words[i / 8] |= std::uint64_t(static_cast<unsigned char>(name[i])) << (8 * (i % 8));
+        return key;
+    }
+    constexpr std::uint64_t hash() const
+    {
+        return (words[0] * 0x9E3779B97F4A7C15ull) ^ (words[1] * 0xC2B2AE3D27D4EB4Full) ^
+               (words[2] * 0x165667B19E3779F9ull) ^ size;
+    }
+    friend constexpr bool operator==(XmlNameKey const& a, XmlNameKey const& b)
+    {
+        return a.size == b.size && a.words[0] == b.words[0] && a.words[1] == b.words[1] && a.words[2] == b.words[2];
+    }
+};
 
 // Sees the nodes of a document as it is checked after parsing, in document
 // order, so that a caller needing a full walk (the element inventory) does not
@@ -77,6 +105,11 @@ public:
     // The text of the first child element with this name; none when absent.
     std::optional<std::string_view> childText(pugi::xml_node parent, char const* name, std::string& scratch) const;
 
+    // The key of a parsed element's name; false when the name is longer than
+    // a key holds. Reads the name a word at a time, which the padding after
+    // the parsed text allows.
+    bool nameKey(pugi::xml_node element, XmlNameKey& key) const;
+
 private:
     // Everything after the document type: parses `text` (which `writable`
     // holds, padded) and checks the tree. `spoiled` tells that the text was
@@ -86,8 +119,15 @@ private:
     std::optional<std::string> checkEntityExpansion() const;
     void decodeInto(std::string_view raw, std::string& out) const;
 
+    // Whether a string of the tree lies in the parsed text (and so may be
+    // read a word at a time); names and values always do, but the empty
+    // value of an element without text is the parser's own constant.
+    bool inText(char const* s) const { return s >= textBegin_ && s < textEnd_; }
+
     pugi::xml_document document_;
     std::string buffer_;
+    char const* textBegin_ = nullptr;
+    char const* textEnd_ = nullptr;
     std::unordered_map<std::string, std::string> entities_;
     std::size_t expansionLimit_ = 0;
 };
