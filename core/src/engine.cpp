@@ -71,12 +71,16 @@ struct State {
     std::vector<std::uint8_t> flags;
     std::vector<Constraint> type;
     enum : std::uint8_t { Started = 1, Done = 2, HasC = 4, HasDl = 8, HasPred = 16 };
+    // Sized, not cleared: the setup writes every task's duration, flags,
+    // type and early dates, the backward pass's start every late date, and
+    // `c` and `dl` are read only under their flags. Clearing a large plan's
+    // arrays first would be megabytes of writes for nothing.
     void reset(std::size_t n)
     {
-        times.assign(n, Times{});
-        for (auto* v : {&dur, &c, &dl}) v->assign(n, 0);
-        flags.assign(n, 0);
-        type.assign(n, Constraint::ASAP);
+        times.resize(n);
+        for (auto* v : {&dur, &c, &dl}) v->resize(n);
+        flags.resize(n);
+        type.resize(n);
     }
     bool is(std::size_t i, std::uint8_t f) const { return flags[i] & f; }
 };
