@@ -41,6 +41,16 @@ extern "C" int LLVMFuzzerTestOneInput(std::uint8_t const* data, std::size_t size
             if (read.project && !(*inPlace.project == *read.project)) std::abort();
             if (read.project && placedNames.take() != copiedNames.take()) std::abort();
         }
+        // Straight to a snapshot: the bytes of the built plan's snapshot.
+        std::memcpy(placed.get(), bytes.data(), size);
+        std::string streamed;
+        vx::ProjectXmlRead const direct = vx::ProjectXmlReader().snapshotBytesInPlace(placed.get(), size, streamed);
+        if (direct.spoiled != inPlace.spoiled || direct.error != inPlace.error || direct.project) std::abort();
+        if (read.project) {
+            std::string written;
+            vx::writePlanSnapshot(*read.project, written);
+            if (streamed != written) std::abort();
+        }
     }
     if (!read.project) {
         if (read.error.empty()) std::abort();

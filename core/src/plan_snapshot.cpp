@@ -39,7 +39,10 @@ public:
     // Writes into `out` from its current end; the buffer grows in large
     // steps and is cut to size by finish(), so no byte pays for a push_back.
     explicit SnapshotWriter(std::string& out) : out_(out), pos_(out.size()) {}
+    // Goes on from `pos`, with the bytes from there to the end of `out` free.
+    SnapshotWriter(std::string& out, std::size_t pos) : out_(out), pos_(pos) {}
     void finish() { out_.resize(pos_); }
+    std::size_t position() const { return pos_; }
 
     void unsignedNumber(std::uint64_t v)
     {
@@ -173,6 +176,15 @@ public:
         }
         return static_cast<std::size_t>(n);
     }
+    // The task count: 4 bytes, and never more items than bytes left.
+    std::size_t fixedCount()
+    {
+        if (in_.size() - pos_ < 4) return static_cast<std::size_t>(fail());
+        std::uint32_t n = 0;
+        for (int i = 0; i < 4; ++i) n |= std::uint32_t(static_cast<unsigned char>(in_[pos_++])) << (8 * i);
+        if (n > in_.size() - pos_) return static_cast<std::size_t>(fail());
+        return n;
+    }
     unsigned char byte()
     {
         if (pos_ >= in_.size()) return static_cast<unsigned char>(fail());
@@ -302,12 +314,12 @@ void fields(IO& io, ProjectCalendar& c)
     io(c.uid); io(c.name); io(c.workDays); io(c.exceptions);
 }
 
-// The fields of a plan besides its tasks and calendar.
+// The fields of a plan besides its tasks, calendar and warnings.
 template <class IO>
 void planFields(IO& io, Project& p)
 {
     io(p.name); io(p.startDate); io(p.endDate); io(p.resources); io(p.assignments); io(p.extendedAttributes);
-    io(p.newTasksAreManual); io(p.statusDate); io(p.currency); io(p.projectCost); io(p.minutesPerDay); io(p.warnings);
+    io(p.newTasksAreManual); io(p.statusDate); io(p.currency); io(p.projectCost); io(p.minutesPerDay);
 }
 
 std::uint8_t sourceFieldBits(SourceFields const& fields)
@@ -319,14 +331,17 @@ std::uint8_t sourceFieldBits(SourceFields const& fields)
 
 }
 
-void writePlanSnapshot(Project const& project, std::string& out)
+// Layout: the magic and version, the plan's own fields, the calendar, the
+// source fields, the task count (4 bytes, little-endian, so that a stream can
+// fill it in at the end), the tasks, the warnings.
+void PlanSnapshotStream::begin(Project const& plan, std::size_t expectedTasks)
 {
-    out.append(magic);
+    out_.append(magic);
     // About 120 bytes a task: one allocation for most plans.
-    out.reserve(out.size() + 4096 + project.tasks.size() * 160);
-    SnapshotWriter w(out);
+    out_.reserve(out_.size() + 4096 + expectedTasks * 160);
+    SnapshotWriter w(out_);
     w.unsignedNumber(formatVersion);
-    Project& p = const_cast<Project&>(project);  // the writer only reads
+    Project& p = const_cast<Project&>(plan);  // the writer only reads
     planFields(w, p);
     bool hasCalendar = p.calendar != nullptr;
     w(hasCalendar);
@@ -334,9 +349,35 @@ void writePlanSnapshot(Project const& project, std::string& out)
     bool hasReadFields = p.readFields.has_value();
     w(hasReadFields);
     if (hasReadFields) w.unsignedNumber(sourceFieldBits(*p.readFields));
-    w.unsignedNumber(p.tasks.size());
-    for (auto const& task : p.tasks) w(const_cast<ProjectTask&>(task));
+    countAt_ = w.position();
+    for (int i = 0; i < 4; ++i) w.byte(0);
+    pos_ = w.position();
+    count_ = 0;
+}
+
+void PlanSnapshotStream::task(ProjectTask const& task)
+{
+    // The buffer past pos_ is room the writer grew, not yet cut to size.
+    SnapshotWriter w(out_, pos_);
+    w(const_cast<ProjectTask&>(task));
+    pos_ = w.position();
+    ++count_;
+}
+
+void PlanSnapshotStream::finish(List<Text> const& warnings)
+{
+    for (int i = 0; i < 4; ++i) out_[countAt_ + static_cast<std::size_t>(i)] = static_cast<char>(count_ >> (8 * i));
+    SnapshotWriter w(out_, pos_);
+    w(const_cast<List<Text>&>(warnings));
     w.finish();
+}
+
+void writePlanSnapshot(Project const& project, std::string& out)
+{
+    PlanSnapshotStream stream(out);
+    stream.begin(project, project.tasks.size());
+    for (auto const& task : project.tasks) stream.task(task);
+    stream.finish(project.warnings);
 }
 
 PlanSnapshotRead readPlanSnapshot(std::string_view bytes)
@@ -369,7 +410,7 @@ PlanSnapshotRead readPlanSnapshot(std::string_view bytes)
             if (bits & (1u << f)) fields = fields.with(static_cast<SourceField>(f));
         p.readFields = fields;
     }
-    std::size_t const taskCount = r.count();
+    std::size_t const taskCount = r.fixedCount();
     std::vector<TaskRef> tasks;
     tasks.reserve(taskCount);
     for (std::size_t i = 0; i < taskCount && !r.failed(); ++i) {
@@ -377,6 +418,7 @@ PlanSnapshotRead readPlanSnapshot(std::string_view bytes)
         r(task);
         tasks.push_back(makeTask(std::move(task)));
     }
+    r(p.warnings);
     if (r.failed() || !r.atEnd()) {
         result.error = "The plan snapshot is damaged.";
         return result;

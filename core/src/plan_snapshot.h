@@ -9,6 +9,8 @@
 
 #include "plan.h"
 
+#include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -16,6 +18,25 @@ namespace vx {
 
 // Appends the snapshot of the plan to `out`.
 void writePlanSnapshot(Project const& project, std::string& out);
+
+// Writes a snapshot while a plan is being read, so that the plan need not be
+// built first: the plan's own fields, then its tasks one by one while each is
+// fresh in the cache, then its warnings (known only once every task was read).
+// The bytes are those writePlanSnapshot writes for the finished plan.
+class PlanSnapshotStream {
+public:
+    explicit PlanSnapshotStream(std::string& out) : out_(out) {}
+    // Everything but the tasks and the warnings (whatever `plan` holds of them).
+    void begin(Project const& plan, std::size_t expectedTasks = 0);
+    void task(ProjectTask const& task);
+    void finish(List<Text> const& warnings);
+
+private:
+    std::string& out_;
+    std::size_t pos_ = 0;      // where the next byte goes; out_ may run past it until finish()
+    std::size_t countAt_ = 0;  // where the task count goes
+    std::uint32_t count_ = 0;
+};
 
 struct PlanSnapshotRead {
     ProjectRef project;  // null when the bytes are not a snapshot of this build

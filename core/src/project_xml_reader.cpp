@@ -2,6 +2,7 @@
 
 #include "lenient_number.h"
 #include "notes_cleaner.h"
+#include "plan_snapshot.h"
 #include "text_decoding.h"
 #include "utf8_text.h"
 
@@ -792,7 +793,9 @@ CalendarRead readCalendar(Reading& r, Node root)
     return result;
 }
 
-ProjectRef readProject(XmlDocument const& document)
+// The plan of a parsed document; with a stream, the plan is not built: its
+// snapshot is written to the stream as it is read, and the answer is null.
+ProjectRef readProject(XmlDocument const& document, PlanSnapshotStream* stream = nullptr)
 {
     Reading r(document);
     Node root = document.topElement("Project");
@@ -829,6 +832,8 @@ ProjectRef readProject(XmlDocument const& document)
     int overAllocated = 0;
     project.assignments = readAssignments(r, root, overAllocated);
 
+    // The text is about 900 bytes a task (one of its elements takes 40 to 60).
+    if (stream) stream->begin(project, document.textSize() / 900);
     std::vector<TaskRef> tasks;
     std::size_t blankNames = 0;
     TaskReader taskReader(r, lookups);
@@ -838,7 +843,8 @@ ProjectRef readProject(XmlDocument const& document)
             bool blankName = false;
             if (!taskReader.read(element, task, blankName) || task.uid.empty()) continue;
             if (blankName) ++blankNames;
-            tasks.push_back(makeTask(std::move(task)));
+            if (stream) stream->task(task);
+            else tasks.push_back(makeTask(std::move(task)));
         }
     }
     project.tasks = TaskList(std::move(tasks));
@@ -853,6 +859,10 @@ ProjectRef readProject(XmlDocument const& document)
                               " had over-allocated resources in the source (>100%); clamped to 100%.");
     for (auto& warning : calendar.warnings) warnings.emplace_back(warning);
     project.warnings = List<Text>(std::move(warnings));
+    if (stream) {
+        stream->finish(project.warnings);
+        return nullptr;
+    }
     return makeProject(std::move(project));
 }
 
@@ -876,6 +886,24 @@ ProjectXmlRead ProjectXmlReader::readBytes(std::string_view bytes, XmlNodeVisito
 
 ProjectXmlRead ProjectXmlReader::readBytesInPlace(char* bytes, std::size_t size, XmlNodeVisitor* visitor)
 {
+    ProjectXmlRead result = parseInPlace(bytes, size, visitor);
+    if (!result.spoiled && result.error.empty()) result.project = readProject(document_);
+    return result;
+}
+
+ProjectXmlRead ProjectXmlReader::snapshotBytesInPlace(char* bytes, std::size_t size, std::string& snapshot,
+                                                      XmlNodeVisitor* visitor)
+{
+    ProjectXmlRead result = parseInPlace(bytes, size, visitor);
+    if (!result.spoiled && result.error.empty()) {
+        PlanSnapshotStream stream(snapshot);
+        readProject(document_, &stream);
+    }
+    return result;
+}
+
+ProjectXmlRead ProjectXmlReader::parseInPlace(char* bytes, std::size_t size, XmlNodeVisitor* visitor)
+{
     ProjectXmlRead result;
     std::string_view const text = decodeScheduleBytes(std::string_view(bytes, size), decoded_);
     std::size_t const textSize = text.size();
@@ -890,8 +918,6 @@ ProjectXmlRead ProjectXmlReader::readBytesInPlace(char* bytes, std::size_t size,
     XmlDocument::InPlace parsed = document_.parseInPlace(where, textSize, visitor);
     result.spoiled = parsed.spoiled;
     if (parsed.error) result.error = std::move(*parsed.error);
-    if (result.spoiled || parsed.error) return result;
-    result.project = readProject(document_);
     return result;
 }
 

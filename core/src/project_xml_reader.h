@@ -36,8 +36,16 @@ public:
     // `xmlReadPadding` readable bytes must follow them. Saves copying a large
     // file; when the answer is `spoiled`, readBytes a copy for the reason.
     ProjectXmlRead readBytesInPlace(char* bytes, std::size_t size, XmlNodeVisitor* visitor = nullptr);
+    // As readBytesInPlace, without building the plan: its snapshot
+    // (plan_snapshot.h) is appended to `snapshot` as the file is read. The
+    // answer's project stays null; a refusal is answered as readBytesInPlace
+    // answers it, and `snapshot` then holds nothing of worth.
+    ProjectXmlRead snapshotBytesInPlace(char* bytes, std::size_t size, std::string& snapshot,
+                                        XmlNodeVisitor* visitor = nullptr);
 
 private:
+    ProjectXmlRead parseInPlace(char* bytes, std::size_t size, XmlNodeVisitor* visitor);
+
     XmlDocument document_;
     std::string decoded_;
 };

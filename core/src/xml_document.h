@@ -99,6 +99,9 @@ public:
     // The view points into the document or into `scratch`.
     std::string_view text(pugi::xml_node element, std::string& scratch) const;
 
+    // The size of the text last parsed.
+    std::size_t textSize() const { return static_cast<std::size_t>(textEnd_ - textBegin_); }
+
     // The parsed tree, for walks of every node (the element inventory).
     pugi::xml_document const& tree() const { return document_; }
 

@@ -1,5 +1,6 @@
 #include "project_xml_reader.h"
 
+#include "plan_snapshot.h"
 #include "xml_test_support.h"
 
 #include <gtest/gtest.h>
@@ -541,6 +542,18 @@ TEST(ReadProjectXml, InPlaceReadsAsACopyDoes)
         if (copy.project) {
             EXPECT_TRUE(*read.project == *copy.project) << copy.project->name.view();
         }
+
+        // Straight to a snapshot: the bytes the built plan's snapshot has.
+        std::string again = file + std::string(xmlReadPadding, '\0');
+        std::string snapshot;
+        ProjectXmlRead const streamed = inPlace.snapshotBytesInPlace(again.data(), file.size(), snapshot);
+        EXPECT_EQ(streamed.project, nullptr);
+        EXPECT_EQ(streamed.error, copy.error);
+        if (copy.project) {
+            std::string expected;
+            writePlanSnapshot(*copy.project, expected);
+            EXPECT_EQ(snapshot, expected) << copy.project->name.view();
+        }
     }
 
     for (std::string const& malformed : {std::string("<Project><Tasks><Task><UID>1</UI"),
@@ -552,6 +565,9 @@ TEST(ReadProjectXml, InPlaceReadsAsACopyDoes)
         EXPECT_EQ(read.project, nullptr);
         EXPECT_EQ(read.error, "");
         EXPECT_NE(readProjectXmlBytes(malformed).error, "");
+        std::string again = malformed + std::string(xmlReadPadding, '\0');
+        std::string snapshot;
+        EXPECT_TRUE(inPlace.snapshotBytesInPlace(again.data(), malformed.size(), snapshot).spoiled) << malformed;
     }
 }
 

@@ -64,38 +64,23 @@ std::vector<std::string> splitLines(std::string_view text)
     return out;
 }
 
-// The snapshot of a plan and the inventory of its element names, laid out as
-// a 4-byte little-endian snapshot size, the snapshot, then the names one per
-// line.
-char const* answerSnapshot(ProjectXmlRead read, ElementInventory& inventory)
+// Whether the page placed the bytes in the room vx_xml_input made: they are
+// then read where they lie, which spoils them.
+bool placed(char const* bytes, std::uint32_t size)
 {
-    if (!read.project) {
-        refuse(std::move(read.error));
-        return nullptr;
-    }
-    Reading& r = reading();
-    std::string out(4, '\0');
-    writePlanSnapshot(*read.project, out);
+    std::string const& in = reading().input;
+    return !in.empty() && bytes == in.data() && std::size_t(size) + xmlReadPadding <= in.size();
+}
+
+// The worker's answer: a 4-byte little-endian snapshot size, the snapshot
+// (which `out` holds after 4 bytes of room), then the inventory of the file's
+// element names, one per line.
+char const* answerSnapshot(std::string out, ElementInventory& inventory)
+{
     auto const snapshotSize = static_cast<std::uint32_t>(out.size() - 4);
     for (int i = 0; i < 4; ++i) out[static_cast<std::size_t>(i)] = static_cast<char>(snapshotSize >> (8 * i));
     out.append(joinLines(inventory.take()));
-    r.snapshotted = std::move(read.project);
     return answer(std::move(out));
-}
-
-// Reads the bytes of a file (any byte-order mark). Bytes the page placed in
-// the room vx_xml_input made are read where they lie, which spoils them;
-// any other bytes are read from a copy.
-ProjectXmlRead readFile(char const* bytes, std::uint32_t size, ElementInventory& inventory)
-{
-    Reading& r = reading();
-    r.inputSpoiled = false;
-    if (!r.input.empty() && bytes == r.input.data() && std::size_t(size) + xmlReadPadding <= r.input.size()) {
-        ProjectXmlRead read = r.reader.readBytesInPlace(r.input.data(), size, &inventory);
-        r.inputSpoiled = read.spoiled;
-        return read;
-    }
-    return r.reader.read(decodeScheduleBytes(input(bytes, size), r.decoded), &inventory);
 }
 
 }
@@ -121,22 +106,49 @@ EMSCRIPTEN_KEEPALIVE int vx_xml_input_spoiled()
     return reading().inputSpoiled ? 1 : 0;
 }
 
-// The bytes of a file to a plan the page holds.
+// The bytes of a file (any byte-order mark) to a plan the page holds.
 EMSCRIPTEN_KEEPALIVE Handle vx_xml_read(char const* bytes, std::uint32_t size)
 {
+    Reading& r = reading();
     ElementInventory inventory;
-    ProjectXmlRead read = readFile(bytes, size, inventory);
-    reading().names = inventory.take();
+    ProjectXmlRead read;
+    if (placed(bytes, size)) {
+        read = r.reader.readBytesInPlace(r.input.data(), size, &inventory);
+    } else {
+        read = r.reader.read(decodeScheduleBytes(input(bytes, size), r.decoded), &inventory);
+    }
+    r.inputSpoiled = read.spoiled;
+    r.names = inventory.take();
     if (!read.project) return refuse(std::move(read.error));
     return hold(ProjectRef(read.project));
 }
 
 // In the parse worker: the bytes of a file to the snapshot of its plan and
-// the inventory of its element names (answerSnapshot).
+// the inventory of its element names (answerSnapshot). Bytes read in place
+// go straight to the snapshot, without the plan being built in the worker.
 EMSCRIPTEN_KEEPALIVE char const* vx_xml_read_snapshot(char const* bytes, std::uint32_t size)
 {
+    Reading& r = reading();
     ElementInventory inventory;
-    return answerSnapshot(readFile(bytes, size, inventory), inventory);
+    std::string out(4, '\0');
+    if (placed(bytes, size)) {
+        ProjectXmlRead read = r.reader.snapshotBytesInPlace(r.input.data(), size, out, &inventory);
+        r.inputSpoiled = read.spoiled;
+        if (read.spoiled || !read.error.empty()) {
+            refuse(std::move(read.error));
+            return nullptr;
+        }
+        return answerSnapshot(std::move(out), inventory);
+    }
+    r.inputSpoiled = false;
+    ProjectXmlRead read = r.reader.read(decodeScheduleBytes(input(bytes, size), r.decoded), &inventory);
+    if (!read.project) {
+        refuse(std::move(read.error));
+        return nullptr;
+    }
+    writePlanSnapshot(*read.project, out);
+    r.snapshotted = std::move(read.project);
+    return answerSnapshot(std::move(out), inventory);
 }
 
 // In the parse worker, once the last snapshot was sent: frees the plan it was
