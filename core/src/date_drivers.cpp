@@ -133,13 +133,15 @@ private:
 };
 
 // Where a leaf lies, as offsets: its start, and the day after its finish (its
-// start for a milestone). `start` is kUndated for a task without a start.
+// start for a milestone), with its length. `start` is kUndated for a task
+// without a start.
 struct LeafSpan {
     std::int64_t start = kUndated;
     std::int64_t next = 0;
+    std::int64_t duration = 0;
 };
 
-// A leaf's drive while it is worked out; offsets, not days.
+// A leaf's drive; offsets, not days.
 struct LeafDrive {
     DriveReason reason = DriveReason::undated;
     std::int64_t allowed = kUndated;
@@ -153,15 +155,16 @@ struct Scratch {
     std::vector<ProjectTask const*> records;
     AnalysisOutline outline;
     std::vector<std::int64_t> leafRow;  // by leaf: its row, -1 when unknown
-    std::vector<std::uint8_t> flags;    // by leaf: leafRecordFlags
-    std::vector<char> direct;           // by link: the leaf's own record draws it
-    std::vector<std::uint32_t> linkStart;
     std::vector<LeafSpan> spans;
-    std::vector<std::int64_t> durations;
-    std::vector<std::int64_t> allows;  // by link: the start it allows, kUndated for none
-    std::vector<char> driving;         // by link
-    std::vector<LeafDrive> drives;
+    std::vector<char> spanKnown;
+    // The links of the leaf at hand: the start each allows (kUndated for
+    // none), whether it drives, whether the leaf's own record draws it.
+    std::vector<std::int64_t> allows;
+    std::vector<char> driving;
+    std::vector<char> direct;
+    std::vector<std::uint32_t> pending;  // links a leaf does not draw itself
     std::vector<std::uint32_t> fill;
+    std::vector<std::uint32_t> order;  // links in the order of their predecessors
     std::vector<std::size_t> stack;
     Offsets offsets;
 };
@@ -172,15 +175,6 @@ Scratch& scratch()
     return s;
 }
 
-// The links of each leaf: the input's links are grouped by successor, in leaf order.
-void groupLinks(EngineInput const& input, std::vector<std::uint32_t>& start)
-{
-    std::size_t const n = input.tasks.size();
-    start.assign(n + 1, 0);
-    for (EngineLink const& l : input.links) ++start[l.to + 1];
-    for (std::size_t i = 0; i < n; ++i) start[i + 1] += start[i];
-}
-
 std::int64_t lagDaysOf(EngineLink const& link, double minutesPerDay)
 {
     return link.lagMinutes ? clampToInt64(roundHalf(*link.lagMinutes / minutesPerDay)) : link.lag;
@@ -188,50 +182,46 @@ std::int64_t lagDaysOf(EngineLink const& link, double minutesPerDay)
 
 // Why each leaf starts when it does, from the dates the plan carries: the
 // start each link allows, the bound of the constraint and of the project
-// start, and the reason that follows. Fills s.allows, s.driving and s.drives.
-void driveLeaves(EngineInput const& input, std::vector<std::uint8_t> const& flags, Scratch& s)
-{
-    std::size_t const n = input.tasks.size();
-    std::size_t const links = input.links.size();
-    s.allows.assign(links, kUndated);
-    s.driving.assign(links, 0);
-    s.drives.assign(n, LeafDrive{});
-    if (!input.projectStart) return;
-    EngineCalendar const* calendar = input.calendar.get();
-    double const minutesPerDay = static_cast<double>(minutesPerWorkingDay(calendar));
-    Offsets& offsets = s.offsets;
-    offsets.reset(calendar, nextWorkingDay(*input.projectStart, calendar));
-
-    // Every leaf's span first, in one pass: each link reads its predecessor's,
-    // wherever that lies, from this small table instead of the input.
-    s.spans.resize(n);
-    s.durations.resize(n);
-    for (std::size_t i = 0; i < n; ++i) {
-        EngineTask const& t = input.tasks[i];
-        LeafSpan& span = s.spans[i];
-        span = LeafSpan{};
-        if (!t.startDate) continue;
-        std::int64_t const duration = durationDaysOf(t, calendar).value_or(1);
-        s.durations[i] = duration;
-        span.start = offsets.of(*t.startDate);
-        span.next = t.isMilestone ? span.start : t.dueDate ? offsets.of(*t.dueDate) + 1 : span.start + duration;
+// start, and the reason that follows. Leaves are worked out in order, each
+// with its links (the input groups them by leaf, in leaf order); the span of
+// a predecessor is worked out when first needed and kept.
+class LeafDriver {
+public:
+    LeafDriver(EngineInput const& input, Scratch& s) : input_(input), s_(s), offsets_(s.offsets)
+    {
+        calendar_ = input.calendar.get();
+        minutesPerDay_ = static_cast<double>(minutesPerWorkingDay(calendar_));
+        dated_ = input.projectStart.has_value();
+        if (dated_) offsets_.reset(calendar_, nextWorkingDay(*input.projectStart, calendar_));
+        s.spans.resize(input.tasks.size());
+        s.spanKnown.assign(input.tasks.size(), 0);
     }
 
-    for (std::size_t i = 0; i < n; ++i) {
-        EngineTask const& task = input.tasks[i];
-        if (!task.startDate) continue;
-        std::int64_t const duration = s.durations[i];
-        std::int64_t const e = s.spans[i].start;
-        std::uint32_t const first = s.linkStart[i];
-        std::uint32_t const last = s.linkStart[i + 1];
+    Offsets& offsets() { return offsets_; }
+    double minutesPerDay() const { return minutesPerDay_; }
 
-        bool const hasLinks = last > first;
+    // The drive of leaf i, whose links are [first, last) of the input's; the
+    // start each allows and whether it drives go to s.allows and s.driving,
+    // from 0.
+    LeafDrive drive(std::size_t i, std::uint8_t flags, std::uint32_t first, std::uint32_t last)
+    {
+        std::size_t const m = last - first;
+        s_.allows.assign(m, kUndated);
+        s_.driving.assign(m, 0);
+        LeafDrive drive;
+        if (!dated_) return drive;
+        LeafSpan const self = span(i);
+        std::int64_t const e = self.start;
+        if (e == kUndated) return drive;
+        std::int64_t const duration = self.duration;
+
+        bool const hasLinks = m > 0;
         std::int64_t f = 0;  // the latest start the links allow; only with links
-        for (std::uint32_t k = first; k < last; ++k) {
-            EngineLink const& link = input.links[k];
-            LeafSpan const& pred = s.spans[link.from];
+        for (std::size_t k = 0; k < m; ++k) {
+            EngineLink const& link = input_.links[first + k];
+            LeafSpan const& pred = span(link.from);
             if (pred.start == kUndated) continue;
-            std::int64_t const lag = lagDaysOf(link, minutesPerDay);
+            std::int64_t const lag = lagDaysOf(link, minutesPerDay_);
             std::int64_t a = pred.next + lag;
             switch (link.type) {
             case LinkType::SS: a = pred.start + lag; break;
@@ -239,14 +229,15 @@ void driveLeaves(EngineInput const& input, std::vector<std::uint8_t> const& flag
             case LinkType::SF: a = pred.start + lag - duration; break;
             case LinkType::FS: break;
             }
-            s.allows[k] = a;
+            s_.allows[k] = a;
             f = std::max(f, a);
         }
 
+        EngineTask const& task = input_.tasks[i];
         std::optional<std::int64_t> u;
         Constraint const c = task.constraintType;
         if (isDatedConstraint(c) && task.constraintDate) {
-            std::int64_t const d = offsets.of(*task.constraintDate);
+            std::int64_t const d = offsets_.of(*task.constraintDate);
             if (c == Constraint::MFO || c == Constraint::FNET) u = d + 1 - duration;
             else if (c == Constraint::MSO || c == Constraint::SNET) u = d;
         }
@@ -257,10 +248,9 @@ void driveLeaves(EngineInput const& input, std::vector<std::uint8_t> const& flag
         else if (hasLinks) b = u ? std::max(f, *u) : f;
         else b = u ? std::max(std::max<std::int64_t>(0, e), *u) : std::max<std::int64_t>(0, e);
 
-        LeafDrive& drive = s.drives[i];
         drive.allowed = b;
-        if (flags[i] & kLeafManual) drive.reason = DriveReason::manual;
-        else if (flags[i] & kLeafStarted) drive.reason = DriveReason::started;
+        if (flags & kLeafManual) drive.reason = DriveReason::manual;
+        else if (flags & kLeafStarted) drive.reason = DriveReason::started;
         else if (c == Constraint::ALAP) drive.reason = DriveReason::alap;
         else if (e != b) {
             drive.reason = e > b ? DriveReason::later : DriveReason::earlier;
@@ -269,9 +259,9 @@ void driveLeaves(EngineInput const& input, std::vector<std::uint8_t> const& flag
             drive.reason = DriveReason::constraint;
         } else if (hasLinks) {
             bool any = false;
-            for (std::uint32_t k = first; k < last; ++k) {
-                if (s.allows[k] != kUndated && s.allows[k] == e) {
-                    s.driving[k] = 1;
+            for (std::size_t k = 0; k < m; ++k) {
+                if (s_.allows[k] != kUndated && s_.allows[k] == e) {
+                    s_.driving[k] = 1;
                     any = true;
                 }
             }
@@ -279,34 +269,57 @@ void driveLeaves(EngineInput const& input, std::vector<std::uint8_t> const& flag
         } else {
             drive.reason = e > 0 ? DriveReason::ownDate : DriveReason::projectStart;
         }
+        return drive;
     }
-}
 
-// Marks the links of leaf `leaf` that its own record draws: those whose
-// predecessor is named in the record's links. The others come from summaries.
-void markDirectLinks(EngineInput const& input, Scratch& s, std::size_t leaf, ProjectTask const& record)
+private:
+    LeafSpan const& span(std::size_t j)
+    {
+        LeafSpan& out = s_.spans[j];
+        if (s_.spanKnown[j]) return out;
+        s_.spanKnown[j] = 1;
+        EngineTask const& t = input_.tasks[j];
+        out = LeafSpan{};
+        if (!t.startDate) return out;
+        out.duration = durationDaysOf(t, calendar_).value_or(1);
+        out.start = offsets_.of(*t.startDate);
+        out.next = t.isMilestone ? out.start : t.dueDate ? offsets_.of(*t.dueDate) + 1 : out.start + out.duration;
+        return out;
+    }
+
+    EngineInput const& input_;
+    Scratch& s_;
+    Offsets& offsets_;
+    EngineCalendar const* calendar_ = nullptr;
+    double minutesPerDay_ = 480;
+    bool dated_ = false;
+};
+
+// Marks which links of a leaf ([first, last) of the input's) its own record
+// draws: those whose predecessor the record's links name. The others come
+// from summaries. Into s.direct, from 0.
+void markDirectLinks(EngineInput const& input, Scratch& s, std::uint32_t first, std::uint32_t last,
+                     ProjectTask const& record)
 {
-    std::uint32_t const first = s.linkStart[leaf];
-    std::uint32_t const last = s.linkStart[leaf + 1];
+    s.direct.assign(last - first, 0);
     List<PredecessorLink> const& own = record.predecessorLinks;
     // A short scan per link, unless both lists are long.
     if (static_cast<std::size_t>(last - first) * own.size() <= 256) {
         for (std::uint32_t k = first; k < last; ++k) {
             Text const& uid = input.ids[input.links[k].from];
-            char found = 0;
             for (PredecessorLink const& l : own)
                 if (l.predecessorUid == uid) {
-                    found = 1;
+                    s.direct[k - first] = 1;
                     break;
                 }
-            s.direct[k] = found;
         }
         return;
     }
     std::unordered_set<std::string_view> named;
     named.reserve(own.size());
     for (PredecessorLink const& l : own) named.insert(l.predecessorUid.view());
-    for (std::uint32_t k = first; k < last; ++k) s.direct[k] = named.count(input.ids[input.links[k].from].view()) ? 1 : 0;
+    for (std::uint32_t k = first; k < last; ++k)
+        s.direct[k - first] = named.count(input.ids[input.links[k].from].view()) ? 1 : 0;
 }
 
 // Every drive reachable from `start` over `neighbours` (a function of a
@@ -547,98 +560,114 @@ DateDrivers analyzeDateDrivers(Project const& project)
     std::size_t const linkCount = input.links.size();
     auto const& links = input.links;
     Scratch& s = scratch();
-    groupLinks(input, s.linkStart);
+    LeafDriver driver(input, s);
+    Offsets& offsets = driver.offsets();
+    double const minutesPerDay = driver.minutesPerDay();
 
-    // One pass over the records: the outline, the row of each leaf, what its
-    // record says beyond the engine's input and which of its links it draws
-    // itself. The engine's tasks are the leaves in row order; a leaf is known
-    // once the next row is read, while its record is still in cache.
+    auto block = std::make_shared<ResultVector<DriveLink>>();
+    ResultVector<DriveLink>& driveLinks = *block;
+    std::shared_ptr<ResultVector<DriveLink> const> const shared = block;
+    driveLinks.reserve(linkCount);
+    out.drives.reserve(n);
+    out.predecessorStart_.assign(n + 1, 0);
+    out.predecessorPositions_.resize(linkCount);
+    out.successorStart_.assign(n + 1, 0);
+    s.leafRow.assign(n, -1);
+    s.pending.clear();
+
+    // Each leaf with its links, in one go: the leaves are the input's tasks
+    // in order, and their links follow one another in the input.
+    std::uint32_t cursor = 0;
+    auto takeLeaf = [&](std::size_t i, std::int64_t row, ProjectTask const* record) {
+        std::uint32_t const first = cursor;
+        while (cursor < linkCount && links[cursor].to == i) ++cursor;
+        std::uint32_t const last = cursor;
+        s.leafRow[i] = row;
+        LeafDrive leaf;
+        if (record) {
+            markDirectLinks(input, s, first, last, *record);
+            leaf = driver.drive(i, leafRecordFlags(*record), first, last);
+        } else {
+            // A task the plan lacks is left undated.
+            s.direct.assign(last - first, 1);
+            s.allows.assign(last - first, kUndated);
+            s.driving.assign(last - first, 0);
+        }
+        out.predecessorStart_[i] = first;
+        for (std::uint32_t k = first; k < last; ++k) {
+            EngineLink const& link = links[k];
+            std::optional<Day> allows;
+            if (s.allows[k - first] != kUndated) allows = offsets.dayAt(s.allows[k - first]);
+            driveLinks.push_back({input.ids[link.from], link.type, lagDaysOf(link, minutesPerDay), allows,
+                                  s.driving[k - first] != 0, {}});
+            out.predecessorPositions_[k] = static_cast<std::int32_t>(link.from);
+            ++out.successorStart_[link.from + 1];
+            if (!s.direct[k - first]) s.pending.push_back(k);
+        }
+        std::optional<Day> allowed;
+        if (leaf.allowed != kUndated) allowed = offsets.dayAt(leaf.allowed);
+        out.drives.push_back(
+            {input.ids[i], leaf.reason, allowed, leaf.gap, SharedRun<DriveLink>(shared, first, last - first)});
+    };
+
+    // One pass over the records: the outline, and each leaf as soon as it is
+    // known to be one (once the next row is read), while its record is still
+    // in cache.
     TaskList const& rows = project.tasks;
     AnalysisOutline& outline = s.outline;
     outline.start(rows.size());
-    s.leafRow.assign(n, -1);
-    s.flags.assign(n, 0);
-    s.direct.assign(linkCount, 0);
     std::size_t next = 0;
-    auto takeLeaf = [&](std::size_t row, ProjectTask const& record) {
-        if (next >= n || !(record.uid == input.ids[next])) return;
-        s.leafRow[next] = static_cast<std::int64_t>(row);
-        s.flags[next] = leafRecordFlags(record);
-        markDirectLinks(input, s, next, record);
+    bool aligned = true;
+    auto leafAt = [&](std::size_t row) {
+        ProjectTask const& record = *s.records[row];
+        if (!aligned || next >= n) return;
+        if (!(record.uid == input.ids[next])) {
+            aligned = false;
+            return;
+        }
+        takeLeaf(next, static_cast<std::int64_t>(row), &record);
         ++next;
     };
     walkRecords(rows, s.records, 2, [&](std::size_t r, ProjectTask const& t) {
         outline.add(t.outlineLevel);
-        if (r > 0 && outline.leaf[r - 1]) takeLeaf(r - 1, *s.records[r - 1]);
+        if (r > 0 && outline.leaf[r - 1]) leafAt(r - 1);
     });
     outline.finish();
-    if (!rows.empty() && outline.leaf[rows.size() - 1]) takeLeaf(rows.size() - 1, *s.records.back());
-    bool const aligned = next == n;
-    if (!aligned) {
-        // Looked up by uid should the two ever disagree.
+    if (!rows.empty()) leafAt(rows.size() - 1);
+    if (next < n) {
+        // Looked up by uid should the engine's tasks and the leaves ever disagree.
+        aligned = false;
         TaskUidIndex const byUid(rows);
         for (std::size_t i = next; i < n; ++i) {
             std::int64_t const row = byUid.find(input.ids[i]);
-            s.leafRow[i] = row;
-            if (row < 0) continue;
-            ProjectTask const& record = rows[static_cast<std::size_t>(row)];
-            s.flags[i] = leafRecordFlags(record);
-            markDirectLinks(input, s, i, record);
+            takeLeaf(i, row, row < 0 ? nullptr : &rows[static_cast<std::size_t>(row)]);
         }
     }
+    out.predecessorStart_[n] = static_cast<std::uint32_t>(linkCount);
 
-    driveLeaves(input, s.flags, s);
     std::shared_ptr<TextIndex const> uids = rows.uidIndex();
     if (aligned && !uids->hasRepeats()) {
         out.driveOfRow_.assign(rows.size(), -1);
-        for (std::size_t i = 0; i < n; ++i) out.driveOfRow_[static_cast<std::size_t>(s.leafRow[i])] = static_cast<std::int32_t>(i);
+        for (std::size_t i = 0; i < n; ++i)
+            out.driveOfRow_[static_cast<std::size_t>(s.leafRow[i])] = static_cast<std::int32_t>(i);
         out.rowOfUid_ = std::move(uids);
+    } else {
+        out.indexDrives();
     }
 
-    // Predecessors by drive, as the input groups them; successors grouped by
-    // predecessor, each group in the order the leaves and their links are visited.
-    double const minutesPerDay = static_cast<double>(minutesPerWorkingDay(out.calendar.get()));
-    out.predecessorStart_.assign(s.linkStart.begin(), s.linkStart.end());
-    out.predecessorPositions_.resize(linkCount);
-    out.successorStart_.assign(n + 1, 0);
-    for (std::size_t k = 0; k < linkCount; ++k) {
-        out.predecessorPositions_[k] = static_cast<std::int32_t>(links[k].from);
-        ++out.successorStart_[links[k].from + 1];
-    }
+    // Successors grouped by predecessor, each group in the order the leaves
+    // and their links are visited: the links are sorted into their groups as
+    // small numbers first, then each successor is written once, in order.
     for (std::size_t i = 0; i < n; ++i) out.successorStart_[i + 1] += out.successorStart_[i];
-    out.successors_.resize(linkCount);
-    out.successorPositions_.resize(linkCount);
     s.fill.assign(out.successorStart_.begin(), out.successorStart_.end() - 1);
-    for (std::size_t k = 0; k < linkCount; ++k) {
-        EngineLink const& link = links[k];
-        std::uint32_t const slot = s.fill[link.from]++;
-        out.successors_[slot] = {input.ids[link.to], link.type, lagDaysOf(link, minutesPerDay)};
+    s.order.resize(linkCount);
+    for (std::size_t k = 0; k < linkCount; ++k) s.order[s.fill[links[k].from]++] = static_cast<std::uint32_t>(k);
+    out.successors_.reserve(linkCount);
+    out.successorPositions_.resize(linkCount);
+    for (std::size_t slot = 0; slot < linkCount; ++slot) {
+        EngineLink const& link = links[s.order[slot]];
+        out.successors_.push_back({input.ids[link.to], link.type, lagDaysOf(link, minutesPerDay)});
         out.successorPositions_[slot] = static_cast<std::int32_t>(link.to);
-    }
-
-    Offsets& offsets = s.offsets;
-    out.drives.resize(n);
-    for (std::size_t i = 0; i < n; ++i) {
-        DateDrive& drive = out.drives[i];
-        LeafDrive const& leaf = s.drives[i];
-        drive.uid = input.ids[i];
-        drive.reason = leaf.reason;
-        if (leaf.allowed != kUndated) drive.allowedStart = offsets.dayAt(leaf.allowed);
-        drive.gapDays = leaf.gap;
-    }
-    if (!out.rowOfUid_) out.indexDrives();
-
-    // Every leaf's links in one block, in drive and link order.
-    auto block = std::make_shared<ResultVector<DriveLink>>(linkCount);
-    ResultVector<DriveLink>& driveLinks = *block;
-    for (std::size_t k = 0; k < linkCount; ++k) {
-        EngineLink const& link = links[k];
-        DriveLink& d = driveLinks[k];
-        d.uid = input.ids[link.from];
-        d.type = link.type;
-        d.lagDays = lagDaysOf(link, minutesPerDay);
-        if (s.allows[k] != kUndated) d.allowsStart = offsets.dayAt(s.allows[k]);
-        d.driving = s.driving[k] != 0;
     }
 
     // The summaries a link passes through, for the few links a leaf does not
@@ -662,38 +691,39 @@ DateDrivers analyzeDateDrivers(Project const& project)
         return at < 0 ? -1 : static_cast<std::int64_t>(summaryRows[static_cast<std::size_t>(at)]);
     };
     std::optional<LinkPathFinder> paths;
-    for (std::size_t i = 0; i < n; ++i) {
-        if (s.leafRow[i] < 0) continue;
-        for (std::uint32_t k = s.linkStart[i]; k < s.linkStart[i + 1]; ++k) {
-            if (s.direct[k]) continue;
-            std::int64_t const predRow = s.leafRow[links[k].from];
-            if (predRow < 0) continue;
-            if (!paths) paths.emplace(rows, outline, rowOf);
-            driveLinks[k].through = paths->through(static_cast<std::size_t>(s.leafRow[i]), input.ids[links[k].from],
-                                                   static_cast<std::size_t>(predRow));
-        }
+    for (std::uint32_t k : s.pending) {
+        std::int64_t const row = s.leafRow[links[k].to];
+        std::int64_t const predRow = s.leafRow[links[k].from];
+        if (row < 0 || predRow < 0) continue;
+        if (!paths) paths.emplace(rows, outline, rowOf);
+        // The block is shared already, but nothing reads it before this returns.
+        driveLinks[k].through =
+            paths->through(static_cast<std::size_t>(row), input.ids[links[k].from], static_cast<std::size_t>(predRow));
     }
-
-    std::shared_ptr<ResultVector<DriveLink> const> const shared = std::move(block);
-    for (std::size_t i = 0; i < n; ++i)
-        out.drives[i].predecessors = SharedRun<DriveLink>(shared, s.linkStart[i], s.linkStart[i + 1] - s.linkStart[i]);
     return out;
 }
 
 void analyzeLeafDrives(EngineInput const& input, std::vector<std::uint8_t> const& flags, LeafDrives& out)
 {
     Scratch& s = scratch();
-    groupLinks(input, s.linkStart);
-    driveLeaves(input, flags, s);
+    LeafDriver driver(input, s);
     std::size_t const n = input.tasks.size();
+    std::size_t const linkCount = input.links.size();
     out.reasons.resize(n);
     out.gapDays.resize(n);
+    out.linkStart.resize(n + 1);
+    out.driving.resize(linkCount);
+    std::uint32_t cursor = 0;
     for (std::size_t i = 0; i < n; ++i) {
-        out.reasons[i] = s.drives[i].reason;
-        out.gapDays[i] = s.drives[i].gap;
+        std::uint32_t const first = cursor;
+        while (cursor < linkCount && input.links[cursor].to == i) ++cursor;
+        LeafDrive const leaf = driver.drive(i, flags[i], first, cursor);
+        out.reasons[i] = leaf.reason;
+        out.gapDays[i] = leaf.gap;
+        out.linkStart[i] = first;
+        std::copy(s.driving.begin(), s.driving.end(), out.driving.begin() + first);
     }
-    out.linkStart = s.linkStart;
-    out.driving = s.driving;
+    out.linkStart[n] = static_cast<std::uint32_t>(linkCount);
 }
 
 void drivingPredecessorsOf(EngineInput const& input, LeafDrives const& drives, std::size_t start, std::vector<char>& seen)
