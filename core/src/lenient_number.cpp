@@ -77,6 +77,7 @@ double readLenientDecimal(std::string_view text)
         end = fractionEnd;
     }
     if (digits == 0) return notANumber;
+    std::size_t const mantissaEnd = end;
     // An exponent counts only when digits follow it; "1e" reads as 1.
     if (end < text.size() && (text[end] == 'e' || text[end] == 'E')) {
         std::size_t exponent = end + 1;
@@ -84,6 +85,25 @@ double readLenientDecimal(std::string_view text)
         std::size_t exponentEnd = exponent;
         while (exponentEnd < text.size() && isDigit(text[exponentEnd])) ++exponentEnd;
         if (exponentEnd > exponent) end = exponentEnd;
+    }
+    // Up to 15 digits without an exponent (durations, costs, units): the
+    // digits as a whole number are exact, and so is a power of ten up to
+    // 10^22, so one division rounds exactly as the decimal reader would.
+    if (digits <= 15 && end == mantissaEnd) {
+        static constexpr double powersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                                 1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+        double whole = 0;
+        std::size_t fractionDigits = 0;
+        bool inFraction = false;
+        for (std::size_t i = begin; i < end; ++i) {
+            if (text[i] == '.') {
+                inFraction = true;
+                continue;
+            }
+            whole = whole * 10 + (text[i] - '0');
+            if (inFraction) ++fractionDigits;
+        }
+        return finished(whole / powersOfTen[fractionDigits], negative);
     }
     double value = 0;
     auto const result = fast_float::from_chars(text.data() + begin, text.data() + end, value);

@@ -122,11 +122,14 @@ public:
     void operator()(T& record) { fields(*this, record); }
 
 private:
+    // Room for n more bytes. Growing is rare: kept out of line, so that the
+    // check inlines into every field's write.
     char* room(std::size_t n)
     {
-        if (pos_ + n > out_.size()) out_.resize(std::max(out_.size() * 2, pos_ + n + 4096));
+        if (pos_ + n > out_.size()) [[unlikely]] grow(n);
         return out_.data() + pos_;
     }
+    [[gnu::noinline]] void grow(std::size_t n) { out_.resize(std::max(out_.size() * 2, pos_ + n + 4096)); }
 
     std::string& out_;
     std::size_t pos_;

@@ -57,12 +57,12 @@ public:
 private:
     // At most a quarter full, so that a name that is not wanted (most files
     // carry many fields the reader ignores) meets an empty slot quickly.
-    static constexpr std::size_t kSlots = 128;
+    static constexpr std::size_t kSlots = 128;  // the hash's top seven bits
     static_assert(N * 4 <= kSlots);
 
     static constexpr std::size_t slotOf(XmlNameKey const& key)
     {
-        return static_cast<std::size_t>(key.hash() >> 40) & (kSlots - 1);
+        return static_cast<std::size_t>(key.hash() >> 57);
     }
 
     std::array<XmlNameKey, N> keys_{};

@@ -44,11 +44,13 @@ struct XmlNameKey {
             key.words[i / 8] |= std::uint64_t(static_cast<unsigned char>(name[i])) << (8 * (i % 8));
         return key;
     }
+    // Well mixed in its high bits (one multiply: this runs for every element).
     constexpr std::uint64_t hash() const
     {
-        return (words[0] * 0x9E3779B97F4A7C15ull) ^ (words[1] * 0xC2B2AE3D27D4EB4Full) ^
-               (words[2] * 0x165667B19E3779F9ull) ^ size;
+        std::uint64_t const folded = words[0] ^ rotate(words[1], 21) ^ rotate(words[2], 42) ^ size;
+        return folded * 0x9E3779B97F4A7C15ull;
     }
+    static constexpr std::uint64_t rotate(std::uint64_t x, int by) { return (x << by) | (x >> (64 - by)); }
     friend constexpr bool operator==(XmlNameKey const& a, XmlNameKey const& b)
     {
         return a.size == b.size && a.words[0] == b.words[0] && a.words[1] == b.words[1] && a.words[2] == b.words[2];

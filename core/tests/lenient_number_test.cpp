@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <string>
 
 namespace vx {
 namespace {
@@ -40,6 +43,33 @@ INSTANTIATE_TEST_SUITE_P(
                     NumberCase{"1e999", 1, nan}, NumberCase{"", nan, nan}, NumberCase{"-", nan, nan},
                     NumberCase{".", nan, nan}, NumberCase{"abc", nan, nan}, NumberCase{"\xC2\xA0 9", 9, 9},
                     NumberCase{"12345678901234567890", 12345678901234567890.0, 12345678901234567890.0}));
+
+// Short decimals take a quicker way than long ones; both round as a
+// correctly rounding reader does.
+TEST(LenientNumbers, DecimalsRoundAsTheTextSays)
+{
+    std::uint64_t state = 12345;
+    auto next = [&] {
+        state = state * 6364136223846793005ull + 1442695040888963407ull;
+        return static_cast<unsigned>(state >> 33);
+    };
+    for (int i = 0; i < 20000; ++i) {
+        std::string text;
+        if (next() % 4 == 0) text += '-';
+        std::size_t const digits = 1 + next() % 18;
+        std::size_t const point = next() % (digits + 1);
+        for (std::size_t d = 0; d < digits; ++d) {
+            if (d == point && d > 0) text += '.';
+            text += static_cast<char>('0' + next() % 10);
+        }
+        EXPECT_EQ(readLenientDecimal(text), std::strtod(text.c_str(), nullptr)) << text;
+    }
+    for (std::string_view text : {"0.1", "0.3", "1.0000000000001", "999999999999999", "0.000000000000001",
+                                  "123456789.012345", "4.35", "2.675", "-0"}) {
+        EXPECT_EQ(readLenientDecimal(text), std::strtod(std::string(text).c_str(), nullptr)) << text;
+    }
+    EXPECT_TRUE(std::signbit(readLenientDecimal("-0")));
+}
 
 }  // namespace
 }  // namespace vx
