@@ -84,16 +84,14 @@ struct Scratch {
     std::vector<ProjectTask const*> records;
     AnalysisOutline outline;
     std::vector<QualityRow> rows;
+    std::vector<int> depth;  // by row: 1 plus its ancestors
     std::vector<QualityRelationship> relationships;
     std::vector<std::string_view> linkUids;  // by relationship, while they are looked up
+    std::vector<std::uint32_t> unresolved;   // relationships still to look up
     std::vector<std::size_t> hashes;
-    std::vector<std::uint32_t> activities;
-    std::vector<std::uint32_t> open;
-    std::vector<std::uint32_t> openWork;
-    std::vector<std::uint32_t> linksIntoOpen;  // into relationships
-    std::vector<std::uint32_t> due;
     std::vector<std::int64_t> engineRow;  // plan row of each engine task
-    std::vector<int> depth;
+    std::vector<std::uint32_t> due;
+    std::vector<std::uint32_t> danglingCandidates;
     std::vector<std::int64_t> distinct;
     ScheduleResult schedule;
     ScheduleResult delayed;
@@ -133,8 +131,10 @@ struct QualityInput {
 
 // One pass over the records gathers each row's facts, the outline, the links
 // and the engine's adjustments (actual starts, remaining work) of the leaves,
-// each record read once while it is in cache. The links' predecessors and the
-// assignments' tasks are looked up by uid afterwards, each slot fetched ahead.
+// each record read once while it is in cache. A leaf's links to other leaves
+// take their predecessor from the engine's links, which hold it already; the
+// others, and the assignments' tasks, are looked up by uid afterwards, each
+// slot fetched ahead.
 void gatherTasks(QualityInput& in, Day today)
 {
     Project const& p = in.project;
@@ -149,20 +149,23 @@ void gatherTasks(QualityInput& in, Day today)
     double const minutesPerDay = minutesPerDayOf(p);
     double const minutesPerWorkDay = static_cast<double>(minutesPerWorkingDay(in.cal()));
     std::shared_ptr<TextIndex const> const uids = tasks.uidIndex();
+    // With a uid on one row at most, the leaf the engine linked is the row the uid names.
+    bool const fromEngine = !uids->hasRepeats();
 
     AnalysisOutline& outline = s.outline;
     outline.start(n);
     s.rows.resize(n);
+    s.depth.resize(n);
     s.relationships.clear();
     s.linkUids.clear();
-    s.hashes.clear();
+    s.unresolved.clear();
     s.engineRow.assign(leaves, -1);
     std::size_t next = 0;
+    std::uint32_t cursor = 0;  // the engine's links of the leaves so far
 
-    // The engine's tasks are the leaves in row order; a leaf is known once
-    // the next row is read, while its record is still in cache. Each engine
-    // task that carries an actual start takes the plan's own, and remaining
-    // work from its progress.
+    // The engine's tasks are the leaves in row order. Each engine task that
+    // carries an actual start takes the plan's own, and remaining work from
+    // its progress.
     auto adjust = [&](std::size_t i, ProjectTask const& t) {
         EngineTask& e = engine.tasks[i];
         if (!e.actualStart) return;
@@ -171,19 +174,50 @@ void gatherTasks(QualityInput& in, Day today)
         if (percent > 0 && e.originalDurationMinutes)
             e.remainingDurationMinutes = roundHalf(*e.originalDurationMinutes * (100 - percent) / 100);
     };
-    auto takeLeaf = [&](std::size_t row) {
-        ProjectTask const& t = *s.records[row];
-        if (next >= leaves || !(t.uid == engine.ids[next])) return;
-        s.engineRow[next] = static_cast<std::int64_t>(row);
-        s.rows[row].engineTask = static_cast<std::int32_t>(next);
-        adjust(next, t);
-        ++next;
+    // A row's links are the relationships from `first` on; a leaf's are
+    // matched to the engine's links, the rest wait for the look-up.
+    auto takeRow = [&](std::size_t row, std::size_t first) {
+        std::size_t const last = s.relationships.size();
+        bool leaf = false;
+        if (outline.leaf[row] && next < leaves && s.records[row]->uid == engine.ids[next]) {
+            leaf = true;
+            s.engineRow[next] = static_cast<std::int64_t>(row);
+            s.rows[row].engineTask = static_cast<std::int32_t>(next);
+            adjust(next, *s.records[row]);
+        }
+        std::uint32_t linkFirst = cursor;
+        if (leaf)
+            while (cursor < engine.links.size() && engine.links[cursor].to == next) ++cursor;
+        for (std::size_t j = first; j < last; ++j) {
+            std::int64_t found = -1;
+            if (leaf && fromEngine) {
+                for (std::uint32_t k = linkFirst; k < cursor; ++k) {
+                    std::uint32_t const from = engine.links[k].from;
+                    if (from < next && engine.ids[from].view() == s.linkUids[j]) {
+                        found = s.engineRow[from];
+                        break;
+                    }
+                }
+            }
+            if (found < 0) {
+                s.unresolved.push_back(static_cast<std::uint32_t>(j));
+                continue;
+            }
+            s.relationships[j].predecessor = found;
+            s.rows[static_cast<std::size_t>(found)].flags |= QualityRow::Successor;
+        }
+        if (leaf) ++next;
     };
 
     std::optional<Day> end;
     bool anyBaseline = false;
+    std::size_t previousLinks = 0;  // where the links of the previous row begin
     walkRecords(tasks, s.records, 5, [&](std::size_t r, ProjectTask const& t) {
         outline.add(t.outlineLevel);
+        if (r > 0) takeRow(r - 1, previousLinks);
+        previousLinks = s.relationships.size();
+        std::int32_t const parent = outline.parent[r];
+        s.depth[r] = parent < 0 ? 1 : s.depth[static_cast<std::size_t>(parent)] + 1;
         QualityRow& q = s.rows[r];
         q = QualityRow{};
         q.status = statusOf(t.percentComplete);
@@ -210,17 +244,12 @@ void gatherTasks(QualityInput& in, Day today)
             double const minutes =
                 link.lagMinutes ? static_cast<double>(*link.lagMinutes) : roundHalf(link.lagDays * minutesPerDay);
             s.relationships.push_back({-1, static_cast<std::uint32_t>(r), link.type, minutes / minutesPerWorkDay});
-            std::string_view const uid = link.predecessorUid.view();
-            std::size_t const hash = hashText(uid);
-            uids->prefetch(hash);
-            s.linkUids.push_back(uid);
-            s.hashes.push_back(hash);
+            s.linkUids.push_back(link.predecessorUid.view());
             q.flags |= QualityRow::Predecessor;
         }
-        if (r > 0 && outline.leaf[r - 1]) takeLeaf(r - 1);
     });
     outline.finish();
-    if (n > 0) takeLeaf(n - 1);
+    if (n > 0) takeRow(n - 1, previousLinks);
     // Looked up by uid should the engine's tasks and the leaves ever disagree.
     for (std::size_t i = next; i < leaves; ++i) {
         std::int64_t const row = uids->find(engine.ids[i]);
@@ -234,11 +263,13 @@ void gatherTasks(QualityInput& in, Day today)
     in.projectEndDate = end;
 
     constexpr std::size_t kAhead = 8;
-    std::size_t const links = s.relationships.size();
-    for (std::size_t i = 0; i < links; ++i) {
-        if (i + kAhead < links) uids->prefetch(s.hashes[i + kAhead]);
-        QualityRelationship& rel = s.relationships[i];
-        rel.predecessor = uids->find(s.linkUids[i], s.hashes[i]);
+    std::vector<std::uint32_t> const& unresolved = s.unresolved;
+    s.hashes.resize(unresolved.size());
+    for (std::size_t i = 0; i < unresolved.size(); ++i) s.hashes[i] = hashText(s.linkUids[unresolved[i]]);
+    for (std::size_t i = 0; i < unresolved.size(); ++i) {
+        if (i + kAhead < unresolved.size()) uids->prefetch(s.hashes[i + kAhead]);
+        QualityRelationship& rel = s.relationships[unresolved[i]];
+        rel.predecessor = uids->find(s.linkUids[unresolved[i]], s.hashes[i]);
         if (rel.predecessor >= 0) s.rows[static_cast<std::size_t>(rel.predecessor)].flags |= QualityRow::Successor;
     }
 
@@ -253,23 +284,6 @@ void gatherTasks(QualityInput& in, Day today)
         Assignment const& a = assignments[i];
         std::int64_t const row = uids->find(a.taskUid.view(), s.hashes[i]);
         if (row >= 0 && resources.find(a.resourceUid) >= 0) s.rows[static_cast<std::size_t>(row)].flags |= QualityRow::Assignee;
-    }
-
-    s.activities.clear();
-    s.open.clear();
-    s.openWork.clear();
-    for (std::size_t r = 0; r < n; ++r) {
-        if (!outline.leaf[r]) continue;
-        auto const row = static_cast<std::uint32_t>(r);
-        s.activities.push_back(row);
-        if (s.rows[r].done()) continue;
-        s.open.push_back(row);
-        if (!s.rows[r].milestone()) s.openWork.push_back(row);
-    }
-    s.linksIntoOpen.clear();
-    for (std::size_t i = 0; i < links; ++i) {
-        std::uint32_t const to = s.relationships[i].successor;
-        if (outline.leaf[to] && !s.rows[to].done()) s.linksIntoOpen.push_back(static_cast<std::uint32_t>(i));
     }
 }
 
@@ -356,22 +370,47 @@ bool notAssessed(StructureCheck& c, std::initializer_list<std::pair<bool, char c
     return false;
 }
 
-
 using LinkDetail = std::pair<char const*, std::optional<double>>;
+
+// What every check flags, found in one pass over the leaves and one over the
+// links: each row is read once for all of them, not once per check.
+struct Scan {
+    std::size_t activities = 0;
+    std::size_t open = 0;
+    std::size_t openWork = 0;
+    std::size_t openMilestones = 0;
+    std::size_t milestones = 0;  // among all activities
+    std::size_t linksIntoOpen = 0;
+    std::int64_t completed = 0;  // done by the status date, for BEI
+    int deepest = 0;
+    Flags logic;
+    Flags leads;
+    Flags lags;
+    Flags types;
+    Flags hard;
+    Flags highFloat{true};
+    Flags negativeFloat{true};
+    Flags duration{true};
+    Flags invalid;
+    Flags resources;
+    Flags missed;
+    Flags dangling;
+    Flags overload{true};
+    Flags depth{true};
+};
 
 struct Checker {
     QualityInput const& in;
+    Scan scan;
 
-    std::vector<std::uint32_t> const& activities() const { return in.s.activities; }
-    std::vector<std::uint32_t> const& open() const { return in.s.open; }
-    std::vector<std::uint32_t> const& openWork() const { return in.s.openWork; }
-    std::vector<std::uint32_t> const& linksIntoOpen() const { return in.s.linksIntoOpen; }
+    explicit Checker(QualityInput const& input) : in(input) { run(); }
+
     QualityRow const& row(std::size_t r) const { return in.rows[r]; }
 
-    bool noActivities() const { return activities().empty(); }
-    bool noIncomplete() const { return open().empty(); }
-    bool noOpenWork() const { return openWork().empty(); }
-    bool noLinksIntoOpen() const { return linksIntoOpen().empty(); }
+    bool noActivities() const { return scan.activities == 0; }
+    bool noIncomplete() const { return scan.open == 0; }
+    bool noOpenWork() const { return scan.openWork == 0; }
+    bool noLinksIntoOpen() const { return scan.linksIntoOpen == 0; }
     bool constraintsNotRead() const { return in.gaps.constraints; }
     bool baselineNotRead() const { return in.gaps.baseline; }
     bool scheduleUnavailable() const { return !in.scheduleAvailable; }
@@ -381,6 +420,122 @@ struct Checker {
     {
         if (t.engineTask < 0 || static_cast<std::size_t>(t.engineTask) >= in.schedule.tasks.size()) return 0;
         return in.schedule.tasks[static_cast<std::size_t>(t.engineTask)].slackDays;
+    }
+
+    void run()
+    {
+        Scan& sc = scan;
+        Day const status = in.status;
+        EngineCalendar const* cal = in.cal();
+        std::vector<std::uint32_t>& due = in.s.due;
+        std::vector<std::uint32_t>& candidates = in.s.danglingCandidates;
+        due.clear();
+        candidates.clear();
+        Day earliest = kNoDay;  // the earliest date (start, else due) of any activity
+        std::size_t const n = in.rows.size();
+        for (std::size_t r = 0; r < n; ++r) {
+            if (!in.outline.leaf[r]) continue;
+            QualityRow const& t = row(r);
+            ++sc.activities;
+            sc.milestones += t.milestone();
+            sc.deepest = std::max(sc.deepest, in.s.depth[r]);
+            if (in.s.depth[r] > kOutlineDepthLimit)
+                sc.depth.add({r, "outline_level", static_cast<double>(in.s.depth[r])}, in.s.depth[r]);
+            Day const date = t.start != kNoDay ? t.start : t.due;
+            if (date != kNoDay && (earliest == kNoDay || date < earliest)) earliest = date;
+
+            // Invalid dates, one detail per activity.
+            bool const started = t.actualStart != kNoDay;
+            char const* detail = nullptr;
+            if (t.done()) {
+                if (t.completedAt != kNoDay && t.completedAt > status) detail = "actual_finish_after_status";
+                else if (started && t.actualStart > status) detail = "actual_start_after_status";
+            } else if (started && t.actualStart > status) {
+                detail = "actual_start_after_status";
+            } else if (t.due != kNoDay && t.due < status) {
+                detail = "finish_before_status";
+            } else if (!started && t.start != kNoDay && t.start < status) {
+                detail = "start_before_status";
+            }
+            if (detail) sc.invalid.add({r, detail});
+
+            // Due by the baseline, and done by the status date.
+            Day const finish = t.finishDay();
+            if (t.baselineFinish != kNoDay && t.baselineFinish <= status) {
+                due.push_back(static_cast<std::uint32_t>(r));
+                if (!t.done()) {
+                    sc.missed.add({r, "not_done", static_cast<double>(calendarDaysBetween(status, t.baselineFinish))});
+                } else if (finish != kNoDay && finish > t.baselineFinish) {
+                    sc.missed.add({r, "finished_late", static_cast<double>(calendarDaysBetween(finish, t.baselineFinish))});
+                }
+            }
+            if (t.done() && (finish == kNoDay || finish <= status)) ++sc.completed;
+            if (t.done()) continue;
+
+            // Open activities.
+            ++sc.open;
+            bool const before = t.has(QualityRow::Predecessor);
+            bool const after = t.has(QualityRow::Successor);
+            if (!before && !after) sc.logic.add({r, "no_links"});
+            else if (!before) sc.logic.add({r, "no_predecessor"});
+            else if (!after) sc.logic.add({r, "no_successor"});
+            Constraint const k = t.constraint;
+            bool const hard = k == Constraint::MSO || k == Constraint::MFO || k == Constraint::SNLT || k == Constraint::FNLT;
+            if (hard && t.has(QualityRow::ConstraintDate)) sc.hard.add({r, constraintCode(k)});
+            auto const slack = static_cast<double>(floatDays(t));
+            if (slack > kHighFloatDays) sc.highFloat.add({r, "float", slack}, slack);
+            if (slack < 0) sc.negativeFloat.add({r, "float", slack}, -slack);
+            if (t.milestone()) {
+                ++sc.openMilestones;
+                if (!before) candidates.push_back(static_cast<std::uint32_t>(r));
+                continue;
+            }
+
+            // Open work.
+            ++sc.openWork;
+            char const* kind = "current";
+            std::optional<std::int64_t> days;
+            if (t.baselineStart != kNoDay && t.baselineFinish != kNoDay) {
+                kind = "baseline";
+                days = inclusiveWorkingDays(t.baselineStart, t.baselineFinish, cal);
+            } else if (t.engineTask >= 0) {
+                days = knownDurationDays(in.engine.tasks[static_cast<std::size_t>(t.engineTask)], cal);
+            }
+            if (days && static_cast<double>(*days) > kHighDurationDays)
+                sc.duration.add({r, kind, static_cast<double>(*days)}, static_cast<double>(*days));
+            if (!t.has(QualityRow::Assignee)) sc.resources.add({r, "no_assignee"});
+        }
+        // Open milestones without a predecessor that start later than the
+        // earliest activity, or have no date.
+        for (std::size_t r : candidates) {
+            Day const date = row(r).start != kNoDay ? row(r).start : row(r).due;
+            if (date == kNoDay || earliest == kNoDay || date > earliest) sc.dangling.add({r, "milestone_no_predecessor"});
+        }
+
+        // The links into open activities, which sit together by successor in
+        // row order: leads, lags, types and distinct predecessors.
+        std::vector<std::int64_t>& distinct = in.s.distinct;
+        auto const& relationships = in.relationships;
+        for (std::size_t i = 0; i < relationships.size();) {
+            std::uint32_t const to = relationships[i].successor;
+            if (!in.outline.leaf[to] || row(to).done()) {
+                ++i;
+                continue;
+            }
+            distinct.clear();
+            for (; i < relationships.size() && relationships[i].successor == to; ++i) {
+                QualityRelationship const& rel = relationships[i];
+                ++sc.linksIntoOpen;
+                if (rel.lagDays < 0) sc.leads.add({to, "lag", roundTo(rel.lagDays, 1), rel.predecessor});
+                if (rel.lagDays > 0) sc.lags.add({to, "lag", roundTo(rel.lagDays, 1), rel.predecessor});
+                if (rel.type != LinkType::FS) sc.types.add({to, engineLinkTypeName(rel.type), std::nullopt, rel.predecessor});
+                // A link to a task the plan lacks counts on its own.
+                distinct.push_back(rel.predecessor >= 0 ? rel.predecessor : -1 - static_cast<std::int64_t>(i));
+            }
+            std::sort(distinct.begin(), distinct.end());
+            auto const count = static_cast<std::size_t>(std::unique(distinct.begin(), distinct.end()) - distinct.begin());
+            if (count > kPredecessorOverload) sc.overload.add({to, "predecessors", static_cast<double>(count)}, static_cast<double>(count));
+        }
     }
 
     void report(StructureCheck& c, Flags flags) const
@@ -408,62 +563,33 @@ struct Checker {
         report(c, std::move(flags));
     }
 
-    QualityCheck logic() const
+    QualityCheck logic()
     {
         auto c = makeCheck<QualityCheck>("logic", "percent", "max", 5);
         if (notAssessed(c, {{noActivities(), "no_activities"}, {noIncomplete(), "no_incomplete"}})) return c;
-        Flags f;
-        for (std::size_t r : open()) {
-            QualityRow const& t = row(r);
-            bool const before = t.has(QualityRow::Predecessor);
-            bool const after = t.has(QualityRow::Successor);
-            if (!before && !after) f.add({r, "no_links"});
-            else if (!before) f.add({r, "no_predecessor"});
-            else if (!after) f.add({r, "no_successor"});
-        }
-        percentResult(c, std::move(f), open().size());
+        percentResult(c, std::move(scan.logic), scan.open);
         return c;
     }
 
     // Leads, lags and relationship types look at the links into open tasks.
-    template <class Pick>
-    QualityCheck linkCheck(char const* key, char const* op, double threshold, Pick pick) const
+    QualityCheck linkCheck(char const* key, char const* op, double threshold, Flags& flags)
     {
         auto c = makeCheck<QualityCheck>(key, "percent", op, threshold);
         if (notAssessed(c, {{noActivities(), "no_activities"},
                             {noIncomplete(), "no_incomplete"},
                             {noLinksIntoOpen(), "no_relationships"}}))
             return c;
-        Flags f;
-        for (std::size_t i : linksIntoOpen()) {
-            QualityRelationship const& rel = in.relationships[i];
-            if (auto detail = pick(rel)) f.add({rel.successor, detail->first, detail->second, rel.predecessor});
-        }
-        percentResult(c, std::move(f), linksIntoOpen().size());
+        percentResult(c, std::move(flags), scan.linksIntoOpen);
         return c;
     }
 
-    QualityCheck leads() const
-    {
-        return linkCheck("leads", "max", 0, [](QualityRelationship const& r) {
-            return r.lagDays < 0 ? std::optional(LinkDetail("lag", roundTo(r.lagDays, 1))) : std::nullopt;
-        });
-    }
-
-    QualityCheck lags() const
-    {
-        return linkCheck("lags", "max", 5, [](QualityRelationship const& r) {
-            return r.lagDays > 0 ? std::optional(LinkDetail("lag", roundTo(r.lagDays, 1))) : std::nullopt;
-        });
-    }
+    QualityCheck leads() { return linkCheck("leads", "max", 0, scan.leads); }
+    QualityCheck lags() { return linkCheck("lags", "max", 5, scan.lags); }
 
     // Passes on the share of finish-to-start links; the other links are flagged.
-    QualityCheck relationshipTypes() const
+    QualityCheck relationshipTypes()
     {
-        QualityCheck c = linkCheck("relationshipTypes", "min", 90, [](QualityRelationship const& r) {
-            return r.type != LinkType::FS ? std::optional(LinkDetail(engineLinkTypeName(r.type), std::nullopt))
-                                          : std::nullopt;
-        });
+        QualityCheck c = linkCheck("relationshipTypes", "min", 90, scan.types);
         if (c.status == CheckStatus::NotAssessed) return c;
         double const share =
             static_cast<double>(c.denominator - c.flagged) / static_cast<double>(c.denominator) * 100;
@@ -472,26 +598,19 @@ struct Checker {
         return c;
     }
 
-    QualityCheck hardConstraints() const
+    QualityCheck hardConstraints()
     {
         auto c = makeCheck<QualityCheck>("hardConstraints", "percent", "max", 5);
         if (notAssessed(c, {{noActivities(), "no_activities"},
                             {noIncomplete(), "no_incomplete"},
                             {constraintsNotRead(), "constraints_not_read"}}))
             return c;
-        Flags f;
-        for (std::size_t r : open()) {
-            QualityRow const& t = row(r);
-            Constraint const k = t.constraint;
-            bool const hard = k == Constraint::MSO || k == Constraint::MFO || k == Constraint::SNLT || k == Constraint::FNLT;
-            if (hard && t.has(QualityRow::ConstraintDate)) f.add({r, constraintCode(k)});
-        }
-        percentResult(c, std::move(f), open().size());
+        percentResult(c, std::move(scan.hard), scan.open);
         return c;
     }
 
     // High and negative float rank the open tasks by the engine's slack.
-    QualityCheck floatCheck(char const* key, double threshold, bool high) const
+    QualityCheck floatCheck(char const* key, double threshold, Flags& flags)
     {
         auto c = makeCheck<QualityCheck>(key, "percent", "max", threshold);
         if (notAssessed(c, {{noActivities(), "no_activities"},
@@ -499,108 +618,47 @@ struct Checker {
                             {constraintsNotRead(), "constraints_not_read"},
                             {scheduleUnavailable(), "schedule_unavailable"}}))
             return c;
-        Flags ranked(true);
-        for (std::size_t r : open()) {
-            auto const days = static_cast<double>(floatDays(row(r)));
-            if (high ? days > kHighFloatDays : days < 0) ranked.add({r, "float", days}, high ? days : -days);
-        }
-        percentResult(c, std::move(ranked), open().size());
+        percentResult(c, std::move(flags), scan.open);
         return c;
     }
 
-    QualityCheck highDuration() const
+    QualityCheck highDuration()
     {
         auto c = makeCheck<QualityCheck>("highDuration", "percent", "max", 5);
         if (notAssessed(c, {{noActivities(), "no_activities"}, {noOpenWork(), "no_incomplete"}})) return c;
-        Flags ranked(true);
-        for (std::size_t r : openWork()) {
-            QualityRow const& t = row(r);
-            char const* detail = "current";
-            std::optional<std::int64_t> days;
-            if (t.baselineStart != kNoDay && t.baselineFinish != kNoDay) {
-                detail = "baseline";
-                days = inclusiveWorkingDays(t.baselineStart, t.baselineFinish, in.cal());
-            } else if (t.engineTask >= 0) {
-                days = knownDurationDays(in.engine.tasks[static_cast<std::size_t>(t.engineTask)], in.cal());
-            }
-            if (days && static_cast<double>(*days) > kHighDurationDays)
-                ranked.add({r, detail, static_cast<double>(*days)}, static_cast<double>(*days));
-        }
-        percentResult(c, std::move(ranked), openWork().size());
+        percentResult(c, std::move(scan.duration), scan.openWork);
         return c;
     }
 
-    QualityCheck invalidDates() const
+    QualityCheck invalidDates()
     {
         auto c = makeCheck<QualityCheck>("invalidDates", "percent", "max", 0);
         if (notAssessed(c, {{noActivities(), "no_activities"}})) return c;
-        Day const status = in.status;
-        Flags f;
-        for (std::size_t r : activities()) {
-            QualityRow const& t = row(r);
-            bool const started = t.actualStart != kNoDay;
-            char const* detail = nullptr;
-            if (t.done()) {
-                if (t.completedAt != kNoDay && t.completedAt > status) detail = "actual_finish_after_status";
-                else if (started && t.actualStart > status) detail = "actual_start_after_status";
-            } else if (started && t.actualStart > status) {
-                detail = "actual_start_after_status";
-            } else if (t.due != kNoDay && t.due < status) {
-                detail = "finish_before_status";
-            } else if (!started && t.start != kNoDay && t.start < status) {
-                detail = "start_before_status";
-            }
-            if (detail) f.add({r, detail});
-        }
-        percentResult(c, std::move(f), activities().size());
+        percentResult(c, std::move(scan.invalid), scan.activities);
         return c;
     }
 
-    QualityCheck resources() const
+    QualityCheck resources()
     {
         auto c = makeCheck<QualityCheck>("resources", "percent", "max", 0);
         if (notAssessed(c, {{noActivities(), "no_activities"}, {noOpenWork(), "no_incomplete"}})) return c;
-        Flags f;
-        for (std::size_t r : openWork())
-            if (!row(r).has(QualityRow::Assignee)) f.add({r, "no_assignee"});
-        percentResult(c, std::move(f), openWork().size());
+        percentResult(c, std::move(scan.resources), scan.openWork);
         return c;
     }
 
-    // Activities whose baseline finish is on or before the status date.
-    std::vector<std::uint32_t> const& dueActivities() const
-    {
-        std::vector<std::uint32_t>& due = in.s.due;
-        due.clear();
-        for (std::uint32_t r : activities())
-            if (row(r).baselineFinish != kNoDay && row(r).baselineFinish <= in.status) due.push_back(r);
-        return due;
-    }
-
-    bool baselineNotAssessed(StructureCheck& c, std::vector<std::uint32_t> const& due) const
+    bool baselineNotAssessed(StructureCheck& c) const
     {
         return notAssessed(c, {{noActivities(), "no_activities"},
                                {baselineNotRead(), "baseline_not_read"},
                                {!in.anyBaseline, "no_baseline"},
-                               {due.empty(), "nothing_due"}});
+                               {in.s.due.empty(), "nothing_due"}});
     }
 
-    QualityCheck missedTasks(std::vector<std::uint32_t> const& due) const
+    QualityCheck missedTasks()
     {
         auto c = makeCheck<QualityCheck>("missedTasks", "percent", "max", 5);
-        if (baselineNotAssessed(c, due)) return c;
-        Flags f;
-        for (std::size_t r : due) {
-            QualityRow const& t = row(r);
-            Day const baseline = t.baselineFinish;
-            Day const finish = t.finishDay();
-            if (!t.done()) {
-                f.add({r, "not_done", static_cast<double>(calendarDaysBetween(in.status, baseline))});
-            } else if (finish != kNoDay && finish > baseline) {
-                f.add({r, "finished_late", static_cast<double>(calendarDaysBetween(finish, baseline))});
-            }
-        }
-        percentResult(c, std::move(f), due.size());
+        if (baselineNotAssessed(c)) return c;
+        percentResult(c, std::move(scan.missed), in.s.due.size());
         return c;
     }
 
@@ -689,70 +747,35 @@ struct Checker {
         return c;
     }
 
-    QualityCheck bei(std::vector<std::uint32_t> const& due) const
+    QualityCheck bei() const
     {
         auto c = makeCheck<QualityCheck>("bei", "ratio", "min", 0.95);
-        if (baselineNotAssessed(c, due)) return c;
-        std::int64_t completed = 0;
-        for (std::size_t r : activities()) {
-            QualityRow const& t = row(r);
-            Day const finish = t.finishDay();
-            if (t.done() && (finish == kNoDay || finish <= in.status)) ++completed;
-        }
-        double const ratio = static_cast<double>(completed) / static_cast<double>(due.size());
+        if (baselineNotAssessed(c)) return c;
+        auto const due = static_cast<std::int64_t>(in.s.due.size());
+        double const ratio = static_cast<double>(scan.completed) / static_cast<double>(due);
         c.metric = roundTo(ratio, 2);
         c.status = ratio >= c.threshold.value ? CheckStatus::Pass : CheckStatus::Fail;
-        c.denominator = static_cast<std::int64_t>(due.size());
-        c.facts = BeiFacts{completed, static_cast<std::int64_t>(due.size())};
+        c.denominator = due;
+        c.facts = BeiFacts{scan.completed, due};
         return c;
     }
 
-    StructureCheck danglingMilestones() const
+    StructureCheck danglingMilestones()
     {
         auto c = makeCheck<StructureCheck>("danglingMilestones", "percent", "max", kDanglingMilestoneLimit);
-        std::size_t milestones = 0;
-        for (std::size_t r : open()) milestones += row(r).milestone();
-        if (notAssessed(c, {{noActivities(), "no_activities"}, {milestones == 0, "no_milestones"}})) return c;
-        auto dateOf = [&](std::size_t r) { return row(r).start != kNoDay ? row(r).start : row(r).due; };
-        Day earliest = kNoDay;
-        for (std::size_t r : activities())
-            if (Day const d = dateOf(r); d != kNoDay && (earliest == kNoDay || d < earliest)) earliest = d;
-        Flags f;
-        for (std::size_t r : open()) {
-            if (!row(r).milestone() || row(r).has(QualityRow::Predecessor)) continue;
-            Day const d = dateOf(r);
-            if (d == kNoDay || earliest == kNoDay || d > earliest) f.add({r, "milestone_no_predecessor"});
-        }
-        percentResult(c, std::move(f), milestones);
+        if (notAssessed(c, {{noActivities(), "no_activities"}, {scan.openMilestones == 0, "no_milestones"}})) return c;
+        percentResult(c, std::move(scan.dangling), scan.openMilestones);
         return c;
     }
 
-    StructureCheck predecessorOverload() const
+    StructureCheck predecessorOverload()
     {
         auto c = makeCheck<StructureCheck>("predecessorOverload", "percent", "max", kOverloadLimit);
         if (notAssessed(c, {{noActivities(), "no_activities"},
                             {noIncomplete(), "no_incomplete"},
                             {noLinksIntoOpen(), "no_relationships"}}))
             return c;
-        // Distinct predecessors per open task: the links into a task sit
-        // together in the relationship list, in row order.
-        Flags ranked(true);
-        std::vector<std::int64_t>& distinct = in.s.distinct;
-        auto const& into = linksIntoOpen();
-        for (std::size_t at = 0; at < into.size();) {
-            std::uint32_t const r = in.relationships[into[at]].successor;
-            distinct.clear();
-            for (; at < into.size() && in.relationships[into[at]].successor == r; ++at) {
-                QualityRelationship const& rel = in.relationships[into[at]];
-                // A link to a task the plan lacks counts on its own.
-                distinct.push_back(rel.predecessor >= 0 ? rel.predecessor : -1 - static_cast<std::int64_t>(into[at]));
-            }
-            std::sort(distinct.begin(), distinct.end());
-            auto const count = static_cast<std::size_t>(std::unique(distinct.begin(), distinct.end()) - distinct.begin());
-            auto const n = static_cast<double>(count);
-            if (count > kPredecessorOverload) ranked.add({r, "predecessors", n}, n);
-        }
-        percentResult(c, std::move(ranked), open().size());
+        percentResult(c, std::move(scan.overload), scan.open);
         return c;
     }
 
@@ -760,44 +783,33 @@ struct Checker {
     {
         auto c = makeCheck<StructureCheck>("milestoneShare", "percent", "max", kMilestoneShareLimit);
         if (notAssessed(c, {{noActivities(), "no_activities"},
-                            {activities().size() < kMilestoneShareFrom, "too_few_activities"}}))
+                            {scan.activities < kMilestoneShareFrom, "too_few_activities"}}))
             return c;
-        std::int64_t milestones = 0;
-        for (std::size_t r : activities()) milestones += row(r).milestone();
-        double const share = static_cast<double>(milestones) / static_cast<double>(activities().size()) * 100;
+        auto const milestones = static_cast<std::int64_t>(scan.milestones);
+        double const share = static_cast<double>(milestones) / static_cast<double>(scan.activities) * 100;
         c.metric = roundTo(share, 1);
         c.status = share <= c.threshold.value ? CheckStatus::Pass : CheckStatus::Fail;
         c.flagged = milestones;
-        c.denominator = static_cast<std::int64_t>(activities().size());
+        c.denominator = static_cast<std::int64_t>(scan.activities);
         return c;
     }
 
-    StructureCheck outlineDepth() const
+    StructureCheck outlineDepth()
     {
         auto c = makeCheck<StructureCheck>("outlineDepth", "levels", "max", kOutlineDepthLimit);
         if (notAssessed(c, {{noActivities(), "no_activities"}})) return c;
-        std::vector<int>& depth = in.s.depth;
-        depth.assign(in.rows.size(), 1);
-        for (std::size_t r = 0; r < depth.size(); ++r)
-            if (in.outline.parent[r] >= 0) depth[r] = depth[static_cast<std::size_t>(in.outline.parent[r])] + 1;
-        Flags ranked(true);
-        int deepest = 0;
-        for (std::size_t r : activities()) {
-            deepest = std::max(deepest, depth[r]);
-            if (depth[r] > kOutlineDepthLimit) ranked.add({r, "outline_level", static_cast<double>(depth[r])}, depth[r]);
-        }
-        report(c, std::move(ranked));
-        c.denominator = static_cast<std::int64_t>(activities().size());
-        c.metric = deepest;
-        c.status = deepest <= kOutlineDepthLimit ? CheckStatus::Pass : CheckStatus::Fail;
+        report(c, std::move(scan.depth));
+        c.denominator = static_cast<std::int64_t>(scan.activities);
+        c.metric = scan.deepest;
+        c.status = scan.deepest <= kOutlineDepthLimit ? CheckStatus::Pass : CheckStatus::Fail;
         return c;
     }
 };
 
-QualityVerdict verdictOf(QualityReport const& report, QualityInput const& in)
+QualityVerdict verdictOf(QualityReport const& report, Scan const& scan)
 {
     QualityVerdict v;
-    if (in.s.activities.empty()) {
+    if (scan.activities == 0) {
         v.code = "no_activities";
         return v;
     }
@@ -813,7 +825,7 @@ QualityVerdict verdictOf(QualityReport const& report, QualityInput const& in)
             if (std::find(failed.begin(), failed.end(), k) != failed.end()) hit.push_back(k);
         return hit;
     };
-    if (in.s.open.size() >= 2 && in.s.linksIntoOpen.empty()) {
+    if (scan.open >= 2 && scan.linksIntoOpen == 0) {
         v.code = "not_linked";
     } else if (auto d = pick({"logic", "criticalPathTest", "danglingMilestones"}); !d.empty()) {
         v.code = "will_not_warn";
@@ -850,8 +862,7 @@ QualityReport checkScheduleQuality(Project const& project, QualityGaps gaps, Day
     gatherTasks(in, today);
     schedulePlan(in, today);
 
-    Checker const check{in};
-    std::vector<std::uint32_t> const& due = check.dueActivities();
+    Checker check(in);
     QualityReport report;
     report.checks.reserve(14);
     report.checks.push_back(check.logic());
@@ -859,15 +870,15 @@ QualityReport checkScheduleQuality(Project const& project, QualityGaps gaps, Day
     report.checks.push_back(check.lags());
     report.checks.push_back(check.relationshipTypes());
     report.checks.push_back(check.hardConstraints());
-    report.checks.push_back(check.floatCheck("highFloat", 5, true));
-    report.checks.push_back(check.floatCheck("negativeFloat", 0, false));
+    report.checks.push_back(check.floatCheck("highFloat", 5, check.scan.highFloat));
+    report.checks.push_back(check.floatCheck("negativeFloat", 0, check.scan.negativeFloat));
     report.checks.push_back(check.highDuration());
     report.checks.push_back(check.invalidDates());
     report.checks.push_back(check.resources());
-    report.checks.push_back(check.missedTasks(due));
+    report.checks.push_back(check.missedTasks());
     report.checks.push_back(check.criticalPathTest(in.engine));
     report.checks.push_back(check.cpli());
-    report.checks.push_back(check.bei(due));
+    report.checks.push_back(check.bei());
     for (std::size_t i = 0; i < report.checks.size(); ++i) report.checks[i].number = static_cast<int>(i + 1);
 
     report.structure = {check.danglingMilestones(), check.predecessorOverload(), check.milestoneShare(),
@@ -877,15 +888,15 @@ QualityReport checkScheduleQuality(Project const& project, QualityGaps gaps, Day
     report.statusDateSet = project.statusDate.day().has_value();
     if (in.scheduleAvailable && !in.schedule.tasks.empty()) report.projectFinish = in.schedule.projectFinish;
     report.calendarUsed = in.schedule.calendarUsed;
-    report.activityCount = static_cast<std::int64_t>(s.activities.size());
-    report.incompleteCount = static_cast<std::int64_t>(s.open.size());
+    report.activityCount = static_cast<std::int64_t>(check.scan.activities);
+    report.incompleteCount = static_cast<std::int64_t>(check.scan.open);
     report.relationshipCount = static_cast<std::int64_t>(in.relationships.size());
     for (auto const& c : report.checks) {
         if (c.status == CheckStatus::Pass) ++report.summary.passed;
         else if (c.status == CheckStatus::Fail) ++report.summary.failed;
         else ++report.summary.notAssessed;
     }
-    report.verdict = verdictOf(report, in);
+    report.verdict = verdictOf(report, check.scan);
     return report;
 }
 
