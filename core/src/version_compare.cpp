@@ -57,6 +57,7 @@ struct Side {
     // [namesStart[r], namesStart[r + 1]).
     std::vector<std::uint32_t> namesStart;
     std::vector<Text const*> names;
+    std::vector<std::size_t> hashes;
     // The date drivers, by leaf.
     EngineInput engine;
     bool aligned = true;  // the engine's tasks are the leaves, in order
@@ -151,13 +152,21 @@ struct Side {
         for (auto const& r : p.resources) resourceUids.push_back(r.uid.view());
         TextIndex const resources(std::move(resourceUids));
         pairs.clear();
-        for (auto const& a : p.assignments) {
-            std::int64_t const row = rowOf(a.taskUid);
+        // Each task's slot in the uid index is fetched a few assignments ahead.
+        constexpr std::size_t kAhead = 8;
+        List<Assignment> const& assignments = p.assignments;
+        hashes.resize(assignments.size());
+        for (std::size_t i = 0; i < assignments.size(); ++i) hashes[i] = hashText(assignments[i].taskUid.view());
+        for (std::size_t i = 0; i < assignments.size(); ++i) {
+            if (i + kAhead < assignments.size()) uids->prefetch(hashes[i + kAhead]);
+            Assignment const& a = assignments[i];
+            std::int64_t const row = uids->find(a.taskUid.view(), hashes[i]);
             std::int64_t const res = resources.find(a.resourceUid);
             if (row >= 0 && res >= 0)
                 pairs.emplace_back(static_cast<std::uint32_t>(row), &p.resources[static_cast<std::size_t>(res)].name);
         }
-        std::stable_sort(pairs.begin(), pairs.end(), [](auto const& x, auto const& y) { return x.first < y.first; });
+        auto const byRow = [](auto const& x, auto const& y) { return x.first < y.first; };
+        if (!std::is_sorted(pairs.begin(), pairs.end(), byRow)) std::stable_sort(pairs.begin(), pairs.end(), byRow);
         namesStart.assign(size() + 1, 0);
         names.clear();
         for (std::size_t i = 0; i < pairs.size();) {
@@ -899,21 +908,24 @@ ComparisonResult compareVersions(Project const& other, Project const& current, C
     result.notComparable = notComparableFields(options, skipped);
     Comparer const comparer{a, b, m, skipped, calendar.get(), {}, {}};
 
-    // Each leaf of this version and its match are read in row order; the
-    // match's record, wherever it lies, is fetched a few leaves ahead.
+    // Each leaf of this version and its match are read in row order; both
+    // records, wherever they lie, are fetched a few leaves ahead (their
+    // first three lines: the dates, the links and the name).
     constexpr std::size_t kAhead = 8;
+    auto fetch = [](ProjectTask const* record) {
+        auto const* p = reinterpret_cast<char const*>(record);
+        __builtin_prefetch(p);
+        __builtin_prefetch(p + 64);
+        __builtin_prefetch(p + 128);
+    };
     s.movedOrNew.assign(b.size(), 0);
     std::int64_t becameSummary = 0;
     std::vector<TaskFieldChange>& changes = s.changes;
     for (std::size_t i = 0; i < b.leaves.size(); ++i) {
         if (i + kAhead < b.leaves.size()) {
-            std::int32_t const ahead = m.bToA[b.leaves[i + kAhead]];
-            if (ahead >= 0) {
-                auto const* p = reinterpret_cast<char const*>(a.records[static_cast<std::size_t>(ahead)]);
-                __builtin_prefetch(p);
-                __builtin_prefetch(p + 64);
-                __builtin_prefetch(p + 128);
-            }
+            std::uint32_t const ahead = b.leaves[i + kAhead];
+            fetch(b.records[ahead]);
+            if (std::int32_t const match = m.bToA[ahead]; match >= 0) fetch(a.records[static_cast<std::size_t>(match)]);
         }
         std::size_t const rb = b.leaves[i];
         ProjectTask const& tb = b.task(rb);
