@@ -44,7 +44,8 @@ extern "C" int LLVMFuzzerTestOneInput(std::uint8_t const* data, std::size_t size
         // Straight to a snapshot: the bytes of the built plan's snapshot.
         std::memcpy(placed.get(), bytes.data(), size);
         std::string streamed;
-        vx::ProjectXmlRead const direct = vx::ProjectXmlReader().snapshotBytesInPlace(placed.get(), size, streamed);
+        vx::PlanSnapshotStream stream(streamed);
+        vx::ProjectXmlRead const direct = vx::ProjectXmlReader().snapshotBytesInPlace(placed.get(), size, stream);
         if (direct.spoiled != inPlace.spoiled || direct.error != inPlace.error || direct.project) std::abort();
         if (read.project) {
             std::string written;

@@ -140,6 +140,8 @@ public:
     explicit SnapshotReader(std::string_view in) : in_(in) {}
     bool failed() const { return failed_; }
     bool atEnd() const { return pos_ == in_.size(); }
+    void skip(std::size_t n) { pos_ = std::min(in_.size(), pos_ + n); }
+    void markDamaged() { fail(); }
 
     std::uint64_t unsignedNumber()
     {
@@ -178,15 +180,6 @@ public:
             return 0;
         }
         return static_cast<std::size_t>(n);
-    }
-    // The task count: 4 bytes, and never more items than bytes left.
-    std::size_t fixedCount()
-    {
-        if (in_.size() - pos_ < 4) return static_cast<std::size_t>(fail());
-        std::uint32_t n = 0;
-        for (int i = 0; i < 4; ++i) n |= std::uint32_t(static_cast<unsigned char>(in_[pos_++])) << (8 * i);
-        if (n > in_.size() - pos_) return static_cast<std::size_t>(fail());
-        return n;
     }
     unsigned char byte()
     {
@@ -335,13 +328,22 @@ std::uint8_t sourceFieldBits(SourceFields const& fields)
 }
 
 // Layout: the magic and version, the plan's own fields, the calendar, the
-// source fields, the task count (4 bytes, little-endian, so that a stream can
-// fill it in at the end), the tasks, the warnings.
+// source fields, each task after a byte 1, a byte 0, the warnings. A task is
+// never cut between two parts.
+void PlanSnapshotStream::onPart(PartHandler handler, void* context, std::size_t partSize)
+{
+    handler_ = handler;
+    context_ = context;
+    partSize_ = partSize;
+}
+
 void PlanSnapshotStream::begin(Project const& plan, std::size_t expectedTasks)
 {
+    start_ = out_.size();
     out_.append(magic);
-    // About 120 bytes a task: one allocation for most plans.
-    out_.reserve(out_.size() + 4096 + expectedTasks * 160);
+    // About 120 bytes a task: one allocation for most plans (or one part).
+    std::size_t const expected = 4096 + expectedTasks * 160;
+    out_.reserve(out_.size() + (handler_ ? std::min(expected, partSize_ + 65536) : expected));
     SnapshotWriter w(out_);
     w.unsignedNumber(formatVersion);
     Project& p = const_cast<Project&>(plan);  // the writer only reads
@@ -352,25 +354,26 @@ void PlanSnapshotStream::begin(Project const& plan, std::size_t expectedTasks)
     bool hasReadFields = p.readFields.has_value();
     w(hasReadFields);
     if (hasReadFields) w.unsignedNumber(sourceFieldBits(*p.readFields));
-    countAt_ = w.position();
-    for (int i = 0; i < 4; ++i) w.byte(0);
     pos_ = w.position();
-    count_ = 0;
 }
 
 void PlanSnapshotStream::task(ProjectTask const& task)
 {
     // The buffer past pos_ is room the writer grew, not yet cut to size.
     SnapshotWriter w(out_, pos_);
+    w.byte(1);
     w(const_cast<ProjectTask&>(task));
     pos_ = w.position();
-    ++count_;
+    if (handler_ && pos_ - start_ >= partSize_) {
+        handler_(context_, std::string_view(out_.data() + start_, pos_ - start_));
+        pos_ = start_;  // the next part reuses the same bytes
+    }
 }
 
 void PlanSnapshotStream::finish(List<Text> const& warnings)
 {
-    for (int i = 0; i < 4; ++i) out_[countAt_ + static_cast<std::size_t>(i)] = static_cast<char>(count_ >> (8 * i));
     SnapshotWriter w(out_, pos_);
+    w.byte(0);
     w(const_cast<List<Text>&>(warnings));
     w.finish();
 }
@@ -383,52 +386,97 @@ void writePlanSnapshot(Project const& project, std::string& out)
     stream.finish(project.warnings);
 }
 
-PlanSnapshotRead readPlanSnapshot(std::string_view bytes)
+struct PlanSnapshotAdoption::State {
+    bool started = false;
+    std::string error;  // the first fault met
+    Project plan;
+    std::vector<TaskRef> tasks;
+
+    // The plan's own fields at the start of the first part.
+    bool readHeader(SnapshotReader& r, std::string_view bytes)
+    {
+        started = true;
+        if (bytes.substr(0, magic.size()) != magic) {
+            error = "The plan snapshot is not one this core wrote.";
+            return false;
+        }
+        r.skip(magic.size());
+        if (r.unsignedNumber() != formatVersion) {
+            error = "The plan snapshot comes from another version of the core.";
+            return false;
+        }
+        planFields(r, plan);
+        bool hasCalendar = false;
+        r(hasCalendar);
+        if (hasCalendar) {
+            ProjectCalendar calendar;
+            r(calendar);
+            plan.calendar = std::make_shared<ProjectCalendar const>(std::move(calendar));
+        }
+        bool hasReadFields = false;
+        r(hasReadFields);
+        if (hasReadFields) {
+            std::uint64_t const bits = r.unsignedNumber();
+            SourceFields fields;
+            for (int f = 0; f < 8; ++f)
+                if (bits & (1u << f)) fields = fields.with(static_cast<SourceField>(f));
+            plan.readFields = fields;
+        }
+        return !r.failed();
+    }
+
+    // Reads a part; answers whether the end of the tasks was met.
+    bool read(std::string_view bytes, bool last)
+    {
+        if (!error.empty()) return false;
+        SnapshotReader r(bytes);
+        if (!started && !readHeader(r, bytes)) {
+            if (error.empty()) error = damaged;
+            return false;
+        }
+        while (!r.failed() && !(r.atEnd() && !last)) {
+            unsigned char const marker = r.byte();
+            if (marker == 0) break;
+            if (marker != 1) {
+                r.markDamaged();
+                break;
+            }
+            ProjectTask task;
+            r(task);
+            if (!r.failed()) tasks.push_back(makeTask(std::move(task)));
+        }
+        if (last) r(plan.warnings);
+        if (r.failed() || !r.atEnd()) error = damaged;
+        return last && error.empty();
+    }
+
+    static constexpr std::string_view damaged = "The plan snapshot is damaged.";
+};
+
+PlanSnapshotAdoption::PlanSnapshotAdoption() : state_(std::make_unique<State>()) {}
+PlanSnapshotAdoption::~PlanSnapshotAdoption() = default;
+
+bool PlanSnapshotAdoption::add(std::string_view part)
+{
+    state_->read(part, false);
+    return state_->error.empty();
+}
+
+PlanSnapshotRead PlanSnapshotAdoption::finish(std::string_view lastPart)
 {
     PlanSnapshotRead result;
-    if (bytes.substr(0, magic.size()) != magic) {
-        result.error = "The plan snapshot is not one this core wrote.";
+    if (!state_->read(lastPart, true)) {
+        result.error = state_->error;
         return result;
     }
-    SnapshotReader r(bytes.substr(magic.size()));
-    if (r.unsignedNumber() != formatVersion) {
-        result.error = "The plan snapshot comes from another version of the core.";
-        return result;
-    }
-    Project p;
-    planFields(r, p);
-    bool hasCalendar = false;
-    r(hasCalendar);
-    if (hasCalendar) {
-        ProjectCalendar calendar;
-        r(calendar);
-        p.calendar = std::make_shared<ProjectCalendar const>(std::move(calendar));
-    }
-    bool hasReadFields = false;
-    r(hasReadFields);
-    if (hasReadFields) {
-        std::uint64_t const bits = r.unsignedNumber();
-        SourceFields fields;
-        for (int f = 0; f < 8; ++f)
-            if (bits & (1u << f)) fields = fields.with(static_cast<SourceField>(f));
-        p.readFields = fields;
-    }
-    std::size_t const taskCount = r.fixedCount();
-    std::vector<TaskRef> tasks;
-    tasks.reserve(taskCount);
-    for (std::size_t i = 0; i < taskCount && !r.failed(); ++i) {
-        ProjectTask task;
-        r(task);
-        tasks.push_back(makeTask(std::move(task)));
-    }
-    r(p.warnings);
-    if (r.failed() || !r.atEnd()) {
-        result.error = "The plan snapshot is damaged.";
-        return result;
-    }
-    p.tasks = TaskList(std::move(tasks));
-    result.project = makeProject(std::move(p));
+    state_->plan.tasks = TaskList(std::move(state_->tasks));
+    result.project = makeProject(std::move(state_->plan));
     return result;
+}
+
+PlanSnapshotRead readPlanSnapshot(std::string_view bytes)
+{
+    return PlanSnapshotAdoption().finish(bytes);
 }
 
 }

@@ -11,6 +11,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -23,9 +24,18 @@ void writePlanSnapshot(Project const& project, std::string& out);
 // built first: the plan's own fields, then its tasks one by one while each is
 // fresh in the cache, then its warnings (known only once every task was read).
 // The bytes are those writePlanSnapshot writes for the finished plan.
+//
+// With a part handler, every time the bytes not yet handed on reach
+// `partSize` at the end of a task, they are handed on as a part (a view into
+// the output, valid for the call) and the output keeps only what follows:
+// the parse worker sends parts to the page while it reads on, and the page
+// adopts them meanwhile (PlanSnapshotAdoption).
 class PlanSnapshotStream {
 public:
+    using PartHandler = void (*)(void* context, std::string_view part);
+
     explicit PlanSnapshotStream(std::string& out) : out_(out) {}
+    void onPart(PartHandler handler, void* context, std::size_t partSize);
     // Everything but the tasks and the warnings (whatever `plan` holds of them).
     void begin(Project const& plan, std::size_t expectedTasks = 0);
     void task(ProjectTask const& task);
@@ -33,9 +43,11 @@ public:
 
 private:
     std::string& out_;
-    std::size_t pos_ = 0;      // where the next byte goes; out_ may run past it until finish()
-    std::size_t countAt_ = 0;  // where the task count goes
-    std::uint32_t count_ = 0;
+    std::size_t start_ = 0;  // where this snapshot's bytes not yet handed on begin
+    std::size_t pos_ = 0;    // where the next byte goes; out_ may run past it until finish()
+    PartHandler handler_ = nullptr;
+    void* context_ = nullptr;
+    std::size_t partSize_ = 0;
 };
 
 struct PlanSnapshotRead {
@@ -44,5 +56,24 @@ struct PlanSnapshotRead {
 };
 
 PlanSnapshotRead readPlanSnapshot(std::string_view bytes);
+
+// Adopts a snapshot that arrives in parts, as PlanSnapshotStream hands them
+// on: each part is read as it comes, and the last one finishes the plan.
+class PlanSnapshotAdoption {
+public:
+    PlanSnapshotAdoption();
+    ~PlanSnapshotAdoption();
+    PlanSnapshotAdoption(PlanSnapshotAdoption const&) = delete;
+    PlanSnapshotAdoption& operator=(PlanSnapshotAdoption const&) = delete;
+
+    // A part before the last; false once the bytes so far are not a snapshot
+    // of this build (finish then tells why).
+    bool add(std::string_view part);
+    PlanSnapshotRead finish(std::string_view lastPart);
+
+private:
+    struct State;
+    std::unique_ptr<State> state_;
+};
 
 }

@@ -891,14 +891,11 @@ ProjectXmlRead ProjectXmlReader::readBytesInPlace(char* bytes, std::size_t size,
     return result;
 }
 
-ProjectXmlRead ProjectXmlReader::snapshotBytesInPlace(char* bytes, std::size_t size, std::string& snapshot,
+ProjectXmlRead ProjectXmlReader::snapshotBytesInPlace(char* bytes, std::size_t size, PlanSnapshotStream& snapshot,
                                                       XmlNodeVisitor* visitor)
 {
     ProjectXmlRead result = parseInPlace(bytes, size, visitor);
-    if (!result.spoiled && result.error.empty()) {
-        PlanSnapshotStream stream(snapshot);
-        readProject(document_, &stream);
-    }
+    if (!result.spoiled && result.error.empty()) readProject(document_, &snapshot);
     return result;
 }
 

@@ -8,6 +8,7 @@
 // The same code runs natively, in the parse worker and in the page.
 
 #include "plan.h"
+#include "plan_snapshot.h"
 #include "xml_document.h"
 
 #include <cstddef>
@@ -37,10 +38,10 @@ public:
     // file; when the answer is `spoiled`, readBytes a copy for the reason.
     ProjectXmlRead readBytesInPlace(char* bytes, std::size_t size, XmlNodeVisitor* visitor = nullptr);
     // As readBytesInPlace, without building the plan: its snapshot
-    // (plan_snapshot.h) is appended to `snapshot` as the file is read. The
-    // answer's project stays null; a refusal is answered as readBytesInPlace
-    // answers it, and `snapshot` then holds nothing of worth.
-    ProjectXmlRead snapshotBytesInPlace(char* bytes, std::size_t size, std::string& snapshot,
+    // (plan_snapshot.h) goes to `snapshot` as the file is read. The answer's
+    // project stays null; a refusal is answered as readBytesInPlace answers
+    // it, and the stream then holds nothing of worth.
+    ProjectXmlRead snapshotBytesInPlace(char* bytes, std::size_t size, PlanSnapshotStream& snapshot,
                                         XmlNodeVisitor* visitor = nullptr);
 
 private:

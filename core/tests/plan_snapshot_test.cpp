@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 
 namespace vx {
@@ -64,6 +65,71 @@ TEST(PlanSnapshot, KeepsDatesOfEveryShape)
     EXPECT_TRUE(*back.project == p);
     for (std::size_t i = 0; i < shapes.size(); ++i) EXPECT_EQ(back.project->tasks[i].start.text(), shapes[i]);
     EXPECT_EQ(back.project->endDate.text(), "sometime");
+}
+
+struct Parts {
+    std::vector<std::string> parts;
+    static void take(void* self, std::string_view part) { static_cast<Parts*>(self)->parts.emplace_back(part); }
+};
+
+// A snapshot handed on in parts while it is written, and adopted part by
+// part, gives the plan back, whatever the size of the parts.
+TEST(PlanSnapshot, ArrivesInPartsWhileWritten)
+{
+    std::vector<ProjectRef> plans;
+    for (char const* fixture : {"calendars.xml", "fields_and_costs.xml", "notes.xml"}) {
+        plans.push_back(readProjectXml(testing_support::readFile(std::string(VENDRIX_FIXTURES_DIR) + "/" + fixture)).project);
+    }
+    for (auto const& entry : std::filesystem::directory_iterator(VENDRIX_SAMPLES_DIR))
+        plans.push_back(readProjectXmlBytes(testing_support::readFile(entry.path().string())).project);
+    plans.push_back(makeProject(Project{}));  // no tasks at all
+
+    for (auto const& plan : plans) {
+        ASSERT_NE(plan, nullptr);
+        std::string whole;
+        writePlanSnapshot(*plan, whole);
+        for (std::size_t partSize : {std::size_t(1), std::size_t(300), std::size_t(1) << 20}) {
+            Parts handed;
+            std::string out = "kept";
+            PlanSnapshotStream stream(out);
+            stream.onPart(&Parts::take, &handed, partSize);
+            stream.begin(*plan);
+            for (auto const& task : plan->tasks) stream.task(task);
+            stream.finish(plan->warnings);
+            ASSERT_EQ(out.substr(0, 4), "kept");
+            std::string joined;
+            for (auto const& part : handed.parts) joined += part;
+            EXPECT_EQ(joined + out.substr(4), whole) << plan->name.view() << " in parts of " << partSize;
+            if (partSize == 1) {
+                EXPECT_EQ(handed.parts.size(), plan->tasks.size());
+            }
+
+            PlanSnapshotAdoption adoption;
+            for (auto const& part : handed.parts) EXPECT_TRUE(adoption.add(part));
+            PlanSnapshotRead back = adoption.finish(std::string_view(out).substr(4));
+            ASSERT_EQ(back.error, "");
+            EXPECT_TRUE(*back.project == *plan) << plan->name.view();
+        }
+    }
+
+    // A damaged part spoils the adoption, and finishing tells so.
+    ProjectRef const& several = *std::find_if(plans.begin(), plans.end(), [](ProjectRef const& p) { return p->tasks.size() >= 2; });
+    Parts handed;
+    std::string out;
+    PlanSnapshotStream stream(out);
+    stream.onPart(&Parts::take, &handed, 1);
+    stream.begin(*several);
+    for (auto const& task : several->tasks) stream.task(task);
+    stream.finish(several->warnings);
+    ASSERT_GE(handed.parts.size(), 2u);
+    PlanSnapshotAdoption adoption;
+    EXPECT_TRUE(adoption.add(handed.parts[0]));
+    EXPECT_FALSE(adoption.add("\x07"));
+    EXPECT_FALSE(adoption.add(handed.parts[1]));
+    EXPECT_EQ(adoption.finish(out).error, "The plan snapshot is damaged.");
+    PlanSnapshotAdoption foreign;
+    EXPECT_FALSE(foreign.add("<Project>"));
+    EXPECT_EQ(foreign.finish("").error, "The plan snapshot is not one this core wrote.");
 }
 
 TEST(PlanSnapshot, RefusesForeignAndDamagedBytes)

@@ -546,7 +546,8 @@ TEST(ReadProjectXml, InPlaceReadsAsACopyDoes)
         // Straight to a snapshot: the bytes the built plan's snapshot has.
         std::string again = file + std::string(xmlReadPadding, '\0');
         std::string snapshot;
-        ProjectXmlRead const streamed = inPlace.snapshotBytesInPlace(again.data(), file.size(), snapshot);
+        PlanSnapshotStream stream(snapshot);
+        ProjectXmlRead const streamed = inPlace.snapshotBytesInPlace(again.data(), file.size(), stream);
         EXPECT_EQ(streamed.project, nullptr);
         EXPECT_EQ(streamed.error, copy.error);
         if (copy.project) {
@@ -567,7 +568,8 @@ TEST(ReadProjectXml, InPlaceReadsAsACopyDoes)
         EXPECT_NE(readProjectXmlBytes(malformed).error, "");
         std::string again = malformed + std::string(xmlReadPadding, '\0');
         std::string snapshot;
-        EXPECT_TRUE(inPlace.snapshotBytesInPlace(again.data(), malformed.size(), snapshot).spoiled) << malformed;
+        PlanSnapshotStream stream(snapshot);
+        EXPECT_TRUE(inPlace.snapshotBytesInPlace(again.data(), malformed.size(), stream).spoiled) << malformed;
     }
 }
 

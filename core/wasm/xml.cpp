@@ -14,6 +14,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
+#include <unordered_map>
 #include <vector>
 
 namespace {
@@ -42,6 +44,18 @@ Reading& reading()
     return r;
 }
 
+// In the page, the snapshots being adopted part by part.
+struct Adoptions {
+    std::unordered_map<std::uint32_t, std::unique_ptr<PlanSnapshotAdoption>> running;
+    std::uint32_t next = 1;
+};
+
+Adoptions& adoptions()
+{
+    static Adoptions a;
+    return a;
+}
+
 std::string joinLines(std::vector<std::string> const& names)
 {
     std::string out;
@@ -63,6 +77,16 @@ std::vector<std::string> splitLines(std::string_view text)
     }
     return out;
 }
+
+// Parts of a snapshot cross to the page while the worker reads on, so that
+// the page adopts the plan meanwhile: a few dozen kilobytes of tasks each,
+// a few hundred tasks.
+constexpr std::size_t snapshotPartSize = 128 * 1024;
+
+// Hands a part of a snapshot to the worker's script, which sends it on.
+EM_JS(void, vx_hand_snapshot_part, (char const* bytes, std::uint32_t size), {
+    if (Module["onSnapshotPart"]) Module["onSnapshotPart"](bytes, size);
+});
 
 // Whether the page placed the bytes in the room vx_xml_input made: they are
 // then read where they lie, which spoils them.
@@ -125,14 +149,19 @@ EMSCRIPTEN_KEEPALIVE Handle vx_xml_read(char const* bytes, std::uint32_t size)
 
 // In the parse worker: the bytes of a file to the snapshot of its plan and
 // the inventory of its element names (answerSnapshot). Bytes read in place
-// go straight to the snapshot, without the plan being built in the worker.
+// go straight to the snapshot, without the plan being built in the worker,
+// and the snapshot's parts go to the page as they are written (the module's
+// onSnapshotPart); the answer then holds the snapshot's last part.
 EMSCRIPTEN_KEEPALIVE char const* vx_xml_read_snapshot(char const* bytes, std::uint32_t size)
 {
     Reading& r = reading();
     ElementInventory inventory;
     std::string out(4, '\0');
     if (placed(bytes, size)) {
-        ProjectXmlRead read = r.reader.snapshotBytesInPlace(r.input.data(), size, out, &inventory);
+        PlanSnapshotStream stream(out);
+        stream.onPart([](void*, std::string_view part) { vx_hand_snapshot_part(part.data(), static_cast<std::uint32_t>(part.size())); },
+                      nullptr, snapshotPartSize);
+        ProjectXmlRead read = r.reader.snapshotBytesInPlace(r.input.data(), size, stream, &inventory);
         r.inputSpoiled = read.spoiled;
         if (read.spoiled || !read.error.empty()) {
             refuse(std::move(read.error));
@@ -164,6 +193,44 @@ EMSCRIPTEN_KEEPALIVE Handle vx_plan_adopt_snapshot(char const* bytes, std::uint3
     PlanSnapshotRead read = readPlanSnapshot(input(bytes, size));
     if (!read.project) return refuse(std::move(read.error));
     return hold(ProjectRef(read.project));
+}
+
+// In the page: adopting a snapshot whose parts arrive while the worker reads
+// on. Answers the number of the adoption for the calls below.
+EMSCRIPTEN_KEEPALIVE std::uint32_t vx_plan_adoption_start()
+{
+    Adoptions& a = adoptions();
+    std::uint32_t const id = a.next++;
+    a.running.emplace(id, std::make_unique<PlanSnapshotAdoption>());
+    return id;
+}
+
+// A part before the last; 0 (with the reason) when the adoption is unknown
+// or the bytes are damaged.
+EMSCRIPTEN_KEEPALIVE int vx_plan_adoption_add(std::uint32_t id, char const* bytes, std::uint32_t size)
+{
+    auto const found = adoptions().running.find(id);
+    if (found == adoptions().running.end()) return static_cast<int>(refuse("The plan snapshot is damaged."));
+    if (found->second->add(input(bytes, size))) return 1;
+    return static_cast<int>(refuse("The plan snapshot is damaged."));
+}
+
+// The last part: the plan, held by the page; the adoption ends either way.
+EMSCRIPTEN_KEEPALIVE Handle vx_plan_adoption_finish(std::uint32_t id, char const* bytes, std::uint32_t size)
+{
+    auto const found = adoptions().running.find(id);
+    if (found == adoptions().running.end()) return refuse("The plan snapshot is damaged.");
+    std::unique_ptr<PlanSnapshotAdoption> const adoption = std::move(found->second);
+    adoptions().running.erase(found);
+    PlanSnapshotRead read = adoption->finish(input(bytes, size));
+    if (!read.project) return refuse(std::move(read.error));
+    return hold(ProjectRef(read.project));
+}
+
+// Ends an adoption that will not finish (its parse failed).
+EMSCRIPTEN_KEEPALIVE void vx_plan_adoption_cancel(std::uint32_t id)
+{
+    adoptions().running.erase(id);
 }
 
 // The Project XML text of a plan, as UTF-8.

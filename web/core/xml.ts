@@ -12,6 +12,12 @@ declare module './bridge' {
     _vx_xml_input_spoiled(): number;
     _vx_xml_drop_read(): void;
     _vx_plan_adopt_snapshot(bytes: number, size: number): number;
+    _vx_plan_adoption_start(): number;
+    _vx_plan_adoption_add(adoption: number, bytes: number, size: number): number;
+    _vx_plan_adoption_finish(adoption: number, bytes: number, size: number): number;
+    _vx_plan_adoption_cancel(adoption: number): void;
+    /** Set by the parse worker while it reads: each part of the snapshot as it is written. */
+    onSnapshotPart?: ((address: number, size: number) => void) | undefined;
     _vx_xml_write(plan: number): number;
     _vx_xml_element_names(text: number, size: number): number;
     _vx_xml_read_element_names(): number;
@@ -59,13 +65,23 @@ export function readProjectXml(core: ScheduleCore, bytes: Uint8Array, scope: Han
 
 /**
  * In the parse worker: reads the bytes of a file into a snapshot of its plan
- * (a fresh buffer, ready to transfer) and its element inventory.
+ * (a fresh buffer, ready to transfer) and its element inventory. With
+ * `onPart`, the snapshot's parts are handed on while the file is read (fresh
+ * buffers too), and the answer holds only its last part.
  */
 export function readProjectXmlSnapshot(
   core: ScheduleCore,
   bytes: Uint8Array,
+  onPart?: (part: ArrayBuffer) => void,
 ): { snapshot: ArrayBuffer; sourceElements: string[] } {
-  const address = readPlaced(core, bytes, (at, size) => core.module._vx_xml_read_snapshot(at, size));
+  const m = core.module;
+  if (onPart) m.onSnapshotPart = (at, size) => onPart(m.HEAPU8.slice(at, at + size).buffer as ArrayBuffer);
+  let address: number;
+  try {
+    address = readPlaced(core, bytes, (at, size) => m._vx_xml_read_snapshot(at, size));
+  } finally {
+    m.onSnapshotPart = undefined;
+  }
   if (address === 0) throw new ReadRefused(core.errorText());
   const result = core.resultView(address);
   const snapshotSize = new DataView(result.buffer, result.byteOffset, 4).getUint32(0, true);
@@ -87,6 +103,35 @@ export function adoptPlanSnapshot(core: ScheduleCore, snapshot: ArrayBuffer, sco
   const id = core.withBytes(new Uint8Array(snapshot), (address, size) => core.module._vx_plan_adopt_snapshot(address, size));
   if (id === 0) throw new ReadRefused(core.errorText());
   return core.adopt(id, scope, planHandle(core));
+}
+
+/** In the page: a snapshot adopted part by part while the parse worker reads on. */
+export interface PlanAdoption {
+  /** A part before the last; throws ReadRefused when it is damaged. */
+  add(part: ArrayBuffer): void;
+  /** The last part: the plan, held in `scope`. */
+  finish(last: ArrayBuffer, scope: HandleScope): PlanHandle;
+  /** Gives up an adoption that will not finish. */
+  cancel(): void;
+}
+
+export function startPlanAdoption(core: ScheduleCore): PlanAdoption {
+  const m = core.module;
+  const id = m._vx_plan_adoption_start();
+  return {
+    add(part) {
+      const ok = core.withBytes(new Uint8Array(part), (address, size) => m._vx_plan_adoption_add(id, address, size));
+      if (ok === 0) throw new ReadRefused(core.errorText());
+    },
+    finish(last, scope) {
+      const plan = core.withBytes(new Uint8Array(last), (address, size) => m._vx_plan_adoption_finish(id, address, size));
+      if (plan === 0) throw new ReadRefused(core.errorText());
+      return core.adopt(plan, scope, planHandle(core));
+    },
+    cancel() {
+      m._vx_plan_adoption_cancel(id);
+    },
+  };
 }
 
 /** The Project XML text of a plan, as the UTF-8 bytes a save writes. */

@@ -1,6 +1,6 @@
 // The parse worker with the real WebAssembly reader in headless Chromium:
-// transferred buffers, every sample file, parses in flight, refusals, and a
-// trap of the module.
+// transferred buffers, every sample file, a plan sent in parts, parses in
+// flight, refusals, and a trap of the module.
 import { readdirSync } from 'node:fs';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { openHarness, SAMPLES_DIR, type HarnessPage } from '../core/testing/harnessPage';
@@ -45,6 +45,66 @@ describe('the parse worker in a browser', () => {
     }
     expect(results.out.find((r) => r.name.startsWith('Yolean'))?.tasks).toBe(100);
     expect(results.held).toBe(0);
+  });
+
+  it('sends a large plan in parts while it reads, and the page adopts the plan it reads itself', async () => {
+    const result = await h.page.evaluate(async () => {
+      const { loadCore, createProjectXmlParser, readProjectXml } = window.harness;
+      const core = await loadCore();
+      let parts = 0;
+      const parser = createProjectXmlParser({
+        createWorker: () => {
+          const worker = new Worker('/parseWorker.js', { type: 'module' });
+          // Counts the parts on their way to the parser.
+          return {
+            postMessage: (message: unknown, transfer: Transferable[]) => worker.postMessage(message, transfer),
+            terminate: () => worker.terminate(),
+            set onmessage(handler: ((event: MessageEvent) => void) | null) {
+              worker.onmessage = handler && ((event: MessageEvent) => ('part' in event.data && parts++, handler(event)));
+            },
+            get onmessage() {
+              return worker.onmessage;
+            },
+            set onerror(handler: ((event: ErrorEvent) => void) | null) {
+              worker.onerror = handler;
+            },
+            get onerror() {
+              return worker.onerror;
+            },
+            set onmessageerror(handler: ((event: MessageEvent) => void) | null) {
+              worker.onmessageerror = handler;
+            },
+            get onmessageerror() {
+              return worker.onmessageerror;
+            },
+          } as never;
+        },
+      });
+      let xml = '<Project><Name>Large</Name><Tasks>';
+      for (let i = 1; i <= 6000; i += 1) {
+        const day = String(1 + (i % 28)).padStart(2, '0');
+        xml += `<Task><UID>${i}</UID><ID>${i}</ID><Name>Task number ${i} of the large plan</Name>`;
+        xml += `<Start>2024-02-${day}T08:00:00</Start><Finish>2024-02-${day}T17:00:00</Finish><Duration>PT8H0M0S</Duration>`;
+        if (i > 1) xml += `<PredecessorLink><PredecessorUID>${i - 1}</PredecessorUID><Type>1</Type></PredecessorLink>`;
+        xml += '</Task>';
+      }
+      xml += '</Tasks></Project>';
+      const bytes = new TextEncoder().encode(xml);
+      const scope = core.openScope();
+      const parsed = await parser.parse(bytes, scope);
+      const inPage = readProjectXml(core, bytes, scope);
+      const out = {
+        parts,
+        tasks: parsed.plan.taskCount(),
+        samePlan: JSON.stringify(parsed.plan.toProject()) === JSON.stringify(inPage.plan.toProject()),
+        sameElements: JSON.stringify(parsed.sourceElements) === JSON.stringify(inPage.sourceElements),
+      };
+      scope.close();
+      parser.dispose();
+      return { ...out, held: core.heldCount() };
+    });
+    expect(result).toEqual({ parts: expect.any(Number), tasks: 6000, samePlan: true, sameElements: true, held: 0 });
+    expect(result.parts).toBeGreaterThanOrEqual(2);
   });
 
   it('settles parses in flight, each with its own plan, and parses text as well as bytes', async () => {

@@ -1,5 +1,6 @@
 // The parse worker: reads Project XML with the core's reader in its own copy
-// of the WebAssembly module and answers each request with the plan's snapshot.
+// of the WebAssembly module and answers each request with the plan's snapshot
+// (its parts sent while the file is read, the last part with the reply).
 // Requests are handled one at a time, in arrival order.
 //
 // A failure of the module itself (a trap, or a module that cannot load) is a
@@ -8,7 +9,7 @@
 // fresh worker for the next one. A module that trapped is never used again.
 import { loadCore } from '../core/bridge';
 import { dropReadPlan, ReadRefused, readProjectXmlSnapshot } from '../core/xml';
-import type { ParseReply, ParseRequest } from './protocol';
+import type { ParsePart, ParseRequest, ParseResult } from './protocol';
 
 declare const self: DedicatedWorkerGlobalScope;
 
@@ -37,9 +38,12 @@ async function handle(request: ParseRequest): Promise<void> {
     failWorker(error);
     return;
   }
-  let reply: ParseReply;
+  let reply: ParseResult;
   try {
-    const { snapshot, sourceElements } = readProjectXmlSnapshot(core, new Uint8Array(request.bytes));
+    // The snapshot's parts go to the page while the file is read, so that the
+    // page adopts them meanwhile.
+    const sendPart = (part: ArrayBuffer) => self.postMessage({ id: request.id, part } satisfies ParsePart, [part]);
+    const { snapshot, sourceElements } = readProjectXmlSnapshot(core, new Uint8Array(request.bytes), sendPart);
     reply = { id: request.id, ok: true, snapshot, sourceElements };
   } catch (error) {
     if (!(error instanceof ReadRefused)) {

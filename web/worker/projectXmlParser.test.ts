@@ -114,6 +114,62 @@ describe('createProjectXmlParser', () => {
     expect(() => running.reply({ id: 1, ok: true, snapshot: snapshot(1), sourceElements: [] })).not.toThrow();
   });
 
+  it('adopts the parts of a snapshot as they come, in order, and finishes with the reply', async () => {
+    const calls: string[] = [];
+    const adopting: ParserCore = {
+      ...core,
+      startAdoption: () => ({
+        add: (part) => void calls.push(`add ${new Uint8Array(part)[0]}`),
+        finish: (last) => {
+          calls.push(`finish ${new Uint8Array(last)[0]}`);
+          return { id: 42 } as unknown as PlanHandle;
+        },
+        cancel: () => void calls.push('cancel'),
+      }),
+    };
+    FakeWorker.started = [];
+    const parser = createProjectXmlParser({ core: async () => adopting, createWorker: () => new FakeWorker() });
+    const worker = () => FakeWorker.started[FakeWorker.started.length - 1]!;
+    const first = parser.parse('a', scope);
+    const second = parser.parse('b', scope);
+    const third = parser.parse('c', scope);
+    worker().reply({ id: 1, part: snapshot(1) });
+    worker().reply({ id: 1, part: snapshot(2) });
+    worker().reply({ id: 1, ok: true, snapshot: snapshot(3), sourceElements: ['Project'] });
+    await expect(first).resolves.toEqual({ plan: { id: 42 }, sourceElements: ['Project'] });
+    expect(calls).toEqual(['add 1', 'add 2', 'finish 3']);
+
+    // A refused file and a failed worker give up what was adopted so far.
+    calls.length = 0;
+    worker().reply({ id: 2, part: snapshot(4) });
+    worker().reply({ id: 2, ok: false, message: 'Its elements are nested more than 100 deep.' });
+    await expect(second).rejects.toMatchObject({ name: 'ParseError' });
+    worker().reply({ id: 3, part: snapshot(5) });
+    worker().fail();
+    await expect(third).rejects.toMatchObject({ message: 'The parser stopped unexpectedly.' });
+    await new Promise((resolve) => setTimeout(resolve, 0));
+    expect(calls).toEqual(['add 4', 'cancel', 'add 5', 'cancel']);
+    parser.dispose();
+  });
+
+  it('keeps the parts for the end when the core adopts only whole snapshots', async () => {
+    const adopted: number[][] = [];
+    const wholeOnly: ParserCore = {
+      ...core,
+      adopt: (whole, at) => (adopted.push([...new Uint8Array(whole)]), core.adopt(whole, at)),
+    };
+    FakeWorker.started = [];
+    const parser = createProjectXmlParser({ core: async () => wholeOnly, createWorker: () => new FakeWorker() });
+    const parse = parser.parse('a', scope);
+    const worker = FakeWorker.started[0]!;
+    worker.reply({ id: 1, part: new Uint8Array([7, 1]).buffer });
+    worker.reply({ id: 1, part: new Uint8Array([2]).buffer });
+    worker.reply({ id: 1, ok: true, snapshot: new Uint8Array([3]).buffer, sourceElements: [] });
+    await expect(parse).resolves.toMatchObject({ plan: { id: 7 } });
+    expect(adopted).toEqual([[7, 1, 2, 3]]);
+    parser.dispose();
+  });
+
   it('reads in the page when no worker can start', async () => {
     const parser = createProjectXmlParser({ core: async () => core, createWorker: null });
     await expect(parser.parse('<Project/>', scope)).resolves.toMatchObject({ plan: { id: 99 } });

@@ -4,9 +4,9 @@
 // by id, so several parses may be in flight and settle in any order.
 import { loadCore, type HandleScope, type ScheduleCore } from '../core/bridge';
 import type { PlanHandle } from '../core/plan';
-import { adoptPlanSnapshot, readProjectXml, ReadRefused, type ReadPlan } from '../core/xml';
+import { adoptPlanSnapshot, readProjectXml, ReadRefused, startPlanAdoption, type PlanAdoption, type ReadPlan } from '../core/xml';
 import { messageOf, ParseError } from './parseError';
-import type { ParseReply, ParseRequest } from './protocol';
+import type { ParseReply, ParseRequest, ParseResult } from './protocol';
 
 declare const __PARSE_WORKER_URL__: string;
 
@@ -42,13 +42,38 @@ export interface ParserCore {
   adopt(snapshot: ArrayBuffer, scope: HandleScope): PlanHandle;
   /** Reads a file in the page itself (no worker). */
   read(bytes: Uint8Array, scope: HandleScope): ReadPlan;
+  /**
+   * Adopts a snapshot part by part as the worker sends its parts. Without
+   * it, the parts are kept and the whole snapshot is adopted at the end.
+   */
+  startAdoption?(): PlanAdoption;
 }
 
 function pageCore(): Promise<ParserCore> {
   return loadCore().then((core: ScheduleCore) => ({
     adopt: (snapshot, scope) => adoptPlanSnapshot(core, snapshot, scope),
     read: (bytes, scope) => readProjectXml(core, bytes, scope),
+    startAdoption: () => startPlanAdoption(core),
   }));
+}
+
+/** A core without part-by-part adoption: the parts wait for the last one. */
+function keptParts(core: ParserCore): PlanAdoption {
+  const parts: Uint8Array[] = [];
+  return {
+    add: (part) => void parts.push(new Uint8Array(part)),
+    finish(last, scope) {
+      const all = [...parts, new Uint8Array(last)];
+      const whole = new Uint8Array(all.reduce((n, p) => n + p.length, 0));
+      let at = 0;
+      for (const p of all) {
+        whole.set(p, at);
+        at += p.length;
+      }
+      return core.adopt(whole.buffer, scope);
+    },
+    cancel: () => void (parts.length = 0),
+  };
 }
 
 export interface ParserOptions {
@@ -62,6 +87,16 @@ interface Pending {
   resolve(parsed: ParsedPlan): void;
   reject(error: ParseError): void;
   scope: HandleScope;
+  /** The adoption of the snapshot's parts so far, once the first part came. */
+  adoption?: Promise<PlanAdoption>;
+}
+
+/** Gives up the adoption of a parse that will not finish. */
+function cancelAdoption(waiting: Pending): void {
+  waiting.adoption?.then(
+    (adoption) => adoption.cancel(),
+    () => {},
+  );
 }
 
 function defaultWorkerFactory(): (() => ParseWorker) | null {
@@ -91,7 +126,10 @@ export function createProjectXmlParser(options: ParserOptions = {}): ProjectXmlP
   function failAll(message: string): void {
     const waiting = [...pending.values()];
     pending.clear();
-    for (const p of waiting) p.reject(new ParseError(message));
+    for (const p of waiting) {
+      cancelAdoption(p);
+      p.reject(new ParseError(message));
+    }
   }
 
   function stopWorker(): void {
@@ -99,15 +137,33 @@ export function createProjectXmlParser(options: ParserOptions = {}): ProjectXmlP
     worker = null;
   }
 
-  async function settle(reply: ParseReply, waiting: Pending): Promise<void> {
+  // A part of the snapshot, adopted at once while the worker reads on. The
+  // parts of one parse are chained, so they are adopted in order and before
+  // the last one.
+  function takePart(part: ArrayBuffer, waiting: Pending): void {
+    const started =
+      waiting.adoption ?? core().then((c) => (c.startAdoption ? c.startAdoption() : keptParts(c)));
+    waiting.adoption = started.then((adoption) => {
+      adoption.add(part);
+      return adoption;
+    });
+    // A damaged part is told when the parse settles.
+    waiting.adoption.catch(() => {});
+  }
+
+  async function settle(reply: ParseResult, waiting: Pending): Promise<void> {
     if (!reply.ok) {
+      cancelAdoption(waiting);
       waiting.reject(new ParseError(reply.message));
       return;
     }
     try {
-      const plan = (await core()).adopt(reply.snapshot, waiting.scope);
+      const plan = waiting.adoption
+        ? (await waiting.adoption).finish(reply.snapshot, waiting.scope)
+        : (await core()).adopt(reply.snapshot, waiting.scope);
       waiting.resolve({ plan, sourceElements: reply.sourceElements });
     } catch (error) {
+      cancelAdoption(waiting);
       waiting.reject(new ParseError(messageOf(error)));
     }
   }
@@ -118,6 +174,10 @@ export function createProjectXmlParser(options: ParserOptions = {}): ProjectXmlP
       const reply = event.data;
       const waiting = pending.get(reply.id);
       if (!waiting) return;
+      if ('part' in reply) {
+        takePart(reply.part, waiting);
+        return;
+      }
       pending.delete(reply.id);
       void settle(reply, waiting);
     };
