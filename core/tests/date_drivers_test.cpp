@@ -4,6 +4,7 @@
 #include "date_drivers.h"
 
 #include "analyses_support.h"
+#include "support/plan_generator.h"
 
 #include <gtest/gtest.h>
 
@@ -402,6 +403,124 @@ TEST(DateDrivers, PathRolesAroundATask)
     EXPECT_EQ(roles("X"), (Roles{{"C", "successor"}}));
     EXPECT_EQ(roles("Y"), (Roles{{"Z", "predecessor"}}));
     EXPECT_TRUE(taskPathRoles(drivers, "nobody").empty());
+}
+
+// A uid on more than one row: a drive is found by the first leaf that has it,
+// and a summary that shares it with a later leaf has none.
+TEST(DateDrivers, RepeatedUidsFindTheFirstLeaf)
+{
+    PlanRows rows;
+    rows.add("S", "2024-03-04", "2024-03-05");
+    rows.add("S1", "2024-03-04", "2024-03-05", 2).estimatedHours = 16;
+    rows.add("A", "2024-03-04", "2024-03-04").estimatedHours = 8;
+    rows.add("A2", "2024-03-06", "2024-03-06").estimatedHours = 8;
+    rows.add("T", "2024-03-06", "2024-03-06").estimatedHours = 8;
+    rows["A2"].uid = "A";
+    rows.link("S1", "T");
+    Project plan = rows.build();
+    {
+        // The last row takes the summary's uid as well.
+        TaskList::Editor editor(plan.tasks);
+        ProjectTask t = plan.tasks[4];
+        t.uid = "S";
+        editor.set(4, makeTask(std::move(t)));
+        plan.tasks = editor.finish();
+    }
+    DateDrivers const drivers = analyzeDateDrivers(plan);
+    ASSERT_EQ(drivers.drives.size(), 4u);
+    struct Case {
+        char const* uid;
+        std::int64_t position;
+    };
+    for (Case const c : {Case{"S1", 0}, Case{"A", 1}, Case{"S", 3}, Case{"T", -1}, Case{"nobody", -1}}) {
+        EXPECT_EQ(drivers.positionOf(c.uid), c.position) << c.uid;
+        DateDrive const* drive = drivers.driveOf(c.uid);
+        EXPECT_EQ(drive ? drive - drivers.drives.data() : -1, c.position) << c.uid;
+    }
+    EXPECT_EQ(drivers.drives[2].uid, "A");
+    EXPECT_EQ(drivers.drives[1].reason, DriveReason::projectStart);
+    EXPECT_EQ(drivers.drives[2].reason, DriveReason::ownDate);
+    ASSERT_EQ(drivers.successorsOfTask("S1").size(), 1u);
+    EXPECT_EQ(drivers.successorsOfTask("S1")[0].uid, "S");
+    EXPECT_EQ(drivers.successorsOfTask("A").size(), 0u);
+}
+
+// A leaf with many links of its own and many through a summary: each link
+// still tells whether it was drawn straight or through the summary.
+TEST(DateDrivers, ManyLinksDrawnStraightAndThroughASummary)
+{
+    PlanRows rows;
+    rows.add("S", "2024-03-04", "2024-03-04");
+    std::vector<std::string> inside, outside;
+    for (int i = 1; i <= 20; ++i) inside.push_back("S" + std::to_string(i));
+    for (int i = 1; i <= 20; ++i) outside.push_back("P" + std::to_string(i));
+    for (auto const& uid : inside) rows.add(uid.c_str(), "2024-03-04", "2024-03-04", 2).estimatedHours = 8;
+    for (auto const& uid : outside) rows.add(uid.c_str(), "2024-03-04", "2024-03-04").estimatedHours = 8;
+    rows.add("T", "2024-03-05", "2024-03-05").estimatedHours = 8;
+    for (auto const& uid : outside) rows.link(uid.c_str(), "T");
+    rows.link("S", "T");
+    DateDrivers const drivers = analyzeDateDrivers(rows.build());
+    auto const& links = drivers.driveOf("T")->predecessors;
+    ASSERT_EQ(links.size(), 40u);
+    std::size_t straight = 0, through = 0;
+    for (auto const& link : links) {
+        bool const fromInside = std::find(inside.begin(), inside.end(), link.uid.str()) != inside.end();
+        if (fromInside) {
+            ++through;
+            ASSERT_EQ(link.through.size(), 1u) << link.uid.view();
+            EXPECT_EQ(link.through[0], "S");
+        } else {
+            ++straight;
+            EXPECT_TRUE(link.through.empty()) << link.uid.view();
+        }
+        EXPECT_TRUE(link.driving) << link.uid.view();
+    }
+    EXPECT_EQ(straight, 20u);
+    EXPECT_EQ(through, 20u);
+}
+
+// Drives and explanations are values: they outlive the drivers they came
+// from, and copies compare equal to a fresh analysis.
+TEST(DateDrivers, DrivesOutliveTheirDrivers)
+{
+    PlanRows rows;
+    rows.add("A", "2024-03-04", "2024-03-05").estimatedHours = 16;
+    rows.add("T", "2024-03-06", "2024-03-06").estimatedHours = 8;
+    rows.link("A", "T");
+    Project const plan = rows.build();
+    DateDrive kept;
+    std::optional<TaskDateExplanation> explained;
+    {
+        DateDrivers const drivers = analyzeDateDrivers(plan);
+        kept = *drivers.driveOf("T");
+        explained = explainTaskDates(plan, drivers, "T");
+    }
+    ASSERT_EQ(kept.predecessors.size(), 1u);
+    EXPECT_EQ(kept.predecessors[0].uid, "A");
+    EXPECT_TRUE(kept.predecessors[0].driving);
+    ASSERT_TRUE(explained);
+    EXPECT_EQ(static_cast<DateDrive const&>(*explained), kept);
+    EXPECT_EQ(*analyzeDateDrivers(plan).driveOf("T"), kept);
+}
+
+// Large plans analysed in turn reuse working memory and the blocks of earlier
+// results: every answer is the same as on its own.
+TEST(DateDrivers, LargePlansInTurnGiveTheSameDrives)
+{
+    ProjectRef const first = testing::generatePlan({6000, 1});
+    ProjectRef const second = testing::generatePlan({9000, 2, 50, 5});
+    DateDrivers const alone = analyzeDateDrivers(*first);
+    auto const drives = alone.drives;
+    { DateDrivers const other = analyzeDateDrivers(*second); EXPECT_EQ(other.drives.size(), 9000u); }
+    DateDrivers const again = analyzeDateDrivers(*first);
+    ASSERT_EQ(again.drives.size(), drives.size());
+    EXPECT_TRUE(again.drives == drives);
+    for (std::size_t i = 0; i < drives.size(); i += 97) {
+        EXPECT_EQ(again.positionOf(drives[i].uid), static_cast<std::int64_t>(i));
+        auto const a = alone.successorsAt(i);
+        auto const b = again.successorsAt(i);
+        EXPECT_TRUE(std::equal(a.begin(), a.end(), b.begin(), b.end()));
+    }
 }
 
 TEST(DateDrivers, WorkingDaysApartMovesBothDaysToWorkingDays)

@@ -4,8 +4,11 @@
 
 #include "analyses_support.h"
 #include "calendar.h"
+#include "support/plan_generator.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 #include <functional>
 
@@ -359,6 +362,96 @@ TEST(QualityCheck, ResourcesKeepFiftyItemsButCountAll)
     EXPECT_EQ(c.items.front(), (QualityItem{"T2", "Task T2", "no_assignee", std::nullopt, std::nullopt}));
     EXPECT_EQ(c.items.back().taskId, "T52");
     EXPECT_EQ(c.metric, 98.3);
+}
+
+// A ranked check keeps the fifty highest, however many more it flags, ties
+// in plan order.
+TEST(QualityCheck, RankedChecksKeepTheirFiftyHighest)
+{
+    PlanRows rows = soundPlan(80);
+    struct Long {
+        std::string uid;
+        double days;
+    };
+    std::vector<Long> flagged;
+    for (int i = 1; i <= 80; ++i) {
+        std::string const uid = "T" + std::to_string(i);
+        rows[uid.c_str()].baselineFinish = DateText();
+        if (i % 8 == 0) continue;  // one day long
+        double const days = 45 + (i * 7) % 13;  // 45..57, many ties
+        rows[uid.c_str()].estimatedHours = days * 8;
+        flagged.push_back({uid, days});
+    }
+    std::stable_sort(flagged.begin(), flagged.end(), [](Long const& x, Long const& y) { return x.days > y.days; });
+    QualityCheck const c = checkOf(run(rows), "highDuration");
+    EXPECT_EQ(c.flagged, 70);
+    EXPECT_EQ(c.denominator, 80);
+    ASSERT_EQ(c.items.size(), 50u);
+    for (std::size_t i = 0; i < 50; ++i) {
+        EXPECT_EQ(c.items[i].taskId, flagged[i].uid) << i;
+        EXPECT_EQ(c.items[i].value, flagged[i].days) << i;
+    }
+}
+
+// Links name their predecessors however they lie: a later row, a summary, a
+// task the plan lacks, a uid two rows share.
+TEST(QualityCheck, LinksFindTheirPredecessorsWhereverTheyLie)
+{
+    PlanRows rows = soundPlan(4);
+    rows.add("P", "2024-03-11", "2024-03-12");
+    rows.add("P1", "2024-03-11", "2024-03-12", 2).estimatedHours = 16;
+    rows.add("Later", "2024-03-11", "2024-03-11").estimatedHours = 8;
+    rows.link("Later", "T2", LinkType::FS, 2);    // from a later row
+    rows.link("P", "T3", LinkType::FS, 1);        // from a summary
+    rows.link("Ghost", "T4", LinkType::FS, 3);    // from a task the plan lacks
+    rows.link("T1", "P1", LinkType::FF, -1);
+    QualityReport const r = run(rows);
+    QualityCheck const lags = checkOf(r, "lags");
+    ASSERT_EQ(lags.items.size(), 3u);
+    EXPECT_EQ(lags.items[0], (QualityItem{"T2", "Task T2", "lag", 2, "Task Later"}));
+    EXPECT_EQ(lags.items[1], (QualityItem{"T3", "Task T3", "lag", 1, "Task P"}));
+    EXPECT_EQ(lags.items[2], (QualityItem{"T4", "Task T4", "lag", 3, std::nullopt}));
+    QualityCheck const leads = checkOf(r, "leads");
+    ASSERT_EQ(leads.items.size(), 1u);
+    EXPECT_EQ(leads.items[0], (QualityItem{"P1", "Task P1", "lag", -1, "Task T1"}));
+    // "Later" has a successor now; the summary's link gives P1 none.
+    EXPECT_EQ(details(checkOf(r, "logic")), (Strings{"T4:no_successor", "P1:no_successor", "Later:no_predecessor"}));
+
+    // The same plan with a uid on two rows: a link to it finds the first,
+    // and the links to the old uid name no task.
+    rows["Later"].uid = "T1";
+    rows.link("T1", "T3", LinkType::FS, 4);
+    QualityCheck const lagsTwice = checkOf(run(rows), "lags");
+    ASSERT_EQ(lagsTwice.items.size(), 4u);
+    EXPECT_EQ(lagsTwice.items[0], (QualityItem{"T2", "Task T2", "lag", 2, std::nullopt}));
+    EXPECT_EQ(lagsTwice.items[2], (QualityItem{"T3", "Task T3", "lag", 4, "Task T1"}));
+}
+
+// Large plans checked in turn reuse working memory: every report is the same
+// as on its own.
+TEST(QualityCheck, LargePlansInTurnGiveTheSameReport)
+{
+    ProjectRef const first = testing::generatePlan({6000, 1});
+    ProjectRef const second = testing::generatePlan({9000, 2, 50, 5});
+    Day const today = D("2024-03-04");
+    auto summary = [](QualityReport const& r) {
+        Strings out;
+        for (auto const& c : r.checks) {
+            std::string line = c.key + " " + checkStatusName(c.status) + " " + c.reason + " " +
+                               std::to_string(c.metric.value_or(-1)) + " " + std::to_string(c.flagged) + "/" +
+                               std::to_string(c.denominator);
+            for (auto const& i : c.items) line += " " + i.taskId + ":" + i.detail + ":" + i.relatedTitle.value_or("");
+            out.push_back(line);
+        }
+        for (auto const& c : r.structure)
+            out.push_back(c.key + " " + checkStatusName(c.status) + " " + std::to_string(c.flagged));
+        out.push_back(r.verdict.code);
+        return out;
+    };
+    Strings const alone = summary(checkScheduleQuality(*first, {}, today));
+    Strings const other = summary(checkScheduleQuality(*second, {}, today));
+    EXPECT_NE(other, alone);
+    EXPECT_EQ(summary(checkScheduleQuality(*first, {}, today)), alone);
 }
 
 TEST(QualityCheck, MissedTasksAndBaselineExecution)

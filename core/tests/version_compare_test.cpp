@@ -3,6 +3,7 @@
 #include "version_compare.h"
 
 #include "analyses_support.h"
+#include "support/plan_generator.h"
 
 #include <gtest/gtest.h>
 
@@ -375,6 +376,91 @@ TEST(VersionCompare, LinksFollowTheCounterpartsOfTheirPredecessors)
         EXPECT_TRUE(links.removed.empty());
         EXPECT_EQ(links.lagChanged, (std::vector<LagChange>{{{"11", "Dig", LinkType::FS}, 0, 480}}));
     }
+}
+
+// Everything a comparison reports, as lines, to tell two comparisons apart.
+Strings reportLines(ComparisonResult const& r)
+{
+    Strings out;
+    for (auto const& t : r.tasks) {
+        std::string line = std::to_string(static_cast<int>(t.kind)) + " " + t.uid.str() + " " + t.aUid.str() + " " +
+                           t.name.str();
+        for (auto const& f : t.changes) line += std::string(" ") + fieldChangeName(f);
+        for (auto const& d : t.savedDatesDisagree) line += " " + std::string(1, d.version) + std::to_string(d.workingDays);
+        out.push_back(line);
+    }
+    std::string counts = "counts";
+    for (auto c : r.counts) counts += " " + std::to_string(c);
+    out.push_back(counts);
+    out.push_back("path " + std::to_string(r.finish.onDrivingPath.size()) + " joined " +
+                  std::to_string(r.criticalPath.joined.size()) + " left " + std::to_string(r.criticalPath.left.size()) +
+                  " matched " + std::to_string(r.matching.matched));
+    for (auto const& n : r.notes) out.push_back(n);
+    return out;
+}
+
+// A version made from the other by editing keeps its rows' uids in place and
+// is matched row by row; a copy of it that does not know so is matched by
+// looking each uid up. Both give the same comparison.
+TEST(VersionCompare, AnEditedVersionComparesLikeACopyOfIt)
+{
+    ProjectRef const base = testing::generatePlan({800, 3});
+    std::shared_ptr<TextIndex const> const index = base->tasks.uidIndex();  // made once, handed on by the editor
+    TaskList::Editor editor(base->tasks);
+    std::size_t changed = 0;
+    for (std::size_t row = 0; row < base->tasks.size(); row += 3) {
+        ProjectTask t = base->tasks[row];
+        if (row % 2) t.name = t.name.str() + " (revised)";
+        else t.estimatedHours = t.estimatedHours.value_or(0) + 8;
+        if (row % 5 == 0 && !t.predecessorLinks.empty()) t.predecessorLinks = {};
+        editor.set(row, makeTask(std::move(t)));
+        ++changed;
+    }
+    Project edited = *base;
+    edited.tasks = editor.finish();
+    ASSERT_EQ(edited.tasks.uidIndex(), index);
+    Project copy = edited;
+    copy.tasks = TaskList(edited.tasks.refs());
+    ASSERT_NE(copy.tasks.uidIndex(), index);
+    for (MatchMethod method : {MatchMethod::Uid, MatchMethod::OutlinePathAndName}) {
+        CompareOptions o;
+        o.match = method;
+        ComparisonResult const inPlace = compareVersions(*base, edited, o);
+        ComparisonResult const lookedUp = compareVersions(*base, copy, o);
+        EXPECT_GT(inPlace.tasks.size(), changed / 2) << matchMethodName(method);
+        EXPECT_EQ(reportLines(inPlace), reportLines(lookedUp)) << matchMethodName(method);
+        EXPECT_EQ(rowMatches(*base, edited, o), rowMatches(*base, copy, o)) << matchMethodName(method);
+    }
+}
+
+// A link to a task neither version has has no counterpart here: it reads as
+// removed and added, however alike the two links are.
+TEST(VersionCompare, ALinkToAMissingTaskIsNeverTheSame)
+{
+    PlanRows before = basePlan();
+    PlanRows now = basePlan();
+    before.link("Ghost", "C");
+    now.link("Ghost", "C");
+    ComparisonResult const r = compareVersions(before.build(), now.build());
+    ASSERT_EQ(r.tasks.size(), 1u);
+    EXPECT_EQ(r.tasks[0].uid, "C");
+    auto const& links = only<LinksChange>(r.tasks[0]);
+    EXPECT_EQ(links.removed, (std::vector<LinkKey>{{"Ghost", "", LinkType::FS}}));
+    EXPECT_EQ(links.added, (std::vector<LinkKey>{{"Ghost", "", LinkType::FS}}));
+    EXPECT_TRUE(links.lagChanged.empty());
+}
+
+// Large plans compared in turn reuse working memory: every comparison is the
+// same as on its own.
+TEST(VersionCompare, LargePlansInTurnGiveTheSameComparison)
+{
+    ProjectRef const a = testing::generatePlan({6000, 1});
+    ProjectRef const b = testing::generatePlan({6000, 2});
+    ProjectRef const c = testing::generatePlan({9000, 3, 50, 5});
+    Strings const alone = reportLines(compareVersions(*a, *b));
+    Strings const other = reportLines(compareVersions(*c, *a));
+    EXPECT_NE(other, alone);
+    EXPECT_EQ(reportLines(compareVersions(*a, *b)), alone);
 }
 
 TEST(VersionCompare, OutlineMatchingReportsRenamesByCaseOrSpacing)
