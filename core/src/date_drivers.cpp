@@ -21,9 +21,11 @@ namespace {
 // gathered once per leaf, however many of its links come through them.
 class LinkPathFinder {
 public:
+    // `records` are the plan's rows, `drawn` tells the rows that draw links;
     // `rowOf` gives the row a uid names: its leaf, else its summary, else -1.
-    LinkPathFinder(TaskList const& tasks, AnalysisOutline const& outline, std::function<std::int64_t(Text const&)> rowOf)
-        : tasks_(tasks), outline_(outline), rowOf_(std::move(rowOf))
+    LinkPathFinder(std::vector<ProjectTask const*> const& records, std::vector<char> const& drawn,
+                   AnalysisOutline const& outline, std::function<std::int64_t(Text const&)> rowOf)
+        : records_(records), drawn_(drawn), outline_(outline), rowOf_(std::move(rowOf))
     {
     }
 
@@ -32,7 +34,7 @@ public:
     std::vector<Text> through(std::size_t taskRow, Text const& predecessor, std::size_t predRow)
     {
         if (taskRow != leaf_) gather(taskRow);
-        for (Drawn const& d : drawn_) {
+        for (Drawn const& d : links_) {
             if (d.from < 0 || !outline_.leafUnder(static_cast<std::size_t>(d.from), predRow)) continue;
             std::vector<Text> path;
             if (!(*d.uid == predecessor)) path.push_back(*d.uid);
@@ -54,20 +56,22 @@ private:
     void gather(std::size_t taskRow)
     {
         leaf_ = taskRow;
-        drawn_.clear();
+        links_.clear();
         for (std::int64_t at = static_cast<std::int64_t>(taskRow); at >= 0; at = outline_.parent[static_cast<std::size_t>(at)]) {
             auto const row = static_cast<std::size_t>(at);
-            ProjectTask const& walk = tasks_[row];
+            if (!drawn_[row]) continue;  // most summaries draw no links: their records stay unread
+            ProjectTask const& walk = *records_[row];
             for (auto const& link : walk.predecessorLinks)
-                drawn_.push_back({rowOf_(link.predecessorUid), &link.predecessorUid, row, &walk.uid});
+                links_.push_back({rowOf_(link.predecessorUid), &link.predecessorUid, row, &walk.uid});
         }
     }
 
-    TaskList const& tasks_;
+    std::vector<ProjectTask const*> const& records_;
+    std::vector<char> const& drawn_;
     AnalysisOutline const& outline_;
     std::function<std::int64_t(Text const&)> rowOf_;
     std::size_t leaf_ = static_cast<std::size_t>(-1);
-    std::vector<Drawn> drawn_;
+    std::vector<Drawn> links_;
 };
 
 constexpr std::int64_t kUndated = std::numeric_limits<std::int64_t>::min();
@@ -163,6 +167,7 @@ struct Scratch {
     std::vector<char> driving;
     std::vector<char> direct;
     std::vector<std::uint32_t> pending;  // links a leaf does not draw itself
+    std::vector<char> drawsLinks;        // by row: its record has links
     std::vector<std::uint32_t> fill;
     std::vector<std::uint32_t> order;  // links in the order of their predecessors
     std::vector<std::size_t> stack;
@@ -628,8 +633,10 @@ DateDrivers analyzeDateDrivers(Project const& project)
         takeLeaf(next, static_cast<std::int64_t>(row), &record);
         ++next;
     };
+    s.drawsLinks.resize(rows.size());
     walkRecords(rows, s.records, 2, [&](std::size_t r, ProjectTask const& t) {
         outline.add(t.outlineLevel);
+        s.drawsLinks[r] = !t.predecessorLinks.empty();
         if (r > 0 && outline.leaf[r - 1]) leafAt(r - 1);
     });
     outline.finish();
@@ -695,7 +702,7 @@ DateDrivers analyzeDateDrivers(Project const& project)
         std::int64_t const row = s.leafRow[links[k].to];
         std::int64_t const predRow = s.leafRow[links[k].from];
         if (row < 0 || predRow < 0) continue;
-        if (!paths) paths.emplace(rows, outline, rowOf);
+        if (!paths) paths.emplace(s.records, s.drawsLinks, outline, rowOf);
         // The block is shared already, but nothing reads it before this returns.
         driveLinks[k].through =
             paths->through(static_cast<std::size_t>(row), input.ids[links[k].from], static_cast<std::size_t>(predRow));
