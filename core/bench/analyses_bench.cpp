@@ -1,7 +1,9 @@
 // Speed of the analyses on generated plans (tests/support/plan_generator.h):
 // date drivers, the quality check, and a comparison of two versions of which
-// half the leaves changed. Each runs warm (repeated on the same plan) and the
-// "Cold" variants run once in a fresh process, on memory never touched before.
+// half the leaves changed (the changed version made from the plan by editing,
+// and a copy of it in a list of its own). Each runs warm (repeated on the same
+// plan) and the "Cold" variants run once in a fresh process, on memory never
+// touched before.
 
 #include "date_drivers.h"
 #include "quality_check.h"
@@ -56,6 +58,20 @@ ProjectRef const& changedVersionOf(std::size_t leaves)
     return v;
 }
 
+// The same changed version in a task list of its own, which does not know
+// that its rows keep the uids of the plan's: every row is matched by looking
+// its uid up, as for a version read from another file.
+ProjectRef const& copiedVersionOf(std::size_t leaves)
+{
+    static std::map<std::size_t, ProjectRef> copies;
+    auto& c = copies[leaves];
+    if (c) return c;
+    Project p = *changedVersionOf(leaves);
+    p.tasks = TaskList(p.tasks.refs());
+    c = makeProject(std::move(p));
+    return c;
+}
+
 void BM_Drivers(benchmark::State& state)
 {
     ProjectRef const& plan = testing::sharedPlan(static_cast<std::size_t>(state.range(0)));
@@ -90,6 +106,18 @@ void BM_Compare(benchmark::State& state)
     state.counters["changed"] = static_cast<double>(changed);
 }
 BENCHMARK(BM_Compare)->Name("Analyses/Compare")->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+void BM_CompareCopy(benchmark::State& state)
+{
+    auto const leaves = static_cast<std::size_t>(state.range(0));
+    ProjectRef const& before = testing::sharedPlan(leaves);
+    ProjectRef const& after = copiedVersionOf(leaves);
+    for (auto _ : state) {
+        ComparisonResult r = compareVersions(*before, *after);
+        benchmark::DoNotOptimize(r.tasks.size());
+    }
+}
+BENCHMARK(BM_CompareCopy)->Name("Analyses/CompareCopy")->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 // One run each, first thing in the process (the script gives each its own).
 BENCHMARK(BM_Quality)->Name("Analyses/QualityCold")->Arg(10000)->Iterations(1)->Unit(benchmark::kMillisecond);
