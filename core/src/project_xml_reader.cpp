@@ -558,8 +558,9 @@ public:
             task.totalSlackMinutes = clampToInt64(roundHalf(slack / 10));
 
         if (!links_.empty()) {
-            std::vector<vx::PredecessorLink> links;
-            links.reserve(links_.size());
+            // Kept between tasks, so that most tasks allocate only their list.
+            std::vector<vx::PredecessorLink>& links = linkScratch_;
+            links.clear();
             using L = LinkFields;
             for (Node element2 : links_) {
                 Slots<L::Count> fields;
@@ -582,7 +583,8 @@ public:
             task.predecessorLinks = List<vx::PredecessorLink>(std::move(links));
         }
         if (!values_.empty()) {
-            std::vector<ExtendedValue> values;
+            std::vector<ExtendedValue>& values = valueScratch_;
+            values.clear();
             using V = ValueFields;
             for (Node element2 : values_) {
                 Slots<V::Count> fields;
@@ -623,6 +625,8 @@ private:
     std::vector<Node> baselines_;
     std::vector<Node> links_;
     std::vector<Node> values_;
+    std::vector<vx::PredecessorLink> linkScratch_;
+    std::vector<ExtendedValue> valueScratch_;
 };
 
 // ---- calendar -----------------------------------------------------------------
