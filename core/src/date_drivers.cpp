@@ -356,12 +356,13 @@ bool drivenFrom(DateDrivers const& drivers, std::size_t successor, std::size_t p
     return false;
 }
 
+#ifndef __EMSCRIPTEN__
 // The store of freed result blocks, by size class: four classes to each
 // doubling, so a block serves requests up to a fifth smaller than it.
 class ResultBlocks {
 public:
     static constexpr std::size_t kFrom = std::size_t(256) << 10;
-    static constexpr std::size_t kKept = std::size_t(96) << 20;  // bytes kept at most
+    static constexpr std::size_t kKept = std::size_t(64) << 20;  // bytes kept at most: two results of 100k tasks
 
     static std::size_t classOf(std::size_t bytes)
     {
@@ -425,10 +426,24 @@ ResultBlocks& resultBlocks()
     static ResultBlocks* blocks = new ResultBlocks();  // outlives every result, even at exit
     return *blocks;
 }
+#endif
 
 }  // namespace
 
 namespace detail {
+// In WebAssembly the heap never hands memory back, and a block it reuses
+// costs nothing to touch: there results take ordinary allocations, and no
+// memory is set aside for them.
+#ifdef __EMSCRIPTEN__
+void* takeResultBlock(std::size_t bytes)
+{
+    return ::operator new(bytes);
+}
+void giveResultBlock(void* block, std::size_t) noexcept
+{
+    ::operator delete(block);
+}
+#else
 void* takeResultBlock(std::size_t bytes)
 {
     if (bytes < ResultBlocks::kFrom) return ::operator new(bytes);
@@ -440,6 +455,7 @@ void giveResultBlock(void* block, std::size_t bytes) noexcept
     if (bytes < ResultBlocks::kFrom) ::operator delete(block);
     else resultBlocks().give(block, bytes);
 }
+#endif
 }  // namespace detail
 
 char const* driveReasonName(DriveReason r)
