@@ -9,7 +9,14 @@
 #include <functional>
 #include <limits>
 #include <mutex>
+#include <new>
 #include <unordered_set>
+
+#ifdef __linux__
+#    include <sys/mman.h>
+
+#    include <cstdlib>
+#endif
 
 namespace vx {
 namespace {
@@ -391,7 +398,7 @@ public:
                 return block;
             }
         }
-        return ::operator new(bytesOf(c));
+        return fresh(bytesOf(c));
     }
     void give(void* block, std::size_t bytes) noexcept
     {
@@ -407,7 +414,7 @@ public:
                 }
             }
         }
-        ::operator delete(block);
+        release(block, bytesOf(c));
     }
 
     ResultBlocks()
@@ -416,6 +423,35 @@ public:
     }
 
 private:
+    // Blocks of 2 MiB and more are aligned to 2 MiB and offered to the
+    // system for huge pages: a result of 100k tasks spans tens of megabytes,
+    // and with ordinary pages every one of them is a miss of the address
+    // translation (under a hypervisor a walk of two levels).
+    static constexpr std::size_t kHuge = std::size_t(2) << 20;
+    static void* fresh(std::size_t bytes)
+    {
+#ifdef __linux__
+        if (bytes >= kHuge) {
+            std::size_t const size = (bytes + kHuge - 1) / kHuge * kHuge;
+            void* block = std::aligned_alloc(kHuge, size);
+            if (!block) throw std::bad_alloc();
+            madvise(block, size, MADV_HUGEPAGE);  // only advice: ordinary pages work as well, slower
+            return block;
+        }
+#endif
+        return ::operator new(bytes);
+    }
+    static void release(void* block, std::size_t bytes) noexcept
+    {
+#ifdef __linux__
+        if (bytes >= kHuge) {
+            std::free(block);
+            return;
+        }
+#endif
+        ::operator delete(block);
+    }
+
     std::mutex mutex_;
     std::size_t kept_ = 0;
     std::array<std::vector<void*>, 64 * 5> free_;

@@ -83,10 +83,12 @@ struct QualityRelationship {
 struct Scratch {
     std::vector<ProjectTask const*> records;
     AnalysisOutline outline;
-    std::vector<QualityRow> rows;
+    // The large tables on the blocks results use (huge pages where the
+    // system has them).
+    ResultVector<QualityRow> rows;
     std::vector<int> depth;  // by row: 1 plus its ancestors
-    std::vector<QualityRelationship> relationships;
-    std::vector<std::string_view> linkUids;  // by relationship, while they are looked up
+    ResultVector<QualityRelationship> relationships;
+    ResultVector<std::string_view> linkUids;  // by relationship, while they are looked up
     std::vector<std::uint32_t> unresolved;   // relationships still to look up
     std::vector<std::size_t> hashes;
     std::vector<std::int64_t> engineRow;  // plan row of each engine task
@@ -109,8 +111,8 @@ struct QualityInput {
     CalendarRef calendar;
     Scratch& s;
     AnalysisOutline const& outline;
-    std::vector<QualityRow> const& rows;
-    std::vector<QualityRelationship> const& relationships;
+    ResultVector<QualityRow> const& rows;
+    ResultVector<QualityRelationship> const& relationships;
     EngineInput engine;
     ScheduleResult const& schedule;
     bool anyBaseline = false;
