@@ -285,6 +285,7 @@ std::optional<std::string> XmlDocument::parse(std::string_view text, XmlNodeVisi
 
     // pugixml parses in place; the buffer keeps its capacity between parses,
     // so a warm reader touches no fresh memory for the text.
+    buffer_.reserve(text.size() + xmlReadPadding);
     buffer_.assign(text);
     buffer_.append(xmlReadPadding, '\0');
     return parseBuffer(text, buffer_.data(), visitor, false).error;
