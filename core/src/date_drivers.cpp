@@ -179,6 +179,7 @@ struct Scratch {
     std::vector<std::uint32_t> order;  // links in the order of their predecessors
     std::vector<std::size_t> stack;
     Offsets offsets;
+    EngineInput input;
 };
 
 Scratch& scratch()
@@ -611,12 +612,13 @@ DateDrivers analyzeDateDrivers(Project const& project)
 {
     DateDrivers out;
     out.calendar = engineCalendar(project);
-    EngineInput const input = buildEngineInput(project, out.calendar);
+    Scratch& s = scratch();
+    buildEngineInput(project, out.calendar, s.input);
+    EngineInput const& input = s.input;
     out.calendarName = input.calendarName;
     std::size_t const n = input.tasks.size();
     std::size_t const linkCount = input.links.size();
     auto const& links = input.links;
-    Scratch& s = scratch();
     LeafDriver driver(input, s);
     Offsets& offsets = driver.offsets();
     double const minutesPerDay = driver.minutesPerDay();

@@ -95,6 +95,7 @@ struct Scratch {
     std::vector<std::uint32_t> due;
     std::vector<std::uint32_t> danglingCandidates;
     std::vector<std::int64_t> distinct;
+    EngineInput engine;
     ScheduleResult schedule;
     ScheduleResult delayed;
 };
@@ -113,7 +114,7 @@ struct QualityInput {
     AnalysisOutline const& outline;
     ResultVector<QualityRow> const& rows;
     ResultVector<QualityRelationship> const& relationships;
-    EngineInput engine;
+    EngineInput& engine;
     ScheduleResult const& schedule;
     bool anyBaseline = false;
     std::optional<Day> projectEndDate;  // latest baseline finish: the target finish
@@ -123,7 +124,7 @@ struct QualityInput {
 
     QualityInput(Project const& p, QualityGaps g, Scratch& scratch)
         : project(p), calendar(engineCalendar(p)), s(scratch), outline(scratch.outline), rows(scratch.rows),
-          relationships(scratch.relationships), schedule(scratch.schedule), gaps(g)
+          relationships(scratch.relationships), engine(scratch.engine), schedule(scratch.schedule), gaps(g)
     {
     }
 
@@ -860,7 +861,7 @@ QualityReport checkScheduleQuality(Project const& project, QualityGaps gaps, Day
 {
     Scratch& s = scratch();
     QualityInput in(project, gaps, s);
-    in.engine = buildEngineInput(project, in.calendar);
+    buildEngineInput(project, in.calendar, in.engine);
     gatherTasks(in, today);
     schedulePlan(in, today);
 

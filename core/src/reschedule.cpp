@@ -411,6 +411,13 @@ EngineInput buildEngineInput(Project const& project, CalendarRef const& calendar
     return readPlan(project, calendar).input;
 }
 
+void buildEngineInput(Project const& project, CalendarRef const& calendar, EngineInput& into)
+{
+    // Built where the reschedule builds it, then exchanged: the caller takes
+    // the arrays just written, and the next build here reuses the caller's.
+    std::swap(into, readPlan(project, calendar).input);
+}
+
 double weightedPercentComplete(std::vector<ProjectTask const*> const& leaves)
 {
     Rollup r;

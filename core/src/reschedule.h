@@ -43,6 +43,10 @@ ScheduleInput buildScheduleInput(Project const& project, CalendarRef const& cale
 // The same in the engine's compact form (links resolved to leaf positions),
 // for callers that run the engine themselves without a list per task.
 EngineInput buildEngineInput(Project const& project, CalendarRef const& calendar);
+// The same into an input the caller keeps between calls: its arrays are
+// reused, so a large plan's input lands on memory already touched, and none
+// is copied.
+void buildEngineInput(Project const& project, CalendarRef const& calendar, EngineInput& into);
 
 // Reschedules after an edit: computed dates, critical flags, slack and
 // durations written back, summaries rolled up. `today` is the current UTC day,

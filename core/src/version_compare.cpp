@@ -95,7 +95,7 @@ struct Side {
         identity.resize(n);
         leafUids.reset();
         if (drivers) {
-            engine = buildEngineInput(p, engineCalendar(p));
+            buildEngineInput(p, engineCalendar(p), engine);
             leafFlags.assign(engine.tasks.size(), 0);
         }
         std::size_t next = 0;  // engine tasks matched to leaves so far

@@ -128,6 +128,19 @@ TEST(BuildScheduleInput, CompactFormSchedulesAlike)
     EXPECT_GT(links, 0u);
     Day today = *dayFromCivil(2024, 1, 8);
     EXPECT_EQ(computeEngineSchedule(compact, today).tasks, computeSchedule(listed, today).tasks);
+
+    // Built into a kept input, again and again, from plans of other sizes.
+    EngineInput kept;
+    for (std::size_t leaves : {300u, 800u, 50u}) {
+        ProjectRef other = leaves == 800 ? p : testing::generatePlan({leaves, 6});
+        CalendarRef otherCal = engineCalendar(*other);
+        buildEngineInput(*other, otherCal, kept);
+        EngineInput fresh = buildEngineInput(*other, otherCal);
+        ASSERT_EQ(kept.tasks.size(), fresh.tasks.size()) << leaves;
+        EXPECT_EQ(kept.ids, fresh.ids);
+        EXPECT_EQ(kept.links.size(), fresh.links.size());
+        EXPECT_EQ(computeEngineSchedule(kept, today).tasks, computeEngineSchedule(fresh, today).tasks);
+    }
 }
 
 TEST(BuildScheduleInput, ProgressPinsStartsAndNamesTheCalendar)
