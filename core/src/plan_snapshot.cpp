@@ -18,8 +18,12 @@ constexpr std::uint32_t formatVersion = 1;
 enum : unsigned char { kNoDate, kDayOnly, kDayAndTime, kDateAsText };
 
 // The time of day of a date-time, in seconds, when it is a real one.
-std::optional<int> secondsOfDay(DateText const& d)
+std::optional<int> secondsOfDay(DateText const& d, Day day)
 {
+    // Most dates of a plan start or end a working day: those are told by
+    // comparing values, without writing the time out.
+    for (int const usual : {8 * 3600, 17 * 3600, 0, 9 * 3600, 18 * 3600})
+        if (DateText::ofDayTime(day, usual) == d) return usual;
     std::optional<std::string> const clock = d.timeOfDay();
     if (!clock || clock->size() != 8) return std::nullopt;
     std::string_view const c = *clock;
@@ -81,7 +85,7 @@ public:
                 byte(kDayOnly);
                 return signedNumber(*day);
             }
-            if (auto const secs = secondsOfDay(d); secs && DateText::ofDayTime(*day, *secs) == d) {
+            if (auto const secs = secondsOfDay(d, *day); secs && DateText::ofDayTime(*day, *secs) == d) {
                 byte(kDayAndTime);
                 signedNumber(*day);
                 return unsignedNumber(static_cast<std::uint64_t>(*secs));

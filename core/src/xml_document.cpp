@@ -175,27 +175,6 @@ std::string positionText(std::string_view text, std::size_t offset)
     return "line " + std::to_string(line) + ", column " + std::to_string(column);
 }
 
-// Reads a NUL-terminated name a word at a time into its key; false when it is
-// longer than a key holds. The last word may run past the NUL: only for
-// names in a padded text.
-bool readNameKey(char const* name, XmlNameKey& key)
-{
-    for (std::size_t word = 0; word < 3; ++word) {
-        std::uint64_t w;
-        std::memcpy(&w, name + word * 8, 8);
-        std::uint64_t const zero = (w - 0x0101010101010101ull) & ~w & 0x8080808080808080ull;
-        if (zero) {
-            auto const bytes = static_cast<unsigned>(std::countr_zero(zero) / 8);
-            key.words[word] = bytes == 0 ? 0 : w & (~0ull >> (64 - 8 * bytes));
-            for (std::size_t rest = word + 1; rest < 3; ++rest) key.words[rest] = 0;
-            key.size = static_cast<std::uint32_t>(word * 8 + bytes);
-            return true;
-        }
-        key.words[word] = w;
-    }
-    return false;
-}
-
 // Element names met so far, so that the walk hands a visitor each name once.
 // Names longer than a key holds are always handed on.
 class SeenNames {
@@ -205,7 +184,7 @@ public:
     bool seenBefore(char const* name)
     {
         XmlNameKey key;
-        if (name < begin_ || name >= end_ || !readNameKey(name, key)) return false;
+        if (name < begin_ || name >= end_ || !XmlNameKey::readPadded(name, key)) return false;
         Slot* slot = find(key);
         if (slot->used) return true;
         *slot = {key, true};
@@ -575,10 +554,8 @@ std::string_view XmlDocument::text(pugi::xml_node element, std::string& scratch)
     return trimWhiteSpace(scratch);
 }
 
-bool XmlDocument::nameKey(pugi::xml_node element, XmlNameKey& key) const
+bool XmlDocument::nameKeyOfLoose(char const* name, XmlNameKey& key)
 {
-    char const* const name = element.name();
-    if (inText(name)) return readNameKey(name, key);
     std::size_t const size = std::strlen(name);
     if (size > XmlNameKey::maxSize) return false;
     key = XmlNameKey::of(std::string_view(name, size));

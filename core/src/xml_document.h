@@ -13,8 +13,10 @@
 
 #include <pugixml.hpp>
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -51,6 +53,27 @@ struct XmlNameKey {
         return folded * 0x9E3779B97F4A7C15ull;
     }
     static constexpr std::uint64_t rotate(std::uint64_t x, int by) { return (x << by) | (x >> (64 - by)); }
+
+    // Reads a NUL-terminated name a word at a time into `key`; false when it
+    // is longer than a key holds. The last word may run past the NUL: only
+    // for names in a text followed by readable padding.
+    static bool readPadded(char const* name, XmlNameKey& key)
+    {
+        for (std::size_t word = 0; word < 3; ++word) {
+            std::uint64_t w;
+            std::memcpy(&w, name + word * 8, 8);
+            std::uint64_t const zero = (w - 0x0101010101010101ull) & ~w & 0x8080808080808080ull;
+            if (zero) {
+                auto const bytes = static_cast<unsigned>(std::countr_zero(zero) / 8);
+                key.words[word] = bytes == 0 ? 0 : w & (~0ull >> (64 - 8 * bytes));
+                for (std::size_t rest = word + 1; rest < 3; ++rest) key.words[rest] = 0;
+                key.size = static_cast<std::uint32_t>(word * 8 + bytes);
+                return true;
+            }
+            key.words[word] = w;
+        }
+        return false;
+    }
     friend constexpr bool operator==(XmlNameKey const& a, XmlNameKey const& b)
     {
         return a.size == b.size && a.words[0] == b.words[0] && a.words[1] == b.words[1] && a.words[2] == b.words[2];
@@ -112,8 +135,13 @@ public:
 
     // The key of a parsed element's name; false when the name is longer than
     // a key holds. Reads the name a word at a time, which the padding after
-    // the parsed text allows.
-    bool nameKey(pugi::xml_node element, XmlNameKey& key) const;
+    // the parsed text allows. Inline: the reader asks it of every child.
+    bool nameKey(pugi::xml_node element, XmlNameKey& key) const
+    {
+        char const* const name = element.name();
+        if (inText(name)) return XmlNameKey::readPadded(name, key);
+        return nameKeyOfLoose(name, key);
+    }
 
 private:
     // Everything after the document type: parses `text` (which `writable`
@@ -128,6 +156,7 @@ private:
     // read a word at a time); names and values always do, but the empty
     // value of an element without text is the parser's own constant.
     bool inText(char const* s) const { return s >= textBegin_ && s < textEnd_; }
+    static bool nameKeyOfLoose(char const* name, XmlNameKey& key);
 
     pugi::xml_document document_;
     std::string buffer_;
