@@ -152,6 +152,29 @@ describe('createProjectXmlParser', () => {
     parser.dispose();
   });
 
+  it('rejects a parse whose part is damaged, and gives up its adoption', async () => {
+    const calls: string[] = [];
+    const adopting: ParserCore = {
+      ...core,
+      startAdoption: () => ({
+        add: () => {
+          throw new Error('The plan snapshot is damaged.');
+        },
+        finish: () => ({ id: 1 }) as unknown as PlanHandle,
+        cancel: () => void calls.push('cancel'),
+      }),
+    };
+    FakeWorker.started = [];
+    const parser = createProjectXmlParser({ core: async () => adopting, createWorker: () => new FakeWorker() });
+    const parse = parser.parse('a', scope);
+    FakeWorker.started[0]!.reply({ id: 1, part: snapshot(1) });
+    FakeWorker.started[0]!.reply({ id: 1, part: snapshot(2) });
+    FakeWorker.started[0]!.reply({ id: 1, ok: true, snapshot: snapshot(3), sourceElements: [] });
+    await expect(parse).rejects.toMatchObject({ name: 'ParseError', message: 'The plan snapshot is damaged.' });
+    expect(calls).toEqual(['cancel']);
+    parser.dispose();
+  });
+
   it('keeps the parts for the end when the core adopts only whole snapshots', async () => {
     const adopted: number[][] = [];
     const wholeOnly: ParserCore = {

@@ -144,7 +144,12 @@ export function createProjectXmlParser(options: ParserOptions = {}): ProjectXmlP
     const started =
       waiting.adoption ?? core().then((c) => (c.startAdoption ? c.startAdoption() : keptParts(c)));
     waiting.adoption = started.then((adoption) => {
-      adoption.add(part);
+      try {
+        adoption.add(part);
+      } catch (error) {
+        adoption.cancel();
+        throw error;
+      }
       return adoption;
     });
     // A damaged part is told when the parse settles.
