@@ -6,6 +6,8 @@ if(NOT EXISTS ${PUGIXML_SOURCE_DIR}/pugixml.cpp)
 endif()
 add_library(pugixml STATIC ${PUGIXML_SOURCE_DIR}/pugixml.cpp)
 target_include_directories(pugixml SYSTEM PUBLIC ${PUGIXML_SOURCE_DIR})
-# No exceptions cross the WebAssembly boundary; compact mode keeps the parse tree small.
+# No exceptions cross the WebAssembly boundary, and nothing uses XPath. Compact
+# mode (PUGIXML_COMPACT) would shrink the tree but parses and walks it about a
+# third slower in WebAssembly.
 target_compile_definitions(pugixml PUBLIC PUGIXML_NO_EXCEPTIONS PUGIXML_NO_XPATH)
 set_target_properties(pugixml PROPERTIES POSITION_INDEPENDENT_CODE ON)
