@@ -185,17 +185,31 @@ public:
     {
         XmlNameKey key;
         if (name < begin_ || name >= end_ || !XmlNameKey::readPadded(name, key)) return false;
+        // A file repeats the same run of names record after record: the name
+        // that followed the last one the time before is the likely one now.
+        if (last_ != none) {
+            std::uint32_t const guess = slots_[last_].next;
+            if (guess != none && slots_[guess].key == key) {
+                last_ = guess;
+                return true;
+            }
+        }
         Slot* slot = find(key);
+        auto const at = static_cast<std::uint32_t>(slot - slots_.data());
+        if (last_ != none) slots_[last_].next = at;
+        last_ = at;
         if (slot->used) return true;
-        *slot = {key, true};
+        *slot = {key, true, none};
         if (++count_ * 2 > slots_.size()) grow();
         return false;
     }
 
 private:
+    static constexpr std::uint32_t none = ~std::uint32_t(0);
     struct Slot {
         XmlNameKey key;
         bool used = false;
+        std::uint32_t next = none;  // the slot of the name seen after this one, last time
     };
 
     // The key's slot, or the empty slot where it belongs.
@@ -213,13 +227,15 @@ private:
         std::vector<Slot> old(slots_.size() * 2);
         old.swap(slots_);
         for (Slot const& slot : old)
-            if (slot.used) *find(slot.key) = slot;
+            if (slot.used) *find(slot.key) = {slot.key, true, none};
+        last_ = none;
     }
 
     char const* begin_;
     char const* end_;
     std::vector<Slot> slots_;  // a power of two, at most half full
     std::size_t count_ = 0;
+    std::uint32_t last_ = none;  // the slot of the name last seen
 };
 
 // Whether any element lies more than `limit` elements deep. A plain walk over
