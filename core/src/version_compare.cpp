@@ -837,26 +837,8 @@ char const* fieldChangeName(TaskFieldChange const& change)
 
 std::vector<ChangeCategory> changeCategoriesOf(TaskChange const& change)
 {
-    if (change.kind == TaskChangeKind::added) return {ChangeCategory::added};
-    if (change.kind == TaskChangeKind::removed) return {ChangeCategory::removed};
-    bool seen[kChangeCategoryCount] = {};
-    struct Categorizer {
-        ChangeCategory operator()(DateFieldChange const&) const { return ChangeCategory::datesMoved; }
-        ChangeCategory operator()(DurationChange const&) const { return ChangeCategory::durationChanged; }
-        ChangeCategory operator()(PercentCompleteChange const&) const { return ChangeCategory::progressChanged; }
-        ChangeCategory operator()(NameChange const&) const { return ChangeCategory::renamed; }
-        ChangeCategory operator()(OutlineChange const&) const { return ChangeCategory::movedInOutline; }
-        ChangeCategory operator()(ConstraintChange const&) const { return ChangeCategory::constraintChanged; }
-        ChangeCategory operator()(DeadlineChange const&) const { return ChangeCategory::constraintChanged; }
-        ChangeCategory operator()(FloatChange const&) const { return ChangeCategory::floatChanged; }
-        ChangeCategory operator()(CriticalChange const&) const { return ChangeCategory::criticalChanged; }
-        ChangeCategory operator()(LinksChange const&) const { return ChangeCategory::linksChanged; }
-        ChangeCategory operator()(AssignmentsChange const&) const { return ChangeCategory::assignmentsChanged; }
-    };
-    for (auto const& f : change.changes) seen[static_cast<std::size_t>(std::visit(Categorizer{}, f))] = true;
     std::vector<ChangeCategory> out;
-    for (std::size_t c = 0; c < kChangeCategoryCount; ++c)
-        if (seen[c]) out.push_back(static_cast<ChangeCategory>(c));
+    forEachCategory(change, [&](ChangeCategory c) { out.push_back(c); });
     return out;
 }
 
