@@ -5,18 +5,9 @@
 #include "reschedule.h"
 
 #include <algorithm>
-#include <array>
 #include <functional>
 #include <limits>
-#include <mutex>
-#include <new>
 #include <unordered_set>
-
-#ifdef __linux__
-#    include <sys/mman.h>
-
-#    include <cstdlib>
-#endif
 
 namespace vx {
 namespace {
@@ -364,136 +355,9 @@ bool drivenFrom(DateDrivers const& drivers, std::size_t successor, std::size_t p
     return false;
 }
 
-#ifndef __EMSCRIPTEN__
-// The store of freed result blocks, by size class: four classes to each
-// doubling, so a block serves requests up to a fifth smaller than it.
-class ResultBlocks {
-public:
-    static constexpr std::size_t kFrom = std::size_t(256) << 10;
-    static constexpr std::size_t kKept = std::size_t(64) << 20;  // bytes kept at most: two results of 100k tasks
-
-    static std::size_t classOf(std::size_t bytes)
-    {
-        int const top = 63 - __builtin_clzll(bytes);
-        std::size_t const base = std::size_t(1) << top;
-        std::size_t const quarter = base / 4;
-        std::size_t const step = (bytes - base + quarter - 1) / quarter;  // 0..4; 4 is the next doubling
-        return static_cast<std::size_t>(top) * 5 + (step == 4 ? 5 : step);
-    }
-    static std::size_t bytesOf(std::size_t sizeClass)
-    {
-        std::size_t const base = std::size_t(1) << (sizeClass / 5);
-        return base + base / 4 * (sizeClass % 5);  // classes k * 5 + 4 stay unused
-    }
-
-    void* take(std::size_t bytes)
-    {
-        std::size_t const c = classOf(bytes);
-        {
-            std::lock_guard<std::mutex> lock(mutex_);
-            auto& list = free_[c];
-            if (!list.empty()) {
-                void* block = list.back();
-                list.pop_back();
-                kept_ -= bytesOf(c);
-                return block;
-            }
-        }
-        return fresh(bytesOf(c));
-    }
-    void give(void* block, std::size_t bytes) noexcept
-    {
-        std::size_t const c = classOf(bytes);
-        {
-            std::lock_guard<std::mutex> lock(mutex_);
-            if (kept_ + bytesOf(c) <= kKept) {
-                auto& list = free_[c];
-                if (list.size() < list.capacity()) {
-                    list.push_back(block);
-                    kept_ += bytesOf(c);
-                    return;
-                }
-            }
-        }
-        release(block, bytesOf(c));
-    }
-
-    ResultBlocks()
-    {
-        for (auto& list : free_) list.reserve(8);
-    }
-
-private:
-    // Blocks of 2 MiB and more are aligned to 2 MiB and offered to the
-    // system for huge pages: a result of 100k tasks spans tens of megabytes,
-    // and with ordinary pages every one of them is a miss of the address
-    // translation (under a hypervisor a walk of two levels).
-    static constexpr std::size_t kHuge = std::size_t(2) << 20;
-    static void* fresh(std::size_t bytes)
-    {
-#ifdef __linux__
-        if (bytes >= kHuge) {
-            std::size_t const size = (bytes + kHuge - 1) / kHuge * kHuge;
-            void* block = std::aligned_alloc(kHuge, size);
-            if (!block) throw std::bad_alloc();
-            madvise(block, size, MADV_HUGEPAGE);  // only advice: ordinary pages work as well, slower
-            return block;
-        }
-#endif
-        return ::operator new(bytes);
-    }
-    static void release(void* block, std::size_t bytes) noexcept
-    {
-#ifdef __linux__
-        if (bytes >= kHuge) {
-            std::free(block);
-            return;
-        }
-#endif
-        ::operator delete(block);
-    }
-
-    std::mutex mutex_;
-    std::size_t kept_ = 0;
-    std::array<std::vector<void*>, 64 * 5> free_;
-};
-
-ResultBlocks& resultBlocks()
-{
-    static ResultBlocks* blocks = new ResultBlocks();  // outlives every result, even at exit
-    return *blocks;
-}
-#endif
 
 }  // namespace
 
-namespace detail {
-// In WebAssembly the heap never hands memory back, and a block it reuses
-// costs nothing to touch: there results take ordinary allocations, and no
-// memory is set aside for them.
-#ifdef __EMSCRIPTEN__
-void* takeResultBlock(std::size_t bytes)
-{
-    return ::operator new(bytes);
-}
-void giveResultBlock(void* block, std::size_t) noexcept
-{
-    ::operator delete(block);
-}
-#else
-void* takeResultBlock(std::size_t bytes)
-{
-    if (bytes < ResultBlocks::kFrom) return ::operator new(bytes);
-    return resultBlocks().take(bytes);
-}
-void giveResultBlock(void* block, std::size_t bytes) noexcept
-{
-    if (!block) return;
-    if (bytes < ResultBlocks::kFrom) ::operator delete(block);
-    else resultBlocks().give(block, bytes);
-}
-#endif
-}  // namespace detail
 
 char const* driveReasonName(DriveReason r)
 {
@@ -623,9 +487,9 @@ DateDrivers analyzeDateDrivers(Project const& project)
     Offsets& offsets = driver.offsets();
     double const minutesPerDay = driver.minutesPerDay();
 
-    auto block = std::make_shared<ResultVector<DriveLink>>();
-    ResultVector<DriveLink>& driveLinks = *block;
-    std::shared_ptr<ResultVector<DriveLink> const> const shared = block;
+    auto block = std::make_shared<ReusableVector<DriveLink>>();
+    ReusableVector<DriveLink>& driveLinks = *block;
+    std::shared_ptr<ReusableVector<DriveLink> const> const shared = block;
     driveLinks.reserve(linkCount);
     out.drives.reserve(n);
     out.predecessorStart_.assign(n + 1, 0);

@@ -9,6 +9,7 @@
 #include "calendar.h"
 #include "dates.h"
 #include "engine.h"
+#include "large_memory.h"
 #include "plan.h"
 
 #include <cstdint>
@@ -53,37 +54,6 @@ struct DriveLink {
     bool operator==(DriveLink const&) const = default;
 };
 
-namespace detail {
-// Blocks of 256 KiB and more come from, and go back to, a store of blocks
-// results freed before; smaller ones are ordinary allocations.
-void* takeResultBlock(std::size_t bytes);
-void giveResultBlock(void* block, std::size_t bytes) noexcept;
-}  // namespace detail
-
-// Memory for the large arrays of an analysis' result. A result for a plan of
-// 100k tasks holds tens of megabytes, and fresh pages cost far more to touch
-// than the work done in them; the next result reuses the blocks of the last
-// one instead, up to a bound.
-template <class T>
-struct ResultAllocator {
-    using value_type = T;
-    ResultAllocator() = default;
-    template <class U>
-    ResultAllocator(ResultAllocator<U> const&) noexcept
-    {
-    }
-    T* allocate(std::size_t n) { return static_cast<T*>(detail::takeResultBlock(n * sizeof(T))); }
-    void deallocate(T* p, std::size_t n) noexcept { detail::giveResultBlock(p, n * sizeof(T)); }
-    template <class U>
-    bool operator==(ResultAllocator<U> const&) const noexcept
-    {
-        return true;
-    }
-};
-
-template <class T>
-using ResultVector = std::vector<T, ResultAllocator<T>>;
-
 // A read-only run of values inside a block that many runs share: the drivers
 // of a plan keep the links of all their leaves in one block, so a plan of 100k
 // tasks makes one allocation for them, not one per task. Copies share the
@@ -96,14 +66,14 @@ public:
 
     SharedRun() = default;
     // `size` values of `block` from `first`.
-    SharedRun(std::shared_ptr<ResultVector<T> const> const& block, std::size_t first, std::size_t size)
+    SharedRun(std::shared_ptr<ReusableVector<T> const> const& block, std::size_t first, std::size_t size)
         : items_(size ? std::shared_ptr<T const>(block, block->data() + first) : nullptr), size_(size)
     {
     }
     // A run in a block of its own.
     explicit SharedRun(std::vector<T> const& items)
     {
-        *this = SharedRun(std::make_shared<ResultVector<T> const>(items.begin(), items.end()), 0, items.size());
+        *this = SharedRun(std::make_shared<ReusableVector<T> const>(items.begin(), items.end()), 0, items.size());
     }
 
     std::size_t size() const noexcept { return size_; }
@@ -140,7 +110,7 @@ class DateDrivers {
 public:
     CalendarRef calendar;
     std::string calendarName;
-    ResultVector<DateDrive> drives;  // one per leaf, in row order
+    ReusableVector<DateDrive> drives;  // one per leaf, in row order
 
     // The drive of a leaf; none for summaries and unknown uids.
     DateDrive const* driveOf(std::string_view uid) const;
@@ -162,17 +132,17 @@ private:
 
     // Successors grouped by predecessor position: those of drive p lie in
     // [successorStart_[p], successorStart_[p + 1]).
-    ResultVector<SuccessorLink> successors_;
-    ResultVector<std::int32_t> successorPositions_;
-    ResultVector<std::uint32_t> successorStart_;
-    ResultVector<std::int32_t> predecessorPositions_;  // flat, in drive and link order
-    ResultVector<std::uint32_t> predecessorStart_;
+    ReusableVector<SuccessorLink> successors_;
+    ReusableVector<std::int32_t> successorPositions_;
+    ReusableVector<std::uint32_t> successorStart_;
+    ReusableVector<std::int32_t> predecessorPositions_;  // flat, in drive and link order
+    ReusableVector<std::uint32_t> predecessorStart_;
     // Drives by uid: through the plan's own uid index and the drive of each
     // row when every uid names one row, else open addressing over drive
     // positions (+1; 0 is free).
     std::shared_ptr<TextIndex const> rowOfUid_;
-    ResultVector<std::int32_t> driveOfRow_;
-    ResultVector<std::int32_t> slots_;
+    ReusableVector<std::int32_t> driveOfRow_;
+    ReusableVector<std::int32_t> slots_;
 };
 
 DateDrivers analyzeDateDrivers(Project const& project);

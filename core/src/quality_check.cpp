@@ -85,10 +85,10 @@ struct Scratch {
     AnalysisOutline outline;
     // The large tables on the blocks results use (huge pages where the
     // system has them).
-    ResultVector<QualityRow> rows;
+    ReusableVector<QualityRow> rows;
     std::vector<int> depth;  // by row: 1 plus its ancestors
-    ResultVector<QualityRelationship> relationships;
-    ResultVector<std::string_view> linkUids;  // by relationship, while they are looked up
+    ReusableVector<QualityRelationship> relationships;
+    ReusableVector<std::string_view> linkUids;  // by relationship, while they are looked up
     std::vector<std::uint32_t> unresolved;   // relationships still to look up
     std::vector<std::size_t> hashes;
     std::vector<std::int64_t> engineRow;  // plan row of each engine task
@@ -112,8 +112,8 @@ struct QualityInput {
     CalendarRef calendar;
     Scratch& s;
     AnalysisOutline const& outline;
-    ResultVector<QualityRow> const& rows;
-    ResultVector<QualityRelationship> const& relationships;
+    ReusableVector<QualityRow> const& rows;
+    ReusableVector<QualityRelationship> const& relationships;
     EngineInput& engine;
     ScheduleResult const& schedule;
     bool anyBaseline = false;
