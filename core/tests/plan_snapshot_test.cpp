@@ -11,14 +11,20 @@
 namespace vx {
 namespace {
 
-TEST(PlanSnapshot, GivesBackEqualPlans)
+// Plans of our own fixtures and of every sample written by other programs.
+std::vector<ProjectRef> fixtureAndSamplePlans()
 {
     std::vector<ProjectRef> plans;
-    for (char const* fixture : {"calendars.xml", "fields_and_costs.xml", "notes.xml"}) {
+    for (char const* fixture : {"calendars.xml", "fields_and_costs.xml", "notes.xml"})
         plans.push_back(readProjectXml(testing_support::readFile(std::string(VENDRIX_FIXTURES_DIR) + "/" + fixture)).project);
-    }
     for (auto const& entry : std::filesystem::directory_iterator(VENDRIX_SAMPLES_DIR))
         plans.push_back(readProjectXmlBytes(testing_support::readFile(entry.path().string())).project);
+    return plans;
+}
+
+TEST(PlanSnapshot, GivesBackEqualPlans)
+{
+    std::vector<ProjectRef> plans = fixtureAndSamplePlans();
     Project converted;
     converted.readFields = SourceFields{SourceField::Deadlines, SourceField::ActivityIds};
     ProjectTask task;
@@ -76,12 +82,7 @@ struct Parts {
 // part, gives the plan back, whatever the size of the parts.
 TEST(PlanSnapshot, ArrivesInPartsWhileWritten)
 {
-    std::vector<ProjectRef> plans;
-    for (char const* fixture : {"calendars.xml", "fields_and_costs.xml", "notes.xml"}) {
-        plans.push_back(readProjectXml(testing_support::readFile(std::string(VENDRIX_FIXTURES_DIR) + "/" + fixture)).project);
-    }
-    for (auto const& entry : std::filesystem::directory_iterator(VENDRIX_SAMPLES_DIR))
-        plans.push_back(readProjectXmlBytes(testing_support::readFile(entry.path().string())).project);
+    std::vector<ProjectRef> plans = fixtureAndSamplePlans();
     plans.push_back(makeProject(Project{}));  // no tasks at all
 
     for (auto const& plan : plans) {
