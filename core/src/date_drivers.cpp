@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <functional>
 #include <limits>
+#include <mutex>
 #include <unordered_set>
 
 namespace vx {
@@ -136,11 +137,13 @@ private:
 
 // Where a leaf lies, as offsets: its start, and the day after its finish (its
 // start for a milestone), with its length. `start` is kUndated for a task
-// without a start.
+// without a start. `run` tells the call that worked it out, so the table
+// needs no clearing between calls.
 struct LeafSpan {
     std::int64_t start = kUndated;
     std::int64_t next = 0;
     std::int64_t duration = 0;
+    std::uint64_t run = 0;
 };
 
 // A leaf's drive; offsets, not days.
@@ -157,8 +160,11 @@ struct Scratch {
     std::vector<ProjectTask const*> records;
     AnalysisOutline outline;
     std::vector<std::int64_t> leafRow;  // by leaf: its row, -1 when unknown
-    std::vector<LeafSpan> spans;
-    std::vector<char> spanKnown;
+    // Read at random (a link's predecessor lies anywhere in the plan): on the
+    // large blocks, whose pages each cover 2 MiB, so the look-ups of a large
+    // plan do not each miss the address cache as well.
+    ReusableVector<LeafSpan> spans;
+    std::uint64_t run = 0;
     // The links of the leaf at hand: the start each allows (kUndated for
     // none), whether it drives, whether the leaf's own record draws it.
     std::vector<std::int64_t> allows;
@@ -166,8 +172,6 @@ struct Scratch {
     std::vector<char> direct;
     std::vector<std::uint32_t> pending;  // links a leaf does not draw itself
     std::vector<char> drawsLinks;        // by row: its record has links
-    std::vector<std::uint32_t> fill;
-    std::vector<std::uint32_t> order;  // links in the order of their predecessors
     std::vector<std::size_t> stack;
     Offsets offsets;
     EngineInput input;
@@ -197,8 +201,8 @@ public:
         minutesPerDay_ = static_cast<double>(minutesPerWorkingDay(calendar_));
         dated_ = input.projectStart.has_value();
         if (dated_) offsets_.reset(calendar_, nextWorkingDay(*input.projectStart, calendar_));
-        s.spans.resize(input.tasks.size());
-        s.spanKnown.assign(input.tasks.size(), 0);
+        if (s.spans.size() < input.tasks.size()) s.spans.resize(input.tasks.size());
+        run_ = ++s.run;
     }
 
     Offsets& offsets() { return offsets_; }
@@ -280,10 +284,10 @@ private:
     LeafSpan const& span(std::size_t j)
     {
         LeafSpan& out = s_.spans[j];
-        if (s_.spanKnown[j]) return out;
-        s_.spanKnown[j] = 1;
+        if (out.run == run_) return out;
         EngineTask const& t = input_.tasks[j];
         out = LeafSpan{};
+        out.run = run_;
         if (!t.startDate) return out;
         out.duration = durationDaysOf(t, calendar_).value_or(1);
         out.start = offsets_.of(*t.startDate);
@@ -297,6 +301,7 @@ private:
     EngineCalendar const* calendar_ = nullptr;
     double minutesPerDay_ = 480;
     bool dated_ = false;
+    std::uint64_t run_ = 0;
 };
 
 // Marks which links of a leaf ([first, last) of the input's) its own record
@@ -425,11 +430,47 @@ DateDrive const* DateDrivers::driveOf(std::string_view uid) const
     return at < 0 ? nullptr : &drives[static_cast<std::size_t>(at)];
 }
 
+// Successors of drive p lie in [start[p], start[p + 1]), in the order the
+// drives and their links are listed.
+struct DateDrivers::Successors {
+    std::once_flag once;
+    ReusableVector<SuccessorLink> links;
+    ReusableVector<std::int32_t> positions;
+    ReusableVector<std::uint32_t> start;
+};
+
+DateDrivers::Successors const* DateDrivers::successorTables() const
+{
+    if (!successors_) return nullptr;
+    Successors& t = *successors_;
+    std::call_once(t.once, [&] {
+        std::size_t const n = drives.size();
+        t.start.assign(n + 1, 0);
+        for (std::int32_t from : predecessorPositions_)
+            if (from >= 0) ++t.start[static_cast<std::size_t>(from) + 1];
+        for (std::size_t i = 0; i < n; ++i) t.start[i + 1] += t.start[i];
+        std::vector<std::uint32_t> fill(t.start.begin(), t.start.end() - 1);
+        t.links.resize(t.start[n]);
+        t.positions.resize(t.start[n]);
+        for (std::size_t i = 0; i < n; ++i) {
+            auto const positions = predecessorPositions(i);
+            auto const& links = drives[i].predecessors;
+            for (std::size_t k = 0; k < positions.size(); ++k) {
+                if (positions[k] < 0) continue;
+                std::uint32_t const slot = fill[static_cast<std::size_t>(positions[k])]++;
+                t.links[slot] = {drives[i].uid, links[k].type, links[k].lagDays};
+                t.positions[slot] = static_cast<std::int32_t>(i);
+            }
+        }
+    });
+    return &t;
+}
+
 std::span<SuccessorLink const> DateDrivers::successorsAt(std::size_t position) const
 {
-    if (position + 1 >= successorStart_.size()) return {};
-    return std::span<SuccessorLink const>(successors_).subspan(
-        successorStart_[position], successorStart_[position + 1] - successorStart_[position]);
+    Successors const* t = successorTables();
+    if (!t || position + 1 >= t->start.size()) return {};
+    return std::span<SuccessorLink const>(t->links).subspan(t->start[position], t->start[position + 1] - t->start[position]);
 }
 
 std::span<SuccessorLink const> DateDrivers::successorsOfTask(std::string_view uid) const
@@ -447,9 +488,9 @@ std::span<std::int32_t const> DateDrivers::predecessorPositions(std::size_t posi
 
 std::span<std::int32_t const> DateDrivers::successorPositions(std::size_t position) const
 {
-    if (position + 1 >= successorStart_.size()) return {};
-    return std::span<std::int32_t const>(successorPositions_)
-        .subspan(successorStart_[position], successorStart_[position + 1] - successorStart_[position]);
+    Successors const* t = successorTables();
+    if (!t || position + 1 >= t->start.size()) return {};
+    return std::span<std::int32_t const>(t->positions).subspan(t->start[position], t->start[position + 1] - t->start[position]);
 }
 
 std::optional<std::int64_t> knownDurationDays(ScheduleInputTask const& task, EngineCalendar const* calendar)
@@ -494,7 +535,6 @@ DateDrivers analyzeDateDrivers(Project const& project)
     out.drives.reserve(n);
     out.predecessorStart_.assign(n + 1, 0);
     out.predecessorPositions_.resize(linkCount);
-    out.successorStart_.assign(n + 1, 0);
     s.leafRow.assign(n, -1);
     s.pending.clear();
 
@@ -521,10 +561,9 @@ DateDrivers analyzeDateDrivers(Project const& project)
             EngineLink const& link = links[k];
             std::optional<Day> allows;
             if (s.allows[k - first] != kUndated) allows = offsets.dayAt(s.allows[k - first]);
-            driveLinks.push_back({input.ids[link.from], link.type, lagDaysOf(link, minutesPerDay), allows,
-                                  s.driving[k - first] != 0, {}});
+            driveLinks.push_back({input.ids[link.from], lagDaysOf(link, minutesPerDay), {}, allows, link.type,
+                                  s.driving[k - first] != 0});
             out.predecessorPositions_[k] = static_cast<std::int32_t>(link.from);
-            ++out.successorStart_[link.from + 1];
             if (!s.direct[k - first]) s.pending.push_back(k);
         }
         std::optional<Day> allowed;
@@ -580,20 +619,7 @@ DateDrivers analyzeDateDrivers(Project const& project)
         out.indexDrives();
     }
 
-    // Successors grouped by predecessor, each group in the order the leaves
-    // and their links are visited: the links are sorted into their groups as
-    // small numbers first, then each successor is written once, in order.
-    for (std::size_t i = 0; i < n; ++i) out.successorStart_[i + 1] += out.successorStart_[i];
-    s.fill.assign(out.successorStart_.begin(), out.successorStart_.end() - 1);
-    s.order.resize(linkCount);
-    for (std::size_t k = 0; k < linkCount; ++k) s.order[s.fill[links[k].from]++] = static_cast<std::uint32_t>(k);
-    out.successors_.reserve(linkCount);
-    out.successorPositions_.resize(linkCount);
-    for (std::size_t slot = 0; slot < linkCount; ++slot) {
-        EngineLink const& link = links[s.order[slot]];
-        out.successors_.push_back({input.ids[link.to], link.type, lagDaysOf(link, minutesPerDay)});
-        out.successorPositions_[slot] = static_cast<std::int32_t>(link.to);
-    }
+    out.successors_ = std::make_shared<DateDrivers::Successors>();
 
     // The summaries a link passes through, for the few links a leaf does not
     // draw itself. A uid names its leaf, else its summary.

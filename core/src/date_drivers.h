@@ -44,13 +44,15 @@ struct SuccessorLink {
     bool operator==(SuccessorLink const&) const = default;
 };
 
+// The small members last: a large plan's drives hold a link for every link of
+// the plan, and packed this way each takes one cache line.
 struct DriveLink {
     Text uid;  // the predecessor
-    LinkType type = LinkType::FS;
     std::int64_t lagDays = 0;          // whole working days
-    std::optional<Day> allowsStart;    // the start this link alone allows
-    bool driving = false;
     std::vector<Text> through;         // summaries the link was drawn from or to; empty when direct
+    std::optional<Day> allowsStart;    // the start this link alone allows
+    LinkType type = LinkType::FS;
+    bool driving = false;
     bool operator==(DriveLink const&) const = default;
 };
 
@@ -130,11 +132,12 @@ private:
     friend DateDrivers analyzeDateDrivers(Project const& project);
     void indexDrives();
 
-    // Successors grouped by predecessor position: those of drive p lie in
-    // [successorStart_[p], successorStart_[p + 1]).
-    ReusableVector<SuccessorLink> successors_;
-    ReusableVector<std::int32_t> successorPositions_;
-    ReusableVector<std::uint32_t> successorStart_;
+    // Successors grouped by predecessor position. Only the few tasks a user
+    // asks about need them, so they are worked out from the drives' links on
+    // the first question, not with the drives; copies share them.
+    struct Successors;
+    Successors const* successorTables() const;
+    std::shared_ptr<Successors> successors_;
     ReusableVector<std::int32_t> predecessorPositions_;  // flat, in drive and link order
     ReusableVector<std::uint32_t> predecessorStart_;
     // Drives by uid: through the plan's own uid index and the drive of each

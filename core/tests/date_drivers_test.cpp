@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <thread>
 
 namespace vx {
 namespace {
@@ -521,6 +522,69 @@ TEST(DateDrivers, LargePlansInTurnGiveTheSameDrives)
         auto const b = again.successorsAt(i);
         EXPECT_TRUE(std::equal(a.begin(), a.end(), b.begin(), b.end()));
     }
+}
+
+// Successors are the drives' links seen from the other end: every link of
+// every drive, once, under its predecessor, each group in drive order. Copies
+// made before the first question, and questions from several threads at
+// once, get the same answers.
+TEST(DateDrivers, SuccessorsMirrorTheDrivesLinks)
+{
+    ProjectRef const plan = testing::generatePlan({3000, 7});
+    DateDrivers const drivers = analyzeDateDrivers(*plan);
+    DateDrivers const copy = drivers;
+    std::size_t const n = drivers.drives.size();
+    ASSERT_EQ(n, 3000u);
+
+    // The expected groups, worked out from the predecessor side.
+    std::vector<std::vector<std::pair<std::int32_t, SuccessorLink>>> expected(n);
+    std::size_t links = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+        auto const positions = drivers.predecessorPositions(i);
+        auto const& predecessors = drivers.drives[i].predecessors;
+        ASSERT_EQ(positions.size(), predecessors.size());
+        for (std::size_t k = 0; k < positions.size(); ++k) {
+            ASSERT_GE(positions[k], 0);
+            auto const from = static_cast<std::size_t>(positions[k]);
+            EXPECT_EQ(drivers.drives[from].uid, predecessors[k].uid);
+            SuccessorLink const link{drivers.drives[i].uid, predecessors[k].type, predecessors[k].lagDays};
+            expected[from].push_back({static_cast<std::int32_t>(i), link});
+            ++links;
+        }
+    }
+    ASSERT_GT(links, n);
+
+    std::vector<std::vector<SuccessorLink>> fromThreads(2);
+    std::vector<std::thread> threads;
+    for (std::size_t t = 0; t < fromThreads.size(); ++t)
+        threads.emplace_back([&, t] {
+            DateDrivers const& asked = t == 0 ? drivers : copy;
+            for (std::size_t p = 0; p < n; ++p)
+                for (SuccessorLink const& l : asked.successorsAt(p)) fromThreads[t].push_back(l);
+        });
+    for (auto& t : threads) t.join();
+    EXPECT_EQ(fromThreads[0], fromThreads[1]);
+    EXPECT_EQ(fromThreads[0].size(), links);
+
+    for (std::size_t p = 0; p < n; ++p) {
+        auto const successors = drivers.successorsAt(p);
+        auto const positions = drivers.successorPositions(p);
+        ASSERT_EQ(successors.size(), expected[p].size()) << p;
+        ASSERT_EQ(positions.size(), expected[p].size()) << p;
+        for (std::size_t k = 0; k < successors.size(); ++k) {
+            EXPECT_EQ(positions[k], expected[p][k].first);
+            EXPECT_EQ(successors[k], expected[p][k].second);
+        }
+        EXPECT_EQ(copy.successorsAt(p).data(), successors.data());
+        EXPECT_EQ(drivers.successorsOfTask(drivers.drives[p].uid.view()).size(), successors.size());
+    }
+    EXPECT_TRUE(drivers.successorsAt(n).empty());
+    EXPECT_TRUE(drivers.successorPositions(n).empty());
+
+    DateDrivers const none;
+    EXPECT_TRUE(none.successorsAt(0).empty());
+    EXPECT_TRUE(none.successorPositions(0).empty());
+    EXPECT_TRUE(none.successorsOfTask("1").empty());
 }
 
 TEST(DateDrivers, WorkingDaysApartMovesBothDaysToWorkingDays)
