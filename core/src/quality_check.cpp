@@ -58,7 +58,6 @@ struct QualityRow {
         Milestone = 1,
         Assignee = 2,
         Predecessor = 4,  // some relationship names it as successor
-        Successor = 8,    // some relationship names it as predecessor
         Baseline = 16,    // a baseline start or finish is written
         ConstraintDate = 32,
     };
@@ -88,8 +87,12 @@ struct Scratch {
     ReusableVector<QualityRow> rows;
     std::vector<int> depth;  // by row: 1 plus its ancestors
     ReusableVector<QualityRelationship> relationships;
-    ReusableVector<std::string_view> linkUids;  // by relationship, while they are looked up
     std::vector<std::uint32_t> unresolved;   // relationships still to look up
+    std::vector<std::string_view> unresolvedUids;  // the uid each of them names
+    // By row: some relationship names it as predecessor. Apart from the rows'
+    // facts because it is set at random (a link's predecessor lies anywhere):
+    // a byte a row stays in cache where the rows' table would not.
+    std::vector<char> successor;
     std::vector<std::size_t> hashes;
     std::vector<std::int64_t> engineRow;  // plan row of each engine task
     std::vector<std::uint32_t> due;
@@ -160,8 +163,9 @@ void gatherTasks(QualityInput& in, Day today)
     s.rows.resize(n);
     s.depth.resize(n);
     s.relationships.clear();
-    s.linkUids.clear();
     s.unresolved.clear();
+    s.unresolvedUids.clear();
+    s.successor.assign(n, 0);
     s.engineRow.assign(leaves, -1);
     std::size_t next = 0;
     std::uint32_t cursor = 0;  // the engine's links of the leaves so far
@@ -178,10 +182,19 @@ void gatherTasks(QualityInput& in, Day today)
             e.remainingDurationMinutes = roundHalf(*e.originalDurationMinutes * (100 - percent) / 100);
     };
     // A row's links are the relationships from `first` on; a leaf's are
-    // matched to the engine's links, the rest wait for the look-up.
+    // matched to the engine's links, the rest wait for the look-up. The
+    // row's record, read just before, gives their uids again.
     auto takeRow = [&](std::size_t row, std::size_t first) {
         std::size_t const last = s.relationships.size();
+        List<PredecessorLink> const& own = s.records[row]->predecessorLinks;
         bool leaf = false;
+        // The engine's tasks are read in order, one at each leaf: the one a
+        // few leaves on is fetched meanwhile.
+        if (next + 8 < leaves) {
+            auto const* ahead = reinterpret_cast<char const*>(&engine.tasks[next + 8]);
+            __builtin_prefetch(ahead);
+            __builtin_prefetch(ahead + sizeof(EngineTask) - 1);
+        }
         if (outline.leaf[row] && next < leaves && s.records[row]->uid == engine.ids[next]) {
             leaf = true;
             s.engineRow[next] = static_cast<std::int64_t>(row);
@@ -192,11 +205,12 @@ void gatherTasks(QualityInput& in, Day today)
         if (leaf)
             while (cursor < engine.links.size() && engine.links[cursor].to == next) ++cursor;
         for (std::size_t j = first; j < last; ++j) {
+            std::string_view const uid = own[j - first].predecessorUid.view();
             std::int64_t found = -1;
             if (leaf && fromEngine) {
                 for (std::uint32_t k = linkFirst; k < cursor; ++k) {
                     std::uint32_t const from = engine.links[k].from;
-                    if (from < next && engine.ids[from].view() == s.linkUids[j]) {
+                    if (from < next && engine.ids[from].view() == uid) {
                         found = s.engineRow[from];
                         break;
                     }
@@ -204,10 +218,11 @@ void gatherTasks(QualityInput& in, Day today)
             }
             if (found < 0) {
                 s.unresolved.push_back(static_cast<std::uint32_t>(j));
+                s.unresolvedUids.push_back(uid);
                 continue;
             }
             s.relationships[j].predecessor = found;
-            s.rows[static_cast<std::size_t>(found)].flags |= QualityRow::Successor;
+            s.successor[static_cast<std::size_t>(found)] = 1;
         }
         if (leaf) ++next;
     };
@@ -247,7 +262,6 @@ void gatherTasks(QualityInput& in, Day today)
             double const minutes =
                 link.lagMinutes ? static_cast<double>(*link.lagMinutes) : roundHalf(link.lagDays * minutesPerDay);
             s.relationships.push_back({-1, static_cast<std::uint32_t>(r), link.type, minutes / minutesPerWorkDay});
-            s.linkUids.push_back(link.predecessorUid.view());
             q.flags |= QualityRow::Predecessor;
         }
     });
@@ -268,12 +282,12 @@ void gatherTasks(QualityInput& in, Day today)
     constexpr std::size_t kAhead = 8;
     std::vector<std::uint32_t> const& unresolved = s.unresolved;
     s.hashes.resize(unresolved.size());
-    for (std::size_t i = 0; i < unresolved.size(); ++i) s.hashes[i] = hashText(s.linkUids[unresolved[i]]);
+    for (std::size_t i = 0; i < unresolved.size(); ++i) s.hashes[i] = hashText(s.unresolvedUids[i]);
     for (std::size_t i = 0; i < unresolved.size(); ++i) {
         if (i + kAhead < unresolved.size()) uids->prefetch(s.hashes[i + kAhead]);
         QualityRelationship& rel = s.relationships[unresolved[i]];
-        rel.predecessor = uids->find(s.linkUids[unresolved[i]], s.hashes[i]);
-        if (rel.predecessor >= 0) s.rows[static_cast<std::size_t>(rel.predecessor)].flags |= QualityRow::Successor;
+        rel.predecessor = uids->find(s.unresolvedUids[i], s.hashes[i]);
+        if (rel.predecessor >= 0) s.successor[static_cast<std::size_t>(rel.predecessor)] = 1;
     }
 
     std::vector<std::string_view> resourceUids;
@@ -478,7 +492,7 @@ struct Checker {
             // Open activities.
             ++sc.open;
             bool const before = t.has(QualityRow::Predecessor);
-            bool const after = t.has(QualityRow::Successor);
+            bool const after = in.s.successor[r] != 0;
             if (!before && !after) sc.logic.add({r, "no_links"});
             else if (!before) sc.logic.add({r, "no_predecessor"});
             else if (!after) sc.logic.add({r, "no_successor"});
