@@ -3,19 +3,25 @@
 // give the same bytes twice, and the plan's snapshot must give the same plan.
 // Reading the bytes where they lie must give what reading a copy gives (the
 // same plan and inventory, or the same refusal), reading nothing past the
-// padding it is promised.
+// padding it is promised. The reader, which checks the tree while it reads,
+// refuses what a plain parse refuses, and its inventory is the plain parse's.
 
 #include "notes_cleaner.h"
 #include "plan_snapshot.h"
 #include "project_xml_reader.h"
 #include "project_xml_writer.h"
 #include "save_fidelity.h"
+#include "text_decoding.h"
+#include "xml_document.h"
 
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <optional>
+#include <string>
 #include <string_view>
+#include <vector>
 
 extern "C" int LLVMFuzzerTestOneInput(std::uint8_t const* data, std::size_t size)
 {
@@ -26,6 +32,15 @@ extern "C" int LLVMFuzzerTestOneInput(std::uint8_t const* data, std::size_t size
 
     vx::ElementInventory copiedNames;
     vx::ProjectXmlRead const read = vx::ProjectXmlReader().readBytes(bytes, &copiedNames);
+    std::vector<std::string> const names = copiedNames.take();
+    {
+        std::string decoded;
+        vx::XmlDocument plain;
+        vx::ElementInventory walkedNames;
+        std::optional<std::string> const refusal = plain.parse(vx::decodeScheduleBytes(bytes, decoded), &walkedNames);
+        if (refusal.value_or("") != read.error) std::abort();
+        if (read.project && walkedNames.take() != names) std::abort();
+    }
     {
         // A block of exactly the bytes and their padding, so that the address
         // sanitizer sees any read beyond it.
@@ -39,7 +54,7 @@ extern "C" int LLVMFuzzerTestOneInput(std::uint8_t const* data, std::size_t size
         } else {
             if (inPlace.error != read.error || (inPlace.project == nullptr) != (read.project == nullptr)) std::abort();
             if (read.project && !(*inPlace.project == *read.project)) std::abort();
-            if (read.project && placedNames.take() != copiedNames.take()) std::abort();
+            if (read.project && placedNames.take() != names) std::abort();
         }
         // Straight to a snapshot: the bytes of the built plan's snapshot.
         std::memcpy(placed.get(), bytes.data(), size);

@@ -47,6 +47,10 @@ public:
     {
         XmlNameKey key;
         if (!document.nameKey(element, key)) return -1;
+        return find(key);
+    }
+    int find(XmlNameKey const& key) const
+    {
         for (std::size_t at = slotOf(key);; at = (at + 1) & (kSlots - 1)) {
             int const i = slots_[at];
             if (i < 0) return -1;
@@ -83,6 +87,39 @@ struct Slots {
             if (onRepeated(at, child)) continue;
             if (!nodes[static_cast<std::size_t>(at)]) nodes[static_cast<std::size_t>(at)] = child;
         }
+    }
+    // As fill, with every child shown to the survey on the way, its name's
+    // key read once for both. A wanted name is shown only the first time
+    // (`noted`): the survey keeps the first element of each name, and the
+    // caller fills its elements in document order. What lies below a child
+    // is walked too, unless `readsBelow` its slot: the caller then fills
+    // those children itself. False when something below the parent, which
+    // lies `depth` deep, lies too deep.
+    template <class ReadsBelow, class OnRepeated>
+    bool fill(XmlDocument const& document, Node parent, int depth, NameTable<N> const& table, XmlSurvey& survey,
+              std::array<bool, N>& noted, ReadsBelow&& readsBelow, OnRepeated&& onRepeated)
+    {
+        bool fine = true;
+        bool const noting = survey.noting();
+        for (Node child = parent.first_child(); child; child = child.next_sibling()) {
+            if (child.type() != pugi::node_element) {
+                fine = survey.child(child, nullptr, depth + 1) && fine;
+                continue;
+            }
+            XmlNameKey key;
+            bool const keyed = document.nameKey(child, key);
+            int const at = keyed ? table.find(key) : -1;
+            if (depth + 1 > maxXmlDepth) fine = false;
+            if (noting && (at < 0 || !noted[static_cast<std::size_t>(at)])) {
+                if (at >= 0) noted[static_cast<std::size_t>(at)] = true;
+                survey.see(child, keyed ? &key : nullptr, depth + 1);
+            }
+            if (at < 0 || !readsBelow(at)) fine = survey.below(child, depth + 1) && fine;
+            if (at < 0) continue;
+            if (onRepeated(at, child)) continue;
+            if (!nodes[static_cast<std::size_t>(at)]) nodes[static_cast<std::size_t>(at)] = child;
+        }
+        return fine;
     }
     void fill(XmlDocument const& document, Node parent, NameTable<N> const& table)
     {
@@ -490,16 +527,21 @@ struct ValueFields {
 
 class TaskReader {
 public:
-    TaskReader(Reading& r, FieldLookups const& lookups) : r_(r), lookups_(lookups) {}
+    TaskReader(Reading& r, FieldLookups const& lookups, XmlSurvey& survey) : r_(r), lookups_(lookups), survey_(survey) {}
 
-    // Answers false for the project summary task (UID 0).
-    bool read(Node element, ProjectTask& task, bool& blankName)
+    // Answers false for the project summary task (UID 0). The survey sees
+    // what lies below the task, which lies three deep (in the project, in its
+    // Tasks); `tooDeep` tells that something there lies too deep.
+    bool read(Node element, ProjectTask& task, bool& blankName, bool& tooDeep)
     {
         Slots<Count> f;
         baselines_.clear();
         links_.clear();
         values_.clear();
-        f.fill(r_.document(), element, table, [&](int at, Node child) {
+        // Every link and custom value of a task that is read is filled below,
+        // and surveyed then.
+        auto const readsBelow = [](int at) { return at == PredecessorLink || at == ExtendedAttribute; };
+        tooDeep = !f.fill(r_.document(), element, 3, table, survey_, noted_, readsBelow, [&](int at, Node child) {
             if (at == Baseline) baselines_.push_back(child);
             else if (at == PredecessorLink) links_.push_back(child);
             else if (at == ExtendedAttribute) values_.push_back(child);
@@ -507,7 +549,11 @@ public:
             return true;
         });
         auto const uid = r_.value(f[UID]);
-        if (uid == std::string_view("0")) return false;
+        if (uid == std::string_view("0")) {
+            for (Node const& child : links_) tooDeep = !survey_.below(child, 4) || tooDeep;
+            for (Node const& child : values_) tooDeep = !survey_.below(child, 4) || tooDeep;
+            return false;
+        }
         task.uid = uid.value_or("");
         task.id = r_.valueOr(f[ID], "");
         auto const name = r_.value(f[Name]);
@@ -564,7 +610,8 @@ public:
             using L = LinkFields;
             for (Node element2 : links_) {
                 Slots<L::Count> fields;
-                fields.fill(r_.document(), element2, L::table);
+                tooDeep = !fields.fill(r_.document(), element2, 4, L::table, survey_, linkNoted_, noneBelow, noRepeats) ||
+                          tooDeep;
                 std::string_view const predecessor = r_.valueOr(fields[L::PredecessorUID], "");
                 if (predecessor.empty()) continue;
                 vx::PredecessorLink link;
@@ -588,7 +635,8 @@ public:
             using V = ValueFields;
             for (Node element2 : values_) {
                 Slots<V::Count> fields;
-                fields.fill(r_.document(), element2, V::table);
+                tooDeep = !fields.fill(r_.document(), element2, 4, V::table, survey_, valueNoted_, noneBelow, noRepeats) ||
+                          tooDeep;
                 std::string const fieldId(r_.valueOr(fields[V::FieldID], ""));
                 if (fieldId.empty()) continue;
                 std::string value;
@@ -620,8 +668,15 @@ private:
                                              "BaselineCost", "ConstraintType", "ConstraintDate", "Deadline",
                                              "TotalSlack", "Baseline", "PredecessorLink", "ExtendedAttribute"}};
 
+    static constexpr auto noneBelow = [](int) { return false; };
+    static constexpr auto noRepeats = [](int, Node) { return false; };
+
     Reading& r_;
     FieldLookups const& lookups_;
+    XmlSurvey& survey_;
+    std::array<bool, Count> noted_{};
+    std::array<bool, LinkFields::Count> linkNoted_{};
+    std::array<bool, ValueFields::Count> valueNoted_{};
     std::vector<Node> baselines_;
     std::vector<Node> links_;
     std::vector<Node> values_;
@@ -799,11 +854,24 @@ CalendarRead readCalendar(Reading& r, Node root)
 
 // The plan of a parsed document; with a stream, the plan is not built: its
 // snapshot is written to the stream as it is read, and the answer is null.
-ProjectRef readProject(XmlDocument const& document, PlanSnapshotStream* stream = nullptr)
+// The survey checks the depth and sees the nodes on the way: the tasks' as
+// each task is read, the rest before anything else. A document nested too
+// deep answers null with the reason in `error`; the stream then holds
+// nothing of worth.
+ProjectRef readProject(XmlDocument const& document, XmlSurvey& survey, std::string& error,
+                       PlanSnapshotStream* stream = nullptr)
 {
     Reading r(document);
     Node root = document.topElement("Project");
     if (!root) root = document.topElement("project");
+    static constexpr XmlNameKey tasksKey = XmlNameKey::of("Tasks");
+    static constexpr XmlNameKey taskKey = XmlNameKey::of("Task");
+    // What lies in the tasks' groups is surveyed as the tasks are read.
+    if (!survey.walkExcept(root, tasksKey)) {
+        survey.finish();
+        error = XmlSurvey::tooDeepMessage();
+        return nullptr;
+    }
 
     enum { Name, Title, StartDate, Start, FinishDate, Finish, CurrencyCode, Cost, MinutesPerDay, NewTasksAreManual,
            StatusDate, Count };
@@ -840,12 +908,31 @@ ProjectRef readProject(XmlDocument const& document, PlanSnapshotStream* stream =
     if (stream) stream->begin(project, document.textSize() / 900);
     std::vector<TaskRef> tasks;
     std::size_t blankNames = 0;
-    TaskReader taskReader(r, lookups);
+    TaskReader taskReader(r, lookups, survey);
+    bool taskNoted = false;
     for (Node group = root.child("Tasks"); group; group = group.next_sibling("Tasks")) {
-        for (Node element = group.child("Task"); element; element = element.next_sibling("Task")) {
+        // The group's children lie three deep: in the project, in the group.
+        for (Node element = group.first_child(); element; element = element.next_sibling()) {
+            XmlNameKey key;
+            bool const keyed = element.type() == pugi::node_element && document.nameKey(element, key);
+            bool const isTask = keyed && key == taskKey;
+            // Only the first task shows the survey its name (the survey
+            // keeps the first of each name), and a task lies within the
+            // depth limit.
+            bool tooDeep = false;
+            if (!isTask) tooDeep = !survey.child(element, keyed ? &key : nullptr, 3);
+            else if (!taskNoted) taskNoted = survey.see(element, &key, 3);
+            if (!isTask && !tooDeep) continue;
             ProjectTask task;
             bool blankName = false;
-            if (!taskReader.read(element, task, blankName) || task.uid.empty()) continue;
+            bool kept = false;
+            if (!tooDeep) kept = taskReader.read(element, task, blankName, tooDeep);
+            if (tooDeep) {
+                survey.finish();
+                error = XmlSurvey::tooDeepMessage();
+                return nullptr;
+            }
+            if (!kept || task.uid.empty()) continue;
             if (blankName) ++blankNames;
             if (stream) stream->task(task);
             else tasks.push_back(makeTask(std::move(task)));
@@ -863,6 +950,7 @@ ProjectRef readProject(XmlDocument const& document, PlanSnapshotStream* stream =
                               " had over-allocated resources in the source (>100%); clamped to 100%.");
     for (auto& warning : calendar.warnings) warnings.emplace_back(warning);
     project.warnings = List<Text>(std::move(warnings));
+    survey.finish();
     if (stream) {
         stream->finish(project.warnings);
         return nullptr;
@@ -875,11 +963,11 @@ ProjectRef readProject(XmlDocument const& document, PlanSnapshotStream* stream =
 ProjectXmlRead ProjectXmlReader::read(std::string_view utf8Text, XmlNodeVisitor* visitor)
 {
     ProjectXmlRead result;
-    if (auto error = document_.parse(utf8Text, visitor)) {
+    if (auto error = document_.parse(utf8Text, visitor, survey_)) {
         result.error = std::move(*error);
         return result;
     }
-    result.project = readProject(document_);
+    result.project = readProject(document_, survey_, result.error);
     return result;
 }
 
@@ -891,7 +979,7 @@ ProjectXmlRead ProjectXmlReader::readBytes(std::string_view bytes, XmlNodeVisito
 ProjectXmlRead ProjectXmlReader::readBytesInPlace(char* bytes, std::size_t size, XmlNodeVisitor* visitor)
 {
     ProjectXmlRead result = parseInPlace(bytes, size, visitor);
-    if (!result.spoiled && result.error.empty()) result.project = readProject(document_);
+    if (!result.spoiled && result.error.empty()) result.project = readProject(document_, survey_, result.error);
     return result;
 }
 
@@ -899,7 +987,7 @@ ProjectXmlRead ProjectXmlReader::snapshotBytesInPlace(char* bytes, std::size_t s
                                                       XmlNodeVisitor* visitor)
 {
     ProjectXmlRead result = parseInPlace(bytes, size, visitor);
-    if (!result.spoiled && result.error.empty()) readProject(document_, &snapshot);
+    if (!result.spoiled && result.error.empty()) readProject(document_, survey_, result.error, &snapshot);
     return result;
 }
 
@@ -916,7 +1004,7 @@ ProjectXmlRead ProjectXmlReader::parseInPlace(char* bytes, std::size_t size, Xml
     } else {
         where = bytes + (text.data() - bytes);
     }
-    XmlDocument::InPlace parsed = document_.parseInPlace(where, textSize, visitor);
+    XmlDocument::InPlace parsed = document_.parseInPlace(where, textSize, visitor, &survey_);
     result.spoiled = parsed.spoiled;
     if (parsed.error) result.error = std::move(*parsed.error);
     return result;

@@ -48,6 +48,7 @@ private:
     ProjectXmlRead parseInPlace(char* bytes, std::size_t size, XmlNodeVisitor* visitor);
 
     XmlDocument document_;
+    XmlSurvey survey_;
     std::string decoded_;
 };
 

@@ -175,22 +175,29 @@ std::string positionText(std::string_view text, std::size_t offset)
     return "line " + std::to_string(line) + ", column " + std::to_string(column);
 }
 
-// Element names met so far, so that the walk hands a visitor each name once.
-// Names longer than a key holds are always handed on.
+// Element names met so far, each with its first element in document order,
+// so that the walk hands a visitor each name once. Names longer than a key
+// holds are always handed on.
 class SeenNames {
 public:
-    SeenNames(char const* begin, char const* end) : begin_(begin), end_(end), slots_(256) {}
+    SeenNames() : slots_(initialSlots) {}
 
-    bool seenBefore(char const* name)
+    // Notes an element whose name lies in the parsed text (and may be read a
+    // word at a time); false when the name is too long for a key.
+    bool note(char const* name, pugi::xml_node element)
     {
         XmlNameKey key;
-        if (name < begin_ || name >= end_ || !XmlNameKey::readPadded(name, key)) return false;
+        return XmlNameKey::readPadded(name, key) && note(name, key, element);
+    }
+    bool note(char const* name, XmlNameKey const& key, pugi::xml_node element)
+    {
         // A file repeats the same run of names record after record: the name
         // that followed the last one the time before is the likely one now.
         if (last_ != none) {
             std::uint32_t const guess = slots_[last_].next;
             if (guess != none && slots_[guess].key == key) {
                 last_ = guess;
+                keepEarlier(slots_[guess], name, element);
                 return true;
             }
         }
@@ -198,19 +205,51 @@ public:
         auto const at = static_cast<std::uint32_t>(slot - slots_.data());
         if (last_ != none) slots_[last_].next = at;
         last_ = at;
-        if (slot->used) return true;
-        *slot = {key, true, none};
+        if (slot->used) {
+            keepEarlier(*slot, name, element);
+            return true;
+        }
+        *slot = {key, true, none, name, element};
         if (++count_ * 2 > slots_.size()) grow();
-        return false;
+        return true;
+    }
+
+    // Each name's first element, with where its name lies.
+    template <class Each>
+    void forEachFirst(Each&& each) const
+    {
+        for (Slot const& slot : slots_)
+            if (slot.used) each(slot.first, slot.element);
+    }
+
+    void clear()
+    {
+        if (slots_.size() != initialSlots) slots_.assign(initialSlots, Slot{});
+        else std::fill(slots_.begin(), slots_.end(), Slot{});
+        count_ = 0;
+        last_ = none;
     }
 
 private:
+    static constexpr std::size_t initialSlots = 256;
     static constexpr std::uint32_t none = ~std::uint32_t(0);
     struct Slot {
         XmlNameKey key;
         bool used = false;
         std::uint32_t next = none;  // the slot of the name seen after this one, last time
+        char const* first = nullptr;  // where the earliest such name lies in the text
+        pugi::xml_node element;
     };
+
+    // The walks need not go in document order: the element whose name lies
+    // earliest in the text is the first.
+    static void keepEarlier(Slot& slot, char const* name, pugi::xml_node element)
+    {
+        if (name < slot.first) {
+            slot.first = name;
+            slot.element = element;
+        }
+    }
 
     // The key's slot, or the empty slot where it belongs.
     Slot* find(XmlNameKey const& key)
@@ -227,48 +266,173 @@ private:
         std::vector<Slot> old(slots_.size() * 2);
         old.swap(slots_);
         for (Slot const& slot : old)
-            if (slot.used) *find(slot.key) = {slot.key, true, none};
+            if (slot.used) *find(slot.key) = {slot.key, true, none, slot.first, slot.element};
         last_ = none;
     }
 
-    char const* begin_;
-    char const* end_;
     std::vector<Slot> slots_;  // a power of two, at most half full
     std::size_t count_ = 0;
     std::uint32_t last_ = none;  // the slot of the name last seen
 };
-
-// Whether any element lies more than `limit` elements deep. A plain walk over
-// first children and next siblings: cheaper than a tree walker's virtual call
-// per node. Text and CDATA nodes are leaves, so only a node past the limit
-// needs its type looked at.
-bool nestedDeeperThan(pugi::xml_document const& document, int limit, XmlNodeVisitor* visitor, SeenNames* seen)
-{
-    pugi::xml_node node = document.first_child();
-    int depth = 1;
-    while (node) {
-        if (depth > limit && node.type() == pugi::node_element) return true;
-        if (visitor && !(node.type() == pugi::node_element && seen->seenBefore(node.name()))) visitor->visit(node);
-        if (pugi::xml_node const child = node.first_child()) {
-            node = child;
-            ++depth;
-            continue;
-        }
-        while (node && !node.next_sibling()) {
-            node = node.parent();
-            --depth;
-        }
-        if (node) node = node.next_sibling();
-    }
-    return false;
-}
 
 std::string const entityCapMessage =
     "Its declared entities expand to more text than is allowed (at most 1 MiB, and at most 10 times the size of the file).";
 
 }
 
+struct XmlSurvey::State {
+    char const* begin = nullptr;  // the parsed text
+    char const* end = nullptr;
+    pugi::xml_node first;  // the document's first node
+    XmlNodeVisitor* visitor = nullptr;
+    SeenNames names;
+    // The nodes handed on whatever came before (names too long for a key,
+    // comments, CDATA, the document type), with where their text lies.
+    std::vector<std::pair<char const*, pugi::xml_node>> others;
+
+    bool inText(char const* s) const { return s >= begin && s < end; }
+
+    void see(pugi::xml_node node)
+    {
+        pugi::xml_node_type const type = node.type();
+        if (type == pugi::node_element) {
+            char const* const name = node.name();
+            if (inText(name) && names.note(name, node)) return;
+            others.emplace_back(name, node);
+        } else if (type == pugi::node_comment || type == pugi::node_cdata || type == pugi::node_doctype) {
+            char const* const value = node.value();
+            if (inText(value)) others.emplace_back(value, node);
+        }
+    }
+
+    bool nameIs(pugi::xml_node node, XmlNameKey const& wanted) const
+    {
+        char const* const name = node.name();
+        XmlNameKey key;
+        if (inText(name)) return XmlNameKey::readPadded(name, key) && key == wanted;
+        std::size_t const size = std::strlen(name);
+        return size <= XmlNameKey::maxSize && XmlNameKey::of(std::string_view(name, size)) == wanted;
+    }
+
+    // A plain walk over first children and next siblings: cheaper than a tree
+    // walker's virtual call per node. Text and CDATA nodes are leaves, so only
+    // a node past the limit needs its type looked at.
+    bool walkExcept(pugi::xml_node top, XmlNameKey const& group)
+    {
+        pugi::xml_node node = first;
+        int depth = 1;
+        while (node) {
+            if (depth > maxXmlDepth && node.type() == pugi::node_element) return false;
+            if (visitor) see(node);
+            pugi::xml_node const child = node.first_child();
+            if (child && !(depth == 2 && top && node.parent() == top && nameIs(node, group))) {
+                node = child;
+                ++depth;
+                continue;
+            }
+            while (node && !node.next_sibling()) {
+                node = node.parent();
+                --depth;
+            }
+            if (node) node = node.next_sibling();
+        }
+        return true;
+    }
+
+    bool below(pugi::xml_node element, int depth)
+    {
+        pugi::xml_node node = element.first_child();
+        ++depth;
+        while (node) {
+            if (depth > maxXmlDepth && node.type() == pugi::node_element) return false;
+            if (visitor) see(node);
+            if (pugi::xml_node const child = node.first_child()) {
+                node = child;
+                ++depth;
+                continue;
+            }
+            for (;;) {
+                if (pugi::xml_node const next = node.next_sibling()) {
+                    node = next;
+                    break;
+                }
+                node = node.parent();
+                --depth;
+                if (node == element) return true;
+            }
+        }
+        return true;
+    }
+
+    void finish()
+    {
+        if (visitor) {
+            names.forEachFirst([&](char const* at, pugi::xml_node element) { others.emplace_back(at, element); });
+            std::sort(others.begin(), others.end(),
+                      [](auto const& a, auto const& b) { return std::less<char const*>()(a.first, b.first); });
+            for (auto const& entry : others) visitor->visit(entry.second);
+        }
+        others.clear();
+    }
+};
+
+XmlSurvey::XmlSurvey() = default;
+XmlSurvey::~XmlSurvey() = default;
+
+void XmlSurvey::start(XmlDocument const& document, XmlNodeVisitor* visitor, bool walked)
+{
+    if (!state_) state_ = std::make_unique<State>();
+    State& state = *state_;
+    state.begin = document.textBegin_;
+    state.end = document.textEnd_;
+    state.first = document.document_.first_child();
+    state.visitor = visitor;
+    state.names.clear();
+    state.others.clear();
+    pending_ = !walked;
+    noting_ = visitor != nullptr;
+}
+
+bool XmlSurvey::walkExcept(pugi::xml_node top, XmlNameKey const& group)
+{
+    return !pending_ || state_->walkExcept(top, group);
+}
+
+bool XmlSurvey::walkBelow(pugi::xml_node node, int depth)
+{
+    return state_->below(node, depth);
+}
+
+bool XmlSurvey::see(pugi::xml_node node, XmlNameKey const* key, int depth)
+{
+    if (!pending_) return true;
+    State& state = *state_;
+    if (depth > maxXmlDepth && node.type() == pugi::node_element) return false;
+    if (state.visitor) {
+        char const* const name = node.name();
+        if (!(key && state.inText(name) && state.names.note(name, *key, node))) state.see(node);
+    }
+    return true;
+}
+
+void XmlSurvey::finish()
+{
+    if (!pending_) return;
+    pending_ = false;
+    state_->finish();
+}
+
+std::string XmlSurvey::tooDeepMessage()
+{
+    return "Its elements are nested more than " + std::to_string(maxXmlDepth) + " deep.";
+}
+
 std::optional<std::string> XmlDocument::parse(std::string_view text, XmlNodeVisitor* visitor)
+{
+    return parseCopy(text, visitor, nullptr);
+}
+
+std::optional<std::string> XmlDocument::parseCopy(std::string_view text, XmlNodeVisitor* visitor, XmlSurvey* survey)
 {
     document_.reset();
     textBegin_ = textEnd_ = nullptr;
@@ -283,10 +447,10 @@ std::optional<std::string> XmlDocument::parse(std::string_view text, XmlNodeVisi
     buffer_.reserve(text.size() + xmlReadPadding);
     buffer_.assign(text);
     buffer_.append(xmlReadPadding, '\0');
-    return parseBuffer(text, buffer_.data(), visitor, false).error;
+    return parseBuffer(text, buffer_.data(), visitor, survey, false).error;
 }
 
-XmlDocument::InPlace XmlDocument::parseInPlace(char* text, std::size_t size, XmlNodeVisitor* visitor)
+XmlDocument::InPlace XmlDocument::parseInPlace(char* text, std::size_t size, XmlNodeVisitor* visitor, XmlSurvey* survey)
 {
     document_.reset();
     textBegin_ = textEnd_ = nullptr;
@@ -296,10 +460,11 @@ XmlDocument::InPlace XmlDocument::parseInPlace(char* text, std::size_t size, Xml
 
     if (skipSpace(view, 0) == size) return {std::string("The file is empty.")};
     if (auto error = readDocumentType(view)) return {std::move(error)};
-    return parseBuffer(view, text, visitor, true);
+    return parseBuffer(view, text, visitor, survey, true);
 }
 
-XmlDocument::InPlace XmlDocument::parseBuffer(std::string_view text, char* writable, XmlNodeVisitor* visitor, bool inPlace)
+XmlDocument::InPlace XmlDocument::parseBuffer(std::string_view text, char* writable, XmlNodeVisitor* visitor,
+                                              XmlSurvey* survey, bool inPlace)
 {
     textBegin_ = writable;
     textEnd_ = writable + text.size();
@@ -322,11 +487,19 @@ XmlDocument::InPlace XmlDocument::parseBuffer(std::string_view text, char* writa
         return {"The XML is not well formed: " + describeStatus(result.status) + " (" + positionText(text, offset) + ")."};
     }
 
-    std::unique_ptr<SeenNames> seen;
-    if (visitor) seen = std::make_unique<SeenNames>(textBegin_, textEnd_);
-    if (nestedDeeperThan(document_, maxXmlDepth, visitor, seen.get())) {
+    // Declared entities are checked after the depth, so then the walk cannot
+    // wait for the caller's.
+    if (survey && entities_.empty()) {
+        survey->start(*this, visitor, false);
+        return {};
+    }
+    if (survey) survey->start(*this, visitor, true);
+    ownSurvey_.start(*this, visitor, false);
+    bool const deep = !ownSurvey_.walkExcept({}, {});
+    ownSurvey_.finish();
+    if (deep) {
         document_.reset();
-        return {"Its elements are nested more than " + std::to_string(maxXmlDepth) + " deep."};
+        return {XmlSurvey::tooDeepMessage()};
     }
     if (!entities_.empty()) {
         if (auto error = checkEntityExpansion()) {

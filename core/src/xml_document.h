@@ -17,6 +17,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -85,12 +86,72 @@ struct XmlNameKey {
 // walk the tree a second time. An element is left out when an earlier element
 // had the very same name: a file repeats a few hundred names hundreds of
 // thousands of times, and the walk tells repeats far faster than a visitor.
+// Of the other nodes, it sees those whose text may name elements: comments,
+// CDATA sections and the document type.
 class XmlNodeVisitor {
 public:
     virtual void visit(pugi::xml_node node) = 0;
 
 protected:
     ~XmlNodeVisitor() = default;
+};
+
+class XmlDocument;
+
+// The checks after parsing that need every node (the depth limit and a
+// visitor's walk), taken over by a caller that visits most of the tree
+// anyway: it shows the survey each node it visits (see, child) and has the
+// survey walk what it skips (below, walkExcept), so that the tree is not
+// walked a second time after the parse and a name's key is read once. The
+// visitor sees the nodes only at finish(), in document order whatever the
+// order of the walks. A survey keeps its buffers between documents.
+class XmlSurvey {
+public:
+    XmlSurvey();
+    ~XmlSurvey();
+    XmlSurvey(XmlSurvey const&) = delete;
+    XmlSurvey& operator=(XmlSurvey const&) = delete;
+
+    // Walks the whole document, except the children (and what lies below
+    // them) of the elements named `group` that are children of `top`, a
+    // top-level element: such children lie three deep. False when an element
+    // lies too deep. Without `top`, walks everything.
+    bool walkExcept(pugi::xml_node top, XmlNameKey const& group);
+    // Sees a node the caller walks itself, `depth` deep, and walks what lies
+    // below it; `key` is its name's key when it is an element whose name
+    // fits one. False when it, or something below it, lies too deep.
+    bool child(pugi::xml_node node, XmlNameKey const* key, int depth)
+    {
+        return see(node, key, depth) && below(node, depth);
+    }
+    // As child(), but what lies below the node is left to the caller.
+    bool see(pugi::xml_node node, XmlNameKey const* key, int depth);
+    // Walks the descendants of `node`, which lies `depth` deep; false when
+    // one of them lies too deep.
+    bool below(pugi::xml_node node, int depth)
+    {
+        return !pending_ || !node.first_child() || walkBelow(node, depth);
+    }
+    // Whether the walks still have names to see (a visitor waits for them).
+    bool noting() const { return pending_ && noting_; }
+    // Hands the visitor what the walks saw, in document order, and ends the
+    // survey (later walks do nothing).
+    void finish();
+
+    // The refusal of a document nested too deep.
+    static std::string tooDeepMessage();
+
+private:
+    friend class XmlDocument;
+    struct State;
+    // Arms the survey for a parsed document; `walked` when the parse walked
+    // the tree already, and the survey then has nothing to do.
+    void start(XmlDocument const& document, XmlNodeVisitor* visitor, bool walked);
+    bool walkBelow(pugi::xml_node node, int depth);
+
+    std::unique_ptr<State> state_;
+    bool pending_ = false;
+    bool noting_ = false;
 };
 
 class XmlDocument {
@@ -105,17 +166,26 @@ public:
     // sees the nodes of a document that parsed (also when it is then refused
     // as too deep).
     std::optional<std::string> parse(std::string_view utf8Text, XmlNodeVisitor* visitor = nullptr);
+    // As parse(), with the depth check and the visitor's walk left to
+    // `survey` (which the document arms for this parse), unless the document
+    // declares entities: their cap is checked after the depth.
+    std::optional<std::string> parse(std::string_view utf8Text, XmlNodeVisitor* visitor, XmlSurvey& survey)
+    {
+        return parseCopy(utf8Text, visitor, &survey);
+    }
 
     // Parses UTF-8 text where it lies, without a copy: the parse writes into
     // the text, which must outlive the document, and `xmlReadPadding` bytes
     // after it must be readable. Refuses as parse() does, except that text
     // that is not well formed only answers `spoiled` (the reason needs the
-    // untouched text for its line and column: parse a copy to get it).
+    // untouched text for its line and column: parse a copy to get it). With a
+    // survey, the walk is left to it as parse() leaves it.
     struct InPlace {
         std::optional<std::string> error;
         bool spoiled = false;
     };
-    InPlace parseInPlace(char* utf8Text, std::size_t size, XmlNodeVisitor* visitor = nullptr);
+    InPlace parseInPlace(char* utf8Text, std::size_t size, XmlNodeVisitor* visitor = nullptr,
+                         XmlSurvey* survey = nullptr);
 
     // The first top-level element with this exact name, or an empty node.
     pugi::xml_node topElement(std::string_view name) const;
@@ -144,10 +214,14 @@ public:
     }
 
 private:
+    friend class XmlSurvey;
+
     // Everything after the document type: parses `text` (which `writable`
     // holds, padded) and checks the tree. `spoiled` tells that the text was
     // not well formed and `original` is not the untouched text.
-    InPlace parseBuffer(std::string_view original, char* writable, XmlNodeVisitor* visitor, bool inPlace);
+    InPlace parseBuffer(std::string_view original, char* writable, XmlNodeVisitor* visitor, XmlSurvey* survey,
+                        bool inPlace);
+    std::optional<std::string> parseCopy(std::string_view text, XmlNodeVisitor* visitor, XmlSurvey* survey);
     std::optional<std::string> readDocumentType(std::string_view text);
     std::optional<std::string> checkEntityExpansion() const;
     void decodeInto(std::string_view raw, std::string& out) const;
@@ -164,6 +238,7 @@ private:
     char const* textEnd_ = nullptr;
     std::unordered_map<std::string, std::string> entities_;
     std::size_t expansionLimit_ = 0;
+    XmlSurvey ownSurvey_;  // the walk when no caller takes it over
 };
 
 }

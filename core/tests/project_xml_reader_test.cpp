@@ -1,6 +1,8 @@
 #include "project_xml_reader.h"
 
 #include "plan_snapshot.h"
+#include "save_fidelity.h"
+#include "text_decoding.h"
 #include "xml_test_support.h"
 
 #include <gtest/gtest.h>
@@ -570,6 +572,160 @@ TEST(ReadProjectXml, InPlaceReadsAsACopyDoes)
         std::string snapshot;
         PlanSnapshotStream stream(snapshot);
         EXPECT_TRUE(inPlace.snapshotBytesInPlace(again.data(), malformed.size(), stream).spoiled) << malformed;
+    }
+}
+
+// Elements nested `levels` deep, with a little text at the bottom.
+std::string nest(int levels)
+{
+    std::string out;
+    for (int i = 0; i < levels; ++i) out += "<d>";
+    out += "x";
+    for (int i = 0; i < levels; ++i) out += "</d>";
+    return out;
+}
+
+// Tasks enough that their snapshot leaves in several parts before the last.
+std::string manyTasks(int count)
+{
+    std::string out;
+    for (int i = 1; i <= count; ++i)
+        out += "<Task><UID>" + std::to_string(i) + "</UID><Name>Task " + std::to_string(i) +
+               "</Name><Start>2024-03-04T08:00:00</Start><Finish>2024-03-04T17:00:00</Finish></Task>";
+    return out;
+}
+
+struct DepthCase {
+    char const* label;
+    std::string before;  // the nest goes between before and after
+    std::string after;
+    int parentDepth;     // how deep the nest's parent lies
+    bool refusedAfterParts = false;  // parts of the snapshot leave before the refusal
+};
+
+class NestingLimit : public testing::TestWithParam<DepthCase> {};
+
+// Wherever deep nesting lies (in what the reader reads, in what it skips, in
+// the tasks or around them), every way of reading refuses it with the same
+// reason, and accepts the same file one level shallower. A refusal after
+// parts of the snapshot left still refuses: the receiver drops the parts.
+TEST_P(NestingLimit, IsTheSameWhereverTheNestingLies)
+{
+    DepthCase const& c = GetParam();
+    for (int const deepest : {maxXmlDepth, maxXmlDepth + 1}) {
+        std::string const file = c.before + nest(deepest - c.parentDepth) + c.after;
+        bool const refused = deepest > maxXmlDepth;
+        std::string const reason = refused ? "Its elements are nested more than 100 deep." : "";
+        SCOPED_TRACE(std::to_string(deepest));
+
+        ProjectXmlRead const copy = readProjectXml(file);
+        EXPECT_EQ(copy.error, reason);
+        EXPECT_EQ(copy.project == nullptr, refused);
+
+        ProjectXmlReader reader;
+        ElementInventory inventory;
+        std::string bytes = file + std::string(xmlReadPadding, '\0');
+        ProjectXmlRead const inPlace = reader.readBytesInPlace(bytes.data(), file.size(), &inventory);
+        EXPECT_EQ(inPlace.error, reason);
+        EXPECT_EQ(inPlace.project == nullptr, refused);
+        if (!refused) {
+            EXPECT_EQ(inventory.take(), elementNamesOf(file));
+        }
+
+        bytes = file + std::string(xmlReadPadding, '\0');
+        std::string snapshot;
+        PlanSnapshotStream stream(snapshot);
+        std::string parts;
+        stream.onPart([](void* sent, std::string_view part) { static_cast<std::string*>(sent)->append(part); }, &parts,
+                      4096);
+        ProjectXmlRead const streamed = reader.snapshotBytesInPlace(bytes.data(), file.size(), stream);
+        EXPECT_EQ(streamed.error, reason);
+        EXPECT_FALSE(streamed.spoiled);
+        EXPECT_EQ(streamed.project, nullptr);
+        if (refused) {
+            EXPECT_EQ(!parts.empty(), c.refusedAfterParts);
+        } else {
+            ASSERT_NE(copy.project, nullptr);
+            std::string expected;
+            writePlanSnapshot(*copy.project, expected);
+            EXPECT_EQ(parts + snapshot, expected);
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Reader, NestingLimit,
+    testing::Values(
+        DepthCase{"in_an_unknown_task_field", "<Project><Tasks><Task><UID>1</UID><Extra>", "</Extra></Task></Tasks></Project>", 4},
+        DepthCase{"in_a_task_field_with_text", "<Project><Tasks><Task><UID>1</UID><Name>A", "</Name></Task></Tasks></Project>", 4},
+        DepthCase{"directly_in_a_task", "<Project><Tasks><Task><UID>1</UID>", "</Task></Tasks></Project>", 3},
+        DepthCase{"in_a_link", "<Project><Tasks><Task><UID>2</UID><PredecessorLink><PredecessorUID>1</PredecessorUID><LinkLag>",
+                  "</LinkLag></PredecessorLink></Task></Tasks></Project>", 5},
+        DepthCase{"in_a_custom_value", "<Project><Tasks><Task><UID>1</UID><ExtendedAttribute><FieldID>188743731</FieldID><Value>",
+                  "</Value></ExtendedAttribute></Task></Tasks></Project>", 5},
+        DepthCase{"in_a_baseline_not_read",
+                  "<Project><Tasks><Task><UID>1</UID><Baseline><Number>0</Number></Baseline><Baseline><Number>1</Number><Start>",
+                  "</Start></Baseline></Task></Tasks></Project>", 5},
+        DepthCase{"in_the_summary_tasks_link", "<Project><Tasks><Task><UID>0</UID><PredecessorLink><PredecessorUID>1</PredecessorUID>",
+                  "</PredecessorLink></Task></Tasks></Project>", 4},
+        DepthCase{"in_the_summary_tasks_value", "<Project><Tasks><Task><UID>0</UID><ExtendedAttribute>",
+                  "</ExtendedAttribute></Task></Tasks></Project>", 4},
+        DepthCase{"beside_the_tasks", "<Project><Tasks><Task><UID>1</UID></Task><Other>", "</Other></Tasks></Project>", 3},
+        DepthCase{"in_the_second_group_of_tasks", "<Project><Tasks/><Tasks><Task><UID>1</UID><Extra>",
+                  "</Extra></Task></Tasks></Project>", 4},
+        DepthCase{"after_the_tasks", "<Project><Tasks><Task><UID>1</UID></Task></Tasks><Resources><Resource>",
+                  "</Resource></Resources></Project>", 3},
+        DepthCase{"before_the_tasks", "<Project><Calendars><Calendar>", "</Calendar></Calendars><Tasks><Task><UID>1</UID></Task></Tasks></Project>", 3},
+        DepthCase{"in_the_last_of_many_tasks", "<Project><Tasks>" + manyTasks(2000) + "<Task><UID>9999</UID><Extra>",
+                  "</Extra></Task></Tasks></Project>", 4, true},
+        DepthCase{"under_another_root", "<Plan><Tasks><Task><UID>1</UID>", "</Task></Tasks></Plan>", 3}),
+    CaseLabel());
+
+// The element inventory taken while the reader reads is the text's, in order
+// of first appearance, wherever a name first appears: in a task, a link, a
+// comment or CDATA in a task, the summary task, or before or after the tasks.
+TEST(ReadProjectXml, InventoryWhileReadingIsTheTexts)
+{
+    std::vector<std::string> files = {
+        "<Project><Tasks><Task><UID>1</UID><Odd>1</Odd><PredecessorLink><PredecessorUID>2</PredecessorUID><Weird/>"
+        "</PredecessorLink><!-- <InComment/> --><Notes><![CDATA[<InData>]]></Notes></Task><Task><UID>0</UID>"
+        "<PredecessorLink><OnlyInSummary/></PredecessorLink><ExtendedAttribute><SummaryValue/></ExtendedAttribute>"
+        "</Task><Extra><Deeper><Deepest/></Deeper></Extra></Tasks><Resources><Resource><UID>1</UID><Odd/><Late/>"
+        "</Resource></Resources><Name>late</Name></Project>",
+        "<Project><UID>9</UID><Type>1</Type><Odd/><Tasks><Task><Type>2</Type><UID>1</UID><Odd/><Early/>"
+        "<ExtendedAttribute><FieldID>1</FieldID><Value>v</Value><Type>3</Type></ExtendedAttribute></Task></Tasks>"
+        "<Assignments><Assignment><Early/><Value/></Assignment></Assignments></Project>",
+        "<Project><Tasks><Task><UID>1</UID><AVeryLongElementNameOfMoreThanAKey>1</AVeryLongElementNameOfMoreThanAKey>"
+        "</Task><Task><UID>2</UID><AVeryLongElementNameOfMoreThanAKey/></Task></Tasks>"
+        "<AVeryLongElementNameOfMoreThanAKey/></Project>",
+        "<p:Project><p:Tasks><p:Task><p:UID>1</p:UID><x:Name>A</x:Name></p:Task></p:Tasks></p:Project>",
+        "<!DOCTYPE Project [<!-- <InDoctype/> -->]><Project><Tasks>" + manyTasks(300) +
+            "<Task><UID>400</UID><LastOnly/></Task></Tasks></Project>",
+    };
+    for (char const* fixture : {"calendars.xml", "fields_and_costs.xml", "notes.xml", "written_plan.xml"})
+        files.push_back(readFile(std::string(VENDRIX_FIXTURES_DIR) + "/" + fixture));
+    for (auto const& entry : std::filesystem::directory_iterator(VENDRIX_SAMPLES_DIR))
+        files.push_back(readFile(entry.path().string()));
+
+    ProjectXmlReader reader;
+    for (std::string const& file : files) {
+        std::string scratch;
+        std::string const text(decodeScheduleBytes(file, scratch));
+        std::vector<std::string> const expected = elementNamesOf(text);
+        {
+            ElementInventory inventory;
+            ASSERT_TRUE(reader.readBytes(file, &inventory).project) << text.substr(0, 120);
+            EXPECT_EQ(inventory.take(), expected) << text.substr(0, 120);
+        }
+        {
+            ElementInventory inventory;
+            std::string bytes = file + std::string(xmlReadPadding, '\0');
+            std::string snapshot;
+            PlanSnapshotStream stream(snapshot);
+            ProjectXmlRead const streamed = reader.snapshotBytesInPlace(bytes.data(), file.size(), stream, &inventory);
+            ASSERT_EQ(streamed.error, "");
+            EXPECT_EQ(inventory.take(), expected) << text.substr(0, 120);
+        }
     }
 }
 
