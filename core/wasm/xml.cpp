@@ -233,6 +233,13 @@ EMSCRIPTEN_KEEPALIVE void vx_plan_adoption_cancel(std::uint32_t id)
     adoptions().running.erase(id);
 }
 
+// How many adoptions are under way: none once every parse has settled, since
+// a refused parse gives up the parts it had sent.
+EMSCRIPTEN_KEEPALIVE std::uint32_t vx_plan_adoptions_running()
+{
+    return static_cast<std::uint32_t>(adoptions().running.size());
+}
+
 // The Project XML text of a plan, as UTF-8.
 EMSCRIPTEN_KEEPALIVE char const* vx_xml_write(Handle plan)
 {

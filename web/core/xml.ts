@@ -16,6 +16,8 @@ declare module './bridge' {
     _vx_plan_adoption_add(adoption: number, bytes: number, size: number): number;
     _vx_plan_adoption_finish(adoption: number, bytes: number, size: number): number;
     _vx_plan_adoption_cancel(adoption: number): void;
+    /** How many adoptions are under way (none once every parse settled). */
+    _vx_plan_adoptions_running(): number;
     /** Set by the parse worker while it reads: each part of the snapshot as it is written. */
     onSnapshotPart?: ((address: number, size: number) => void) | undefined;
     _vx_xml_write(plan: number): number;

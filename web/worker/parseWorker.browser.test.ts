@@ -1,6 +1,6 @@
 // The parse worker with the real WebAssembly reader in headless Chromium:
-// transferred buffers, every sample file, a plan sent in parts, parses in
-// flight, refusals, and a trap of the module.
+// transferred buffers, every sample file, a plan sent in parts, a refusal
+// after parts were sent, parses in flight, refusals, and a trap of the module.
 import { readdirSync } from 'node:fs';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { openHarness, SAMPLES_DIR, type HarnessPage } from '../core/testing/harnessPage';
@@ -105,6 +105,51 @@ describe('the parse worker in a browser', () => {
     });
     expect(result).toEqual({ parts: expect.any(Number), tasks: 6000, samePlan: true, sameElements: true, held: 0 });
     expect(result.parts).toBeGreaterThanOrEqual(2);
+  });
+
+  it('refuses a file nested too deep in its last task after parts of its plan were sent, keeping nothing of it', async () => {
+    const result = await h.page.evaluate(async () => {
+      const { loadCore, createProjectXmlParser } = window.harness;
+      const core = await loadCore();
+      let parts = 0;
+      // Counts the parts on their way to the parser.
+      class CountingWorker extends Worker {
+        override set onmessage(handler: ((event: MessageEvent) => void) | null) {
+          super.onmessage = handler && ((event: MessageEvent) => ('part' in event.data && parts++, handler(event)));
+        }
+        override get onmessage() {
+          return super.onmessage;
+        }
+      }
+      const parser = createProjectXmlParser({ createWorker: () => new CountingWorker('/parseWorker.js', { type: 'module' }) as never });
+      let xml = '<Project><Name>Deep</Name><Tasks>';
+      for (let i = 1; i <= 6000; i += 1) {
+        xml += `<Task><UID>${i}</UID><ID>${i}</ID><Name>Task number ${i} of the deep plan</Name>`;
+        xml += '<Start>2024-02-05T08:00:00</Start><Finish>2024-02-05T17:00:00</Finish><Duration>PT8H0M0S</Duration></Task>';
+      }
+      // The project, its tasks, the task and Extra hold 97 more: 101 deep.
+      xml += `<Task><UID>6001</UID><Extra>${'<d>'.repeat(97)}x${'</d>'.repeat(97)}</Extra></Task></Tasks></Project>`;
+      const scope = core.openScope();
+      const failure = await parser
+        .parse(new TextEncoder().encode(xml), scope)
+        .then(() => null, (e: Error) => ({ name: e.name, message: e.message }));
+      const refused = { parts, held: core.heldCount(), inScope: scope.size };
+      const next = await parser.parse('<Project><Name>After</Name></Project>', scope);
+      const out = { failure, ...refused, next: next.plan.info().name, adopting: core.module._vx_plan_adoptions_running() };
+      scope.close();
+      parser.dispose();
+      return { ...out, heldAtEnd: core.heldCount() };
+    });
+    expect(result).toEqual({
+      failure: { name: 'ParseError', message: 'Its elements are nested more than 100 deep.' },
+      parts: expect.any(Number),
+      held: 0,
+      inScope: 0,
+      next: 'After',
+      adopting: 0,
+      heldAtEnd: 0,
+    });
+    expect(result.parts).toBeGreaterThanOrEqual(1);
   });
 
   it('settles parses in flight, each with its own plan, and parses text as well as bytes', async () => {
