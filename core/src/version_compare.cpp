@@ -902,6 +902,12 @@ ComparisonResult compareVersions(Project const& other, Project const& current, C
     };
     s.movedOrNew.assign(b.size(), 0);
     std::int64_t becameSummary = 0;
+    // Each change is counted as it is made, while it is in cache: a large
+    // comparison's list of changes is megabytes, and a walk over it afterwards
+    // would read it all back.
+    auto count = [&](TaskChange const& change) {
+        forEachCategory(change, [&](ChangeCategory c) { ++result.counts[static_cast<std::size_t>(c)]; });
+    };
     std::vector<TaskFieldChange>& changes = s.changes;
     for (std::size_t i = 0; i < b.leaves.size(); ++i) {
         if (i + kAhead < b.leaves.size()) {
@@ -925,6 +931,7 @@ ComparisonResult compareVersions(Project const& other, Project const& current, C
             addDisagreements(change, a, ra, b, rb);
             for (auto const& f : change.changes)
                 if (std::holds_alternative<DateFieldChange>(f)) s.movedOrNew[rb] = 1;
+            count(change);
         } else if (m.ambiguousB[rb]) {
             continue;
         } else if (m.inA(rb)) {
@@ -936,6 +943,7 @@ ComparisonResult compareVersions(Project const& other, Project const& current, C
             change.name = tb.name;
             change.matchedBy = m.method;
             s.movedOrNew[rb] = 1;
+            count(change);
         }
     }
     for (std::size_t ra : a.leaves) {
@@ -949,9 +957,8 @@ ComparisonResult compareVersions(Project const& other, Project const& current, C
         change.uid = a.task(ra).uid;
         change.name = a.task(ra).name;
         change.matchedBy = m.method;
+        count(change);
     }
-    for (auto const& change : result.tasks)
-        forEachCategory(change, [&](ChangeCategory c) { ++result.counts[static_cast<std::size_t>(c)]; });
 
     result.a = summarize(a);
     result.b = summarize(b);
