@@ -203,6 +203,7 @@ public:
         if (dated_) offsets_.reset(calendar_, nextWorkingDay(*input.projectStart, calendar_));
         if (s.spans.size() < input.tasks.size()) s.spans.resize(input.tasks.size());
         run_ = ++s.run;
+        linkCount_ = static_cast<std::uint32_t>(input.links.size());
     }
 
     Offsets& offsets() { return offsets_; }
@@ -214,6 +215,7 @@ public:
     LeafDrive drive(std::size_t i, std::uint8_t flags, std::uint32_t first, std::uint32_t last)
     {
         std::size_t const m = last - first;
+        fetchAhead(last);
         s_.allows.assign(m, kUndated);
         s_.driving.assign(m, 0);
         LeafDrive drive;
@@ -281,6 +283,19 @@ public:
     }
 
 private:
+    // Most links come from a leaf a few rows back, whose span was just worked
+    // out; the rest from anywhere in the plan, and in a large plan each of
+    // those would wait on memory. The spans of the predecessors of the links
+    // a few leaves on are fetched while this leaf is worked out; `next` is
+    // the first link after this leaf's.
+    void fetchAhead(std::uint32_t next)
+    {
+        constexpr std::uint32_t kAhead = 16;
+        std::uint32_t const to = std::min<std::uint32_t>(next + kAhead, linkCount_);
+        for (std::uint32_t k = std::max(fetched_, next); k < to; ++k) __builtin_prefetch(&s_.spans[input_.links[k].from]);
+        fetched_ = std::max(fetched_, to);
+    }
+
     LeafSpan const& span(std::size_t j)
     {
         LeafSpan& out = s_.spans[j];
@@ -302,6 +317,8 @@ private:
     double minutesPerDay_ = 480;
     bool dated_ = false;
     std::uint64_t run_ = 0;
+    std::uint32_t linkCount_ = 0;
+    std::uint32_t fetched_ = 0;  // links whose predecessor's span is fetched
 };
 
 // Marks which links of a leaf ([first, last) of the input's) its own record
