@@ -659,7 +659,20 @@ DateDrivers analyzeDateDrivers(Project const& project)
         return at < 0 ? -1 : static_cast<std::int64_t>(summaryRows[static_cast<std::size_t>(at)]);
     };
     std::optional<LinkPathFinder> paths;
-    for (std::uint32_t k : s.pending) {
+    // In a large plan the records and links met here have long left the
+    // cache: those of the link a few places on are fetched meanwhile.
+    constexpr std::size_t kPathsAhead = 4;
+    for (std::size_t p = 0; p < s.pending.size(); ++p) {
+        if (p + kPathsAhead < s.pending.size()) {
+            std::uint32_t const ahead = s.pending[p + kPathsAhead];
+            __builtin_prefetch(&driveLinks[ahead], 1);
+            if (std::int64_t const r = s.leafRow[links[ahead].to]; r >= 0) {
+                auto const* record = reinterpret_cast<char const*>(s.records[static_cast<std::size_t>(r)]);
+                __builtin_prefetch(record);
+                __builtin_prefetch(record + 64);
+            }
+        }
+        std::uint32_t const k = s.pending[p];
         std::int64_t const row = s.leafRow[links[k].to];
         std::int64_t const predRow = s.leafRow[links[k].from];
         if (row < 0 || predRow < 0) continue;
