@@ -4,6 +4,7 @@
 // history hold. A result is released outside the timed part: in the editor
 // the previous plan lives on in the undo history, and is released later.
 
+#include "cache_eviction.h"
 #include "calendar.h"
 #include "chart_model.h"
 #include "heap_bytes.h"
@@ -39,6 +40,16 @@ void BM_Reschedule(benchmark::State& state)
     timeMaking(state, [&] { return rescheduleProject(plan, kToday); });
 }
 BENCHMARK(BM_Reschedule)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+// The same from empty caches at both sizes: how the cost grows with the plan,
+// apart from the 10k plan's staying in cache between warm runs.
+void BM_RescheduleFromMemory(benchmark::State& state)
+{
+    ProjectRef const& plan = testing::sharedPlan(static_cast<std::size_t>(state.range(0)));
+    bench::timeFromMemory(state, [&] { return rescheduleProject(plan, kToday); });
+}
+BENCHMARK(BM_RescheduleFromMemory)->Arg(10000)->Iterations(20)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RescheduleFromMemory)->Arg(100000)->Iterations(4)->Unit(benchmark::kMillisecond);
 
 // A plan that is already scheduled: nothing moves, the same value comes back.
 void BM_RescheduleSettled(benchmark::State& state)
