@@ -410,11 +410,16 @@ void computeEngineSchedule(EngineInput const& input, Day today, ScheduleResult& 
 
     auto forwardPass = [&](bool skipAlap) {
         for (std::uint32_t t : order) {
+            // Every link a few places ahead has its far end fetched, not only
+            // the first of each task's: a task with three predecessors would
+            // otherwise wait on two of them.
+            for (std::size_t x = inStart[t] + kAhead, to = std::min<std::size_t>(inStart[t + 1] + kAhead, edgeCount);
+                 x < to; ++x)
+                __builtin_prefetch(&w.times[edges[x].from]);
             if (w.is(t, State::Started)) continue;
             Constraint type = w.type[t];
             if (skipAlap && type == Constraint::ALAP) continue;
             Times& times = w.times[t];
-            if (inStart[t] + kAhead < edgeCount) __builtin_prefetch(&w.times[edges[inStart[t] + kAhead].from]);
             for (std::uint32_t e = inStart[t]; e < inStart[t + 1]; ++e) {
                 std::int64_t candidate = candidateStart(edges[e], w, t);
                 if (candidate > times.es) {
@@ -445,7 +450,10 @@ void computeEngineSchedule(EngineInput const& input, Day today, ScheduleResult& 
     for (std::size_t at = n; at-- > 0;) {
         std::uint32_t t = order[at];
         Times& times = w.times[t];
-        if (outStart[t] >= kAhead) __builtin_prefetch(&w.times[outs[outStart[t] - kAhead].to]);
+        for (std::size_t x = outStart[t] > kAhead ? outStart[t] - kAhead : 0,
+                         to = outStart[t + 1] > kAhead ? outStart[t + 1] - kAhead : 0;
+             x < to; ++x)
+            __builtin_prefetch(&w.times[outs[x].to]);
         for (std::uint32_t x = outStart[t]; x < outStart[t + 1]; ++x) {
             std::int64_t candidate = candidateLateFinish(outs[x], w, t);
             if (candidate < times.lf) {
