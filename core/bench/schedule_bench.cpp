@@ -48,8 +48,8 @@ void BM_RescheduleFromMemory(benchmark::State& state)
     ProjectRef const& plan = testing::sharedPlan(static_cast<std::size_t>(state.range(0)));
     bench::timeFromMemory(state, [&] { return rescheduleProject(plan, kToday); });
 }
-BENCHMARK(BM_RescheduleFromMemory)->Arg(10000)->Iterations(20)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_RescheduleFromMemory)->Arg(100000)->Iterations(4)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RescheduleFromMemory)->Arg(10000)->Iterations(40)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RescheduleFromMemory)->Arg(100000)->Iterations(10)->Unit(benchmark::kMillisecond);
 
 // A plan that is already scheduled: nothing moves, the same value comes back.
 void BM_RescheduleSettled(benchmark::State& state)
