@@ -5,6 +5,7 @@
 // plan) and the "Cold" variants run once in a fresh process, on memory never
 // touched before.
 
+#include "cache_eviction.h"
 #include "date_drivers.h"
 #include "quality_check.h"
 #include "support/plan_generator.h"
@@ -118,6 +119,33 @@ void BM_CompareCopy(benchmark::State& state)
     }
 }
 BENCHMARK(BM_CompareCopy)->Name("Analyses/CompareCopy")->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+// The same from empty caches at both sizes (see cache_eviction.h): how the
+// cost grows with the plan, apart from the 10k plan's staying in cache
+// between warm runs.
+void BM_DriversFromMemory(benchmark::State& state)
+{
+    ProjectRef const& plan = testing::sharedPlan(static_cast<std::size_t>(state.range(0)));
+    bench::timeFromMemory(state, [&] { return analyzeDateDrivers(*plan); });
+}
+void BM_QualityFromMemory(benchmark::State& state)
+{
+    ProjectRef const& plan = testing::sharedPlan(static_cast<std::size_t>(state.range(0)));
+    bench::timeFromMemory(state, [&] { return checkScheduleQuality(*plan, {}, kToday); });
+}
+void BM_CompareFromMemory(benchmark::State& state)
+{
+    auto const leaves = static_cast<std::size_t>(state.range(0));
+    ProjectRef const& before = testing::sharedPlan(leaves);
+    ProjectRef const& after = changedVersionOf(leaves);
+    bench::timeFromMemory(state, [&] { return compareVersions(*before, *after); });
+}
+BENCHMARK(BM_DriversFromMemory)->Name("Analyses/DriversFromMemory")->Arg(10000)->Iterations(40)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DriversFromMemory)->Name("Analyses/DriversFromMemory")->Arg(100000)->Iterations(10)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_QualityFromMemory)->Name("Analyses/QualityFromMemory")->Arg(10000)->Iterations(40)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_QualityFromMemory)->Name("Analyses/QualityFromMemory")->Arg(100000)->Iterations(10)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CompareFromMemory)->Name("Analyses/CompareFromMemory")->Arg(10000)->Iterations(40)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CompareFromMemory)->Name("Analyses/CompareFromMemory")->Arg(100000)->Iterations(10)->Unit(benchmark::kMillisecond);
 
 // One run each, first thing in the process (the script gives each its own).
 BENCHMARK(BM_Quality)->Name("Analyses/QualityCold")->Arg(10000)->Iterations(1)->Unit(benchmark::kMillisecond);
