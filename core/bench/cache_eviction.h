@@ -19,11 +19,13 @@ namespace vx::bench {
 // 128 MB a 10k reschedule here no longer gets slower.
 inline constexpr std::size_t kEvictionBytes = std::size_t(256) << 20;
 
+// Only reads: the lines it leaves in the caches are clean, so the timed run
+// that follows does not pay for writing them back as it evicts them.
 inline void evictCaches()
 {
-    static std::vector<unsigned char> buffer(kEvictionBytes, 1);
+    static std::vector<unsigned char> const buffer(kEvictionBytes, 1);
     unsigned sum = 0;
-    for (std::size_t i = 0; i < buffer.size(); i += 64) sum += ++buffer[i];
+    for (std::size_t i = 0; i < buffer.size(); i += 64) sum += buffer[i];
     benchmark::DoNotOptimize(sum);
 }
 
