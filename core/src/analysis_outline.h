@@ -9,6 +9,7 @@
 
 #include "plan.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -76,12 +77,19 @@ private:
 };
 
 // Calls visit(row, record) for every row in order. Records lie wherever they
-// were made, so in a large plan each would wait on memory in turn: the first
-// `lines` cache lines of each record are fetched two strides ahead, and its
-// link list one stride ahead, once the record's own line has come in.
+// were made, so in a large plan each would wait on memory in turn: the lines
+// at the bytes of each record that `lineMask` names (bit i for byte 64 * i,
+// see recordLine) are fetched two strides ahead, and with `links` its link
+// list one stride ahead, once the record's own line has come in. A walk
+// names only the lines holding the fields it reads: in a large plan every
+// line named is streamed from memory. A record need not begin on a line (its
+// count comes first), so its first 64 bytes reach into a second line.
 // `records` is the caller's working memory (the records' addresses).
+constexpr unsigned recordLine(std::size_t offset) { return 1u << (offset / 64); }
+
 template <class Visit>
-void walkRecords(TaskList const& tasks, std::vector<ProjectTask const*>& records, int lines, Visit&& visit)
+void walkRecords(TaskList const& tasks, std::vector<ProjectTask const*>& records, unsigned lineMask, bool links,
+                 Visit&& visit)
 {
     constexpr std::size_t kAhead = 8;
     records.clear();
@@ -92,11 +100,19 @@ void walkRecords(TaskList const& tasks, std::vector<ProjectTask const*>& records
     for (std::size_t r = 0; r < n; ++r) {
         if (r + 2 * kAhead < n) {
             auto const* p = reinterpret_cast<char const*>(records[r + 2 * kAhead]);
-            for (int line = 0; line < lines; ++line) __builtin_prefetch(p + 64 * line);
+            for (unsigned line = 0; (lineMask >> line) != 0; ++line)
+                if ((lineMask >> line) & 1) __builtin_prefetch(p + 64 * line);
         }
-        if (r + kAhead < n) __builtin_prefetch(records[r + kAhead]->predecessorLinks.begin());
+        if (links && r + kAhead < n) __builtin_prefetch(records[r + kAhead]->predecessorLinks.begin());
         visit(r, *records[r]);
     }
+}
+
+// The same reading the first `lines` lines of each record and its link list.
+template <class Visit>
+void walkRecords(TaskList const& tasks, std::vector<ProjectTask const*>& records, int lines, Visit&& visit)
+{
+    walkRecords(tasks, records, (1u << lines) - 1, true, visit);
 }
 
 }  // namespace vx

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <iterator>
 #include <span>
 #include <string_view>
@@ -110,8 +111,11 @@ struct Side {
             }
             if (drivers && next < engine.tasks.size() && t.uid == engine.ids[next]) leafFlags[next++] = leafRecordFlags(t);
         };
-        // Rows are read with their first lines and the line of the activity ID.
-        walkRecords(tasks, records, 5, [&](std::size_t r, ProjectTask const& t) {
+        // Rows are read with the lines of their identity, outline, flags and
+        // dates, and the line of the activity ID; not their links.
+        constexpr unsigned kLines =
+            recordLine(0) | recordLine(64) | recordLine(offsetof(ProjectTask, activityId));
+        walkRecords(tasks, records, kLines, false, [&](std::size_t r, ProjectTask const& t) {
             outline.add(t.outlineLevel);
             facts[r] = static_cast<std::uint8_t>((t.isCritical ? kCritical : 0) | (t.isMilestone ? kMilestone : 0));
             activityIds = activityIds || !t.activityId.empty();
