@@ -11,6 +11,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <initializer_list>
 #include <vector>
 
 namespace vx {
@@ -78,18 +79,16 @@ private:
 
 // Calls visit(row, record) for every row in order. Records lie wherever they
 // were made, so in a large plan each would wait on memory in turn: the lines
-// at the bytes of each record that `lineMask` names (bit i for byte 64 * i,
-// see recordLine) are fetched two strides ahead, and with `links` its link
-// list one stride ahead, once the record's own line has come in. A walk
-// names only the lines holding the fields it reads: in a large plan every
-// line named is streamed from memory. A record need not begin on a line (its
-// count comes first), so its first 64 bytes reach into a second line.
+// holding the bytes at `fields` (offsets in the record of the fields the walk
+// reads, one for each line they span) are fetched two strides ahead, and
+// with `links` the record's link list one stride ahead, once the record's
+// own line has come in. A walk names only the fields it reads: in a large
+// plan every line fetched is streamed from memory. A record need not begin
+// on a line, so the lines are found from the fields' own addresses.
 // `records` is the caller's working memory (the records' addresses).
-constexpr unsigned recordLine(std::size_t offset) { return 1u << (offset / 64); }
-
 template <class Visit>
-void walkRecords(TaskList const& tasks, std::vector<ProjectTask const*>& records, unsigned lineMask, bool links,
-                 Visit&& visit)
+void walkRecords(TaskList const& tasks, std::vector<ProjectTask const*>& records,
+                 std::initializer_list<std::size_t> fields, bool links, Visit&& visit)
 {
     constexpr std::size_t kAhead = 8;
     records.clear();
@@ -100,19 +99,25 @@ void walkRecords(TaskList const& tasks, std::vector<ProjectTask const*>& records
     for (std::size_t r = 0; r < n; ++r) {
         if (r + 2 * kAhead < n) {
             auto const* p = reinterpret_cast<char const*>(records[r + 2 * kAhead]);
-            for (unsigned line = 0; (lineMask >> line) != 0; ++line)
-                if ((lineMask >> line) & 1) __builtin_prefetch(p + 64 * line);
+            for (std::size_t field : fields) __builtin_prefetch(p + field);
         }
         if (links && r + kAhead < n) __builtin_prefetch(records[r + kAhead]->predecessorLinks.begin());
         visit(r, *records[r]);
     }
 }
 
-// The same reading the first `lines` lines of each record and its link list.
+// The same fetching the first `lines` (at most 5) lines' worth of each record
+// and its link list.
 template <class Visit>
 void walkRecords(TaskList const& tasks, std::vector<ProjectTask const*>& records, int lines, Visit&& visit)
 {
-    walkRecords(tasks, records, (1u << lines) - 1, true, visit);
+    switch (lines) {
+    case 1: return walkRecords(tasks, records, {0}, true, visit);
+    case 2: return walkRecords(tasks, records, {0, 64}, true, visit);
+    case 3: return walkRecords(tasks, records, {0, 64, 128}, true, visit);
+    case 4: return walkRecords(tasks, records, {0, 64, 128, 192}, true, visit);
+    default: return walkRecords(tasks, records, {0, 64, 128, 192, 256}, true, visit);
+    }
 }
 
 }  // namespace vx

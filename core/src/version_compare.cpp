@@ -113,9 +113,9 @@ struct Side {
         };
         // Rows are read with the lines of their identity, outline, flags and
         // dates, and the line of the activity ID; not their links.
-        constexpr unsigned kLines =
-            recordLine(0) | recordLine(64) | recordLine(offsetof(ProjectTask, activityId));
-        walkRecords(tasks, records, kLines, false, [&](std::size_t r, ProjectTask const& t) {
+        std::initializer_list<std::size_t> const fields = {offsetof(ProjectTask, uid), offsetof(ProjectTask, isManual),
+                                                             offsetof(ProjectTask, activityId)};
+        walkRecords(tasks, records, fields, false, [&](std::size_t r, ProjectTask const& t) {
             outline.add(t.outlineLevel);
             facts[r] = static_cast<std::uint8_t>((t.isCritical ? kCritical : 0) | (t.isMilestone ? kMilestone : 0));
             activityIds = activityIds || !t.activityId.empty();
