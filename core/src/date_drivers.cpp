@@ -348,13 +348,16 @@ void markDirectLinks(EngineInput const& input, Scratch& s, std::uint32_t first, 
         s.direct[k - first] = named.count(input.ids[input.links[k].from].view()) ? 1 : 0;
 }
 
-// Every drive reachable from `start` over `neighbours` (a function of a
-// position calling its argument with each neighbour), the start left out.
+// Marks in `seen` (one flag per position) every position reachable from
+// `start` over `neighbours` (a function of a position calling its argument
+// with each neighbour), the start left out. `seen` and `stack` are the
+// caller's memory.
 template <class Neighbours>
-std::vector<char> reachableTasks(std::size_t start, std::size_t count, Neighbours&& neighbours)
+void markReachable(std::size_t start, std::size_t count, std::vector<char>& seen, std::vector<std::size_t>& stack,
+                   Neighbours&& neighbours)
 {
-    std::vector<char> seen(count, 0);
-    std::vector<std::size_t> stack{start};
+    seen.assign(count, 0);
+    stack.assign(1, start);
     while (!stack.empty()) {
         std::size_t const at = stack.back();
         stack.pop_back();
@@ -364,6 +367,14 @@ std::vector<char> reachableTasks(std::size_t start, std::size_t count, Neighbour
             stack.push_back(next);
         });
     }
+}
+
+template <class Neighbours>
+std::vector<char> reachableTasks(std::size_t start, std::size_t count, Neighbours&& neighbours)
+{
+    std::vector<char> seen;
+    std::vector<std::size_t> stack;
+    markReachable(start, count, seen, stack, neighbours);
     return seen;
 }
 
@@ -376,7 +387,6 @@ bool drivenFrom(DateDrivers const& drivers, std::size_t successor, std::size_t p
         if (links[i].driving && positions[i] == static_cast<std::int32_t>(predecessor)) return true;
     return false;
 }
-
 
 }  // namespace
 
@@ -709,20 +719,10 @@ void analyzeLeafDrives(EngineInput const& input, std::vector<std::uint8_t> const
 
 void drivingPredecessorsOf(EngineInput const& input, LeafDrives const& drives, std::size_t start, std::vector<char>& seen)
 {
-    seen.assign(input.tasks.size(), 0);
-    std::vector<std::size_t>& stack = scratch().stack;
-    stack.assign(1, start);
-    while (!stack.empty()) {
-        std::size_t const at = stack.back();
-        stack.pop_back();
-        for (std::uint32_t k = drives.linkStart[at]; k < drives.linkStart[at + 1]; ++k) {
-            if (!drives.driving[k]) continue;
-            std::size_t const from = input.links[k].from;
-            if (from == start || seen[from]) continue;
-            seen[from] = 1;
-            stack.push_back(from);
-        }
-    }
+    markReachable(start, input.tasks.size(), seen, scratch().stack, [&](std::size_t at, auto&& visit) {
+        for (std::uint32_t k = drives.linkStart[at]; k < drives.linkStart[at + 1]; ++k)
+            if (drives.driving[k]) visit(input.links[k].from);
+    });
 }
 
 std::optional<TaskDateExplanation> explainTaskDates(Project const& project, DateDrivers const& drivers,
