@@ -106,18 +106,4 @@ void walkRecords(TaskList const& tasks, std::vector<ProjectTask const*>& records
     }
 }
 
-// The same fetching the first `lines` (at most 5) lines' worth of each record
-// and its link list.
-template <class Visit>
-void walkRecords(TaskList const& tasks, std::vector<ProjectTask const*>& records, int lines, Visit&& visit)
-{
-    switch (lines) {
-    case 1: return walkRecords(tasks, records, {0}, true, visit);
-    case 2: return walkRecords(tasks, records, {0, 64}, true, visit);
-    case 3: return walkRecords(tasks, records, {0, 64, 128}, true, visit);
-    case 4: return walkRecords(tasks, records, {0, 64, 128, 192}, true, visit);
-    default: return walkRecords(tasks, records, {0, 64, 128, 192, 256}, true, visit);
-    }
-}
-
 }  // namespace vx

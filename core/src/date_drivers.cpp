@@ -618,7 +618,8 @@ DateDrivers analyzeDateDrivers(Project const& project)
         ++next;
     };
     s.drawsLinks.resize(rows.size());
-    walkRecords(rows, s.records, 2, [&](std::size_t r, ProjectTask const& t) {
+    // The first two lines of each record, and its links.
+    walkRecords(rows, s.records, {0, 64}, true, [&](std::size_t r, ProjectTask const& t) {
         outline.add(t.outlineLevel);
         s.drawsLinks[r] = !t.predecessorLinks.empty();
         if (r > 0 && outline.leaf[r - 1]) leafAt(r - 1);

@@ -230,7 +230,8 @@ void gatherTasks(QualityInput& in, Day today)
     std::optional<Day> end;
     bool anyBaseline = false;
     std::size_t previousLinks = 0;  // where the links of the previous row begin
-    walkRecords(tasks, s.records, 5, [&](std::size_t r, ProjectTask const& t) {
+    // The first five lines of each record, and its links.
+    walkRecords(tasks, s.records, {0, 64, 128, 192, 256}, true, [&](std::size_t r, ProjectTask const& t) {
         outline.add(t.outlineLevel);
         if (r > 0) takeRow(r - 1, previousLinks);
         previousLinks = s.relationships.size();
