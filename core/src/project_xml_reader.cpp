@@ -866,12 +866,13 @@ ProjectRef readProject(XmlDocument const& document, XmlSurvey& survey, std::stri
     if (!root) root = document.topElement("project");
     static constexpr XmlNameKey tasksKey = XmlNameKey::of("Tasks");
     static constexpr XmlNameKey taskKey = XmlNameKey::of("Task");
-    // What lies in the tasks' groups is surveyed as the tasks are read.
-    if (!survey.walkExcept(root, tasksKey)) {
+    auto const refuseTooDeep = [&]() -> ProjectRef {
         survey.finish();
         error = XmlSurvey::tooDeepMessage();
         return nullptr;
-    }
+    };
+    // What lies in the tasks' groups is surveyed as the tasks are read.
+    if (!survey.walkExcept(root, tasksKey)) return refuseTooDeep();
 
     enum { Name, Title, StartDate, Start, FinishDate, Finish, CurrencyCode, Cost, MinutesPerDay, NewTasksAreManual,
            StatusDate, Count };
@@ -915,23 +916,19 @@ ProjectRef readProject(XmlDocument const& document, XmlSurvey& survey, std::stri
         for (Node element = group.first_child(); element; element = element.next_sibling()) {
             XmlNameKey key;
             bool const keyed = element.type() == pugi::node_element && document.nameKey(element, key);
-            bool const isTask = keyed && key == taskKey;
+            if (!(keyed && key == taskKey)) {
+                if (!survey.child(element, keyed ? &key : nullptr, 3)) return refuseTooDeep();
+                continue;
+            }
             // Only the first task shows the survey its name (the survey
             // keeps the first of each name), and a task lies within the
             // depth limit.
-            bool tooDeep = false;
-            if (!isTask) tooDeep = !survey.child(element, keyed ? &key : nullptr, 3);
-            else if (!taskNoted) taskNoted = survey.see(element, &key, 3);
-            if (!isTask && !tooDeep) continue;
+            if (!taskNoted) taskNoted = survey.see(element, &key, 3);
             ProjectTask task;
             bool blankName = false;
-            bool kept = false;
-            if (!tooDeep) kept = taskReader.read(element, task, blankName, tooDeep);
-            if (tooDeep) {
-                survey.finish();
-                error = XmlSurvey::tooDeepMessage();
-                return nullptr;
-            }
+            bool tooDeep = false;
+            bool const kept = taskReader.read(element, task, blankName, tooDeep);
+            if (tooDeep) return refuseTooDeep();
             if (!kept || task.uid.empty()) continue;
             if (blankName) ++blankNames;
             if (stream) stream->task(task);

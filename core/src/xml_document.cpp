@@ -309,9 +309,8 @@ struct XmlSurvey::State {
     {
         char const* const name = node.name();
         XmlNameKey key;
-        if (inText(name)) return XmlNameKey::readPadded(name, key) && key == wanted;
-        std::size_t const size = std::strlen(name);
-        return size <= XmlNameKey::maxSize && XmlNameKey::of(std::string_view(name, size)) == wanted;
+        bool const keyed = inText(name) ? XmlNameKey::readPadded(name, key) : XmlDocument::nameKeyOfLoose(name, key);
+        return keyed && key == wanted;
     }
 
     // A plain walk over first children and next siblings: cheaper than a tree
