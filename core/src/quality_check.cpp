@@ -95,7 +95,6 @@ struct Scratch {
     std::vector<char> successor;
     std::vector<std::size_t> hashes;
     std::vector<std::int64_t> engineRow;  // plan row of each engine task
-    std::vector<std::uint32_t> due;
     std::vector<std::uint32_t> danglingCandidates;
     std::vector<std::int64_t> distinct;
     EngineInput engine;
@@ -399,6 +398,7 @@ struct Scan {
     std::size_t openMilestones = 0;
     std::size_t milestones = 0;  // among all activities
     std::size_t linksIntoOpen = 0;
+    std::size_t due = 0;         // due by the baseline at the status date
     std::int64_t completed = 0;  // done by the status date, for BEI
     int deepest = 0;
     Flags logic;
@@ -445,9 +445,7 @@ struct Checker {
         Scan& sc = scan;
         Day const status = in.status;
         EngineCalendar const* cal = in.cal();
-        std::vector<std::uint32_t>& due = in.s.due;
         std::vector<std::uint32_t>& candidates = in.s.danglingCandidates;
-        due.clear();
         candidates.clear();
         Day earliest = kNoDay;  // the earliest date (start, else due) of any activity
         std::size_t const n = in.rows.size();
@@ -480,7 +478,7 @@ struct Checker {
             // Due by the baseline, and done by the status date.
             Day const finish = t.finishDay();
             if (t.baselineFinish != kNoDay && t.baselineFinish <= status) {
-                due.push_back(static_cast<std::uint32_t>(r));
+                ++sc.due;
                 if (!t.done()) {
                     sc.missed.add({r, "not_done", static_cast<double>(calendarDaysBetween(status, t.baselineFinish))});
                 } else if (finish != kNoDay && finish > t.baselineFinish) {
@@ -669,14 +667,14 @@ struct Checker {
         return notAssessed(c, {{noActivities(), "no_activities"},
                                {baselineNotRead(), "baseline_not_read"},
                                {!in.anyBaseline, "no_baseline"},
-                               {in.s.due.empty(), "nothing_due"}});
+                               {scan.due == 0, "nothing_due"}});
     }
 
     QualityCheck missedTasks()
     {
         auto c = makeCheck<QualityCheck>("missedTasks", "percent", "max", 5);
         if (baselineNotAssessed(c)) return c;
-        percentResult(c, std::move(scan.missed), in.s.due.size());
+        percentResult(c, std::move(scan.missed), scan.due);
         return c;
     }
 
@@ -769,7 +767,7 @@ struct Checker {
     {
         auto c = makeCheck<QualityCheck>("bei", "ratio", "min", 0.95);
         if (baselineNotAssessed(c)) return c;
-        auto const due = static_cast<std::int64_t>(in.s.due.size());
+        auto const due = static_cast<std::int64_t>(scan.due);
         double const ratio = static_cast<double>(scan.completed) / static_cast<double>(due);
         c.metric = roundTo(ratio, 2);
         c.status = ratio >= c.threshold.value ? CheckStatus::Pass : CheckStatus::Fail;
