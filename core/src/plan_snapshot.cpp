@@ -17,7 +17,8 @@ constexpr std::uint32_t formatVersion = 1;
 // How a date crosses.
 enum : unsigned char { kNoDate, kDayOnly, kDayAndTime, kDateAsText };
 
-// The time of day of a date-time, in seconds, when it is a real one.
+// The time of day of a date-time, in seconds, when the date is exactly
+// `day` at that time (so that it crosses as the two and is rebuilt the same).
 std::optional<int> secondsOfDay(DateText const& d, Day day)
 {
     // Most dates of a plan start or end a working day: those are told by
@@ -33,7 +34,9 @@ std::optional<int> secondsOfDay(DateText const& d, Day day)
     };
     int const h = two(0), m = two(3), s = two(6);
     if (h < 0 || m < 0 || s < 0 || c[2] != ':' || c[5] != ':' || h > 23 || m > 59 || s > 59) return std::nullopt;
-    return h * 3600 + m * 60 + s;
+    int const seconds = h * 3600 + m * 60 + s;
+    if (!(DateText::ofDayTime(day, seconds) == d)) return std::nullopt;
+    return seconds;
 }
 
 // Both directions walk the records through the same `fields` functions below,
@@ -85,7 +88,7 @@ public:
                 byte(kDayOnly);
                 return signedNumber(*day);
             }
-            if (auto const secs = secondsOfDay(d, *day); secs && DateText::ofDayTime(*day, *secs) == d) {
+            if (auto const secs = secondsOfDay(d, *day)) {
                 byte(kDayAndTime);
                 signedNumber(*day);
                 return unsignedNumber(static_cast<std::uint64_t>(*secs));
