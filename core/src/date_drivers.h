@@ -72,11 +72,6 @@ public:
         : items_(size ? std::shared_ptr<T const>(block, block->data() + first) : nullptr), size_(size)
     {
     }
-    // A run in a block of its own.
-    explicit SharedRun(std::vector<T> const& items)
-    {
-        *this = SharedRun(std::make_shared<ReusableVector<T> const>(items.begin(), items.end()), 0, items.size());
-    }
 
     std::size_t size() const noexcept { return size_; }
     bool empty() const noexcept { return size_ == 0; }
