@@ -389,19 +389,14 @@ void TaskList::Editor::set(std::size_t row, TaskRef task)
 {
     auto [c, at] = locateIn(*root_, row);
     TaskRef const& base = root_->chunks[c][at];
-    if (touched_.empty()) {
-        if (base == task) return;
-        touched_.resize(root_->chunks.size());
-    }
-    std::vector<TaskRef>& chunk = touched_[c];
-    if (chunk.empty()) {
-        if (base == task) return;
-        chunk.resize(root_->chunks[c].size());
-    }
     if (base == task) {
-        chunk[at] = nullptr;  // back to the base's record
+        // Back to the base's record: only a chunk already touched has a slot to clear.
+        if (c < touched_.size() && !touched_[c].empty()) touched_[c][at] = nullptr;
         return;
     }
+    if (touched_.empty()) touched_.resize(root_->chunks.size());
+    std::vector<TaskRef>& chunk = touched_[c];
+    if (chunk.empty()) chunk.resize(root_->chunks[c].size());
     if (chunk[at] != task) {
         if (sameUids_ && !(base->uid == task->uid)) sameUids_ = false;
         chunk[at] = std::move(task);
