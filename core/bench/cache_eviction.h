@@ -8,6 +8,8 @@
 // its data comes from memory, as it does when a planner returns to a plan
 // after other work.
 
+#include "timing.h"
+
 #include <benchmark/benchmark.h>
 
 #include <cstddef>
@@ -44,16 +46,7 @@ inline void evictCaches()
 template <class Make>
 void timeFromMemory(benchmark::State& state, Make&& make)
 {
-    for (auto _ : state) {
-        state.PauseTiming();
-        evictCaches();
-        state.ResumeTiming();
-        auto made = make();
-        benchmark::DoNotOptimize(&made);
-        state.PauseTiming();
-        made = {};
-        state.ResumeTiming();
-    }
+    timeMaking(state, make, evictCaches);
 }
 
 }  // namespace vx::bench

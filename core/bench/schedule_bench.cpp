@@ -10,6 +10,7 @@
 #include "heap_bytes.h"
 #include "reschedule.h"
 #include "support/plan_generator.h"
+#include "timing.h"
 
 #include <benchmark/benchmark.h>
 
@@ -21,18 +22,7 @@ using namespace vx;
 
 Day const kToday = *dayFromCivil(2024, 1, 8);
 
-// Runs `make` each iteration, releasing what it made outside the timing.
-template <class Make>
-void timeMaking(benchmark::State& state, Make&& make)
-{
-    for (auto _ : state) {
-        auto made = make();
-        benchmark::DoNotOptimize(&made);
-        state.PauseTiming();
-        made = {};
-        state.ResumeTiming();
-    }
-}
+using bench::timeMaking;
 
 void BM_Reschedule(benchmark::State& state)
 {
