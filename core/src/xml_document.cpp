@@ -431,7 +431,7 @@ std::optional<std::string> XmlDocument::parse(std::string_view text, XmlNodeVisi
     return parseCopy(text, visitor, nullptr);
 }
 
-std::optional<std::string> XmlDocument::parseCopy(std::string_view text, XmlNodeVisitor* visitor, XmlSurvey* survey)
+std::optional<std::string> XmlDocument::prepare(std::string_view text)
 {
     document_.reset();
     textBegin_ = textEnd_ = nullptr;
@@ -439,7 +439,12 @@ std::optional<std::string> XmlDocument::parseCopy(std::string_view text, XmlNode
     expansionLimit_ = std::min(maxEntityExpansionBytes, maxEntityExpansionRatio * text.size());
 
     if (skipSpace(text, 0) == text.size()) return std::string("The file is empty.");
-    if (auto error = readDocumentType(text)) return error;
+    return readDocumentType(text);
+}
+
+std::optional<std::string> XmlDocument::parseCopy(std::string_view text, XmlNodeVisitor* visitor, XmlSurvey* survey)
+{
+    if (auto error = prepare(text)) return error;
 
     // pugixml parses in place; the buffer keeps its capacity between parses,
     // so a warm reader touches no fresh memory for the text.
@@ -451,14 +456,8 @@ std::optional<std::string> XmlDocument::parseCopy(std::string_view text, XmlNode
 
 XmlDocument::InPlace XmlDocument::parseInPlace(char* text, std::size_t size, XmlNodeVisitor* visitor, XmlSurvey* survey)
 {
-    document_.reset();
-    textBegin_ = textEnd_ = nullptr;
-    entities_.clear();
     std::string_view const view(text, size);
-    expansionLimit_ = std::min(maxEntityExpansionBytes, maxEntityExpansionRatio * size);
-
-    if (skipSpace(view, 0) == size) return {std::string("The file is empty.")};
-    if (auto error = readDocumentType(view)) return {std::move(error)};
+    if (auto error = prepare(view)) return {std::move(error)};
     return parseBuffer(view, text, visitor, survey, true);
 }
 

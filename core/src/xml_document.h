@@ -222,6 +222,9 @@ private:
     InPlace parseBuffer(std::string_view original, char* writable, XmlNodeVisitor* visitor, XmlSurvey* survey,
                         bool inPlace);
     std::optional<std::string> parseCopy(std::string_view text, XmlNodeVisitor* visitor, XmlSurvey* survey);
+    // Forgets the last document and refuses what is refused before parsing
+    // (an empty text, a document type that is not taken).
+    std::optional<std::string> prepare(std::string_view text);
     std::optional<std::string> readDocumentType(std::string_view text);
     std::optional<std::string> checkEntityExpansion() const;
     void decodeInto(std::string_view raw, std::string& out) const;
