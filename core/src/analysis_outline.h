@@ -21,14 +21,6 @@ struct AnalysisOutline {
     std::vector<std::uint32_t> end;    // row just past the subtree
     std::vector<char> leaf;            // the next row is not deeper
 
-    AnalysisOutline() = default;
-    explicit AnalysisOutline(TaskList const& tasks)
-    {
-        start(tasks.size());
-        for (auto const& t : tasks) add(t.outlineLevel);
-        finish();
-    }
-
     // Row by row: after `add` of row r the rows before r are settled (whether
     // r - 1 is a leaf is known once r is added); `finish` closes the rest.
     // The tables keep their memory from one plan to the next.
