@@ -58,8 +58,7 @@ struct QualityRow {
         Milestone = 1,
         Assignee = 2,
         Predecessor = 4,  // some relationship names it as successor
-        Baseline = 16,    // a baseline start or finish is written
-        ConstraintDate = 32,
+        ConstraintDate = 8,
     };
 
     bool has(std::uint8_t flag) const { return (flags & flag) != 0; }
@@ -247,10 +246,7 @@ void gatherTasks(QualityInput& in, Day today)
         if (q.done())
             if (auto const finish = t.actualFinish.day()) q.completedAt = *finish;
         if (t.isMilestone) q.flags |= QualityRow::Milestone;
-        if (!t.baselineStart.empty() || !t.baselineFinish.empty()) {
-            q.flags |= QualityRow::Baseline;
-            anyBaseline = true;
-        }
+        anyBaseline = anyBaseline || !t.baselineStart.empty() || !t.baselineFinish.empty();
         if (auto const b = t.baselineStart.day()) q.baselineStart = *b;
         if (auto const b = t.baselineFinish.day()) {
             q.baselineFinish = *b;
