@@ -706,9 +706,8 @@ std::string_view XmlDocument::text(pugi::xml_node element, std::string& scratch)
         for (;; size += 8) {
             std::uint64_t w;
             std::memcpy(&w, raw + size, 8);
-            std::uint64_t const zero = (w - 0x0101010101010101ull) & ~w & 0x8080808080808080ull;
-            std::uint64_t const a = w ^ 0x2626262626262626ull;  // '&' bytes become zero
-            std::uint64_t const amp = (a - 0x0101010101010101ull) & ~a & 0x8080808080808080ull;
+            std::uint64_t const zero = XmlNameKey::zeroByteMarks(w);
+            std::uint64_t const amp = XmlNameKey::zeroByteMarks(w ^ 0x2626262626262626ull);  // '&' bytes become zero
             if (zero) {
                 size += static_cast<std::size_t>(std::countr_zero(zero) / 8);
                 reference = reference || (amp != 0 && std::countr_zero(amp) < std::countr_zero(zero));

@@ -54,6 +54,12 @@ struct XmlNameKey {
         return folded * 0x9E3779B97F4A7C15ull;
     }
     static constexpr std::uint64_t rotate(std::uint64_t x, int by) { return (x << by) | (x >> (64 - by)); }
+    // The high bit of each zero byte of a little-endian word; a byte above the
+    // lowest zero byte may be marked wrongly, so only the lowest mark counts.
+    static constexpr std::uint64_t zeroByteMarks(std::uint64_t w)
+    {
+        return (w - 0x0101010101010101ull) & ~w & 0x8080808080808080ull;
+    }
 
     // Reads a NUL-terminated name a word at a time into `key`; false when it
     // is longer than a key holds. The last word may run past the NUL: only
@@ -63,7 +69,7 @@ struct XmlNameKey {
         for (std::size_t word = 0; word < 3; ++word) {
             std::uint64_t w;
             std::memcpy(&w, name + word * 8, 8);
-            std::uint64_t const zero = (w - 0x0101010101010101ull) & ~w & 0x8080808080808080ull;
+            std::uint64_t const zero = zeroByteMarks(w);
             if (zero) {
                 auto const bytes = static_cast<unsigned>(std::countr_zero(zero) / 8);
                 key.words[word] = bytes == 0 ? 0 : w & (~0ull >> (64 - 8 * bytes));
