@@ -8,7 +8,6 @@
 #include <functional>
 #include <limits>
 #include <mutex>
-#include <unordered_set>
 
 namespace vx {
 namespace {
@@ -341,11 +340,12 @@ void markDirectLinks(EngineInput const& input, Scratch& s, std::uint32_t first, 
         }
         return;
     }
-    std::unordered_set<std::string_view> named;
-    named.reserve(own.size());
-    for (PredecessorLink const& l : own) named.insert(l.predecessorUid.view());
+    std::vector<std::string_view> uids;
+    uids.reserve(own.size());
+    for (PredecessorLink const& l : own) uids.push_back(l.predecessorUid.view());
+    TextIndex const named(uids);
     for (std::uint32_t k = first; k < last; ++k)
-        s.direct[k - first] = named.count(input.ids[input.links[k].from].view()) ? 1 : 0;
+        s.direct[k - first] = named.find(input.ids[input.links[k].from].view()) >= 0 ? 1 : 0;
 }
 
 // Marks in `seen` (one flag per position) every position reachable from
