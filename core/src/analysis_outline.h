@@ -98,4 +98,42 @@ void walkRecords(TaskList const& tasks, std::vector<ProjectTask const*>& records
     }
 }
 
+// Looks the keys of `count` items up in `index`, calling found(i, position)
+// in item order (position -1 for an absent key). The keys are hashed in a
+// pass of their own and each one's slot is fetched a few look-ups ahead, so
+// a run of look-ups in a large index does not wait on each in turn.
+// `hashes` is the caller's working memory.
+template <class KeyOf, class Found>
+void findEach(TextIndex const& index, std::size_t count, std::vector<std::size_t>& hashes, KeyOf&& keyOf,
+              Found&& found)
+{
+    constexpr std::size_t kAhead = 8;
+    hashes.resize(count);
+    for (std::size_t i = 0; i < count; ++i) hashes[i] = hashText(keyOf(i));
+    for (std::size_t i = 0; i < count; ++i) {
+        if (i + kAhead < count) index.prefetch(hashes[i + kAhead]);
+        found(i, index.find(keyOf(i), hashes[i]));
+    }
+}
+
+// Calls visit(row, resource) for each assignment, in order, whose task the
+// plan has (its row, by `uids`, the plan's uid index) and whose resource it
+// lists (its position in the plan's resources); the others are left out.
+template <class Visit>
+void forEachAssignment(Project const& plan, TextIndex const& uids, std::vector<std::size_t>& hashes, Visit&& visit)
+{
+    std::vector<std::string_view> resourceUids;
+    resourceUids.reserve(plan.resources.size());
+    for (auto const& r : plan.resources) resourceUids.push_back(r.uid.view());
+    TextIndex const resources(resourceUids);
+    List<Assignment> const& assignments = plan.assignments;
+    findEach(
+        uids, assignments.size(), hashes, [&](std::size_t i) { return assignments[i].taskUid.view(); },
+        [&](std::size_t i, std::int64_t row) {
+            if (row < 0) return;
+            std::int64_t const resource = resources.find(assignments[i].resourceUid);
+            if (resource >= 0) visit(static_cast<std::size_t>(row), static_cast<std::size_t>(resource));
+        });
+}
+
 }  // namespace vx

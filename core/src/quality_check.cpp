@@ -275,29 +275,13 @@ void gatherTasks(QualityInput& in, Day today)
     in.anyBaseline = anyBaseline;
     in.projectEndDate = end;
 
-    constexpr std::size_t kAhead = 8;
-    std::vector<std::uint32_t> const& unresolved = s.unresolved;
-    s.hashes.resize(unresolved.size());
-    for (std::size_t i = 0; i < unresolved.size(); ++i) s.hashes[i] = hashText(s.unresolvedUids[i]);
-    for (std::size_t i = 0; i < unresolved.size(); ++i) {
-        if (i + kAhead < unresolved.size()) uids->prefetch(s.hashes[i + kAhead]);
-        QualityRelationship& rel = s.relationships[unresolved[i]];
-        rel.predecessor = uids->find(s.unresolvedUids[i], s.hashes[i]);
-        if (rel.predecessor >= 0) s.successor[static_cast<std::size_t>(rel.predecessor)] = 1;
-    }
-
-    std::vector<std::string_view> resourceUids;
-    for (auto const& r : p.resources) resourceUids.push_back(r.uid.view());
-    TextIndex const resources(std::move(resourceUids));
-    List<Assignment> const& assignments = p.assignments;
-    s.hashes.clear();
-    for (auto const& a : assignments) s.hashes.push_back(hashText(a.taskUid.view()));
-    for (std::size_t i = 0; i < assignments.size(); ++i) {
-        if (i + kAhead < assignments.size()) uids->prefetch(s.hashes[i + kAhead]);
-        Assignment const& a = assignments[i];
-        std::int64_t const row = uids->find(a.taskUid.view(), s.hashes[i]);
-        if (row >= 0 && resources.find(a.resourceUid) >= 0) s.rows[static_cast<std::size_t>(row)].flags |= QualityRow::Assignee;
-    }
+    findEach(
+        *uids, s.unresolved.size(), s.hashes, [&](std::size_t i) { return s.unresolvedUids[i]; },
+        [&](std::size_t i, std::int64_t row) {
+            s.relationships[s.unresolved[i]].predecessor = row;
+            if (row >= 0) s.successor[static_cast<std::size_t>(row)] = 1;
+        });
+    forEachAssignment(p, *uids, s.hashes, [&](std::size_t row, std::size_t) { s.rows[row].flags |= QualityRow::Assignee; });
 }
 
 // The engine's schedule of the adjusted input, counted from the status date.

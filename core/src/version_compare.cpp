@@ -152,23 +152,10 @@ struct Side {
     void collectResourceNames(std::vector<std::pair<std::uint32_t, Text const*>>& pairs)
     {
         Project const& p = *plan;
-        std::vector<std::string_view> resourceUids;
-        for (auto const& r : p.resources) resourceUids.push_back(r.uid.view());
-        TextIndex const resources(std::move(resourceUids));
         pairs.clear();
-        // Each task's slot in the uid index is fetched a few assignments ahead.
-        constexpr std::size_t kAhead = 8;
-        List<Assignment> const& assignments = p.assignments;
-        hashes.resize(assignments.size());
-        for (std::size_t i = 0; i < assignments.size(); ++i) hashes[i] = hashText(assignments[i].taskUid.view());
-        for (std::size_t i = 0; i < assignments.size(); ++i) {
-            if (i + kAhead < assignments.size()) uids->prefetch(hashes[i + kAhead]);
-            Assignment const& a = assignments[i];
-            std::int64_t const row = uids->find(a.taskUid.view(), hashes[i]);
-            std::int64_t const res = resources.find(a.resourceUid);
-            if (row >= 0 && res >= 0)
-                pairs.emplace_back(static_cast<std::uint32_t>(row), &p.resources[static_cast<std::size_t>(res)].name);
-        }
+        forEachAssignment(p, *uids, hashes, [&](std::size_t row, std::size_t resource) {
+            pairs.emplace_back(static_cast<std::uint32_t>(row), &p.resources[resource].name);
+        });
         auto const byRow = [](auto const& x, auto const& y) { return x.first < y.first; };
         if (!std::is_sorted(pairs.begin(), pairs.end(), byRow)) std::stable_sort(pairs.begin(), pairs.end(), byRow);
         namesStart.assign(size() + 1, 0);
