@@ -218,6 +218,7 @@ struct Matching {
     TextIndex const* identitiesB = nullptr;
     TextIndex ownA;
     TextIndex ownB;
+    std::vector<std::size_t> hashes;  // of this version's uids, when looked up
 
     void reset(MatchMethod m, Side const& sa, Side const& sb)
     {
@@ -394,19 +395,8 @@ void matchTasks(Matching& m, Side const& a, Side const& b, MatchMethod method)
         // A list derived from the other keeps its uid index while every uid
         // stays in its row: then row r matches row r, with nothing to look up.
         bool const sameRows = a.uids == b.uids && a.size() == b.size() && !a.uids->hasRepeats();
-        constexpr std::size_t kAhead = 8;
-        std::vector<std::size_t> hashes;
-        if (!sameRows) {
-            hashes.resize(b.size());
-            for (std::size_t r = 0; r < b.size(); ++r) hashes[r] = hashText(b.identity[r]);
-        }
-        for (std::size_t r = 0; r < b.size(); ++r) {
-            std::int64_t other = static_cast<std::int64_t>(r);
-            if (!sameRows) {
-                if (r + kAhead < b.size()) a.uids->prefetch(hashes[r + kAhead]);
-                other = a.uids->find(b.identity[r], hashes[r]);
-                if (other < 0) continue;
-            }
+        auto match = [&](std::size_t r, std::int64_t other) {
+            if (other < 0) return;
             auto const ar = static_cast<std::size_t>(other);
             if (b.outline.leaf[r] && a.outline.leaf[ar] && m.aToB[ar] == kNone) {
                 m.matchLeaves(ar, r);
@@ -414,6 +404,11 @@ void matchTasks(Matching& m, Side const& a, Side const& b, MatchMethod method)
                 m.rowBToA[r] = static_cast<std::int32_t>(other);
                 m.rowAToB[ar] = static_cast<std::int32_t>(r);
             }
+        };
+        if (sameRows) {
+            for (std::size_t r = 0; r < b.size(); ++r) match(r, static_cast<std::int64_t>(r));
+        } else {
+            findEach(*a.uids, b.size(), m.hashes, [&](std::size_t r) { return b.identity[r]; }, match);
         }
         return;
     }
