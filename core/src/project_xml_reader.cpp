@@ -973,25 +973,27 @@ ProjectXmlRead ProjectXmlReader::readBytes(std::string_view bytes, XmlNodeVisito
     return read(decodeScheduleBytes(bytes, decoded_), visitor);
 }
 
-ProjectXmlRead ProjectXmlReader::readBytesInPlace(char* bytes, std::size_t size, XmlNodeVisitor* visitor)
+ProjectXmlRead ProjectXmlReader::readBytesInPlace(char* bytes, std::size_t size, XmlNodeVisitor* visitor,
+                                                  std::size_t checkedUtf8)
 {
-    ProjectXmlRead result = parseInPlace(bytes, size, visitor);
+    ProjectXmlRead result = parseInPlace(bytes, size, visitor, checkedUtf8);
     if (!result.spoiled && result.error.empty()) result.project = readProject(document_, survey_, result.error);
     return result;
 }
 
 ProjectXmlRead ProjectXmlReader::snapshotBytesInPlace(char* bytes, std::size_t size, PlanSnapshotStream& snapshot,
-                                                      XmlNodeVisitor* visitor)
+                                                      XmlNodeVisitor* visitor, std::size_t checkedUtf8)
 {
-    ProjectXmlRead result = parseInPlace(bytes, size, visitor);
+    ProjectXmlRead result = parseInPlace(bytes, size, visitor, checkedUtf8);
     if (!result.spoiled && result.error.empty()) readProject(document_, survey_, result.error, &snapshot);
     return result;
 }
 
-ProjectXmlRead ProjectXmlReader::parseInPlace(char* bytes, std::size_t size, XmlNodeVisitor* visitor)
+ProjectXmlRead ProjectXmlReader::parseInPlace(char* bytes, std::size_t size, XmlNodeVisitor* visitor,
+                                              std::size_t checkedUtf8)
 {
     ProjectXmlRead result;
-    std::string_view const text = decodeScheduleBytes(std::string_view(bytes, size), decoded_);
+    std::string_view const text = decodeScheduleBytes(std::string_view(bytes, size), decoded_, checkedUtf8);
     std::size_t const textSize = text.size();
     char* where = nullptr;
     if (text.data() == decoded_.data()) {

@@ -36,16 +36,18 @@ public:
     // The bytes of a file, read where they lie: the read writes into them, and
     // `xmlReadPadding` readable bytes must follow them. Saves copying a large
     // file; when the answer is `spoiled`, readBytes a copy for the reason.
-    ProjectXmlRead readBytesInPlace(char* bytes, std::size_t size, XmlNodeVisitor* visitor = nullptr);
+    // The first `checkedUtf8` bytes are known to be valid UTF-8 (Utf8Check).
+    ProjectXmlRead readBytesInPlace(char* bytes, std::size_t size, XmlNodeVisitor* visitor = nullptr,
+                                    std::size_t checkedUtf8 = 0);
     // As readBytesInPlace, without building the plan: its snapshot
     // (plan_snapshot.h) goes to `snapshot` as the file is read. The answer's
     // project stays null; a refusal is answered as readBytesInPlace answers
     // it, and the stream then holds nothing of worth.
     ProjectXmlRead snapshotBytesInPlace(char* bytes, std::size_t size, PlanSnapshotStream& snapshot,
-                                        XmlNodeVisitor* visitor = nullptr);
+                                        XmlNodeVisitor* visitor = nullptr, std::size_t checkedUtf8 = 0);
 
 private:
-    ProjectXmlRead parseInPlace(char* bytes, std::size_t size, XmlNodeVisitor* visitor);
+    ProjectXmlRead parseInPlace(char* bytes, std::size_t size, XmlNodeVisitor* visitor, std::size_t checkedUtf8);
 
     XmlDocument document_;
     XmlSurvey survey_;

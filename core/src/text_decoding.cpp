@@ -3,6 +3,7 @@
 #include "utf8_text.h"
 
 #include <cstdint>
+#include <algorithm>
 #include <cstring>
 
 namespace vx {
@@ -134,7 +135,7 @@ void decodeUtf16(std::string_view bytes, bool bigEndian, std::string& out)
 
 }
 
-std::string_view decodeScheduleBytes(std::string_view bytes, std::string& scratch)
+std::string_view decodeScheduleBytes(std::string_view bytes, std::string& scratch, std::size_t checked)
 {
     if (bytes.size() >= 2) {
         auto const b0 = static_cast<unsigned char>(bytes[0]);
@@ -144,14 +145,30 @@ std::string_view decodeScheduleBytes(std::string_view bytes, std::string& scratc
             return scratch;
         }
     }
-    if (bytes.size() >= 3 && bytes.substr(0, 3) == "\xEF\xBB\xBF") bytes.remove_prefix(3);
-    std::size_t const fault = decodeUtf8(bytes, 0, nullptr);
+    checked = std::min(checked, bytes.size());
+    // The mark is a whole sequence of its own, so what follows it that was
+    // checked starts a sequence as well.
+    if (bytes.size() >= 3 && bytes.substr(0, 3) == "\xEF\xBB\xBF") {
+        bytes.remove_prefix(3);
+        checked = checked >= 3 ? checked - 3 : 0;
+    }
+    std::size_t const fault = decodeUtf8(bytes, checked, nullptr);
     if (fault == bytes.size()) return bytes;
     scratch.clear();
     scratch.reserve(bytes.size() + 16);
     scratch.append(bytes.data(), fault);
     decodeUtf8(bytes, fault, &scratch);
     return scratch;
+}
+
+void Utf8Check::extend(std::string_view arrived, std::size_t total)
+{
+    if (faulty_ || checked_ >= arrived.size()) return;
+    std::size_t const fault = decodeUtf8(arrived, checked_, nullptr);
+    // A fault in the last three bytes may be a sequence the next piece ends.
+    bool const mayBeCut = arrived.size() < total && fault + 3 >= arrived.size();
+    if (fault < arrived.size() && !mayBeCut) faulty_ = true;
+    checked_ = fault;
 }
 
 }

@@ -30,6 +30,8 @@ struct Reading {
     // A file's bytes, placed by the page (vx_xml_input) to be read where they
     // lie; the buffer is kept for the next file.
     std::string input;
+    // How much of the placed bytes the page had checked as it copied them.
+    Utf8Check inputCheck;
     bool inputSpoiled = false;
     std::vector<std::string> names;  // the inventory of the last file read
     // In the parse worker, the plan whose snapshot was last answered: freeing
@@ -116,10 +118,21 @@ extern "C" {
 // copying them again.
 EMSCRIPTEN_KEEPALIVE char* vx_xml_input(std::uint32_t size)
 {
-    std::string& in = reading().input;
-    in.resize(std::size_t(size) + xmlReadPadding);
-    std::fill(in.begin() + size, in.end(), '\0');
-    return in.data();
+    Reading& r = reading();
+    r.inputCheck = {};
+    r.input.resize(std::size_t(size) + xmlReadPadding);
+    std::fill(r.input.begin() + size, r.input.end(), '\0');
+    return r.input.data();
+}
+
+// The page placed the first `arrived` bytes of the file in the room: they are
+// checked for valid UTF-8 while they are still in the cache, so the read need
+// not fetch the whole file from memory once more only to check it.
+EMSCRIPTEN_KEEPALIVE void vx_xml_input_arrived(std::uint32_t arrived)
+{
+    Reading& r = reading();
+    std::size_t const total = r.input.size() - xmlReadPadding;
+    r.inputCheck.extend(std::string_view(r.input.data(), std::min<std::size_t>(arrived, total)), total);
 }
 
 // After a refused read of bytes in the room of vx_xml_input: 1 when the file
@@ -137,7 +150,7 @@ EMSCRIPTEN_KEEPALIVE Handle vx_xml_read(char const* bytes, std::uint32_t size)
     ElementInventory inventory;
     ProjectXmlRead read;
     if (placed(bytes, size)) {
-        read = r.reader.readBytesInPlace(r.input.data(), size, &inventory);
+        read = r.reader.readBytesInPlace(r.input.data(), size, &inventory, r.inputCheck.checked());
     } else {
         read = r.reader.read(decodeScheduleBytes(input(bytes, size), r.decoded), &inventory);
     }
@@ -161,7 +174,8 @@ EMSCRIPTEN_KEEPALIVE char const* vx_xml_read_snapshot(char const* bytes, std::ui
         PlanSnapshotStream stream(out);
         stream.onPart([](void*, std::string_view part) { vx_hand_snapshot_part(part.data(), static_cast<std::uint32_t>(part.size())); },
                       nullptr, snapshotPartSize);
-        ProjectXmlRead read = r.reader.snapshotBytesInPlace(r.input.data(), size, stream, &inventory);
+        ProjectXmlRead read = r.reader.snapshotBytesInPlace(r.input.data(), size, stream, &inventory,
+                                                             r.inputCheck.checked());
         r.inputSpoiled = read.spoiled;
         if (read.spoiled || !read.error.empty()) {
             refuse(std::move(read.error));

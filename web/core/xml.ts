@@ -10,6 +10,7 @@ declare module './bridge' {
     _vx_xml_read_snapshot(bytes: number, size: number): number;
     _vx_xml_input(size: number): number;
     _vx_xml_input_spoiled(): number;
+    _vx_xml_input_arrived(arrived: number): void;
     _vx_xml_drop_read(): void;
     _vx_plan_adopt_snapshot(bytes: number, size: number): number;
     _vx_plan_adoption_start(): number;
@@ -40,6 +41,10 @@ function lines(text: string): string[] {
   return text === '' ? [] : text.split('\n');
 }
 
+// The bytes of a file are placed a piece at a time, and the core checks each
+// piece as it lands, while it is still in the cache.
+const placedPiece = 256 * 1024;
+
 /**
  * Calls `read` on a file's bytes placed in the core's input room, where the
  * reader parses them without copying them again. A file that is not well
@@ -47,11 +52,17 @@ function lines(text: string): string[] {
  * column of the file as it was, which the first read overwrote.
  */
 function readPlaced(core: ScheduleCore, bytes: Uint8Array, read: (address: number, size: number) => number): number {
+  const m = core.module;
   // The room first: making it may grow the core's memory, which replaces HEAPU8.
-  const room = core.module._vx_xml_input(bytes.length);
-  core.module.HEAPU8.set(bytes, room);
+  const room = m._vx_xml_input(bytes.length);
+  const heap = m.HEAPU8;
+  for (let at = 0; at < bytes.length; at += placedPiece) {
+    const end = Math.min(bytes.length, at + placedPiece);
+    heap.set(bytes.subarray(at, end), room + at);
+    m._vx_xml_input_arrived(end);
+  }
   const answer = read(room, bytes.length);
-  if (answer !== 0 || core.module._vx_xml_input_spoiled() === 0) return answer;
+  if (answer !== 0 || m._vx_xml_input_spoiled() === 0) return answer;
   return core.withBytes(bytes, read);
 }
 

@@ -1,6 +1,7 @@
 // The parse worker with the real WebAssembly reader in headless Chromium:
 // transferred buffers, every sample file, a plan sent in parts, a refusal
-// after parts were sent, parses in flight, refusals, and a trap of the module.
+// after parts were sent, characters cut by the pieces a file is placed in,
+// parses in flight, refusals, and a trap of the module.
 import { readdirSync } from 'node:fs';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { openHarness, SAMPLES_DIR, type HarnessPage } from '../core/testing/harnessPage';
@@ -169,6 +170,52 @@ describe('the parse worker in a browser', () => {
       return out;
     });
     expect(names).toEqual(['One', 'Two', 'Drei']);
+  });
+
+  it('decodes characters and faults that the pieces of a large file cut as the page decodes its text', async () => {
+    const results = await h.page.evaluate(async () => {
+      const { loadCore, createProjectXmlParser, decodeScheduleText } = window.harness;
+      const core = await loadCore();
+      const parser = createProjectXmlParser();
+      const encoder = new TextEncoder();
+      // The file is placed in the core 256 KiB at a time: each name below has
+      // its odd bytes end `cut` bytes after the first piece's end.
+      const piece = 256 * 1024;
+      const odd: [string, number[], number][] = [
+        ['euro', [0xe2, 0x82, 0xac], 1],
+        ['euro', [0xe2, 0x82, 0xac], 2],
+        ['face', [0xf0, 0x9f, 0x98, 0x80], 1],
+        ['face', [0xf0, 0x9f, 0x98, 0x80], 3],
+        ['bad continuation', [0xc3, 0x28], 1],
+        ['cut sequence', [0xe2, 0x82, 0x78], 1],
+      ];
+      const out = [];
+      for (const [label, bytes, cut] of odd) {
+        let head = '<Project><Name>Cut</Name><Tasks>';
+        for (let i = 1; head.length < piece - 400; i += 1) head += `<Task><UID>${i}</UID><Name>Filler ${i}</Name></Task>`;
+        head += '<Task><UID>99999</UID><Name>';
+        head += 'x'.repeat(piece - head.length - bytes.length + cut);
+        const tail = encoder.encode('</Name></Task></Tasks></Project>');
+        const file = new Uint8Array([...encoder.encode(head), ...bytes, ...tail]);
+        const scope = core.openScope();
+        const fromBytes = await parser.parse(file.slice(), scope);
+        const fromText = await parser.parse(decodeScheduleText(file), scope);
+        const name = (p: typeof fromBytes) => p.plan.toProject().tasks.find((t) => t.uid === '99999')?.name.replace(/x+/, '');
+        out.push({
+          label,
+          cut,
+          name: name(fromBytes),
+          expected: new TextDecoder().decode(new Uint8Array(bytes)),
+          samePlan: JSON.stringify(fromBytes.plan.toProject()) === JSON.stringify(fromText.plan.toProject()),
+        });
+        scope.close();
+      }
+      parser.dispose();
+      return out;
+    });
+    for (const r of results) expect(r, `${r.label} cut ${r.cut}`).toMatchObject({ name: r.expected, samePlan: true });
+    expect(results.map((r) => r.name)).toContain('\u20ac');
+    expect(results.map((r) => r.name)).toContain('\ufffd(');
   });
 
   it('refuses malformed, truncated, empty, binary and deeply nested files with a ParseError', async () => {
