@@ -49,7 +49,8 @@ try {
     const opens: number[] = [];
     const txml: number[] = [];
     const fastXmlParser: number[] = [];
-    for (let i = 0; i < 9; i += 1) {
+    // Fifteen turns: the medians of fewer moved by a tenth between runs.
+    for (let i = 0; i < 15; i += 1) {
       opens.push(await openOnce(small));
       txml.push(timed(parseWithTxml, text));
       if (i % 3 === 0) fastXmlParser.push(timed(parseWithFastXmlParser, text));
