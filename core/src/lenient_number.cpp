@@ -42,7 +42,7 @@ double finished(double value, bool negative)
 
 }
 
-double readLenientInteger(std::string_view text)
+double detail::readLenientIntegerOutOfLine(std::string_view text)
 {
     bool negative = false;
     std::size_t const begin = startOfDigits(text, negative);

@@ -13,7 +13,25 @@
 
 namespace vx {
 
-double readLenientInteger(std::string_view text);
+namespace detail {
+double readLenientIntegerOutOfLine(std::string_view text);
+}
+
+// Inline for the usual value, a few plain digits: files hold one such number
+// in most of their elements.
+inline double readLenientInteger(std::string_view text)
+{
+    if (!text.empty() && text.size() <= 9) {
+        int value = 0;
+        for (char const c : text) {
+            auto const digit = static_cast<unsigned>(static_cast<unsigned char>(c) - '0');
+            if (digit > 9) return detail::readLenientIntegerOutOfLine(text);
+            value = value * 10 + static_cast<int>(digit);
+        }
+        return value;
+    }
+    return detail::readLenientIntegerOutOfLine(text);
+}
 double readLenientDecimal(std::string_view text);
 
 }

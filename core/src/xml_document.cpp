@@ -695,26 +695,15 @@ pugi::xml_node XmlDocument::topElement(std::string_view name) const
     return {};
 }
 
-std::string_view XmlDocument::text(pugi::xml_node element, std::string& scratch) const
+std::string_view XmlDocument::decodedText(pugi::xml_node element, std::string& scratch) const
 {
     char const* const raw = element.value();
     std::size_t size = 0;
     bool reference = false;
     if (inText(raw)) {
-        // The length and whether a reference needs decoding, eight bytes at a
-        // time: the lowest marked byte of each test is exact.
-        for (;; size += 8) {
-            std::uint64_t w;
-            std::memcpy(&w, raw + size, 8);
-            std::uint64_t const zero = XmlNameKey::zeroByteMarks(w);
-            std::uint64_t const amp = XmlNameKey::zeroByteMarks(w ^ 0x2626262626262626ull);  // '&' bytes become zero
-            if (zero) {
-                size += static_cast<std::size_t>(std::countr_zero(zero) / 8);
-                reference = reference || (amp != 0 && std::countr_zero(amp) < std::countr_zero(zero));
-                break;
-            }
-            reference = reference || amp != 0;
-        }
+        auto const scanned = scanValue(raw);
+        size = scanned.size;
+        reference = scanned.reference;
     } else {
         size = std::strlen(raw);
         reference = std::memchr(raw, '&', size) != nullptr;

@@ -197,8 +197,24 @@ public:
     pugi::xml_node topElement(std::string_view name) const;
 
     // The element's text: its character data and CDATA, decoded and trimmed.
-    // The view points into the document or into `scratch`.
-    std::string_view text(pugi::xml_node element, std::string& scratch) const;
+    // The view points into the document or into `scratch`. Inline for the
+    // usual element, one run of plain characters in the parsed text with no
+    // reference, child node or white space around it: the reader asks this
+    // of nearly every element of a file.
+    std::string_view text(pugi::xml_node element, std::string& scratch) const
+    {
+        char const* const raw = element.value();
+        if (inText(raw) && !element.first_child()) {
+            auto const [size, reference] = scanValue(raw);
+            if (!reference) {
+                if (size == 0) return {};
+                auto const first = static_cast<unsigned char>(raw[0]);
+                auto const last = static_cast<unsigned char>(raw[size - 1]);
+                if (first > 0x20 && first < 0x80 && last > 0x20 && last < 0x80) return {raw, size};
+            }
+        }
+        return decodedText(element, scratch);
+    }
 
     // The size of the text last parsed.
     std::size_t textSize() const { return static_cast<std::size_t>(textEnd_ - textBegin_); }
@@ -239,6 +255,30 @@ private:
     // read a word at a time); names and values always do, but the empty
     // value of an element without text is the parser's own constant.
     bool inText(char const* s) const { return s >= textBegin_ && s < textEnd_; }
+    // The length of a value in the parsed text, and whether it holds a
+    // reference ('&'), eight bytes at a time: the lowest marked byte of each
+    // test is exact, and the padding after the text makes the reads safe.
+    struct ScannedValue {
+        std::size_t size;
+        bool reference;
+    };
+    static ScannedValue scanValue(char const* raw)
+    {
+        bool reference = false;
+        for (std::size_t size = 0;; size += 8) {
+            std::uint64_t w;
+            std::memcpy(&w, raw + size, 8);
+            std::uint64_t const zero = XmlNameKey::zeroByteMarks(w);
+            std::uint64_t const amp = XmlNameKey::zeroByteMarks(w ^ 0x2626262626262626ull);  // '&' bytes become zero
+            if (zero) {
+                reference = reference || (amp != 0 && std::countr_zero(amp) < std::countr_zero(zero));
+                return {size + static_cast<std::size_t>(std::countr_zero(zero) / 8), reference};
+            }
+            reference = reference || amp != 0;
+        }
+    }
+    // text() for every other element.
+    std::string_view decodedText(pugi::xml_node element, std::string& scratch) const;
     static bool nameKeyOfLoose(char const* name, XmlNameKey& key);
 
     pugi::xml_document document_;

@@ -42,7 +42,11 @@ INSTANTIATE_TEST_SUITE_P(
                     NumberCase{"inf", nan, nan}, NumberCase{"Infinity", nan, nan}, NumberCase{"nan", nan, nan},
                     NumberCase{"1e999", 1, nan}, NumberCase{"", nan, nan}, NumberCase{"-", nan, nan},
                     NumberCase{".", nan, nan}, NumberCase{"abc", nan, nan}, NumberCase{"\xC2\xA0 9", 9, 9},
-                    NumberCase{"12345678901234567890", 12345678901234567890.0, 12345678901234567890.0}));
+                    NumberCase{"12345678901234567890", 12345678901234567890.0, 12345678901234567890.0},
+                    // Plain digits of up to nine take a quicker way than the rest.
+                    NumberCase{"0", 0, 0}, NumberCase{"007", 7, 7}, NumberCase{"999999999", 999999999, 999999999},
+                    NumberCase{"1234567890", 1234567890, 1234567890}, NumberCase{"5 ", 5, 5},
+                    NumberCase{"5/", 5, 5}, NumberCase{"5:", 5, 5}));
 
 // Short decimals take a quicker way than long ones; both round as a
 // correctly rounding reader does.
