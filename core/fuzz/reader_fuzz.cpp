@@ -56,16 +56,15 @@ extern "C" int LLVMFuzzerTestOneInput(std::uint8_t const* data, std::size_t size
             if (read.project && !(*inPlace.project == *read.project)) std::abort();
             if (read.project && placedNames.take() != names) std::abort();
         }
-        // Straight to a snapshot: the bytes of the built plan's snapshot.
+        // Straight to a snapshot, which adopts as the very plan.
         std::memcpy(placed.get(), bytes.data(), size);
         std::string streamed;
         vx::PlanSnapshotStream stream(streamed);
         vx::ProjectXmlRead const direct = vx::ProjectXmlReader().snapshotBytesInPlace(placed.get(), size, stream);
         if (direct.spoiled != inPlace.spoiled || direct.error != inPlace.error || direct.project) std::abort();
         if (read.project) {
-            std::string written;
-            vx::writePlanSnapshot(*read.project, written);
-            if (streamed != written) std::abort();
+            vx::PlanSnapshotRead const adopted = vx::readPlanSnapshot(streamed);
+            if (!adopted.project || !(*adopted.project == *read.project)) std::abort();
         }
     }
     if (!read.project) {

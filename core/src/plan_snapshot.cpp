@@ -1,5 +1,7 @@
 #include "plan_snapshot.h"
 
+#include "task_texts.h"
+
 #include <cstdint>
 #include <algorithm>
 #include <cstring>
@@ -12,7 +14,7 @@ namespace vx {
 namespace {
 
 constexpr std::string_view magic = "VXPS";
-constexpr std::uint32_t formatVersion = 1;
+constexpr std::uint32_t formatVersion = 2;
 
 // How a date crosses.
 enum : unsigned char { kNoDate, kDayOnly, kDayAndTime, kDateAsText };
@@ -77,6 +79,7 @@ public:
         ++pos_;
     }
     void operator()(Text& t) { bytes(t.view()); }
+    void operator()(std::string_view& s) { bytes(s); }
     // Dates of the usual shapes cross as their day and time of day, not as
     // text: formatting and re-reading tens of thousands of them is a good
     // share of a hand-over.
@@ -120,10 +123,11 @@ public:
         unsignedNumber(list.size());
         for (T const& item : list) (*this)(const_cast<T&>(item));
     }
-    void operator()(std::vector<int>& v)
+    template <class T>
+    void operator()(std::vector<T>& v)
     {
         unsignedNumber(v.size());
-        for (int& i : v) (*this)(i);
+        for (T& item : v) (*this)(item);
     }
     template <class T>
     void operator()(T& record) { fields(*this, record); }
@@ -195,6 +199,8 @@ public:
     }
 
     void operator()(Text& t) { t = Text(bytes()); }
+    // A view into the bytes read: valid while they are.
+    void operator()(std::string_view& s) { s = bytes(); }
     void operator()(DateText& d)
     {
         switch (byte()) {
@@ -245,10 +251,11 @@ public:
         for (T& item : items) (*this)(item);
         list = List<T>(std::move(items));
     }
-    void operator()(std::vector<int>& v)
+    template <class T>
+    void operator()(std::vector<T>& v)
     {
         v.resize(count());
-        for (int& i : v) (*this)(i);
+        for (T& item : v) (*this)(item);
     }
     template <class T>
     void operator()(T& record) { fields(*this, record); }
@@ -287,6 +294,20 @@ void fields(IO& io, ProjectTask& t)
     io(t.constraintType); io(t.constraintDate); io(t.deadline); io(t.isCritical); io(t.totalSlackMinutes);
     io(t.isManual); io(t.baselineStart); io(t.baselineFinish); io(t.extendedValues); io(t.predecessorLinks);
     io(t.activityId);
+}
+
+template <class IO>
+void fields(IO& io, TaskTexts::Link& l)
+{
+    io(l.predecessorUid); io(l.type); io(l.lag);
+}
+
+// A task's texts, which the page converts (task_texts.h).
+template <class IO>
+void fields(IO& io, TaskTexts& t)
+{
+    for (TaskTexts::OptionalText& text : t.texts) io(text);
+    io(t.links); io(t.values);
 }
 
 template <class IO>
@@ -335,8 +356,8 @@ std::uint8_t sourceFieldBits(SourceFields const& fields)
 }
 
 // Layout: the magic and version, the plan's own fields, the calendar, the
-// source fields, each task after a byte 1, a byte 0, the warnings. A task is
-// never cut between two parts.
+// source fields, each task after a byte 1 (or its texts after a byte 2), a
+// byte 0, the warnings. A task is never cut between two parts.
 void PlanSnapshotStream::onPart(PartHandler handler, void* context, std::size_t partSize)
 {
     handler_ = handler;
@@ -370,7 +391,20 @@ void PlanSnapshotStream::task(ProjectTask const& task)
     SnapshotWriter w(out_, pos_);
     w.byte(1);
     w(const_cast<ProjectTask&>(task));
-    pos_ = w.position();
+    endTask(w.position());
+}
+
+void PlanSnapshotStream::taskTexts(TaskTexts const& texts)
+{
+    SnapshotWriter w(out_, pos_);
+    w.byte(2);
+    w(const_cast<TaskTexts&>(texts));  // the writer only reads
+    endTask(w.position());
+}
+
+void PlanSnapshotStream::endTask(std::size_t pos)
+{
+    pos_ = pos;
     if (handler_ && pos_ - start_ >= partSize_) {
         handler_(context_, std::string_view(out_.data() + start_, pos_ - start_));
         pos_ = start_;  // the next part reuses the same bytes
@@ -398,6 +432,8 @@ struct PlanSnapshotAdoption::State {
     std::string error;  // the first fault met
     Project plan;
     std::vector<TaskRef> tasks;
+    TaskTexts texts;  // kept between tasks, like the converter's scratch
+    TaskConverter converter;
 
     // The plan's own fields at the start of the first part.
     bool readHeader(SnapshotReader& r, std::string_view bytes)
@@ -444,13 +480,19 @@ struct PlanSnapshotAdoption::State {
         while (!r.failed() && !(r.atEnd() && !last)) {
             unsigned char const marker = r.byte();
             if (marker == 0) break;
-            if (marker != 1) {
+            if (marker == 1) {
+                ProjectTask task;
+                r(task);
+                if (!r.failed()) tasks.push_back(makeTask(std::move(task)));
+            } else if (marker == 2) {
+                // The texts are views into this part, converted before the
+                // next one comes.
+                r(texts);
+                if (!r.failed()) tasks.push_back(makeTask(converter.convert(texts)));
+            } else {
                 r.markDamaged();
                 break;
             }
-            ProjectTask task;
-            r(task);
-            if (!r.failed()) tasks.push_back(makeTask(std::move(task)));
         }
         if (last) r(plan.warnings);
         if (r.failed() || !r.atEnd()) error = damaged;

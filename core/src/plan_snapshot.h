@@ -17,13 +17,17 @@
 
 namespace vx {
 
+struct TaskTexts;
+
 // Appends the snapshot of the plan to `out`.
 void writePlanSnapshot(Project const& project, std::string& out);
 
 // Writes a snapshot while a plan is being read, so that the plan need not be
 // built first: the plan's own fields, then its tasks one by one while each is
 // fresh in the cache, then its warnings (known only once every task was read).
-// The bytes are those writePlanSnapshot writes for the finished plan.
+// A task goes as its record, or as the texts it was read from (task_texts.h),
+// which the adopting side converts: reading them yields the plan that
+// writePlanSnapshot writes for the finished plan.
 //
 // With a part handler, every time the bytes not yet handed on reach
 // `partSize` at the end of a task, they are handed on as a part (a view into
@@ -39,9 +43,12 @@ public:
     // Everything but the tasks and the warnings (whatever `plan` holds of them).
     void begin(Project const& plan, std::size_t expectedTasks = 0);
     void task(ProjectTask const& task);
+    void taskTexts(TaskTexts const& texts);
     void finish(List<Text> const& warnings);
 
 private:
+    void endTask(std::size_t pos);
+
     std::string& out_;
     std::size_t start_ = 0;  // where this snapshot's bytes not yet handed on begin
     std::size_t pos_ = 0;    // where the next byte goes; out_ may run past it until finish()

@@ -3,11 +3,14 @@
 #include "lenient_number.h"
 #include "notes_cleaner.h"
 #include "plan_snapshot.h"
+#include "task_texts.h"
 #include "text_decoding.h"
 #include "utf8_text.h"
 
 #include <array>
 #include <cmath>
+#include <deque>
+#include <functional>
 #include <limits>
 #include <optional>
 #include <unordered_map>
@@ -184,11 +187,25 @@ public:
         return std::nullopt;
     }
 
+    // As value(), in storage that lasts until forgetKept() when the text had
+    // to be decoded: a task's texts are all taken before any is converted.
+    std::optional<std::string_view> keptValue(Node element)
+    {
+        auto const text = value(element);
+        if (!text || text->empty()) return text;
+        std::less<char const*> const before;
+        if (before(text->data(), scratch_.data()) || before(scratch_.data() + scratch_.size(), text->data()))
+            return text;
+        return std::string_view(kept_.emplace_back(*text));
+    }
+    void forgetKept() { kept_.clear(); }
+
     XmlDocument const& document() const { return document_; }
 
 private:
     XmlDocument const& document_;
     std::string scratch_;
+    std::deque<std::string> kept_;
 };
 
 int clampToInt(double x, int fallback)
@@ -529,10 +546,11 @@ class TaskReader {
 public:
     TaskReader(Reading& r, FieldLookups const& lookups, XmlSurvey& survey) : r_(r), lookups_(lookups), survey_(survey) {}
 
+    // Takes the texts of a task (texts.h), converting only its custom values.
     // Answers false for the project summary task (UID 0). The survey sees
     // what lies below the task, which lies three deep (in the project, in its
     // Tasks); `tooDeep` tells that something there lies too deep.
-    bool read(Node element, ProjectTask& task, bool& blankName, bool& tooDeep)
+    bool read(Node element, TaskTexts& texts, bool& blankName, bool& tooDeep)
     {
         Slots<Count> f;
         baselines_.clear();
@@ -548,39 +566,18 @@ public:
             else return false;
             return true;
         });
-        auto const uid = r_.value(f[UID]);
-        if (uid == std::string_view("0")) {
+        if (r_.value(f[UID]) == std::string_view("0")) {
             for (Node const& child : links_) tooDeep = !survey_.below(child, 4) || tooDeep;
             for (Node const& child : values_) tooDeep = !survey_.below(child, 4) || tooDeep;
             return false;
         }
-        task.uid = uid.value_or("");
-        task.id = r_.valueOr(f[ID], "");
-        auto const name = r_.value(f[Name]);
-        blankName = !name || name->empty();
-        task.name = blankName ? untitledTask : *name;
-        if (auto const notes = r_.value(f[Notes])) {
-            CleanedNotes cleaned = cleanNotes(*notes);
-            task.notes = cleaned.cleaned.value_or("");
-            if (cleaned.original) task.notesOriginal = *cleaned.original;
-        }
-        task.start = r_.valueOr(f[Start], "");
-        task.finish = r_.valueOr(f[Finish], "");
-        task.actualStart = r_.valueOr(f[ActualStart], "");
-        task.actualFinish = r_.valueOr(f[ActualFinish], "");
-        // Unreadable integers keep the model's defaults, which the writer and
-        // the exports treat as they would treat a missing value.
-        task.percentComplete = f[PercentComplete] ? clampToInt(r_.integer(f[PercentComplete]), 0) : 0;
-        task.priority = f[Priority] ? clampToInt(r_.integer(f[Priority]), 500) : 500;
-        task.outlineLevel = f[OutlineLevel] ? clampToInt(r_.integer(f[OutlineLevel]), 1) : 1;
-        task.isMilestone = r_.isOne(f[Milestone]);
-        task.isSummary = r_.isOne(f[Summary]);
-        task.isCritical = r_.isOne(f[Critical]);
-        task.isManual = r_.isOne(f[Manual]);
-        if (auto const duration = r_.value(f[Duration])) task.estimatedHours = durationHours(*duration);
-        task.plannedCost = r_.hundredths(f[Cost]);
-        task.fixedCost = r_.hundredths(f[FixedCost]);
-        task.baselineCost = r_.hundredths(f[BaselineCost]);
+        texts.clear();
+        r_.forgetKept();
+        // The task's own fields come first in both lists, in the same order.
+        static_assert(int(TotalSlack) == int(TaskTexts::TotalSlack));
+        for (std::size_t at = 0; at <= TotalSlack; ++at)
+            if (Node const node = f[at]) texts.texts[at] = r_.keptValue(node);
+        blankName = !texts[TaskTexts::Name] || texts[TaskTexts::Name]->empty();
         if (!baselines_.empty()) {
             using B = BaselineFields;
             Slots<B::Count> chosen;
@@ -593,67 +590,38 @@ public:
                 }
                 if (b == baselines_.front()) chosen = fields;
             }
-            if (!task.baselineCost) task.baselineCost = r_.hundredths(chosen[B::Cost]);
-            task.baselineStart = r_.valueOr(chosen[B::Start], "");
-            task.baselineFinish = r_.valueOr(chosen[B::Finish], "");
+            texts.texts[TaskTexts::ChosenBaselineCost] = r_.keptValue(chosen[B::Cost]);
+            texts.texts[TaskTexts::ChosenBaselineStart] = r_.keptValue(chosen[B::Start]);
+            texts.texts[TaskTexts::ChosenBaselineFinish] = r_.keptValue(chosen[B::Finish]);
         }
-        task.constraintType = constraintOfCode(r_.integer(f[ConstraintType])).value_or(Constraint::ASAP);
-        task.constraintDate = r_.valueOr(f[ConstraintDate], "");
-        task.deadline = r_.valueOr(f[Deadline], "");
-        if (double const slack = r_.integer(f[TotalSlack]); std::isfinite(slack))
-            task.totalSlackMinutes = clampToInt64(roundHalf(slack / 10));
-
-        if (!links_.empty()) {
-            // Kept between tasks, so that most tasks allocate only their list.
-            std::vector<vx::PredecessorLink>& links = linkScratch_;
-            links.clear();
+        for (Node element2 : links_) {
             using L = LinkFields;
-            for (Node element2 : links_) {
-                Slots<L::Count> fields;
-                tooDeep = !fields.fill(r_.document(), element2, 4, L::table, survey_, linkNoted_, noneBelow, noRepeats) ||
-                          tooDeep;
-                std::string_view const predecessor = r_.valueOr(fields[L::PredecessorUID], "");
-                if (predecessor.empty()) continue;
-                vx::PredecessorLink link;
-                link.predecessorUid = predecessor;
-                link.type = linkTypeOfCode(r_.integer(fields[L::Type]));
-                Node const lagNode = fields[L::LinkLag];
-                double const lag = lagNode ? r_.integer(lagNode) : 0;
-                // An unreadable lag counts as none; a day here is 480 minutes
-                // whatever the plan says, as the file format defines it.
-                if (std::isfinite(lag)) {
-                    link.lagDays = lag / 4800;
-                    link.lagMinutes = clampToInt64(roundHalf(lag / 10));
-                }
-                links.push_back(std::move(link));
-            }
-            task.predecessorLinks = List<vx::PredecessorLink>(std::move(links));
+            Slots<L::Count> fields;
+            tooDeep = !fields.fill(r_.document(), element2, 4, L::table, survey_, linkNoted_, noneBelow, noRepeats) ||
+                      tooDeep;
+            texts.links.push_back({r_.keptValue(fields[L::PredecessorUID]), r_.keptValue(fields[L::Type]),
+                                   r_.keptValue(fields[L::LinkLag])});
         }
-        if (!values_.empty()) {
-            std::vector<ExtendedValue>& values = valueScratch_;
-            values.clear();
+        for (Node element2 : values_) {
             using V = ValueFields;
-            for (Node element2 : values_) {
-                Slots<V::Count> fields;
-                tooDeep = !fields.fill(r_.document(), element2, 4, V::table, survey_, valueNoted_, noneBelow, noRepeats) ||
-                          tooDeep;
-                std::string const fieldId(r_.valueOr(fields[V::FieldID], ""));
-                if (fieldId.empty()) continue;
-                std::string value;
-                if (auto const valueId = r_.value(fields[V::ValueID]); valueId && !valueId->empty()) {
-                    auto const field = lookups_.choices.find(fieldId);
-                    if (field != lookups_.choices.end()) {
-                        auto const choice = field->second.find(std::string(*valueId));
-                        if (choice != field->second.end()) value = choice->second;
-                    }
+            Slots<V::Count> fields;
+            tooDeep =
+                !fields.fill(r_.document(), element2, 4, V::table, survey_, valueNoted_, noneBelow, noRepeats) || tooDeep;
+            std::string const fieldId(r_.valueOr(fields[V::FieldID], ""));
+            if (fieldId.empty()) continue;
+            std::string value;
+            if (auto const valueId = r_.value(fields[V::ValueID]); valueId && !valueId->empty()) {
+                auto const field = lookups_.choices.find(fieldId);
+                if (field != lookups_.choices.end()) {
+                    auto const choice = field->second.find(std::string(*valueId));
+                    if (choice != field->second.end()) value = choice->second;
                 }
-                if (value.empty()) value = r_.valueOr(fields[V::Value], "");
-                auto const type = lookups_.types.find(fieldId);
-                value = normalisedValue(value, type == lookups_.types.end() ? FieldType::TEXT : type->second);
-                if (value.empty()) continue;
-                values.push_back({Text(fieldId), Text(value)});
             }
-            task.extendedValues = List<vx::ExtendedValue>(std::move(values));
+            if (value.empty()) value = r_.valueOr(fields[V::Value], "");
+            auto const type = lookups_.types.find(fieldId);
+            value = normalisedValue(value, type == lookups_.types.end() ? FieldType::TEXT : type->second);
+            if (value.empty()) continue;
+            texts.values.push_back({Text(fieldId), Text(value)});
         }
         return true;
     }
@@ -680,9 +648,25 @@ private:
     std::vector<Node> baselines_;
     std::vector<Node> links_;
     std::vector<Node> values_;
-    std::vector<vx::PredecessorLink> linkScratch_;
-    std::vector<ExtendedValue> valueScratch_;
 };
+
+double integerOf(TaskTexts::OptionalText const& text)
+{
+    return text ? readLenientInteger(*text) : std::numeric_limits<double>::quiet_NaN();
+}
+
+// Costs are stored in hundredths of the currency unit.
+std::optional<double> hundredthsOf(TaskTexts::OptionalText const& text)
+{
+    double const x = text ? readLenientDecimal(*text) : std::numeric_limits<double>::quiet_NaN();
+    if (x > 0) return x / 100;
+    return std::nullopt;
+}
+
+std::string_view textOr(TaskTexts::OptionalText const& text, std::string_view fallback)
+{
+    return text && !text->empty() ? *text : fallback;
+}
 
 // ---- calendar -----------------------------------------------------------------
 
@@ -910,6 +894,8 @@ ProjectRef readProject(XmlDocument const& document, XmlSurvey& survey, std::stri
     std::vector<TaskRef> tasks;
     std::size_t blankNames = 0;
     TaskReader taskReader(r, lookups, survey);
+    TaskTexts texts;
+    TaskConverter converter;
     bool taskNoted = false;
     for (Node group = root.child("Tasks"); group; group = group.next_sibling("Tasks")) {
         // The group's children lie three deep: in the project, in the group.
@@ -924,15 +910,15 @@ ProjectRef readProject(XmlDocument const& document, XmlSurvey& survey, std::stri
             // keeps the first of each name), and a task lies within the
             // depth limit.
             if (!taskNoted) taskNoted = survey.see(element, &key, 3);
-            ProjectTask task;
             bool blankName = false;
             bool tooDeep = false;
-            bool const kept = taskReader.read(element, task, blankName, tooDeep);
+            bool const kept = taskReader.read(element, texts, blankName, tooDeep);
             if (tooDeep) return refuseTooDeep();
-            if (!kept || task.uid.empty()) continue;
+            if (!kept || textOr(texts[TaskTexts::UID], "").empty()) continue;
             if (blankName) ++blankNames;
-            if (stream) stream->task(task);
-            else tasks.push_back(makeTask(std::move(task)));
+            // The worker leaves converting the texts to the page.
+            if (stream) stream->taskTexts(texts);
+            else tasks.push_back(makeTask(converter.convert(texts)));
         }
     }
     project.tasks = TaskList(std::move(tasks));
@@ -955,6 +941,69 @@ ProjectRef readProject(XmlDocument const& document, XmlSurvey& survey, std::stri
     return makeProject(std::move(project));
 }
 
+}
+
+ProjectTask TaskConverter::convert(TaskTexts const& t)
+{
+    using F = TaskTexts;
+    ProjectTask task;
+    task.uid = t[F::UID].value_or("");
+    task.id = textOr(t[F::ID], "");
+    auto const& name = t[F::Name];
+    task.name = !name || name->empty() ? untitledTask : *name;
+    if (auto const& notes = t[F::Notes]) {
+        CleanedNotes cleaned = cleanNotes(*notes);
+        task.notes = cleaned.cleaned.value_or("");
+        if (cleaned.original) task.notesOriginal = *cleaned.original;
+    }
+    task.start = textOr(t[F::Start], "");
+    task.finish = textOr(t[F::Finish], "");
+    task.actualStart = textOr(t[F::ActualStart], "");
+    task.actualFinish = textOr(t[F::ActualFinish], "");
+    // Unreadable integers keep the model's defaults, which the writer and
+    // the exports treat as they would treat a missing value.
+    task.percentComplete = t[F::PercentComplete] ? clampToInt(integerOf(t[F::PercentComplete]), 0) : 0;
+    task.priority = t[F::Priority] ? clampToInt(integerOf(t[F::Priority]), 500) : 500;
+    task.outlineLevel = t[F::OutlineLevel] ? clampToInt(integerOf(t[F::OutlineLevel]), 1) : 1;
+    task.isMilestone = t[F::Milestone] == std::string_view("1");
+    task.isSummary = t[F::Summary] == std::string_view("1");
+    task.isCritical = t[F::Critical] == std::string_view("1");
+    task.isManual = t[F::Manual] == std::string_view("1");
+    if (auto const& duration = t[F::Duration]) task.estimatedHours = durationHours(*duration);
+    task.plannedCost = hundredthsOf(t[F::Cost]);
+    task.fixedCost = hundredthsOf(t[F::FixedCost]);
+    task.baselineCost = hundredthsOf(t[F::BaselineCost]);
+    // The chosen baseline's texts are there only when the task has one.
+    if (!task.baselineCost) task.baselineCost = hundredthsOf(t[F::ChosenBaselineCost]);
+    task.baselineStart = textOr(t[F::ChosenBaselineStart], "");
+    task.baselineFinish = textOr(t[F::ChosenBaselineFinish], "");
+    task.constraintType = constraintOfCode(integerOf(t[F::ConstraintType])).value_or(Constraint::ASAP);
+    task.constraintDate = textOr(t[F::ConstraintDate], "");
+    task.deadline = textOr(t[F::Deadline], "");
+    if (double const slack = integerOf(t[F::TotalSlack]); std::isfinite(slack))
+        task.totalSlackMinutes = clampToInt64(roundHalf(slack / 10));
+
+    if (!t.links.empty()) {
+        links_.clear();
+        for (TaskTexts::Link const& text : t.links) {
+            std::string_view const predecessor = textOr(text.predecessorUid, "");
+            if (predecessor.empty()) continue;
+            PredecessorLink link;
+            link.predecessorUid = predecessor;
+            link.type = linkTypeOfCode(integerOf(text.type));
+            double const lag = text.lag ? integerOf(text.lag) : 0;
+            // An unreadable lag counts as none; a day here is 480 minutes
+            // whatever the plan says, as the file format defines it.
+            if (std::isfinite(lag)) {
+                link.lagDays = lag / 4800;
+                link.lagMinutes = clampToInt64(roundHalf(lag / 10));
+            }
+            links_.push_back(std::move(link));
+        }
+        task.predecessorLinks = List<PredecessorLink>(std::move(links_));
+    }
+    if (!t.values.empty()) task.extendedValues = List<ExtendedValue>(t.values);
+    return task;
 }
 
 ProjectXmlRead ProjectXmlReader::read(std::string_view utf8Text, XmlNodeVisitor* visitor)

@@ -1,6 +1,7 @@
 #include "plan_snapshot.h"
 
 #include "project_xml_reader.h"
+#include "task_texts.h"
 #include "xml_test_support.h"
 
 #include <gtest/gtest.h>
@@ -133,6 +134,55 @@ TEST(PlanSnapshot, ArrivesInPartsWhileWritten)
     EXPECT_EQ(foreign.finish("").error, "The plan snapshot is not one this core wrote.");
 }
 
+// A task may cross as the texts it was read from: the adopting side converts
+// them as the reader would, and a cut anywhere in them is damage, not a fault.
+TEST(PlanSnapshot, ConvertsTheTextsOfATaskAsTheReaderWould)
+{
+    Project plan;
+    plan.name = "Texts";
+    TaskTexts texts;
+    texts.texts[TaskTexts::UID] = "7";
+    texts.texts[TaskTexts::Name] = "";
+    texts.texts[TaskTexts::Start] = "2024-03-04T08:00:00";
+    texts.texts[TaskTexts::PercentComplete] = "40";
+    texts.texts[TaskTexts::Milestone] = "1";
+    texts.texts[TaskTexts::ChosenBaselineCost] = "2500";
+    texts.links.push_back({"3", "3", "4800"});
+    texts.links.push_back({"", "1", std::nullopt});  // no predecessor: dropped
+    texts.links.push_back({"4", std::nullopt, "x"});  // unreadable lag: none
+    texts.values.push_back({Text("188743731"), Text("Blue")});
+    std::string bytes;
+    PlanSnapshotStream stream(bytes);
+    stream.begin(plan);
+    stream.taskTexts(texts);
+    stream.finish({});
+
+    PlanSnapshotRead const back = readPlanSnapshot(bytes);
+    ASSERT_EQ(back.error, "");
+    ASSERT_EQ(back.project->tasks.size(), 1u);
+    ProjectTask const& task = *back.project->tasks.begin();
+    EXPECT_EQ(task.uid, "7");
+    EXPECT_EQ(task.name, "Untitled Task");
+    EXPECT_EQ(task.start, DateText("2024-03-04T08:00:00"));
+    EXPECT_EQ(task.percentComplete, 40);
+    EXPECT_TRUE(task.isMilestone);
+    EXPECT_FALSE(task.isSummary);
+    EXPECT_EQ(task.priority, 500);
+    EXPECT_EQ(task.baselineCost, 25.0);
+    ASSERT_EQ(task.predecessorLinks.size(), 2u);
+    EXPECT_EQ(task.predecessorLinks[0].predecessorUid, "3");
+    EXPECT_EQ(task.predecessorLinks[0].type, LinkType::SS);
+    EXPECT_EQ(task.predecessorLinks[0].lagDays, 1.0);
+    EXPECT_EQ(task.predecessorLinks[0].lagMinutes, 480);
+    EXPECT_EQ(task.predecessorLinks[1].type, LinkType::FS);
+    EXPECT_EQ(task.predecessorLinks[1].lagMinutes, std::nullopt);
+    ASSERT_EQ(task.extendedValues.size(), 1u);
+    EXPECT_EQ(task.extendedValues[0].value, "Blue");
+
+    for (std::size_t cut = 5; cut < bytes.size(); ++cut)
+        EXPECT_EQ(readPlanSnapshot(std::string_view(bytes).substr(0, cut)).error, "The plan snapshot is damaged.") << cut;
+}
+
 TEST(PlanSnapshot, RefusesForeignAndDamagedBytes)
 {
     std::string bytes;
@@ -143,11 +193,11 @@ TEST(PlanSnapshot, RefusesForeignAndDamagedBytes)
     p.tasks = TaskList({makeTask(task)});
     writePlanSnapshot(p, bytes);
     EXPECT_EQ(readPlanSnapshot("<Project/>").error, "The plan snapshot is not one this core wrote.");
-    EXPECT_EQ(readPlanSnapshot(std::string("VXPS\x02", 5)).error, "The plan snapshot comes from another version of the core.");
+    EXPECT_EQ(readPlanSnapshot(std::string("VXPS\x01", 5)).error, "The plan snapshot comes from another version of the core.");
     for (std::size_t cut = 5; cut < bytes.size(); ++cut)
         EXPECT_EQ(readPlanSnapshot(std::string_view(bytes).substr(0, cut)).error, "The plan snapshot is damaged.") << cut;
     EXPECT_EQ(readPlanSnapshot(bytes + "x").error, "The plan snapshot is damaged.");
-    std::string huge = "VXPS\x01";
+    std::string huge = "VXPS\x02";
     huge += "\xFF\xFF\xFF\xFF\x0F";  // a name claiming 4 GiB
     EXPECT_EQ(readPlanSnapshot(huge).error, "The plan snapshot is damaged.");
 }

@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <vector>
 
 namespace vx {
 namespace {
@@ -545,7 +546,7 @@ TEST(ReadProjectXml, InPlaceReadsAsACopyDoes)
             EXPECT_TRUE(*read.project == *copy.project) << copy.project->name.view();
         }
 
-        // Straight to a snapshot: the bytes the built plan's snapshot has.
+        // Straight to a snapshot, which the page adopts as the very plan.
         std::string again = file + std::string(xmlReadPadding, '\0');
         std::string snapshot;
         PlanSnapshotStream stream(snapshot);
@@ -553,9 +554,9 @@ TEST(ReadProjectXml, InPlaceReadsAsACopyDoes)
         EXPECT_EQ(streamed.project, nullptr);
         EXPECT_EQ(streamed.error, copy.error);
         if (copy.project) {
-            std::string expected;
-            writePlanSnapshot(*copy.project, expected);
-            EXPECT_EQ(snapshot, expected) << copy.project->name.view();
+            PlanSnapshotRead const adopted = readPlanSnapshot(snapshot);
+            ASSERT_NE(adopted.project, nullptr) << adopted.error;
+            EXPECT_TRUE(*adopted.project == *copy.project) << copy.project->name.view();
         }
     }
 
@@ -635,9 +636,10 @@ TEST_P(NestingLimit, IsTheSameWhereverTheNestingLies)
         bytes = file + std::string(xmlReadPadding, '\0');
         std::string snapshot;
         PlanSnapshotStream stream(snapshot);
-        std::string parts;
-        stream.onPart([](void* sent, std::string_view part) { static_cast<std::string*>(sent)->append(part); }, &parts,
-                      4096);
+        std::vector<std::string> parts;
+        stream.onPart(
+            [](void* sent, std::string_view part) { static_cast<std::vector<std::string>*>(sent)->emplace_back(part); },
+            &parts, 4096);
         ProjectXmlRead const streamed = reader.snapshotBytesInPlace(bytes.data(), file.size(), stream);
         EXPECT_EQ(streamed.error, reason);
         EXPECT_FALSE(streamed.spoiled);
@@ -646,9 +648,12 @@ TEST_P(NestingLimit, IsTheSameWhereverTheNestingLies)
             EXPECT_EQ(!parts.empty(), c.refusedAfterParts);
         } else {
             ASSERT_NE(copy.project, nullptr);
-            std::string expected;
-            writePlanSnapshot(*copy.project, expected);
-            EXPECT_EQ(parts + snapshot, expected);
+            // Adopted part by part, as the page adopts them.
+            PlanSnapshotAdoption adoption;
+            for (std::string const& part : parts) EXPECT_TRUE(adoption.add(part));
+            PlanSnapshotRead const adopted = adoption.finish(snapshot);
+            ASSERT_NE(adopted.project, nullptr) << adopted.error;
+            EXPECT_TRUE(*adopted.project == *copy.project);
         }
     }
 }
