@@ -2,6 +2,7 @@
 
 #include "task_texts.h"
 
+#include <array>
 #include <cstdint>
 #include <algorithm>
 #include <cstring>
@@ -70,7 +71,7 @@ public:
     void bytes(std::string_view s)
     {
         unsignedNumber(s.size());
-        std::memcpy(room(s.size()), s.data(), s.size());
+        copySmall(room(s.size()), s.data(), s.size());
         pos_ += s.size();
     }
     void byte(char c)
@@ -79,7 +80,6 @@ public:
         ++pos_;
     }
     void operator()(Text& t) { bytes(t.view()); }
-    void operator()(std::string_view& s) { bytes(s); }
     // Dates of the usual shapes cross as their day and time of day, not as
     // text: formatting and re-reading tens of thousands of them is a good
     // share of a hand-over.
@@ -133,6 +133,30 @@ public:
     void operator()(T& record) { fields(*this, record); }
 
 private:
+    // Most texts of a plan are a few bytes long: they are copied by two
+    // overlapping moves of a fixed size, which compile to plain loads and
+    // stores, instead of by a call (WebAssembly's memcpy is a function).
+    static void copySmall(char* to, char const* from, std::size_t n)
+    {
+        if (n >= 8 && n <= 16) {
+            std::uint64_t head, tail;
+            std::memcpy(&head, from, 8);
+            std::memcpy(&tail, from + n - 8, 8);
+            std::memcpy(to, &head, 8);
+            std::memcpy(to + n - 8, &tail, 8);
+        } else if (n >= 4 && n < 8) {
+            std::uint32_t head, tail;
+            std::memcpy(&head, from, 4);
+            std::memcpy(&tail, from + n - 4, 4);
+            std::memcpy(to, &head, 4);
+            std::memcpy(to + n - 4, &tail, 4);
+        } else if (n < 4) {
+            for (std::size_t i = 0; i < n; ++i) to[i] = from[i];
+        } else {
+            std::memcpy(to, from, n);
+        }
+    }
+
     // Room for n more bytes. Growing is rare: kept out of line, so that the
     // check inlines into every field's write.
     char* room(std::size_t n)
@@ -199,8 +223,6 @@ public:
     }
 
     void operator()(Text& t) { t = Text(bytes()); }
-    // A view into the bytes read: valid while they are.
-    void operator()(std::string_view& s) { s = bytes(); }
     void operator()(DateText& d)
     {
         switch (byte()) {
@@ -296,18 +318,49 @@ void fields(IO& io, ProjectTask& t)
     io(t.activityId);
 }
 
-template <class IO>
-void fields(IO& io, TaskTexts::Link& l)
+// A task's texts, which the page converts (task_texts.h): which texts are
+// there as one number of bits, then those texts.
+template <std::size_t N>
+void writeTexts(SnapshotWriter& w, std::array<TaskTexts::OptionalText, N> const& texts)
 {
-    io(l.predecessorUid); io(l.type); io(l.lag);
+    static_assert(N < 64);
+    std::uint64_t there = 0;
+    for (std::size_t i = 0; i < N; ++i)
+        if (texts[i]) there |= std::uint64_t(1) << i;
+    w.unsignedNumber(there);
+    for (std::size_t i = 0; i < N; ++i)
+        if (texts[i]) w.bytes(*texts[i]);
 }
 
-// A task's texts, which the page converts (task_texts.h).
-template <class IO>
-void fields(IO& io, TaskTexts& t)
+template <std::size_t N>
+void readTexts(SnapshotReader& r, std::array<TaskTexts::OptionalText, N>& texts)
 {
-    for (TaskTexts::OptionalText& text : t.texts) io(text);
-    io(t.links); io(t.values);
+    std::uint64_t const there = r.unsignedNumber();
+    if (there >> N) r.markDamaged();
+    for (std::size_t i = 0; i < N; ++i) {
+        if (there & (std::uint64_t(1) << i)) texts[i] = r.bytes();
+        else texts[i].reset();
+    }
+}
+
+void fields(SnapshotWriter& w, TaskTexts& t)
+{
+    writeTexts(w, t.texts);
+    w.unsignedNumber(t.links.size());
+    for (TaskTexts::Link const& link : t.links) writeTexts(w, std::array{link.predecessorUid, link.type, link.lag});
+    w(t.values);
+}
+
+void fields(SnapshotReader& r, TaskTexts& t)
+{
+    readTexts(r, t.texts);
+    t.links.resize(r.count());
+    for (TaskTexts::Link& link : t.links) {
+        std::array<TaskTexts::OptionalText, 3> texts;
+        readTexts(r, texts);
+        link = {texts[0], texts[1], texts[2]};
+    }
+    r(t.values);
 }
 
 template <class IO>
