@@ -546,7 +546,8 @@ class TaskReader {
 public:
     TaskReader(Reading& r, FieldLookups const& lookups, XmlSurvey& survey) : r_(r), lookups_(lookups), survey_(survey) {}
 
-    // Takes the texts of a task (texts.h), converting only its custom values.
+    // Takes the texts of a task (task_texts.h), converting only its custom
+    // values.
     // Answers false for the project summary task (UID 0). The survey sees
     // what lies below the task, which lies three deep (in the project, in its
     // Tasks); `tooDeep` tells that something there lies too deep.

@@ -131,6 +131,7 @@ EMSCRIPTEN_KEEPALIVE char* vx_xml_input(std::uint32_t size)
 EMSCRIPTEN_KEEPALIVE void vx_xml_input_arrived(std::uint32_t arrived)
 {
     Reading& r = reading();
+    if (r.input.size() < xmlReadPadding) return;  // no room was made
     std::size_t const total = r.input.size() - xmlReadPadding;
     r.inputCheck.extend(std::string_view(r.input.data(), std::min<std::size_t>(arrived, total)), total);
 }
