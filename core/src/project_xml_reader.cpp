@@ -131,6 +131,31 @@ struct Slots {
     Node operator[](std::size_t i) const { return nodes[i]; }
 };
 
+// The rules for an element's text, absent or not: the reading of the file
+// applies them to the elements it meets, the task converter to the texts it
+// was given.
+using OptionalText = TaskTexts::OptionalText;
+
+std::string_view textOr(OptionalText const& text, std::string_view fallback)
+{
+    return text && !text->empty() ? *text : fallback;
+}
+double integerOf(OptionalText const& text)
+{
+    return text ? readLenientInteger(*text) : std::numeric_limits<double>::quiet_NaN();
+}
+double decimalOf(OptionalText const& text)
+{
+    return text ? readLenientDecimal(*text) : std::numeric_limits<double>::quiet_NaN();
+}
+// Costs are stored in hundredths of the currency unit.
+std::optional<double> hundredthsOf(OptionalText const& text)
+{
+    double const x = decimalOf(text);
+    if (x > 0) return x / 100;
+    return std::nullopt;
+}
+
 // Reading context: the document, scratch space and the number readers.
 class Reading {
 public:
@@ -142,11 +167,7 @@ public:
         if (!element) return std::nullopt;
         return document_.text(element, scratch_);
     }
-    std::string_view valueOr(Node element, std::string_view fallback)
-    {
-        auto const text = value(element);
-        return text && !text->empty() ? *text : fallback;
-    }
+    std::string_view valueOr(Node element, std::string_view fallback) { return textOr(value(element), fallback); }
     // The first non-empty text of two elements, or the fallback.
     Text firstOf(Node first, Node second, std::string_view fallback)
     {
@@ -157,23 +178,9 @@ public:
     {
         return value(element) == std::string_view("1");
     }
-    double integer(Node element)
-    {
-        auto const text = value(element);
-        return text ? readLenientInteger(*text) : std::numeric_limits<double>::quiet_NaN();
-    }
-    double decimal(Node element)
-    {
-        auto const text = value(element);
-        return text ? readLenientDecimal(*text) : std::numeric_limits<double>::quiet_NaN();
-    }
-    // Costs are stored in hundredths of the currency unit.
-    std::optional<double> hundredths(Node element)
-    {
-        double const x = decimal(element);
-        if (x > 0) return x / 100;
-        return std::nullopt;
-    }
+    double integer(Node element) { return integerOf(value(element)); }
+    double decimal(Node element) { return decimalOf(value(element)); }
+    std::optional<double> hundredths(Node element) { return hundredthsOf(value(element)); }
     std::optional<std::int64_t> positiveInteger(Node element)
     {
         double const x = integer(element);
@@ -650,24 +657,6 @@ private:
     std::vector<Node> links_;
     std::vector<Node> values_;
 };
-
-double integerOf(TaskTexts::OptionalText const& text)
-{
-    return text ? readLenientInteger(*text) : std::numeric_limits<double>::quiet_NaN();
-}
-
-// Costs are stored in hundredths of the currency unit.
-std::optional<double> hundredthsOf(TaskTexts::OptionalText const& text)
-{
-    double const x = text ? readLenientDecimal(*text) : std::numeric_limits<double>::quiet_NaN();
-    if (x > 0) return x / 100;
-    return std::nullopt;
-}
-
-std::string_view textOr(TaskTexts::OptionalText const& text, std::string_view fallback)
-{
-    return text && !text->empty() ? *text : fallback;
-}
 
 // ---- calendar -----------------------------------------------------------------
 
