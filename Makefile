@@ -15,8 +15,8 @@ FUZZ_BUILD ?= build-fuzz
 export NODE_PATH := /usr/share/nodejs
 CMAKE_COMMON := -G Ninja -DCMAKE_EXPORT_COMPILE_COMMANDS=ON
 
-.PHONY: all setup wasm web native test-build run test test-native test-asan test-web \
-        test-wasm test-browser test-window test-fuzz bench clean
+.PHONY: all setup wasm web native test-build run test test-format test-native test-asan test-web \
+        test-wasm test-browser test-window test-fuzz bench format clean
 
 all: native
 
@@ -45,8 +45,20 @@ run: native
 	$(BUILD)/shell/vendrix-schedule
 
 test: native test-build
-	$(MAKE) --no-print-directory test-native test-wasm test-web test-browser test-window test-asan test-fuzz
+	$(MAKE) --no-print-directory test-format test-native test-wasm test-web test-browser test-window test-asan test-fuzz
 	@echo "make test: every suite passed"
+
+# The layout of every half is pinned: .clang-format files for the C++ halves,
+# web/.prettierrc.json for the page. `make format` applies them.
+CXX_SOURCES = git ls-files '*.cpp' '*.h' '*.c' | grep -v '^third_party/'
+
+format: setup
+	$(CXX_SOURCES) | xargs clang-format -i
+	cd web && npx prettier --write --log-level warn .
+
+test-format: setup
+	$(CXX_SOURCES) | xargs clang-format --dry-run --Werror
+	cd web && npx prettier --check --log-level warn .
 
 test-native:
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS) -LE window

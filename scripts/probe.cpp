@@ -9,11 +9,11 @@
 //     writes a generated plan of LEAVES leaf tasks (the tests' plan
 //     generator) to OUT, for the benchmarks.
 
-#include "plan_json.h"
-#include "project_xml_reader.h"
-#include "project_xml_writer.h"
-#include "reschedule.h"
+#include "model/plan_json.h"
+#include "schedule/reschedule.h"
 #include "support/plan_generator.h"
+#include "xml/project_xml_reader.h"
+#include "xml/project_xml_writer.h"
 
 #include <chrono>
 #include <cstdio>
@@ -77,7 +77,7 @@ vx::Day todayUtc()
     return static_cast<vx::Day>(now / 86400);
 }
 
-}
+}  // namespace
 
 int main(int argc, char** argv)
 {
@@ -94,10 +94,14 @@ int main(int argc, char** argv)
     char const* writeTo = nullptr;
     bool dates = false;
     for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--dates") == 0) dates = true;
-        else if (std::strcmp(argv[i], "--write") == 0 && i + 1 < argc) writeTo = argv[++i];
-        else if (!file && argv[i][0] != '-') file = argv[i];
-        else return usage();
+        if (std::strcmp(argv[i], "--dates") == 0)
+            dates = true;
+        else if (std::strcmp(argv[i], "--write") == 0 && i + 1 < argc)
+            writeTo = argv[++i];
+        else if (!file && argv[i][0] != '-')
+            file = argv[i];
+        else
+            return usage();
     }
     if (!file) return usage();
     std::ifstream in(file, std::ios::binary);
@@ -115,7 +119,7 @@ int main(int argc, char** argv)
     if (!read.project) {
         std::printf("{\"tasks\":0,\"links\":0,\"resources\":0,\"bytes\":%zu,\"read_ms\":%s,\"schedule_ms\":null,"
                     "\"write_ms\":null,\"read_mb_s\":null,\"roundtrip_equal\":false,\"error\":%s}\n",
-                    bytes.size(), fixed(readMs).c_str(), jsonString(read.error).c_str());
+            bytes.size(), fixed(readMs).c_str(), jsonString(read.error).c_str());
         return 0;
     }
     vx::Project const& plan = *read.project;
@@ -137,10 +141,10 @@ int main(int argc, char** argv)
 
     std::printf("{\"tasks\":%zu,\"links\":%zu,\"resources\":%zu,\"bytes\":%zu,\"read_ms\":%s,\"schedule_ms\":%s,"
                 "\"write_ms\":%s,\"read_mb_s\":%s,\"roundtrip_equal\":%s,\"error\":null}\n",
-                plan.tasks.size(), links, plan.resources.size(), bytes.size(), fixed(readMs).c_str(),
-                fixed(scheduleMs).c_str(), fixed(writeMs).c_str(),
-                fixed(readMs > 0 ? static_cast<double>(bytes.size()) / 1e6 / (readMs / 1000) : 0).c_str(),
-                roundtripEqual ? "true" : "false");
+        plan.tasks.size(), links, plan.resources.size(), bytes.size(), fixed(readMs).c_str(), fixed(scheduleMs).c_str(),
+        fixed(writeMs).c_str(),
+        fixed(readMs > 0 ? static_cast<double>(bytes.size()) / 1e6 / (readMs / 1000) : 0).c_str(),
+        roundtripEqual ? "true" : "false");
 
     if (writeTo && !writeFile(writeTo, written)) {
         std::fprintf(stderr, "probe: cannot write %s\n", writeTo);
@@ -152,8 +156,8 @@ int main(int argc, char** argv)
             if (vx::hasSubtasks(tasks, row)) continue;
             vx::ProjectTask const& task = tasks[row];
             std::printf("{\"uid\":%s,\"start\":%s,\"finish\":%s}\n", jsonString(task.uid.view()).c_str(),
-                        jsonString(task.start.empty() ? "" : task.start.text()).c_str(),
-                        jsonString(task.finish.empty() ? "" : task.finish.text()).c_str());
+                jsonString(task.start.empty() ? "" : task.start.text()).c_str(),
+                jsonString(task.finish.empty() ? "" : task.finish.text()).c_str());
         }
     }
     return 0;

@@ -29,7 +29,8 @@ function emit(name, bytes) {
 }
 
 const wasmPath = join(here, 'gen', 'schedule-core.wasm');
-if (!existsSync(wasmPath)) throw new Error('web/gen/schedule-core.wasm is missing: build the core with `make wasm`');
+if (!existsSync(wasmPath))
+  throw new Error('web/gen/schedule-core.wasm is missing: build the core with `make wasm`');
 const wasmUrl = emit('schedule-core.wasm', readFileSync(wasmPath));
 
 const common = {
@@ -60,16 +61,22 @@ for (const { name, entry, optional } of entries) {
     else emit(name, file.contents);
   }
 }
-for (const f of readdirSync(join(here, 'app')).filter((f) => f.endsWith('.css')).sort()) {
+for (const f of readdirSync(join(here, 'app'))
+  .filter((f) => f.endsWith('.css'))
+  .sort()) {
   css += readFileSync(join(here, 'app', f), 'utf8');
 }
 const cssUrl = emit('index.css', Buffer.from(css));
 
 // connect-src names the shell's IPC origin and the cloud API origin from the page's
 // settings; the loopback development origins only in a development build.
-const settings = JSON.parse(readFileSync(join(here, 'host', 'settings.json'), 'utf8'));
+const settings = JSON.parse(readFileSync(join(here, 'platform', 'settings.json'), 'utf8'));
 const devBuild = ['1', 'on', 'true'].includes(String(process.env.VENDRIX_DEV_BUILD ?? '').toLowerCase());
-const connectSources = [settings.ipcOrigin, settings.apiOrigin, ...(devBuild ? settings.devConnectSources : [])];
+const connectSources = [
+  settings.ipcOrigin,
+  settings.apiOrigin,
+  ...(devBuild ? settings.devConnectSources : []),
+];
 
 const html = readFileSync(join(here, 'index.html'), 'utf8')
   .replace('%MAIN_SCRIPT%', written['index.js'])

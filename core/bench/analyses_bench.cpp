@@ -5,11 +5,11 @@
 // plan) and the "Cold" variants run once in a fresh process, on memory never
 // touched before.
 
+#include "analysis/date_drivers.h"
+#include "analysis/quality_check.h"
+#include "analysis/version_compare.h"
 #include "cache_eviction.h"
-#include "date_drivers.h"
-#include "quality_check.h"
 #include "support/plan_generator.h"
-#include "version_compare.h"
 
 #include <benchmark/benchmark.h>
 
@@ -38,17 +38,20 @@ ProjectRef const& changedVersionOf(std::size_t leaves)
         ProjectTask t = base->tasks[row];
         switch (leaf % 4) {
         case 1:
-            if (auto s = t.start.day()) t.start = withDate(t.start, addWorkingDays(*s, 1, calendar.get()), kDefaultStartTime);
-            if (auto f = t.finish.day()) t.finish = withDate(t.finish, addWorkingDays(*f, 1, calendar.get()), kDefaultFinishTime);
+            if (auto s = t.start.day())
+                t.start = withDate(t.start, addWorkingDays(*s, 1, calendar.get()), kDefaultStartTime);
+            if (auto f = t.finish.day())
+                t.finish = withDate(t.finish, addWorkingDays(*f, 1, calendar.get()), kDefaultFinishTime);
             break;
         case 2: t.estimatedHours = t.estimatedHours.value_or(0) + 8; break;
         case 3: t.name = t.name.str() + " (revised)"; break;
         default:
-            if (!t.predecessorLinks.empty()) t.predecessorLinks = t.predecessorLinks.with(0, [&] {
-                PredecessorLink l = t.predecessorLinks[0];
-                l.lagMinutes = l.lagMinutes.value_or(0) + 480;
-                return l;
-            }());
+            if (!t.predecessorLinks.empty())
+                t.predecessorLinks = t.predecessorLinks.with(0, [&] {
+                    PredecessorLink l = t.predecessorLinks[0];
+                    l.lagMinutes = l.lagMinutes.value_or(0) + 480;
+                    return l;
+                }());
             t.percentComplete = 25;
         }
         editor.set(row, makeTask(std::move(t)));
@@ -140,12 +143,36 @@ void BM_CompareFromMemory(benchmark::State& state)
     ProjectRef const& after = changedVersionOf(leaves);
     bench::timeFromMemory(state, [&] { return compareVersions(*before, *after); });
 }
-BENCHMARK(BM_DriversFromMemory)->Name("Analyses/DriversFromMemory")->Arg(10000)->Iterations(40)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_DriversFromMemory)->Name("Analyses/DriversFromMemory")->Arg(100000)->Iterations(10)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_QualityFromMemory)->Name("Analyses/QualityFromMemory")->Arg(10000)->Iterations(40)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_QualityFromMemory)->Name("Analyses/QualityFromMemory")->Arg(100000)->Iterations(10)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_CompareFromMemory)->Name("Analyses/CompareFromMemory")->Arg(10000)->Iterations(40)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_CompareFromMemory)->Name("Analyses/CompareFromMemory")->Arg(100000)->Iterations(10)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DriversFromMemory)
+    ->Name("Analyses/DriversFromMemory")
+    ->Arg(10000)
+    ->Iterations(40)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DriversFromMemory)
+    ->Name("Analyses/DriversFromMemory")
+    ->Arg(100000)
+    ->Iterations(10)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_QualityFromMemory)
+    ->Name("Analyses/QualityFromMemory")
+    ->Arg(10000)
+    ->Iterations(40)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_QualityFromMemory)
+    ->Name("Analyses/QualityFromMemory")
+    ->Arg(100000)
+    ->Iterations(10)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CompareFromMemory)
+    ->Name("Analyses/CompareFromMemory")
+    ->Arg(10000)
+    ->Iterations(40)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CompareFromMemory)
+    ->Name("Analyses/CompareFromMemory")
+    ->Arg(100000)
+    ->Iterations(10)
+    ->Unit(benchmark::kMillisecond);
 
 // One run each, first thing in the process (the script gives each its own).
 BENCHMARK(BM_Quality)->Name("Analyses/QualityCold")->Arg(10000)->Iterations(1)->Unit(benchmark::kMillisecond);

@@ -14,7 +14,7 @@
 
 #include <cstddef>
 #if defined(__x86_64__) || defined(__i386__)
-#    include <immintrin.h>
+#include <immintrin.h>
 #endif
 #include <vector>
 

@@ -10,11 +10,11 @@
 //   Edits/Search, Edits/Sort, Edits/Filter    the task table on 100k rows
 // scripts/bench.d/edits turns these into the figures `make bench` prints.
 
-#include "chart_model.h"
-#include "edit_session.h"
+#include "edit/edit_session.h"
 #include "heap_bytes.h"
 #include "support/plan_generator.h"
-#include "task_query.h"
+#include "view/chart_model.h"
+#include "view/task_query.h"
 
 #include <benchmark/benchmark.h>
 #include <malloc.h>
@@ -60,14 +60,12 @@ ChosenEdit const& editMovingAThousand()
         TaskList const& tasks = settled10k()->tasks;
         for (std::size_t row = 0; row < tasks.size(); row += 41) {
             ProjectTask const& t = tasks[row];
-            if (t.isSummary || t.percentComplete > 0 || !t.estimatedHours)
-                continue;
+            if (t.isSummary || t.percentComplete > 0 || !t.estimatedHours) continue;
             for (double longer : {20.0, 60.0, 120.0}) {
                 double const days = *t.estimatedHours / 8 + longer;
-                std::size_t const moved = applySessionEdit(session, SetDurationEdit{t.uid.str(), days})->moved.size();
+                std::size_t const moved = applySessionEdit(session, SetDurationEdit {t.uid.str(), days})->moved.size();
                 auto const distance = [](std::size_t m) { return std::abs(static_cast<double>(m) - 1000); };
-                if (best.uid.empty() || distance(moved) < distance(best.moved))
-                    best = {t.uid.str(), days, moved};
+                if (best.uid.empty() || distance(moved) < distance(best.moved)) best = {t.uid.str(), days, moved};
             }
         }
         return best;
@@ -80,7 +78,7 @@ void OneEdit(benchmark::State& state)
     ChosenEdit const& edit = editMovingAThousand();
     EditSessionRef const session = createEditSession(settled10k(), nullptr, std::nullopt, kToday);
     for (auto _ : state) {
-        EditSessionRef next = applySessionEdit(session, SetDurationEdit{edit.uid, edit.days});
+        EditSessionRef next = applySessionEdit(session, SetDurationEdit {edit.uid, edit.days});
         benchmark::DoNotOptimize(next);
     }
     state.counters["moved"] = static_cast<double>(edit.moved);
@@ -97,7 +95,7 @@ void OneEditCold(benchmark::State& state)
         EditSessionRef const session = createEditSession(settled, nullptr, std::nullopt, kToday);
         ChosenEdit const& edit = editMovingAThousand();
         state.ResumeTiming();
-        EditSessionRef next = applySessionEdit(session, SetDurationEdit{edit.uid, edit.days});
+        EditSessionRef next = applySessionEdit(session, SetDurationEdit {edit.uid, edit.days});
         benchmark::DoNotOptimize(next);
     }
 }
@@ -106,15 +104,13 @@ BENCHMARK(OneEditCold)->Name("Edits/OneEditCold")->Unit(benchmark::kMillisecond)
 void Batch(benchmark::State& state)
 {
     EditSessionRef const session = createEditSession(settled10k(), nullptr, std::nullopt, kToday);
-    BatchEdit batch{"Bulk edit", {}};
-    for (auto const& task : settled10k()->tasks)
-        batch.edits.push_back(SetDeadlineEdit{task.uid.str(), "2025-06-30"});
+    BatchEdit batch {"Bulk edit", {}};
+    for (auto const& task : settled10k()->tasks) batch.edits.push_back(SetDeadlineEdit {task.uid.str(), "2025-06-30"});
     EditOperation const op(std::move(batch));
     for (auto _ : state) {
         EditSessionRef next = applySessionEdit(session, op);
         benchmark::DoNotOptimize(next);
-        if (next->refusal)
-            state.SkipWithError(next->refusal->c_str());
+        if (next->refusal) state.SkipWithError(next->refusal->c_str());
     }
     state.counters["edits"] = static_cast<double>(settled10k()->tasks.size());
 }
@@ -141,26 +137,17 @@ void UndoMemory(benchmark::State& state)
         while (steps < MAX_UNDO_STEPS) {
             TaskList const& tasks = session->project->tasks;
             ProjectTask const& t = tasks[rng.below(tasks.size())];
-            if (t.isSummary)
-                continue;
+            if (t.isSummary) continue;
             std::string const uid = t.uid.str();
-            EditOperation op = RenameEdit{uid, t.name.str() + " (revised)"};
+            EditOperation op = RenameEdit {uid, t.name.str() + " (revised)"};
             switch (steps % 4) {
-            case 0:
-                op = SetDurationEdit{uid, 1 + static_cast<double>(rng.below(5))};
-                break;
-            case 1:
-                op = SetPercentCompleteEdit{uid, static_cast<double>(rng.below(101))};
-                break;
-            case 2:
-                op = SetNotesEdit{uid, "Checked on site, step " + std::to_string(steps)};
-                break;
-            default:
-                break;
+            case 0: op = SetDurationEdit {uid, 1 + static_cast<double>(rng.below(5))}; break;
+            case 1: op = SetPercentCompleteEdit {uid, static_cast<double>(rng.below(101))}; break;
+            case 2: op = SetNotesEdit {uid, "Checked on site, step " + std::to_string(steps)}; break;
+            default: break;
             }
             EditSessionRef next = applySessionEdit(session, op);
-            if (next->past.size() > session->past.size() || next->past.size() == MAX_UNDO_STEPS)
-                ++steps;
+            if (next->past.size() > session->past.size() || next->past.size() == MAX_UNDO_STEPS) ++steps;
             session = std::move(next);
         }
         std::size_t const held = heapBytesInUse() - before;
@@ -190,12 +177,10 @@ Table const& table100k()
         ChartModel const& m = *t.model;
         t.cellAt = [&m](std::size_t row, std::string_view key) {
             ChartTask const& task = m.tasks[row];
-            if (key == "name")
-                return CellValue::of(task.title.str());
+            if (key == "name") return CellValue::of(task.title.str());
             if (key == "duration")
                 return task.estimatedHours ? CellValue::of(*task.estimatedHours / 8) : CellValue::blank();
-            if (key == "start")
-                return task.startDate ? CellValue::of(dayKey(*task.startDate)) : CellValue::blank();
+            if (key == "start") return task.startDate ? CellValue::of(dayKey(*task.startDate)) : CellValue::blank();
             return CellValue::blank();
         };
         return t;
@@ -218,7 +203,7 @@ void Sort(benchmark::State& state)
 {
     Table const& t = table100k();
     for (auto _ : state) {
-        std::vector<std::size_t> order = sortTaskTree(t.outline, SortState{"name", SortOrder::desc}, t.cellAt);
+        std::vector<std::size_t> order = sortTaskTree(t.outline, SortState {"name", SortOrder::desc}, t.cellAt);
         benchmark::DoNotOptimize(order);
     }
 }

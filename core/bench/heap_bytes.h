@@ -3,8 +3,8 @@
 // arena and its own mappings) and the large blocks, less the record blocks
 // the pool keeps free for later records.
 
-#include "large_memory.h"
-#include "plan.h"
+#include "base/large_memory.h"
+#include "model/plan.h"
 
 #include <malloc.h>
 

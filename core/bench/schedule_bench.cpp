@@ -5,12 +5,12 @@
 // the previous plan lives on in the undo history, and is released later.
 
 #include "cache_eviction.h"
-#include "calendar.h"
-#include "chart_model.h"
 #include "heap_bytes.h"
-#include "reschedule.h"
+#include "schedule/calendar.h"
+#include "schedule/reschedule.h"
 #include "support/plan_generator.h"
 #include "timing.h"
+#include "view/chart_model.h"
 
 #include <benchmark/benchmark.h>
 
@@ -119,7 +119,7 @@ void BM_UndoHistoryMemory(benchmark::State& state)
         std::size_t before = heapBytesInUse();
         ProjectRef plan = testing::generatePlan({static_cast<std::size_t>(state.range(0)), 11});
         std::size_t one = heapBytesInUse() - before;
-        std::vector<ProjectRef> history{plan};
+        std::vector<ProjectRef> history {plan};
         testing::SplitMix rng(3);
         for (int step = 0; step < 100; ++step) {
             Project next = *history.back();

@@ -8,7 +8,7 @@
 namespace vx::bench {
 
 struct NothingFirst {
-    void operator()() const {}
+    void operator()() const { }
 };
 
 // Runs `make` each iteration, releasing what it made outside the timing (in

@@ -2,9 +2,9 @@
 // tasks (see tests/support/plan_generator.h): warm (the reader and the output
 // buffer reused, as the worker reuses them) and cold (fresh ones every time).
 
-#include "project_xml_reader.h"
-#include "project_xml_writer.h"
 #include "support/plan_generator.h"
+#include "xml/project_xml_reader.h"
+#include "xml/project_xml_writer.h"
 
 #include <benchmark/benchmark.h>
 

@@ -2,9 +2,9 @@
 // name lists, and the lower-casing and collation every name goes through.
 // Any bytes must be answered (a parse or a refusal), never crash.
 
-#include "resources.h"
-#include "task_links.h"
-#include "unicode_text.h"
+#include "base/unicode_text.h"
+#include "edit/resources.h"
+#include "edit/task_links.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -13,21 +13,18 @@
 extern "C" int LLVMFuzzerTestOneInput(std::uint8_t const* data, std::size_t size)
 {
     std::string_view const text(reinterpret_cast<char const*>(data), size);
-    static vx::RowNumberToUid const rows{{"1", "10"}, {"2", "20"}, {"30", "300"}};
+    static vx::RowNumberToUid const rows {{"1", "10"}, {"2", "20"}, {"30", "300"}};
     vx::PredecessorParse const parsed = vx::parsePredecessorText(text, rows, 480);
     if (parsed.ok) {
-        vx::UidToRowNumber const back{{"10", "1"}, {"20", "2"}, {"300", "30"}};
+        vx::UidToRowNumber const back {{"10", "1"}, {"20", "2"}, {"300", "30"}};
         std::string const written = vx::formatPredecessors(parsed.links, back, 480);
         // What the table writes, it reads back.
-        if (!vx::parsePredecessorText(written, rows, 480).ok)
-            __builtin_trap();
+        if (!vx::parsePredecessorText(written, rows, 480).ok) __builtin_trap();
     }
-    for (auto const& name : vx::splitResourceNames(text))
-        (void)vx::lowerCaseText(name);
+    for (auto const& name : vx::splitResourceNames(text)) (void)vx::lowerCaseText(name);
     std::string_view const half = text.substr(0, size / 2);
     int const forward = vx::compareCollated(half, text.substr(size / 2));
     int const backward = vx::compareCollated(text.substr(size / 2), half);
-    if ((forward < 0) != (backward > 0))
-        __builtin_trap();
+    if ((forward < 0) != (backward > 0)) __builtin_trap();
     return 0;
 }

@@ -6,13 +6,13 @@
 // padding it is promised. The reader, which checks the tree while it reads,
 // refuses what a plain parse refuses, and its inventory is the plain parse's.
 
-#include "notes_cleaner.h"
-#include "plan_snapshot.h"
-#include "project_xml_reader.h"
-#include "project_xml_writer.h"
-#include "save_fidelity.h"
-#include "text_decoding.h"
-#include "xml_document.h"
+#include "model/plan_snapshot.h"
+#include "xml/notes_cleaner.h"
+#include "xml/project_xml_reader.h"
+#include "xml/project_xml_writer.h"
+#include "xml/save_fidelity.h"
+#include "xml/text_decoding.h"
+#include "xml/xml_document.h"
 
 #include <cstdint>
 #include <cstdlib>

@@ -40,7 +40,7 @@ std::string& errorText()
     return e;
 }
 
-}
+}  // namespace
 
 namespace detail {
 
@@ -58,7 +58,7 @@ Handle hold(std::shared_ptr<void const> value, void const* tag)
     }
     Handle const handle = t.next++;
     t.byAddress[value.get()] = handle;
-    t.entries.emplace(handle, Entry{std::move(value), tag, 1});
+    t.entries.emplace(handle, Entry {std::move(value), tag, 1});
     return handle;
 }
 
@@ -70,7 +70,7 @@ std::shared_ptr<void const> held(Handle handle, void const* tag)
     return found->second.value;
 }
 
-}
+}  // namespace detail
 
 char const* answer(std::string bytes)
 {
@@ -90,7 +90,7 @@ std::uint32_t refuse(std::string sentence)
     return 0;
 }
 
-}
+}  // namespace vx::wasm
 
 using namespace vx::wasm;
 
@@ -136,5 +136,4 @@ EMSCRIPTEN_KEEPALIVE char const* vx_error_text()
 {
     return errorText().c_str();
 }
-
 }

@@ -32,7 +32,7 @@ void const* tagOf()
 }
 Handle hold(std::shared_ptr<void const> value, void const* tag);
 std::shared_ptr<void const> held(Handle handle, void const* tag);
-}
+}  // namespace detail
 
 template <class T>
 Handle hold(std::shared_ptr<T const> value)
@@ -62,4 +62,4 @@ inline std::string_view input(char const* data, std::uint32_t size)
     return size == 0 ? std::string_view() : std::string_view(data, size);
 }
 
-}
+}  // namespace vx::wasm

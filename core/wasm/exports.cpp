@@ -2,7 +2,7 @@
 // plain C function with integer and pointer arguments: no exceptions and no
 // C++ objects cross the boundary; web/core/bridge.ts is their only caller.
 
-#include "version.h"
+#include "base/version.h"
 
 #include <emscripten/emscripten.h>
 
@@ -13,5 +13,4 @@ EMSCRIPTEN_KEEPALIVE char const* vx_core_version()
 {
     return vx::coreVersion().data();
 }
-
 }

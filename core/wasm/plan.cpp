@@ -3,7 +3,7 @@
 
 #include "boundary.h"
 
-#include "plan_json.h"
+#include "model/plan_json.h"
 
 #include <emscripten/emscripten.h>
 
@@ -54,5 +54,4 @@ EMSCRIPTEN_KEEPALIVE char const* vx_plan_json(Handle plan, int withTasks)
     appendProjectJson(*project, out, withTasks != 0);
     return answer(std::move(out));
 }
-
 }

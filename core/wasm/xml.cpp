@@ -4,11 +4,11 @@
 
 #include "boundary.h"
 
-#include "plan_snapshot.h"
-#include "project_xml_reader.h"
-#include "project_xml_writer.h"
-#include "save_fidelity.h"
-#include "text_decoding.h"
+#include "model/plan_snapshot.h"
+#include "xml/project_xml_reader.h"
+#include "xml/project_xml_writer.h"
+#include "xml/save_fidelity.h"
+#include "xml/text_decoding.h"
 
 #include <emscripten/emscripten.h>
 
@@ -109,7 +109,7 @@ char const* answerSnapshot(std::string out, ElementInventory& inventory)
     return answer(std::move(out));
 }
 
-}
+}  // namespace
 
 extern "C" {
 
@@ -173,10 +173,13 @@ EMSCRIPTEN_KEEPALIVE char const* vx_xml_read_snapshot(char const* bytes, std::ui
     std::string out(4, '\0');
     if (placed(bytes, size)) {
         PlanSnapshotStream stream(out);
-        stream.onPart([](void*, std::string_view part) { vx_hand_snapshot_part(part.data(), static_cast<std::uint32_t>(part.size())); },
-                      nullptr, snapshotPartSize);
-        ProjectXmlRead read = r.reader.snapshotBytesInPlace(r.input.data(), size, stream, &inventory,
-                                                             r.inputCheck.checked());
+        stream.onPart(
+            [](void*, std::string_view part) {
+                vx_hand_snapshot_part(part.data(), static_cast<std::uint32_t>(part.size()));
+            },
+            nullptr, snapshotPartSize);
+        ProjectXmlRead read =
+            r.reader.snapshotBytesInPlace(r.input.data(), size, stream, &inventory, r.inputCheck.checked());
         r.inputSpoiled = read.spoiled;
         if (read.spoiled || !read.error.empty()) {
             refuse(std::move(read.error));
@@ -282,8 +285,8 @@ EMSCRIPTEN_KEEPALIVE char const* vx_xml_read_element_names()
 
 // The sentence a save asks with, given the source inventory (one name per
 // line) and the UTF-8 text about to be written; null when nothing is lost.
-EMSCRIPTEN_KEEPALIVE char const* vx_xml_field_loss(char const* names, std::uint32_t namesSize, char const* written,
-                                                    std::uint32_t writtenSize)
+EMSCRIPTEN_KEEPALIVE char const* vx_xml_field_loss(
+    char const* names, std::uint32_t namesSize, char const* written, std::uint32_t writtenSize)
 {
     std::vector<std::string> const dropped =
         elementsDroppedBySave(splitLines(input(names, namesSize)), input(written, writtenSize));
@@ -291,5 +294,4 @@ EMSCRIPTEN_KEEPALIVE char const* vx_xml_field_loss(char const* names, std::uint3
     if (!sentence) return nullptr;
     return answer(std::move(*sentence));
 }
-
 }

@@ -3,12 +3,12 @@
 // comparison of two versions, then all three on a generated 10k-task plan
 // without a trap. Exits non-zero on the first failed check.
 
-#include "date_drivers.h"
-#include "quality_check.h"
-#include "quality_texts.h"
-#include "support/plan_generator.h"
-#include "version_compare.h"
+#include "analysis/date_drivers.h"
+#include "analysis/quality_check.h"
+#include "analysis/quality_texts.h"
+#include "analysis/version_compare.h"
 #include "support/plain_checks.h"
+#include "support/plan_generator.h"
 
 #include <chrono>
 #include <cstdio>
@@ -51,13 +51,13 @@ vx::Project chain(int moved)
     done.percentComplete = 100;
     done.actualStart = done.start;
     done.actualFinish = done.finish;
-    std::vector<TaskRef> refs{makeTask(done)};
+    std::vector<TaskRef> refs {makeTask(done)};
     std::vector<Assignment> assignments;
     for (int i = 1; i <= 20; ++i) {
         std::string const uid = "T" + std::to_string(i);
         Day const day = addWorkingDays(*dayFromCivil(2024, 3, 11), i - 1 + (i == moved ? 2 : 0), week.get());
         ProjectTask t = task(uid, dayKey(day));
-        t.predecessorLinks = {PredecessorLink{Text("T" + std::to_string(i - 1)), LinkType::FS, 0, 0}};
+        t.predecessorLinks = {PredecessorLink {Text("T" + std::to_string(i - 1)), LinkType::FS, 0, 0}};
         refs.push_back(makeTask(t));
         assignments.push_back({uid, "1", 100});
     }
@@ -76,7 +76,7 @@ double msSince(std::chrono::steady_clock::time_point t)
 int main()
 {
     using namespace vx;
-    QualityItem const lead{"7", "Pour", "lag", -1.5, "Design"};
+    QualityItem const lead {"7", "Pour", "lag", -1.5, "Design"};
     check(qualityItemDetail(lead) == "Lead of 1.5 working days after Design", "lag in its shortest form");
     QualityCheck logic;
     logic.key = "logic";
@@ -118,7 +118,8 @@ int main()
     check(bigDrivers.drives.size() == 10000, "a drive per leaf");
     check(bigReport.checks.size() == 14 && bigReport.activityCount == 10000, "the check reads every leaf");
     check(same.tasks.empty() && same.matching.matchRate == 1, "a plan compared with itself");
-    std::printf("10k plan: drivers %.1f ms, quality %.1f ms, self-comparison %.1f ms\n", driversMs, qualityMs, compareMs);
+    std::printf(
+        "10k plan: drivers %.1f ms, quality %.1f ms, self-comparison %.1f ms\n", driversMs, qualityMs, compareMs);
 
     if (vx::test::checkFailures() == 0) std::printf("analyses: all checks passed\n");
     return vx::test::exitCode();

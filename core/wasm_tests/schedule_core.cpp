@@ -3,11 +3,11 @@
 // small plan gets its hand-checked dates, as natively; with --bench it times
 // the 100k-task reschedule and prints `name: value` lines for make bench.
 
-#include "chart_model.h"
-#include "reschedule.h"
+#include "schedule/reschedule.h"
+#include "support/plain_checks.h"
 #include "support/plan_generator.h"
 #include "support/schedule_checks.h"
-#include "support/plain_checks.h"
+#include "view/chart_model.h"
 
 #include <algorithm>
 #include <chrono>
@@ -53,7 +53,7 @@ void checkSmallPlan()
     check(r.project->tasks[1].start.text() == "2024-03-13T08:00:00", "the second starts on Wednesday");
     check(r.summary.projectFinish == "2024-03-13", "the plan ends on Wednesday");
     check(addWorkingDays(*dayFromCivil(2024, 3, 8), 1'000'000'000, engineCalendar(p).get()) == kLastDay,
-          "a huge step stops at the last day");
+        "a huge step stops at the last day");
 }
 
 double millisSince(std::chrono::steady_clock::time_point t0)

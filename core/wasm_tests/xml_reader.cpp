@@ -2,9 +2,9 @@
 // input is refused with the same reasons as natively, never a trap, and every
 // sample file reads and round-trips.
 
-#include "project_xml_reader.h"
-#include "project_xml_writer.h"
 #include "support/plain_checks.h"
+#include "xml/project_xml_reader.h"
+#include "xml/project_xml_writer.h"
 
 #include <cstdio>
 #include <dirent.h>
@@ -25,7 +25,7 @@ std::string readFile(std::string const& path)
     return bytes.str();
 }
 
-}
+}  // namespace
 
 int main()
 {
@@ -55,7 +55,8 @@ int main()
     };
     for (auto const& c : refusals) {
         vx::ProjectXmlRead const read = vx::readProjectXmlBytes(c.input);
-        check(!read.project && read.error.rfind(c.reasonStart, 0) == 0, "refusal: " + c.reasonStart + " got: " + read.error);
+        check(!read.project && read.error.rfind(c.reasonStart, 0) == 0,
+            "refusal: " + c.reasonStart + " got: " + read.error);
     }
 
     int files = 0;
@@ -71,13 +72,13 @@ int main()
             std::string const written = vx::writeProjectXml(*first.project);
             vx::ProjectXmlRead const second = vx::readProjectXml(written);
             bool same = second.project && second.project->tasks.size() == first.project->tasks.size() &&
-                        second.project->resources == first.project->resources &&
-                        second.project->assignments == first.project->assignments;
+                second.project->resources == first.project->resources &&
+                second.project->assignments == first.project->assignments;
             for (std::size_t i = 0; same && i < first.project->tasks.size(); ++i) {
                 vx::ProjectTask const& a = first.project->tasks[i];
                 vx::ProjectTask const& b = second.project->tasks[i];
                 same = a.uid == b.uid && a.name == b.name && a.predecessorLinks == b.predecessorLinks &&
-                       a.extendedValues == b.extendedValues;
+                    a.extendedValues == b.extendedValues;
             }
             check(same, "round trip keeps the tasks, resources and assignments of " + name);
         }

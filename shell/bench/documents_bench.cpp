@@ -9,6 +9,8 @@
 //   documents_settings_save_ms    store_set with a full Recent list (median)
 //   documents_recovery_write_ms   recovery_write of 1 MiB beside the document (median)
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -16,8 +18,6 @@
 #include <functional>
 #include <string>
 #include <vector>
-
-#include <unistd.h>
 
 #include "files/file_commands.h"
 #include "files/grants.h"
@@ -87,8 +87,9 @@ int main() {
   Answer first = app.call(table, "read_schedule_file", {{"path", plan}});
   std::printf("documents_read_7mb_cold_ms: %.3f\n", ms_since(start));
   if (!first.is_bytes() || first.bytes_value().size() != seven_mib.size()) return 1;
-  std::printf("documents_read_7mb_warm_ms: %.3f\n",
-              median_ms(11, [&] { (void)app.call(table, "read_schedule_file", {{"path", plan}}); }));
+  std::printf("documents_read_7mb_warm_ms: %.3f\n", median_ms(11, [&] {
+                (void)app.call(table, "read_schedule_file", {{"path", plan}});
+              }));
   std::printf("documents_write_7mb_ms: %.3f\n", median_ms(5, [&] {
                 (void)app.call(table, "write_schedule_file", {{"path", plan}, {"contents", seven_mib}});
               }));
@@ -98,9 +99,10 @@ int main() {
               1000 * median_ms(2001, [&] { (void)ensure_granted(app.state(), plan); }));
   const std::string listed = recent.back().path;
   std::printf("documents_grant_via_recent_us: %.3f\n", 1000 * median_ms(2001, [&] {
-                Grants fresh;
-                (void)ensure_granted(fresh, app.state().scoped_accesses, recent, listed);
-              }));
+                                                         Grants fresh;
+                                                         (void)ensure_granted(fresh, app.state().scoped_accesses,
+                                                                              recent, listed);
+                                                       }));
 
   std::printf("documents_settings_save_ms: %.3f\n",
               median_ms(11, [&] { (void)store_set(*app.state().store, "autosaveProjectXml", "1"); }));

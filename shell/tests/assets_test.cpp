@@ -1,6 +1,8 @@
 // The embedded front end: every built file comes back byte for byte under its
 // exact key with its content type; nothing else is a key.
 
+#include "lib/assets.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -8,8 +10,6 @@
 #include <iterator>
 #include <string>
 #include <vector>
-
-#include "lib/assets.h"
 
 namespace vendrix::shell {
 namespace {

@@ -1,15 +1,14 @@
 #include "files/atomic_write.h"
 
 #include <gtest/gtest.h>
-
-#include <chrono>
-#include <csignal>
-#include <random>
-
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include <chrono>
+#include <csignal>
+#include <random>
 
 #include "support/fs_fixture.h"
 
@@ -113,7 +112,9 @@ TEST(WriteAtomically, FailedWriteRemovesTheTemporaryFile) {
   // A file-size limit makes the write itself fail half-way.
   const std::string outcome = test::run_as_check_user([&] {
     std::signal(SIGXFSZ, SIG_IGN);
-    struct rlimit limit {4096, 4096};
+    struct rlimit limit {
+      4096, 4096
+    };
     ::setrlimit(RLIMIT_FSIZE, &limit);
     auto failure = write_atomically(target, std::string(1 << 20, 'n'));
     return failure ? failure->message : std::string("ok");
@@ -134,8 +135,7 @@ TEST(WriteAtomically, FolderRefusingNewFilesWritesTheTargetInPlace) {
   const std::string outcome = test::run_as_check_user([&] {
     auto in_place = write_atomically(target, "new");
     auto refused = write_atomically(dir / "locked/other.xml", "x");
-    return std::string(in_place ? in_place->message : "ok") + "|" +
-           (refused ? refused->message : "ok") + "|" +
+    return std::string(in_place ? in_place->message : "ok") + "|" + (refused ? refused->message : "ok") + "|" +
            (refused && refused->kind == ErrorKind::PermissionDenied ? "denied" : "other");
   });
   EXPECT_EQ(outcome, "ok|The file could not be written: Permission denied (os error 13)|denied");
@@ -173,8 +173,7 @@ TEST(WriteAtomically, SurvivesBeingKilledAtAnyPoint) {
   ASSERT_EQ(write_atomically(target, old_content), std::nullopt);
   const auto start = std::chrono::steady_clock::now();
   ASSERT_EQ(write_atomically(target, new_content), std::nullopt);
-  const auto took = std::chrono::duration_cast<std::chrono::microseconds>(
-      std::chrono::steady_clock::now() - start);
+  const auto took = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start);
 
   std::mt19937 random(20240611);
   // Fork and start-up add their own delay; the spread covers before, during

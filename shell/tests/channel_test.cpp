@@ -1,12 +1,12 @@
 // The command channel's transport rules: who may send, and how a request
 // becomes a command call.
 
+#include "lib/channel.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
-
-#include "lib/channel.h"
 
 namespace vendrix::shell {
 namespace {
@@ -41,8 +41,8 @@ TEST(Channel, OnlyWindowMainShowingTheAppOriginMaySendCommands) {
 }
 
 TEST(Channel, NamesArePercentDecodedAndBodiesReadByContentType) {
-  auto read = read_channel_request("ipc://localhost/plugin%3Awindow%7Cminimize",
-                                   {{"content-type", "application/json"}}, Bytes{'{', '}'});
+  auto read = read_channel_request("ipc://localhost/plugin%3Awindow%7Cminimize", {{"content-type", "application/json"}},
+                                   Bytes{'{', '}'});
   ASSERT_TRUE(read.request);
   EXPECT_EQ(read.request->name, "plugin:window|minimize");
   EXPECT_EQ(read.request->args, nlohmann::json::object());
@@ -59,9 +59,9 @@ TEST(Channel, NamesArePercentDecodedAndBodiesReadByContentType) {
   EXPECT_EQ(read.request->args, nlohmann::json::object());
 
   const Bytes bytes = {0x00, 0xff, '{', 0x00};
-  read = read_channel_request("ipc://localhost/write_schedule_bytes",
-                              {{"content-type", "application/octet-stream"}, {"x-schedule-path", "%2Fa%20b.xml"}},
-                              bytes);
+  read =
+      read_channel_request("ipc://localhost/write_schedule_bytes",
+                           {{"content-type", "application/octet-stream"}, {"x-schedule-path", "%2Fa%20b.xml"}}, bytes);
   ASSERT_TRUE(read.request);
   EXPECT_EQ(read.request->raw_body, bytes);
   EXPECT_EQ(read.request->header("x-schedule-path"), "%2Fa%20b.xml");
@@ -72,8 +72,8 @@ TEST(Channel, NamesArePercentDecodedAndBodiesReadByContentType) {
   ASSERT_TRUE(read.request);
   EXPECT_EQ(read.request->name, "app%2version%");
 
-  read = read_channel_request("ipc://localhost/store_get", {{"content-type", "application/json"}},
-                              Bytes{'{', '"', 'k'});
+  read =
+      read_channel_request("ipc://localhost/store_get", {{"content-type", "application/json"}}, Bytes{'{', '"', 'k'});
   EXPECT_FALSE(read.request);
   EXPECT_EQ(read.error, "The command's arguments are not valid JSON.");
 

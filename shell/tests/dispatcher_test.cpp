@@ -2,6 +2,8 @@
 // errors' exact texts, raw bytes both ways, plug-in permissions, and task
 // answers that come back through the UI queue in the order they finish.
 
+#include "lib/dispatcher.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -13,7 +15,6 @@
 #include <vector>
 
 #include "lib/app_commands.h"
-#include "lib/dispatcher.h"
 #include "lib/worker_pool.h"
 #include "support/fake_app.h"
 
@@ -135,24 +136,30 @@ TEST_F(DispatcherTest, ArgumentErrorsNameKeyCommandAndCause) {
       {"store_get", {{"key", "theme"}}, "json:\"value of theme\""},
       {"store_get", nlohmann::json::object(),
        "error:invalid args `key` for command `store_get`: command store_get missing required key key"},
-      {"store_get", {{"key", 5}},
+      {"store_get",
+       {{"key", 5}},
        "error:invalid args `key` for command `store_get`: type must be string, but is number"},
-      {"store_get", {{"key", nullptr}},
+      {"store_get",
+       {{"key", nullptr}},
        "error:invalid args `key` for command `store_get`: type must be string, but is null"},
       {"store_get", nlohmann::json::array({"theme"}),
        "error:invalid args `key` for command `store_get`: command store_get missing required key key"},
-      {"store_get", {{"Key", "theme"}},
+      {"store_get",
+       {{"Key", "theme"}},
        "error:invalid args `key` for command `store_get`: command store_get missing required key key"},
       {"store_get", {{"key", "theme"}, {"ignored", 1}}, "json:\"value of theme\""},
-      {"set_document_dirty", {{"dirty", "yes"}},
+      {"set_document_dirty",
+       {{"dirty", "yes"}},
        "error:invalid args `dirty` for command `set_document_dirty`: type must be boolean, but is string"},
       {"pick_save_file", {{"suggestedName", "plan.xml"}, {"format", nullptr}}, "json:[\"plan.xml\",\"none\"]"},
       {"pick_save_file", {{"suggestedName", "plan.xml"}, {"format", "pdf"}}, "json:[\"plan.xml\",\"pdf\"]"},
-      {"pick_save_file", {{"suggestedName", "plan.xml"}},
+      {"pick_save_file",
+       {{"suggestedName", "plan.xml"}},
        "error:invalid args `format` for command `pick_save_file`: command pick_save_file missing required key "
        "format"},
       // The first failing argument is the one reported.
-      {"pick_save_file", {{"suggestedName", 1}, {"format", 2}},
+      {"pick_save_file",
+       {{"suggestedName", 1}, {"format", 2}},
        "error:invalid args `suggestedName` for command `pick_save_file`: type must be string, but is number"},
   };
   for (const Case& c : cases) {
@@ -175,8 +182,8 @@ TEST_F(DispatcherTest, RawBytesTravelUntouchedBothWays) {
   request.headers["x-schedule-path"] = "%2Ftmp%2Fplan.xml";
   Answer answer = dispatch(request);
   ASSERT_TRUE(answer.is_bytes());
-  const Bytes expected = {0x00, 0xff, 0x3c, 0x00, 0xfe, 0x0a, 0xff, '|', '%', '2', 'F', 't', 'm', 'p', '%',
-                          '2',  'F',  'p',  'l',  'a',  'n',  '.',  'x', 'm', 'l'};
+  const Bytes expected = {0x00, 0xff, 0x3c, 0x00, 0xfe, 0x0a, 0xff, '|', '%', '2', 'F', 't', 'm',
+                          'p',  '%',  '2',  'F',  'p',  'l',  'a',  'n', '.', 'x', 'm', 'l'};
   EXPECT_EQ(answer.bytes_value(), expected);
 
   // The same command sent JSON has no raw body.
@@ -255,9 +262,9 @@ TEST_F(DispatcherTest, TaskAnswersArriveOnTheUiQueueInTheOrderTheyFinish) {
   EXPECT_EQ(answers.back(), "json:\"slow\"");
   std::vector<std::string> fast(answers.begin(), answers.begin() + 2);
   std::sort(fast.begin(), fast.end());
-  EXPECT_EQ(fast, (std::vector<std::string>{
-                      "error:invalid args `n` for command `fast_task`: type must be number, but is string",
-                      "json:42"}));
+  EXPECT_EQ(fast,
+            (std::vector<std::string>{
+                "error:invalid args `n` for command `fast_task`: type must be number, but is string", "json:42"}));
 }
 
 TEST_F(DispatcherTest, ABlockedTaskDoesNotHoldUpTheNext) {
@@ -295,8 +302,8 @@ TEST(UpdaterAvailable, OnlyABuildWithAnUpdaterOutsideAnAppPackageOffersUpdates) 
     bool package;
     bool expected;
   };
-  for (Case c : {Case{false, false, false}, Case{false, true, false}, Case{true, false, true},
-                 Case{true, true, false}}) {
+  for (Case c :
+       {Case{false, false, false}, Case{false, true, false}, Case{true, false, true}, Case{true, true, false}}) {
     Query query;
     query.package = c.package;
     CommandTable table;

@@ -1,7 +1,6 @@
 #include "files/file_commands.h"
 
 #include <gtest/gtest.h>
-
 #include <sys/stat.h>
 
 #include "support/fake_app.h"
@@ -75,7 +74,8 @@ TEST_F(FileCommands, ReadFailures) {
       {{{"path", dir / "other.xml"}}, "error:That file was not opened through the app."},
       {{{"path", dir / "folder.xml"}}, "error:The file could not be read: Is a directory (os error 21)"},
       {nlohmann::json::object(),
-       "error:invalid args `path` for command `read_schedule_file`: command read_schedule_file missing required key path"},
+       "error:invalid args `path` for command `read_schedule_file`: command read_schedule_file missing required key "
+       "path"},
   };
   for (const Case& c : cases) EXPECT_EQ(describe(app.call(table, "read_schedule_file", c.args)), c.answer) << c.args;
 

@@ -1,7 +1,6 @@
 #include "files/grants.h"
 
 #include <gtest/gtest.h>
-
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -32,9 +31,8 @@ class EnsureGranted : public ::testing::Test {
 };
 
 TEST_F(EnsureGranted, AnyWritingOfAGrantedPathPasses) {
-  for (const std::string& writing : {dir / "plans/plan.xml", dir / "plans//plan.xml",
-                                     dir / "plans/./plan.xml", dir / "plans/plan.xml/",
-                                     dir / "plans/../plans/plan.xml"}) {
+  for (const std::string& writing : {dir / "plans/plan.xml", dir / "plans//plan.xml", dir / "plans/./plan.xml",
+                                     dir / "plans/plan.xml/", dir / "plans/../plans/plan.xml"}) {
     const GrantCheck result = check(writing);
     ASSERT_TRUE(result.granted) << writing;
     // The page's own text comes back for its messages; the checked path is the one to open.

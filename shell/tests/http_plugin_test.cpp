@@ -5,10 +5,9 @@
 
 #include <chrono>
 #include <future>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <thread>
-
-#include <nlohmann/json.hpp>
 
 #include "files/paths.h"
 #include "plugins/curl_transport.h"
@@ -31,7 +30,8 @@ std::string text_of(const Bytes& bytes) { return std::string(bytes.begin(), byte
 
 Scope scope_of(std::initializer_list<const LoopbackHttpServer*> servers) {
   std::vector<ScopeEntry> entries;
-  for (const auto* server : servers) entries.push_back(ScopeEntry::origin_with_port("http", "127.0.0.1", server->port()));
+  for (const auto* server : servers)
+    entries.push_back(ScopeEntry::origin_with_port("http", "127.0.0.1", server->port()));
   return Scope(std::move(entries));
 }
 
@@ -81,11 +81,11 @@ TEST(HttpClient, SendsBodiesAndHeadersUnchanged) {
     std::string body;
   };
   const std::string multipart =
-      "--XyZ\r\nContent-Disposition: form-data; name=\"file\"; filename=\"plan.mpp\"\r\n\r\n" + kBinary + "\r\n--XyZ--\r\n";
-  for (const Case& c : {Case{"POST", "application/octet-stream", kBinary},
-                        Case{"POST", "multipart/form-data; boundary=XyZ", multipart},
-                        Case{"PUT", "", "plain"},
-                        Case{"POST", "", ""}}) {
+      "--XyZ\r\nContent-Disposition: form-data; name=\"file\"; filename=\"plan.mpp\"\r\n\r\n" + kBinary +
+      "\r\n--XyZ--\r\n";
+  for (const Case& c :
+       {Case{"POST", "application/octet-stream", kBinary}, Case{"POST", "multipart/form-data; boundary=XyZ", multipart},
+        Case{"PUT", "", "plain"}, Case{"POST", "", ""}}) {
     SCOPED_TRACE(c.method + " " + c.content_type);
     LoopbackHttpServer server([](const ReceivedRequest&) { return Reply{}; });
     HttpHeaders headers = {{"Authorization", "Bearer t"}};
@@ -226,17 +226,18 @@ TEST(HttpClient, RedirectsRewriteTheMethodAsBrowsersDo) {
     std::string next_method;
     bool keeps_body;
   };
-  for (const Case& c : {Case{301, "POST", "GET", false}, Case{302, "POST", "GET", false}, Case{303, "POST", "GET", false},
-                        Case{303, "PUT", "GET", false}, Case{303, "HEAD", "HEAD", true}, Case{301, "PUT", "PUT", true},
-                        Case{302, "DELETE", "DELETE", true}, Case{307, "POST", "POST", true},
-                        Case{308, "PATCH", "PATCH", true}}) {
+  for (const Case& c :
+       {Case{301, "POST", "GET", false}, Case{302, "POST", "GET", false}, Case{303, "POST", "GET", false},
+        Case{303, "PUT", "GET", false}, Case{303, "HEAD", "HEAD", true}, Case{301, "PUT", "PUT", true},
+        Case{302, "DELETE", "DELETE", true}, Case{307, "POST", "POST", true}, Case{308, "PATCH", "PATCH", true}}) {
     SCOPED_TRACE(std::to_string(c.status) + " after " + c.method);
-    ScriptedTransport transport({HttpResponse{c.status, "", "", {{"location", "/b"}}, {}}, HttpResponse{200, "", "", {}, {}}});
+    ScriptedTransport transport(
+        {HttpResponse{c.status, "", "", {{"location", "/b"}}, {}}, HttpResponse{200, "", "", {}, {}}});
     CancelFlag cancelled{false};
     Scope scope({ScopeEntry::origin("https://api.vendrix.example")});
-    auto outcome = fetch_within_scope(transport, scope,
-                                      {c.method, "https://api.vendrix.example/a", {{"Content-Type", "text/plain"}}, bytes_of("body")},
-                                      cancelled);
+    auto outcome = fetch_within_scope(
+        transport, scope,
+        {c.method, "https://api.vendrix.example/a", {{"Content-Type", "text/plain"}}, bytes_of("body")}, cancelled);
     ASSERT_TRUE(std::holds_alternative<HttpResponse>(outcome));
     ASSERT_EQ(transport.sent.size(), 2u);
     EXPECT_EQ(transport.sent[1].method, c.next_method);
@@ -285,7 +286,8 @@ TEST(HttpPlugin, AnswersTheRemoteBodyWithItsStatusInAHeader) {
   });
   HttpPlugin plugin(std::make_shared<CurlTransport>(kShortTimeouts), scope_of({&server}));
   Answer answer = plugin.fetch(fetch_call(
-      {{"rid", 1}, {"method", "POST"}, {"url", server.origin() + "/a"}, {"headers", header_list({{"x-page", "é"}})}}, bytes_of(kBinary)));
+      {{"rid", 1}, {"method", "POST"}, {"url", server.origin() + "/a"}, {"headers", header_list({{"x-page", "é"}})}},
+      bytes_of(kBinary)));
   ASSERT_TRUE(answer.is_bytes()) << (answer.is_error() ? answer.error_text() : "");
   EXPECT_EQ(text_of(answer.bytes_value()), kBinary);
   ASSERT_EQ(answer.headers().size(), 1u);
@@ -318,7 +320,8 @@ TEST(HttpPlugin, RefusesMalformedRequests) {
       {fetch_call({{"rid", -1}, {"method", "GET"}, {"url", url}}), "rid is not a request id"},
       {fetch_call({{"rid", 1}, {"method", "GET /x HTTP/1.1\r\n"}, {"url", url}}), "method is not an HTTP method"},
       {fetch_call({{"rid", 1}, {"method", "GET"}, {"url", 7}}), "url is not a text"},
-      {fetch_call({{"rid", 1}, {"method", "GET"}, {"url", url}, {"headers", header_list({{"X-A", "1\r\nX-Injected: 1"}})}}),
+      {fetch_call(
+           {{"rid", 1}, {"method", "GET"}, {"url", url}, {"headers", header_list({{"X-A", "1\r\nX-Injected: 1"}})}}),
        "the value of the header X-A holds a line break"},
       {fetch_call({{"rid", 1}, {"method", "GET"}, {"url", url}, {"headers", header_list({{"Bad Name", "1"}})}}),
        "the header name \"Bad Name\" is not valid"},
@@ -338,11 +341,12 @@ TEST(HttpPlugin, RefusesMalformedRequests) {
 TEST(HttpPlugin, LeavesTransportHeadersToTheTransport) {
   LoopbackHttpServer server([](const ReceivedRequest&) { return Reply{}; });
   HttpPlugin plugin(std::make_shared<CurlTransport>(kShortTimeouts), scope_of({&server}));
-  Answer answer = plugin.fetch(fetch_call({{"rid", 1},
-                                           {"method", "POST"},
-                                           {"url", server.origin() + "/"},
-                                           {"headers", header_list({{"Host", "evil.test"}, {"Content-Length", "1"}, {"Expect", "100-continue"}})}},
-                                          bytes_of("abc")));
+  Answer answer = plugin.fetch(fetch_call(
+      {{"rid", 1},
+       {"method", "POST"},
+       {"url", server.origin() + "/"},
+       {"headers", header_list({{"Host", "evil.test"}, {"Content-Length", "1"}, {"Expect", "100-continue"}})}},
+      bytes_of("abc")));
   ASSERT_TRUE(answer.is_bytes()) << (answer.is_error() ? answer.error_text() : "");
   const ReceivedRequest received = server.requests().at(0);
   EXPECT_EQ(received.headers.at("host"), "127.0.0.1:" + std::to_string(server.port()));
@@ -382,7 +386,8 @@ TEST(HttpPlugin, CancelNeedsARequestId) {
   Answer answer = plugin.cancel(call);
   ASSERT_TRUE(answer.is_error());
   EXPECT_EQ(answer.error_text(),
-            "invalid args `rid` for command `plugin:http|fetch_cancel`: command plugin:http|fetch_cancel missing required key rid");
+            "invalid args `rid` for command `plugin:http|fetch_cancel`: command plugin:http|fetch_cancel missing "
+            "required key rid");
 }
 
 TEST(PercentEncoding, RoundTripsAsThePageEncodes) {

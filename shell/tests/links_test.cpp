@@ -44,7 +44,8 @@ TEST(ProjectLinks, AcceptedLinkWaitsForThePageAndBringsTheWindowForward) {
   accept_project_link(app, kPrefix + "second");  // the newer one replaces it
   ASSERT_EQ(app.events.size(), 2u);
   EXPECT_EQ(app.events[0], std::make_pair(std::string("schedule:project-link"), nlohmann::json()));
-  EXPECT_EQ(app.window->calls, (std::vector<std::string>{"show", "unminimize", "set_focus", "show", "unminimize", "set_focus"}));
+  EXPECT_EQ(app.window->calls,
+            (std::vector<std::string>{"show", "unminimize", "set_focus", "show", "unminimize", "set_focus"}));
   EXPECT_EQ(describe(app.call(table, "take_pending_link")), "json:\"" + kPrefix + "second\"");
   EXPECT_EQ(describe(app.call(table, "take_pending_link")), "json:null");
 }

@@ -1,7 +1,6 @@
 #include "files/opened.h"
 
 #include <gtest/gtest.h>
-
 #include <sys/stat.h>
 
 #include "support/fake_app.h"
@@ -23,7 +22,7 @@ TEST(OpenedFiles, CommandLineCandidates) {
       {{"vendrix-schedule", "", "--verbose", "plan.XML", "notes.txt"}, "/Work", {"/Work/plan.XML"}},
       {{"vendrix-schedule", "/abs/a.mpp", "rel/b.xer", "-x.xml"}, "/w/", {"/abs/a.mpp", "/w/rel/b.xer"}},
       {{"vendrix-schedule", "plan.xml"}, std::nullopt, {"plan.xml"}},  // no folder known: stays relative
-      {{"plan.xml"}, "/w", {}},                                         // the program alone
+      {{"plan.xml"}, "/w", {}},                                        // the program alone
       {{"vendrix-schedule", "vendrix-schedule://project/abc"}, "/w", {}},
   };
   for (const Case& c : cases) {
@@ -54,8 +53,7 @@ TEST(OpenedFiles, ExistingFilesAreGrantedQueuedAndAnnounced) {
   EXPECT_FALSE(app.state().grants.contains(dir / "archive.xml"));
   ASSERT_EQ(app.events.size(), 2u);
   EXPECT_EQ(app.events[0].first, "schedule:open-file");
-  EXPECT_EQ(app.events[0].second,
-            nlohmann::json({{"path", dir / "a.xml"}, {"name", "a.xml"}, {"sizeBytes", 2}}));
+  EXPECT_EQ(app.events[0].second, nlohmann::json({{"path", dir / "a.xml"}, {"name", "a.xml"}, {"sizeBytes", 2}}));
 
   const Answer taken = app.call(table, "take_pending_opens");
   ASSERT_TRUE(taken.is_json());

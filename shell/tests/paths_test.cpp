@@ -1,10 +1,10 @@
 #include "files/paths.h"
 
 #include <gtest/gtest.h>
-#include <nlohmann/json.hpp>
-
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <nlohmann/json.hpp>
 
 #include "support/fs_fixture.h"
 
@@ -74,8 +74,8 @@ TEST(PercentDecode, Cases) {
       {"x%4", std::nullopt},
       {"%", std::nullopt},
       {"%4g", std::nullopt},
-      {"%FF", std::nullopt},      // not UTF-8
-      {"%C3", std::nullopt},      // cut-off sequence
+      {"%FF", std::nullopt},        // not UTF-8
+      {"%C3", std::nullopt},        // cut-off sequence
       {"%ED%A0%80", std::nullopt},  // a surrogate
   };
   for (const Case& c : cases) EXPECT_EQ(percent_decode(c.in), c.out) << c.in;
@@ -87,12 +87,10 @@ TEST(ScheduleFiles, ExtensionTest) {
     bool accepted;
   };
   const Case cases[] = {
-      {"/w/plan.xml", true},       {"/w/plan.XML", true},     {"/w/a.b.MPP", true},
-      {"/w/x.schedule_grid", true}, {"/w/x.csv", true},        {"/w/notes.txt", false},
-      {"/w/report.pdf", false},    {"/w/.xml", false},        {"/w/..xml", true},
-      {"/w/plan.", false},         {"/w/plan", false},        {"/w/a.xml/..", false},
-      {"/w/a.xml/", true},         {"plan.xml", true},        {"/w.xml/plan", false},
-      {"/w/plan.x\xFFml", false},
+      {"/w/plan.xml", true}, {"/w/plan.XML", true},   {"/w/a.b.MPP", true},     {"/w/x.schedule_grid", true},
+      {"/w/x.csv", true},    {"/w/notes.txt", false}, {"/w/report.pdf", false}, {"/w/.xml", false},
+      {"/w/..xml", true},    {"/w/plan.", false},     {"/w/plan", false},       {"/w/a.xml/..", false},
+      {"/w/a.xml/", true},   {"plan.xml", true},      {"/w.xml/plan", false},   {"/w/plan.x\xFFml", false},
   };
   for (const Case& c : cases) EXPECT_EQ(is_schedule_file(c.path), c.accepted) << c.path;
 }

@@ -23,9 +23,9 @@ TEST(Pickers, OpenDialogFilters) {
   const OpenDialogSpec binary = open_dialog_spec(std::string("binary"));
   EXPECT_EQ(binary.filter.name, "Project files");
   EXPECT_EQ(binary.filter.extensions,
-            (std::vector<std::string>{"mpp", "mpt", "mpd", "mpx", "xer", "sdef", "gan", "pod", "planner", "pp", "fts",
-                                      "gnt", "bk3", "ppx", "cdpx", "cdpz", "pc", "sp", "pep", "schedule_grid", "xlsx",
-                                      "csv"}));
+            (std::vector<std::string>{"mpp",     "mpt", "mpd", "mpx",           "xer",  "sdef", "gan",  "pod",
+                                      "planner", "pp",  "fts", "gnt",           "bk3",  "ppx",  "cdpx", "cdpz",
+                                      "pc",      "sp",  "pep", "schedule_grid", "xlsx", "csv"}));
   for (const std::optional<std::string>& other : {std::optional<std::string>(), std::optional<std::string>("XML")}) {
     const OpenDialogSpec all = open_dialog_spec(other);
     EXPECT_EQ(all.filter.name, "Schedules");
@@ -64,7 +64,7 @@ TEST(Pickers, DefaultExtension) {
     const char* final_path;
   };
   const Case cases[] = {
-      {"/d/Plan", "/d/Plan.xml"},     {"/d/Plan.txt", "/d/Plan.txt"}, {"/d/Plan.", "/d/Plan."},
+      {"/d/Plan", "/d/Plan.xml"},       {"/d/Plan.txt", "/d/Plan.txt"},   {"/d/Plan.", "/d/Plan."},
       {"/d/.hidden", "/d/.hidden.xml"}, {"/d.v2/Plan", "/d.v2/Plan.xml"},
   };
   for (const Case& c : cases) EXPECT_EQ(with_default_extension(c.chosen, "xml"), c.final_path) << c.chosen;
@@ -132,8 +132,10 @@ class PickerCommands : public ::testing::Test {
 
 TEST_F(PickerCommands, OpenDialogGrantsTheChoiceOnly) {
   test::write_file(dir / "notes.txt", "hello");
-  dialogs.choices = {chosen(dir / "notes.txt"), {DialogOutcome::Kind::Cancelled, {}, {}},
-                     {DialogOutcome::Kind::Failed, {}, "no portal"}, chosen(std::nullopt, "not a local file: sftp://h/p.xml")};
+  dialogs.choices = {chosen(dir / "notes.txt"),
+                     {DialogOutcome::Kind::Cancelled, {}, {}},
+                     {DialogOutcome::Kind::Failed, {}, "no portal"},
+                     chosen(std::nullopt, "not a local file: sftp://h/p.xml")};
   EXPECT_EQ(run("pick_schedule_file", {{"filter", nullptr}}),
             "json:" + nlohmann::json({{"path", dir / "notes.txt"}, {"name", "notes.txt"}, {"sizeBytes", 5}}).dump());
   EXPECT_TRUE(app.state().grants.contains(dir / "notes.txt"));
@@ -144,7 +146,8 @@ TEST_F(PickerCommands, OpenDialogGrantsTheChoiceOnly) {
   EXPECT_EQ(run("pick_schedule_file", {{"filter", nullptr}}),
             "error:That file has no path the app can read: not a local file: sftp://h/p.xml");
   EXPECT_EQ(run("pick_schedule_file", nlohmann::json::object()),
-            "error:invalid args `filter` for command `pick_schedule_file`: command pick_schedule_file missing required key filter");
+            "error:invalid args `filter` for command `pick_schedule_file`: command pick_schedule_file missing required "
+            "key filter");
 
   dialogs.drop_callbacks = true;
   EXPECT_EQ(run("pick_schedule_file", {{"filter", nullptr}}),
@@ -153,14 +156,17 @@ TEST_F(PickerCommands, OpenDialogGrantsTheChoiceOnly) {
 
 TEST_F(PickerCommands, SaveDialogAddsTheExtension) {
   dialogs.choices = {chosen(dir / "Plan"), chosen(dir / "Plan.txt"), chosen(dir / "chart")};
-  EXPECT_EQ(run("pick_save_file", {{"suggestedName", "Plan.xml"}, {"format", nullptr}}),
-            "json:" + nlohmann::json({{"path", dir / "Plan.xml"}, {"name", "Plan.xml"}, {"sizeBytes", nullptr}}).dump());
+  EXPECT_EQ(
+      run("pick_save_file", {{"suggestedName", "Plan.xml"}, {"format", nullptr}}),
+      "json:" + nlohmann::json({{"path", dir / "Plan.xml"}, {"name", "Plan.xml"}, {"sizeBytes", nullptr}}).dump());
   EXPECT_TRUE(app.state().grants.contains(dir / "Plan.xml"));
   EXPECT_FALSE(app.state().grants.contains(dir / "Plan"));
-  EXPECT_EQ(run("pick_save_file", {{"suggestedName", "Plan.xml"}, {"format", nullptr}}),
-            "json:" + nlohmann::json({{"path", dir / "Plan.txt"}, {"name", "Plan.txt"}, {"sizeBytes", nullptr}}).dump());
-  EXPECT_EQ(run("pick_save_file", {{"suggestedName", "chart.png"}, {"format", "png"}}),
-            "json:" + nlohmann::json({{"path", dir / "chart.png"}, {"name", "chart.png"}, {"sizeBytes", nullptr}}).dump());
+  EXPECT_EQ(
+      run("pick_save_file", {{"suggestedName", "Plan.xml"}, {"format", nullptr}}),
+      "json:" + nlohmann::json({{"path", dir / "Plan.txt"}, {"name", "Plan.txt"}, {"sizeBytes", nullptr}}).dump());
+  EXPECT_EQ(
+      run("pick_save_file", {{"suggestedName", "chart.png"}, {"format", "png"}}),
+      "json:" + nlohmann::json({{"path", dir / "chart.png"}, {"name", "chart.png"}, {"sizeBytes", nullptr}}).dump());
   EXPECT_EQ(dialogs.saves.at(2).title, "Export the chart");
   EXPECT_EQ(dialogs.saves.at(2).suggested_name, "chart.png");
   EXPECT_TRUE(dialogs.confirmations.empty());
@@ -187,13 +193,15 @@ TEST_F(PickerCommands, AnExistingFileReachedByTheAddedExtensionIsReplacedOnlyWhe
 }
 
 TEST_F(PickerCommands, SaveDialogFailures) {
-  dialogs.choices = {{DialogOutcome::Kind::Failed, {}, "no display"}, chosen(std::nullopt, "not a local file: smb://x")};
+  dialogs.choices = {{DialogOutcome::Kind::Failed, {}, "no display"},
+                     chosen(std::nullopt, "not a local file: smb://x")};
   EXPECT_EQ(run("pick_save_file", {{"suggestedName", "a"}, {"format", nullptr}}),
             "error:The save dialog did not return: no display");
   EXPECT_EQ(run("pick_save_file", {{"suggestedName", "a"}, {"format", "csv"}}),
             "error:That location has no path the app can write: not a local file: smb://x");
-  EXPECT_EQ(run("pick_save_file", {{"suggestedName", "a"}}),
-            "error:invalid args `format` for command `pick_save_file`: command pick_save_file missing required key format");
+  EXPECT_EQ(
+      run("pick_save_file", {{"suggestedName", "a"}}),
+      "error:invalid args `format` for command `pick_save_file`: command pick_save_file missing required key format");
 }
 
 }  // namespace

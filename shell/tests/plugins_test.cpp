@@ -1,14 +1,15 @@
 // The URL opener, clipboard and window plug-ins as the page calls them, over
 // doubles of the platform services.
+#include "plugins/plugins.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "plugins/plugins.h"
-#include "plugins/window_edges.h"
-#include "plugins/window_plugin.h"
 #include "support/fake_app.h"
+#include "window/window_edges.h"
+#include "window/window_plugin.h"
 
 namespace vendrix::shell {
 namespace {
@@ -47,7 +48,8 @@ struct Plugins {
   FakeApp app;
 
   Plugins() {
-    Scope opener_scope({ScopeEntry::origin("https://app.vendrix.example"), ScopeEntry::origin("https://www.vendrix.example"),
+    Scope opener_scope({ScopeEntry::origin("https://app.vendrix.example"),
+                        ScopeEntry::origin("https://www.vendrix.example"),
                         ScopeEntry::mailto("support@vendrix.example")});
     register_plugin_commands(table, {nullptr, opener, clipboard, Scope(), std::move(opener_scope)});
   }
@@ -62,9 +64,12 @@ TEST(OpenerPlugin, OpensOnlyAddressesWithinItsScope) {
   for (const Case& c : std::vector<Case>{
            {"https://www.vendrix.example/help?topic=links", "json:null"},
            {"mailto:support@vendrix.example?subject=Hi", "json:null"},
-           {"https://www.vendrix.example.evil.test/", "error:The address is outside the URL opener's scope: https://www.vendrix.example.evil.test"},
-           {"http://www.vendrix.example/", "error:The address is outside the URL opener's scope: http://www.vendrix.example"},
-           {"https://www.vendrix.example:8443/", "error:The address is outside the URL opener's scope: https://www.vendrix.example:8443"},
+           {"https://www.vendrix.example.evil.test/",
+            "error:The address is outside the URL opener's scope: https://www.vendrix.example.evil.test"},
+           {"http://www.vendrix.example/",
+            "error:The address is outside the URL opener's scope: http://www.vendrix.example"},
+           {"https://www.vendrix.example:8443/",
+            "error:The address is outside the URL opener's scope: https://www.vendrix.example:8443"},
            {"file:///etc/passwd", "error:The address is outside the URL opener's scope: file://"},
            {"mailto:someone@else.test", "error:The address is outside the URL opener's scope: mailto:"},
            {"javascript:alert(1)", "error:The address is outside the URL opener's scope: javascript:"},
@@ -73,14 +78,15 @@ TEST(OpenerPlugin, OpensOnlyAddressesWithinItsScope) {
     EXPECT_EQ(describe(plugins.app.call(plugins.table, "plugin:opener|open_url", {{"url", c.address}})), c.answer);
   }
   EXPECT_EQ(plugins.opener->opened, (std::vector<std::string>{"https://www.vendrix.example/help?topic=links",
-                                                               "mailto:support@vendrix.example?subject=Hi"}));
+                                                              "mailto:support@vendrix.example?subject=Hi"}));
 }
 
 TEST(OpenerPlugin, ReportsTheSystemsFailure) {
   Plugins plugins;
   plugins.opener->failure = "no browser";
-  EXPECT_EQ(describe(plugins.app.call(plugins.table, "plugin:opener|open_url", {{"url", "https://app.vendrix.example/"}})),
-            "error:The address could not be opened: no browser");
+  EXPECT_EQ(
+      describe(plugins.app.call(plugins.table, "plugin:opener|open_url", {{"url", "https://app.vendrix.example/"}})),
+      "error:The address could not be opened: no browser");
   EXPECT_EQ(describe(plugins.app.call(plugins.table, "plugin:opener|open_url", {{"url", 3}})),
             "error:invalid args `url` for command `plugin:opener|open_url`: type must be string, but is number");
 }
@@ -118,8 +124,9 @@ TEST(WindowPlugin, ActsOnWindowMain) {
         << name;
   }
   EXPECT_EQ(describe(plugins.app.call(plugins.table, "plugin:window|set_fullscreen", {{"value", true}})), "json:null");
-  EXPECT_EQ(plugins.app.window->calls, (std::vector<std::string>{"minimize", "toggle_maximize", "close", "start_dragging",
-                                                                 "unminimize", "set_focus", "set_fullscreen"}));
+  EXPECT_EQ(plugins.app.window->calls,
+            (std::vector<std::string>{"minimize", "toggle_maximize", "close", "start_dragging", "unminimize",
+                                      "set_focus", "set_fullscreen"}));
 }
 
 TEST(WindowPlugin, AnswersTheWindowsState) {
@@ -132,15 +139,17 @@ TEST(WindowPlugin, AnswersTheWindowsState) {
   EXPECT_EQ(describe(plugins.app.call(plugins.table, "plugin:window|is_maximized", {{"label", "main"}})), "json:true");
   EXPECT_EQ(describe(plugins.app.call(plugins.table, "plugin:window|is_fullscreen")), "json:false");
   EXPECT_EQ(describe(plugins.app.call(plugins.table, "plugin:window|title")), "json:\"Vendrix Schedule\"");
-  EXPECT_EQ(describe(plugins.app.call(plugins.table, "plugin:window|inner_size")), "json:{\"height\":820,\"width\":1400}");
+  EXPECT_EQ(describe(plugins.app.call(plugins.table, "plugin:window|inner_size")),
+            "json:{\"height\":820,\"width\":1400}");
 }
 
 TEST(WindowPlugin, RefusesOtherWindowsBadArgumentsAndAMissingWindow) {
   Plugins plugins;
   EXPECT_EQ(describe(plugins.app.call(plugins.table, "plugin:window|close", {{"label", "captcha"}})),
             "error:Window captcha not found");
-  EXPECT_EQ(describe(plugins.app.call(plugins.table, "plugin:window|set_fullscreen", {{"value", "yes"}})),
-            "error:invalid args `value` for command `plugin:window|set_fullscreen`: type must be boolean, but is string");
+  EXPECT_EQ(
+      describe(plugins.app.call(plugins.table, "plugin:window|set_fullscreen", {{"value", "yes"}})),
+      "error:invalid args `value` for command `plugin:window|set_fullscreen`: type must be boolean, but is string");
   EXPECT_TRUE(plugins.app.window->calls.empty());
   plugins.app.window.reset();
   EXPECT_EQ(describe(plugins.app.call(plugins.table, "plugin:window|minimize")), "error:The window is not open.");

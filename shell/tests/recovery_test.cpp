@@ -1,8 +1,7 @@
 #include "recovery/recovery.h"
 
-#include <gtest/gtest.h>
-
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -94,8 +93,7 @@ TEST_F(Recovery, WithoutAUserDataFolderNothingIsLocated) {
   folders.missing_cause = "the home folder is unknown";
   for (const std::string& key : {std::string("vendrix-workspace://project/abc"), doc}) {
     RecoveryContext ctx = context();
-    EXPECT_EQ(recovery_location(ctx, key).error,
-              "The recovery folder could not be found: the home folder is unknown");
+    EXPECT_EQ(recovery_location(ctx, key).error, "The recovery folder could not be found: the home folder is unknown");
   }
 }
 
@@ -189,10 +187,12 @@ TEST_F(Recovery, FolderRefusingTheSideCopySendsItToTheRecoveryFolder) {
     std::string written = recovery_write(ctx, doc, "unsaved");
     const ProbeResult probe = recovery_probe(ctx, doc);
     const std::string discarded = recovery_discard(ctx, doc);
-    return written + "|" + (probe.info ? std::to_string(probe.info->size_bytes) : "none") + "|" +
-           discarded + "|" + (exists(folder_copy_of(doc)) ? "left" : "gone");
+    return written + "|" + (probe.info ? std::to_string(probe.info->size_bytes) : "none") + "|" + discarded + "|" +
+           (exists(folder_copy_of(doc)) ? "left" : "gone");
   });
-  EXPECT_EQ(outcome, "|7|" "|gone");
+  EXPECT_EQ(outcome,
+            "|7|"
+            "|gone");
   EXPECT_FALSE(exists(doc + ".vendrix-recovery.xml"));
 }
 

@@ -1,6 +1,8 @@
 // The HTTP client's and the URL opener's scopes: hosts, schemes and ports
 // compared as parsed values, and redirects checked hop by hop.
 
+#include "lib/scopes.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -8,7 +10,6 @@
 
 #include "lib/build_settings.h"
 #include "lib/permissions.h"
-#include "lib/scopes.h"
 
 namespace vendrix::shell {
 namespace {
@@ -154,8 +155,8 @@ TEST(Permissions, TheTableGrantsThePluginSetsOfThisBuildToWindowMainOnly) {
   // No updater in this build; no clipboard reading, dialogs or deep links for the page.
   for (const char* refused : {"plugin:updater|check", "plugin:updater|download_and_install", "plugin:process|restart",
                               "plugin:clipboard-manager|read_text", "plugin:dialog|open", "plugin:dialog|save",
-                              "plugin:deep-link|get_current", "plugin:window|set_always_on_top",
-                              "plugin:window|create", "plugin:http|fetch ", "plugin:HTTP|fetch", "app_version"}) {
+                              "plugin:deep-link|get_current", "plugin:window|set_always_on_top", "plugin:window|create",
+                              "plugin:http|fetch ", "plugin:HTTP|fetch", "app_version"}) {
     EXPECT_FALSE(table.allows(refused, "main")) << refused;
   }
   EXPECT_EQ(table.scope_of("plugin:http|fetch_send"), table.scope_of("plugin:http|fetch"));

@@ -1,15 +1,15 @@
 // Start-up steps that need no display: the context thread's stack, the setup
 // step and a second launch's hand-over, the deep-link plug-in.
 
-#include <gtest/gtest.h>
+#include "lib/startup.h"
 
+#include <gtest/gtest.h>
 #include <pthread.h>
 
 #include <string>
 #include <vector>
 
-#include "lib/deep_links.h"
-#include "lib/startup.h"
+#include "links/deep_links.h"
 #include "support/fake_app.h"
 
 namespace vendrix::shell {

@@ -49,8 +49,10 @@ TEST_F(StoreCommands, RecentTakesOnlyFilesOpenedInThisRun) {
             "json:null");
   const Answer list = app.call(table, "recent_list");
   ASSERT_EQ(list.json_value().size(), 2u);
-  EXPECT_EQ(list.json_value()[0],
-            nlohmann::json({{"path", dir / "b.xml"}, {"name", "b.xml"}, {"openedAt", "2024-05-02T10:00:00Z"}, {"location", "docs"}}));
+  EXPECT_EQ(
+      list.json_value()[0],
+      nlohmann::json(
+          {{"path", dir / "b.xml"}, {"name", "b.xml"}, {"openedAt", "2024-05-02T10:00:00Z"}, {"location", "docs"}}));
   EXPECT_EQ(list.json_value()[1]["openedAt"], "2024-05-01T10:00:00Z");
 
   EXPECT_EQ(describe(app.call(table, "recent_add", {{"file", {{"path", dir / "a.xml"}, {"name", "a.xml"}}}})),

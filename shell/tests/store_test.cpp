@@ -1,7 +1,6 @@
 #include "store/store.h"
 
 #include <gtest/gtest.h>
-
 #include <sys/stat.h>
 
 #include "support/fs_fixture.h"
@@ -83,14 +82,16 @@ TEST(SettingsStore, ReadingTheFile) {
       {"empty object", "{}", true},
       {"white space after", "{\"prefs\":{}} \n\t\r", true},
       {"unknown members", R"({"other":1,"other":2,"recent":[{"path":"/a","name":"a","openedAt":"t","x":[]}]})", true},
-      {"null location and bookmark", R"({"recent":[{"path":"/a","name":"a","openedAt":"t","location":null,"bookmark":null}]})", true},
+      {"null location and bookmark",
+       R"({"recent":[{"path":"/a","name":"a","openedAt":"t","location":null,"bookmark":null}]})", true},
       {"text after the object", "{} x", false},
       {"syntax error", "{\"prefs\":", false},
       {"prefs given twice", R"({"prefs":{},"prefs":{}})", false},
       {"a recent member given twice", R"({"recent":[{"path":"/a","path":"/b","name":"a","openedAt":"t"}]})", false},
       {"prefs not an object", R"({"prefs":[]})", false},
       {"recent not an array", R"({"recent":{}})", false},
-      {"entry without openedAt", R"({"prefs":{"k":"v"},"recent":[)" + good_entry + R"(,{"path":"/b","name":"b"}]})", false},
+      {"entry without openedAt", R"({"prefs":{"k":"v"},"recent":[)" + good_entry + R"(,{"path":"/b","name":"b"}]})",
+       false},
       {"path not text", R"({"recent":[{"path":1,"name":"a","openedAt":"t"}]})", false},
       {"null name", R"({"recent":[{"path":"/a","name":null,"openedAt":"t"}]})", false},
       {"location not text", R"({"recent":[{"path":"/a","name":"a","openedAt":"t","location":5}]})", false},
@@ -98,7 +99,8 @@ TEST(SettingsStore, ReadingTheFile) {
   };
   for (const Case& c : cases) EXPECT_EQ(decode_store(c.text).has_value(), c.readable) << c.what;
 
-  auto data = decode_store(R"({"prefs":{"n":5,"s":"x"},"recent":[{"path":"/a","name":"a","openedAt":"t","location":null}]})");
+  auto data =
+      decode_store(R"({"prefs":{"n":5,"s":"x"},"recent":[{"path":"/a","name":"a","openedAt":"t","location":null}]})");
   ASSERT_TRUE(data);
   EXPECT_EQ(data->recent.at(0).location, std::nullopt);
   EXPECT_EQ(encode_store(*data).text.find("location"), std::string::npos);
@@ -177,7 +179,9 @@ TEST(RecentList, EntriesReadFromObjectsOrArrays) {
       {"array of three", {"/a", "a", "t"}, ""},
       {"array of five", {"/a", "a", "t", nullptr, "b"}, ""},
       {"missing openedAt", {{"path", "/a"}, {"name", "a"}}, "missing field `openedAt`"},
-      {"number path", {{"path", 1}, {"name", "a"}, {"openedAt", "t"}}, "invalid type: number for `path`, expected a string"},
+      {"number path",
+       {{"path", 1}, {"name", "a"}, {"openedAt", "t"}},
+       "invalid type: number for `path`, expected a string"},
       {"short array", {"/a", "a"}, "invalid length 2, expected 3 to 5 members of a recent file"},
       {"text", "x", "invalid type: string, expected a recent file"},
   };

@@ -7,6 +7,8 @@
 // The output is rewritten only when its text changes, so an unchanged front
 // end costs no recompilation.
 
+#include <brotli/encode.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
@@ -15,8 +17,6 @@
 #include <sstream>
 #include <string>
 #include <vector>
-
-#include <brotli/encode.h>
 
 namespace {
 
@@ -107,8 +107,7 @@ int main(int argc, char** argv) {
   fs::path output = argv[2];
   std::error_code error;
   if (!fs::is_directory(root, error)) {
-    std::fprintf(stderr, "vendrix_pack_assets: %s is not a folder (build the page first: make web)\n",
-                 root.c_str());
+    std::fprintf(stderr, "vendrix_pack_assets: %s is not a folder (build the page first: make web)\n", root.c_str());
     return 1;
   }
 

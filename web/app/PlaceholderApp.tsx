@@ -3,10 +3,10 @@
 import type { ComponentChildren } from 'preact';
 import { useEffect, useState } from 'preact/hooks';
 import { coreVersion, loadCore } from '../core/bridge';
-import { DRAG_REGION_ATTRIBUTE } from '../host/appWindow';
-import type { ScheduleHost } from '../host/desktopHost';
-import { appendErrorLog, describeError } from '../host/errorLog';
-import { ScheduleHostProvider, useScheduleHost } from '../host/hostContext';
+import { DRAG_REGION_ATTRIBUTE } from '../platform/appWindow';
+import type { ScheduleHost } from '../platform/desktopHost';
+import { appendErrorLog, describeError } from '../platform/errorLog';
+import { ScheduleHostProvider, useScheduleHost } from '../platform/hostContext';
 
 function useCoreVersion(): string | null {
   const [version, setVersion] = useState<string | null>(null);

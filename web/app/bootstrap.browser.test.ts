@@ -46,7 +46,12 @@ describe('the page in a browser', () => {
     await page.getByTestId('core-version').waitFor();
     const log = JSON.parse((await page.evaluate((key) => localStorage.getItem(key), ERROR_LOG_KEY)) ?? '[]');
     expect(log).toEqual([
-      { at: expect.any(String), kind: 'error', message: 'TypeError: lost the plot', stack: expect.stringContaining('lost the plot') },
+      {
+        at: expect.any(String),
+        kind: 'error',
+        message: 'TypeError: lost the plot',
+        stack: expect.stringContaining('lost the plot'),
+      },
     ]);
     const again = shell.requests.slice(before).map((r) => r.command);
     expect(again).not.toContain('store_set');
@@ -84,7 +89,9 @@ describe('the page in a browser', () => {
     await page.getByRole('button', { name: 'Maximize' }).click();
     await app.emit('window:resized', { width: 1920, height: 1080 });
     await page.getByRole('button', { name: 'Restore' }).waitFor();
-    const window = shell.requests.filter((r) => r.command === 'plugin:window|minimize' || r.command === 'plugin:window|toggle_maximize');
+    const window = shell.requests.filter(
+      (r) => r.command === 'plugin:window|minimize' || r.command === 'plugin:window|toggle_maximize',
+    );
     expect(window.map((r) => [r.command, r.args])).toEqual([
       ['plugin:window|minimize', { label: 'main' }],
       ['plugin:window|toggle_maximize', { label: 'main' }],

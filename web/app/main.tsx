@@ -1,4 +1,4 @@
-import { bootstrap } from '../host/bootstrap';
+import { bootstrap } from '../platform/bootstrap';
 import { PlaceholderApp } from './PlaceholderApp';
 
 void bootstrap((host, chrome) => <PlaceholderApp host={host} chrome={chrome} />);

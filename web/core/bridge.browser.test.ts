@@ -36,7 +36,17 @@ describe('the bridge in a browser', () => {
       closed.close();
       const intoClosed = readProjectXml(core, bytes, closed).plan.released;
       const other = readProjectXml(core, bytes, core.openScope()).plan;
-      return { sameInB, sameInA, held, rowsAfterA, released: plan.released, afterB, intoClosed, left: core.heldCount() - before, fresh: other !== plan && other.id > plan.id };
+      return {
+        sameInB,
+        sameInA,
+        held,
+        rowsAfterA,
+        released: plan.released,
+        afterB,
+        intoClosed,
+        left: core.heldCount() - before,
+        fresh: other !== plan && other.id > plan.id,
+      };
     });
     expect(result).toEqual({
       sameInB: true,
@@ -76,7 +86,11 @@ describe('the bridge in a browser', () => {
     });
     expect(result).toEqual({
       count: 100,
-      rows: [['11', expect.any(Number), 'string'], ['12', expect.any(Number), 'string'], ['13', expect.any(Number), 'string']],
+      rows: [
+        ['11', expect.any(Number), 'string'],
+        ['12', expect.any(Number), 'string'],
+        ['13', expect.any(Number), 'string'],
+      ],
       tail: 1,
       sameInfo: true,
       resources: 10,
@@ -88,7 +102,8 @@ describe('the bridge in a browser', () => {
 
   it('writes the same bytes every time, and tells what a save drops until the file was saved', async () => {
     const result = await h.page.evaluate(async () => {
-      const { loadCore, readProjectXml, writeProjectXml, fieldLossSentence, elementNamesOf, fetchBytes } = window.harness;
+      const { loadCore, readProjectXml, writeProjectXml, fieldLossSentence, elementNamesOf, fetchBytes } =
+        window.harness;
       const core = await loadCore();
       const scope = core.openScope();
       const bytes = new Uint8Array(await fetchBytes('/samples/joniles__MPXJ.Net__Sample1.xml'));

@@ -1,7 +1,16 @@
 import { describe, expect, it } from 'vitest';
 import {
-  comparisonCsvFileName, csvFileName, detectFileKind, exportFileName, fileExtension, needsSniff,
-  refineFileKind, rootElementOf, saveFileName, xmlFileName, PROJECT_XML_NAMESPACE,
+  comparisonCsvFileName,
+  csvFileName,
+  detectFileKind,
+  exportFileName,
+  fileExtension,
+  needsSniff,
+  refineFileKind,
+  rootElementOf,
+  saveFileName,
+  xmlFileName,
+  PROJECT_XML_NAMESPACE,
 } from './fileKinds';
 
 describe('detectFileKind', () => {
@@ -20,7 +29,12 @@ describe('detectFileKind', () => {
   });
 
   it('asks for the first bytes only of local kinds and containers', () => {
-    expect(['a.xml', 'a.pod', 'a.mpp', 'a.xer'].map((n) => needsSniff(detectFileKind(n)))).toEqual([true, true, false, false]);
+    expect(['a.xml', 'a.pod', 'a.mpp', 'a.xer'].map((n) => needsSniff(detectFileKind(n)))).toEqual([
+      true,
+      true,
+      false,
+      false,
+    ]);
   });
 });
 
@@ -28,10 +42,25 @@ describe('refineFileKind', () => {
   const xml = detectFileKind('plan.xml');
   const pod = detectFileKind('plan.pod');
   it.each([
-    ['Project in the namespace stays local', xml, `<Project xmlns="${PROJECT_XML_NAMESPACE}">`, { local: true }],
-    ['Primavera XML goes to the cloud', xml, '<APIBusinessObjects xmlns="x">', { local: false, primavera: true }],
+    [
+      'Project in the namespace stays local',
+      xml,
+      `<Project xmlns="${PROJECT_XML_NAMESPACE}">`,
+      { local: true },
+    ],
+    [
+      'Primavera XML goes to the cloud',
+      xml,
+      '<APIBusinessObjects xmlns="x">',
+      { local: false, primavera: true },
+    ],
     ['lower-case project goes to the cloud', xml, '<project name="a">', { local: false }],
-    ['lower-case project in the namespace stays', xml, `<project xmlns="${PROJECT_XML_NAMESPACE}">`, { local: true }],
+    [
+      'lower-case project in the namespace stays',
+      xml,
+      `<project xmlns="${PROJECT_XML_NAMESPACE}">`,
+      { local: true },
+    ],
     ['another root stays local', xml, '<Schedule/>', { local: true }],
     ['no root stays local', xml, 'plain text', { local: true }],
     ['a pod holding Project opens locally', pod, '\ufeff  <?xml version="1.0"?><Project>', { local: true }],
@@ -49,7 +78,8 @@ describe('refineFileKind', () => {
 
 describe('rootElementOf', () => {
   it('skips a declaration, comments and a document type with an internal subset', () => {
-    const text = '<?xml version="1.0"?>\n<!-- <Fake> -->\n<!DOCTYPE p:Project [ <!ENTITY a "x>y"> ]>\n<p:Project a="1">';
+    const text =
+      '<?xml version="1.0"?>\n<!-- <Fake> -->\n<!DOCTYPE p:Project [ <!ENTITY a "x>y"> ]>\n<p:Project a="1">';
     expect(rootElementOf(text)).toEqual({ localName: 'Project', openingTag: '<p:Project a="1">' });
   });
   it.each([
@@ -61,7 +91,10 @@ describe('rootElementOf', () => {
     expect(rootElementOf(text)).toBeNull();
   });
   it('takes the opening tag to the end when it is not closed', () => {
-    expect(rootElementOf('<Project xmlns="a')).toEqual({ localName: 'Project', openingTag: '<Project xmlns="a' });
+    expect(rootElementOf('<Project xmlns="a')).toEqual({
+      localName: 'Project',
+      openingTag: '<Project xmlns="a',
+    });
   });
 });
 

@@ -15,8 +15,26 @@ export interface FileKind {
 }
 
 export const cloudFormatExtensions: readonly string[] = [
-  '.mpp', '.mpt', '.mpd', '.mpx', '.xer', '.sdef', '.gan', '.pod', '.planner', '.pp',
-  '.fts', '.gnt', '.bk3', '.ppx', '.cdpx', '.cdpz', '.pc', '.sp', '.pep', '.schedule_grid',
+  '.mpp',
+  '.mpt',
+  '.mpd',
+  '.mpx',
+  '.xer',
+  '.sdef',
+  '.gan',
+  '.pod',
+  '.planner',
+  '.pp',
+  '.fts',
+  '.gnt',
+  '.bk3',
+  '.ppx',
+  '.cdpx',
+  '.cdpz',
+  '.pc',
+  '.sp',
+  '.pep',
+  '.schedule_grid',
 ];
 export const localExtensions: readonly string[] = ['.xml'];
 export const SNIFF_LENGTH = 65_536;
@@ -38,12 +56,18 @@ export function fileExtension(path: string): string {
 export function detectFileKind(path: string): FileKind {
   const extension = fileExtension(path);
   switch (extension) {
-    case '.xml': return { kind: 'xml', local: true, extension, known: true };
-    case '.xlsx': return { kind: 'xlsx', local: false, extension, known: true };
-    case '.csv': return { kind: 'csv', local: false, extension, known: true };
-    case '.xer': return { kind: 'mpp', local: false, extension, known: true, primavera: true };
-    case '.pod': return { kind: 'mpp', local: false, extension, known: true, xmlInside: true };
-    default: return { kind: 'mpp', local: false, extension, known: cloudFormatExtensions.includes(extension) };
+    case '.xml':
+      return { kind: 'xml', local: true, extension, known: true };
+    case '.xlsx':
+      return { kind: 'xlsx', local: false, extension, known: true };
+    case '.csv':
+      return { kind: 'csv', local: false, extension, known: true };
+    case '.xer':
+      return { kind: 'mpp', local: false, extension, known: true, primavera: true };
+    case '.pod':
+      return { kind: 'mpp', local: false, extension, known: true, xmlInside: true };
+    default:
+      return { kind: 'mpp', local: false, extension, known: cloudFormatExtensions.includes(extension) };
   }
 }
 

@@ -155,7 +155,9 @@ export class PlanHandle extends CoreHandle {
 
   /** Rows [from, from + count) of the task table. */
   tasks(from: number, count: number): ProjectTask[] {
-    return JSON.parse(this.#json(this.core.module._vx_plan_tasks_json(this.live, from, count))) as ProjectTask[];
+    return JSON.parse(
+      this.#json(this.core.module._vx_plan_tasks_json(this.live, from, count)),
+    ) as ProjectTask[];
   }
 
   /** The plan's own fields; a plan never changes, so they are read once. */

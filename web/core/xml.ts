@@ -51,7 +51,11 @@ const placedPiece = 256 * 1024;
  * formed is read once more from a copy: the reader's reason names a line and
  * column of the file as it was, which the first read overwrote.
  */
-function readPlaced(core: ScheduleCore, bytes: Uint8Array, read: (address: number, size: number) => number): number {
+function readPlaced(
+  core: ScheduleCore,
+  bytes: Uint8Array,
+  read: (address: number, size: number) => number,
+): number {
   const m = core.module;
   // The room first: making it may grow the core's memory, which replaces HEAPU8.
   const room = m._vx_xml_input(bytes.length);
@@ -113,7 +117,9 @@ export function dropReadPlan(core: ScheduleCore): void {
 
 /** In the page: the plan of a snapshot from the parse worker, held in `scope`. */
 export function adoptPlanSnapshot(core: ScheduleCore, snapshot: ArrayBuffer, scope: HandleScope): PlanHandle {
-  const id = core.withBytes(new Uint8Array(snapshot), (address, size) => core.module._vx_plan_adopt_snapshot(address, size));
+  const id = core.withBytes(new Uint8Array(snapshot), (address, size) =>
+    core.module._vx_plan_adopt_snapshot(address, size),
+  );
   if (id === 0) throw new ReadRefused(core.errorText());
   return core.adopt(id, scope, planHandle(core));
 }
@@ -133,11 +139,15 @@ export function startPlanAdoption(core: ScheduleCore): PlanAdoption {
   const id = m._vx_plan_adoption_start();
   return {
     add(part) {
-      const ok = core.withBytes(new Uint8Array(part), (address, size) => m._vx_plan_adoption_add(id, address, size));
+      const ok = core.withBytes(new Uint8Array(part), (address, size) =>
+        m._vx_plan_adoption_add(id, address, size),
+      );
       if (ok === 0) throw new ReadRefused(core.errorText());
     },
     finish(last, scope) {
-      const plan = core.withBytes(new Uint8Array(last), (address, size) => m._vx_plan_adoption_finish(id, address, size));
+      const plan = core.withBytes(new Uint8Array(last), (address, size) =>
+        m._vx_plan_adoption_finish(id, address, size),
+      );
       if (plan === 0) throw new ReadRefused(core.errorText());
       return core.adopt(plan, scope, planHandle(core));
     },
@@ -159,11 +169,19 @@ export function writeProjectXml(plan: PlanHandle): Uint8Array {
 /** The element inventory of an XML text (after a save, of what was written). */
 export function elementNamesOf(core: ScheduleCore, text: string | Uint8Array): string[] {
   const bytes = typeof text === 'string' ? new TextEncoder().encode(text) : text;
-  return lines(core.resultText(core.withBytes(bytes, (address, size) => core.module._vx_xml_element_names(address, size))));
+  return lines(
+    core.resultText(
+      core.withBytes(bytes, (address, size) => core.module._vx_xml_element_names(address, size)),
+    ),
+  );
 }
 
 /** The sentence a save asks with, or null when the save loses nothing. */
-export function fieldLossSentence(core: ScheduleCore, sourceElements: string[], written: Uint8Array): string | null {
+export function fieldLossSentence(
+  core: ScheduleCore,
+  sourceElements: string[],
+  written: Uint8Array,
+): string | null {
   const names = new TextEncoder().encode(sourceElements.join('\n'));
   const address = core.withBytes(names, (namesAt, namesSize) =>
     core.withBytes(written, (writtenAt, writtenSize) =>

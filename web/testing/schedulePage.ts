@@ -98,9 +98,13 @@ export class StandInShell {
         return null;
       })
       // The cloud is out of reach in tests: web requests answer an empty success.
-      .on('plugin:http|fetch', () => new RawAnswer(new Uint8Array(), {
-        'x-http-response': encodeURIComponent(JSON.stringify({ status: 204, headers: [] })),
-      }));
+      .on(
+        'plugin:http|fetch',
+        () =>
+          new RawAnswer(new Uint8Array(), {
+            'x-http-response': encodeURIComponent(JSON.stringify({ status: 204, headers: [] })),
+          }),
+      );
   }
 
   on(command: string, handler: ShellHandler): this {
@@ -129,7 +133,11 @@ export class StandInShell {
     try {
       const value = handler(request);
       if (value instanceof RawAnswer) {
-        return { status: 200, headers: { ...value.headers, 'content-type': 'application/octet-stream' }, body: value.bytes };
+        return {
+          status: 200,
+          headers: { ...value.headers, 'content-type': 'application/octet-stream' },
+          body: value.bytes,
+        };
       }
       return {
         status: 200,
@@ -162,8 +170,9 @@ function routeIpcToBinding() {
     request.headers.forEach((value, name) => {
       headers[name] = value;
     });
-    const binding = (window as unknown as { __vendrixTestShell: (u: string, h: unknown, b: string) => Promise<string> })
-      .__vendrixTestShell;
+    const binding = (
+      window as unknown as { __vendrixTestShell: (u: string, h: unknown, b: string) => Promise<string> }
+    ).__vendrixTestShell;
     const answer = JSON.parse(await binding(url, headers, toBase64(body))) as {
       status: number;
       headers: Record<string, string>;
@@ -204,14 +213,19 @@ export async function launchSchedulePage(options: LaunchOptions = {}): Promise<S
     args: CHROMIUM_ARGS,
   });
   try {
-    await context.exposeBinding('__vendrixTestShell', (_source, url: string, headers: Record<string, string>, body: string) => {
-      const command = decodeURIComponent(new URL(url).pathname.slice(1));
-      const bytes = new Uint8Array(Buffer.from(body, 'base64'));
-      const isJson = (headers['content-type'] ?? '').startsWith('application/json');
-      const args = isJson ? (JSON.parse(new TextDecoder().decode(bytes) || '{}') as Record<string, unknown>) : null;
-      const answer = shell.handle({ command, args, headers, body: bytes });
-      return JSON.stringify({ ...answer, body: Buffer.from(answer.body).toString('base64') });
-    });
+    await context.exposeBinding(
+      '__vendrixTestShell',
+      (_source, url: string, headers: Record<string, string>, body: string) => {
+        const command = decodeURIComponent(new URL(url).pathname.slice(1));
+        const bytes = new Uint8Array(Buffer.from(body, 'base64'));
+        const isJson = (headers['content-type'] ?? '').startsWith('application/json');
+        const args = isJson
+          ? (JSON.parse(new TextDecoder().decode(bytes) || '{}') as Record<string, unknown>)
+          : null;
+        const answer = shell.handle({ command, args, headers, body: bytes });
+        return JSON.stringify({ ...answer, body: Buffer.from(answer.body).toString('base64') });
+      },
+    );
     await context.addInitScript(routeIpcToBinding);
     const page = context.pages()[0] ?? (await context.newPage());
     if (options.open ?? true) await page.goto(`${server.origin}/index.html`);

@@ -58,10 +58,12 @@ describe('the parse worker in a browser', () => {
           const worker = new Worker('/parseWorker.js', { type: 'module' });
           // Counts the parts on their way to the parser.
           return {
-            postMessage: (message: unknown, transfer: Transferable[]) => worker.postMessage(message, transfer),
+            postMessage: (message: unknown, transfer: Transferable[]) =>
+              worker.postMessage(message, transfer),
             terminate: () => worker.terminate(),
             set onmessage(handler: ((event: MessageEvent) => void) | null) {
-              worker.onmessage = handler && ((event: MessageEvent) => ('part' in event.data && parts++, handler(event)));
+              worker.onmessage =
+                handler && ((event: MessageEvent) => ('part' in event.data && parts++, handler(event)));
             },
             get onmessage() {
               return worker.onmessage;
@@ -86,7 +88,8 @@ describe('the parse worker in a browser', () => {
         const day = String(1 + (i % 28)).padStart(2, '0');
         xml += `<Task><UID>${i}</UID><ID>${i}</ID><Name>Task number ${i} of the large plan</Name>`;
         xml += `<Start>2024-02-${day}T08:00:00</Start><Finish>2024-02-${day}T17:00:00</Finish><Duration>PT8H0M0S</Duration>`;
-        if (i > 1) xml += `<PredecessorLink><PredecessorUID>${i - 1}</PredecessorUID><Type>1</Type></PredecessorLink>`;
+        if (i > 1)
+          xml += `<PredecessorLink><PredecessorUID>${i - 1}</PredecessorUID><Type>1</Type></PredecessorLink>`;
         xml += '</Task>';
       }
       xml += '</Tasks></Project>';
@@ -104,7 +107,13 @@ describe('the parse worker in a browser', () => {
       parser.dispose();
       return { ...out, held: core.heldCount() };
     });
-    expect(result).toEqual({ parts: expect.any(Number), tasks: 6000, samePlan: true, sameElements: true, held: 0 });
+    expect(result).toEqual({
+      parts: expect.any(Number),
+      tasks: 6000,
+      samePlan: true,
+      sameElements: true,
+      held: 0,
+    });
     expect(result.parts).toBeGreaterThanOrEqual(2);
   });
 
@@ -116,27 +125,37 @@ describe('the parse worker in a browser', () => {
       // Counts the parts on their way to the parser.
       class CountingWorker extends Worker {
         override set onmessage(handler: ((event: MessageEvent) => void) | null) {
-          super.onmessage = handler && ((event: MessageEvent) => ('part' in event.data && parts++, handler(event)));
+          super.onmessage =
+            handler && ((event: MessageEvent) => ('part' in event.data && parts++, handler(event)));
         }
         override get onmessage() {
           return super.onmessage;
         }
       }
-      const parser = createProjectXmlParser({ createWorker: () => new CountingWorker('/parseWorker.js', { type: 'module' }) as never });
+      const parser = createProjectXmlParser({
+        createWorker: () => new CountingWorker('/parseWorker.js', { type: 'module' }) as never,
+      });
       let xml = '<Project><Name>Deep</Name><Tasks>';
       for (let i = 1; i <= 6000; i += 1) {
         xml += `<Task><UID>${i}</UID><ID>${i}</ID><Name>Task number ${i} of the deep plan</Name>`;
-        xml += '<Start>2024-02-05T08:00:00</Start><Finish>2024-02-05T17:00:00</Finish><Duration>PT8H0M0S</Duration></Task>';
+        xml +=
+          '<Start>2024-02-05T08:00:00</Start><Finish>2024-02-05T17:00:00</Finish><Duration>PT8H0M0S</Duration></Task>';
       }
       // The project, its tasks, the task and Extra hold 97 more: 101 deep.
       xml += `<Task><UID>6001</UID><Extra>${'<d>'.repeat(97)}x${'</d>'.repeat(97)}</Extra></Task></Tasks></Project>`;
       const scope = core.openScope();
-      const failure = await parser
-        .parse(new TextEncoder().encode(xml), scope)
-        .then(() => null, (e: Error) => ({ name: e.name, message: e.message }));
+      const failure = await parser.parse(new TextEncoder().encode(xml), scope).then(
+        () => null,
+        (e: Error) => ({ name: e.name, message: e.message }),
+      );
       const refused = { parts, held: core.heldCount(), inScope: scope.size };
       const next = await parser.parse('<Project><Name>After</Name></Project>', scope);
-      const out = { failure, ...refused, next: next.plan.info().name, adopting: core.module._vx_plan_adoptions_running() };
+      const out = {
+        failure,
+        ...refused,
+        next: next.plan.info().name,
+        adopting: core.module._vx_plan_adoptions_running(),
+      };
       scope.close();
       parser.dispose();
       return { ...out, heldAtEnd: core.heldCount() };
@@ -162,7 +181,14 @@ describe('the parse worker in a browser', () => {
       const plans = await Promise.all([
         parser.parse('<Project><Name>One</Name></Project>', scope),
         parser.parse(new TextEncoder().encode('<Project><Name>Two</Name></Project>'), scope),
-        parser.parse(new Uint8Array([0xff, 0xfe, ...[...'<Project><Name>Drei</Name></Project>'].flatMap((c) => [c.charCodeAt(0), 0])]), scope),
+        parser.parse(
+          new Uint8Array([
+            0xff,
+            0xfe,
+            ...[...'<Project><Name>Drei</Name></Project>'].flatMap((c) => [c.charCodeAt(0), 0]),
+          ]),
+          scope,
+        ),
       ]);
       const out = plans.map((p) => p.plan.info().name);
       scope.close();
@@ -192,7 +218,8 @@ describe('the parse worker in a browser', () => {
       const out = [];
       for (const [label, bytes, cut] of odd) {
         let head = '<Project><Name>Cut</Name><Tasks>';
-        for (let i = 1; head.length < piece - 400; i += 1) head += `<Task><UID>${i}</UID><Name>Filler ${i}</Name></Task>`;
+        for (let i = 1; head.length < piece - 400; i += 1)
+          head += `<Task><UID>${i}</UID><Name>Filler ${i}</Name></Task>`;
         head += '<Task><UID>99999</UID><Name>';
         head += 'x'.repeat(piece - head.length - bytes.length + cut);
         const tail = encoder.encode('</Name></Task></Tasks></Project>');
@@ -200,7 +227,11 @@ describe('the parse worker in a browser', () => {
         const scope = core.openScope();
         const fromBytes = await parser.parse(file.slice(), scope);
         const fromText = await parser.parse(decodeScheduleText(file), scope);
-        const name = (p: typeof fromBytes) => p.plan.toProject().tasks.find((t) => t.uid === '99999')?.name.replace(/x+/, '');
+        const name = (p: typeof fromBytes) =>
+          p.plan
+            .toProject()
+            .tasks.find((t) => t.uid === '99999')
+            ?.name.replace(/x+/, '');
         out.push({
           label,
           cut,
@@ -213,7 +244,8 @@ describe('the parse worker in a browser', () => {
       parser.dispose();
       return out;
     });
-    for (const r of results) expect(r, `${r.label} cut ${r.cut}`).toMatchObject({ name: r.expected, samePlan: true });
+    for (const r of results)
+      expect(r, `${r.label} cut ${r.cut}`).toMatchObject({ name: r.expected, samePlan: true });
     expect(results.map((r) => r.name)).toContain('\u20ac');
     expect(results.map((r) => r.name)).toContain('\ufffd(');
   });
@@ -234,19 +266,32 @@ describe('the parse worker in a browser', () => {
         `<!DOCTYPE P [<!ENTITY a "${'x'.repeat(100)}"><!ENTITY b "${'&a;'.repeat(100)}"><!ENTITY c "${'&b;'.repeat(100)}">]><P>&c;</P>`,
       ];
       const out = await Promise.all(
-        inputs.map((input) => parser.parse(input, scope).then(() => null, (e: Error) => ({ name: e.name, message: e.message }))),
+        inputs.map((input) =>
+          parser.parse(input, scope).then(
+            () => null,
+            (e: Error) => ({ name: e.name, message: e.message }),
+          ),
+        ),
       );
       parser.dispose();
       return { out, held: scope.size };
     });
     expect(failures.held).toBe(0);
     expect(failures.out).toEqual([
-      { name: 'ParseError', message: expect.stringMatching(/^The XML is not well formed: an end tag does not match the element it closes \(line 1, column \d+\)\.$/) },
+      {
+        name: 'ParseError',
+        message: expect.stringMatching(
+          /^The XML is not well formed: an end tag does not match the element it closes \(line 1, column \d+\)\.$/,
+        ),
+      },
       { name: 'ParseError', message: expect.stringMatching(/^The XML /) },
       { name: 'ParseError', message: 'The file is empty.' },
       { name: 'ParseError', message: 'It holds no XML element.' },
       { name: 'ParseError', message: 'Its elements are nested more than 100 deep.' },
-      { name: 'ParseError', message: expect.stringMatching(/^Its declared entities expand to more text than is allowed/) },
+      {
+        name: 'ParseError',
+        message: expect.stringMatching(/^Its declared entities expand to more text than is allowed/),
+      },
     ]);
   });
 
@@ -279,11 +324,23 @@ describe('the parse worker in a browser', () => {
       let started = 0;
       const parser = createProjectXmlParser({
         createWorker: () =>
-          (started++ === 0 ? new Worker(url, { type: 'module' }) : new Worker('/parseWorker.js', { type: 'module' })) as never,
+          (started++ === 0
+            ? new Worker(url, { type: 'module' })
+            : new Worker('/parseWorker.js', { type: 'module' })) as never,
       });
       const scope = core.openScope();
-      const pending = [parser.parse('<Project><Name>A</Name></Project>', scope), parser.parse('<Project/>', scope)];
-      const failures = await Promise.all(pending.map((p) => p.then(() => null, (e: Error) => ({ name: e.name, message: e.message }))));
+      const pending = [
+        parser.parse('<Project><Name>A</Name></Project>', scope),
+        parser.parse('<Project/>', scope),
+      ];
+      const failures = await Promise.all(
+        pending.map((p) =>
+          p.then(
+            () => null,
+            (e: Error) => ({ name: e.name, message: e.message }),
+          ),
+        ),
+      );
       const next = await parser.parse('<Project><Name>After</Name></Project>', scope);
       const out = { failures, started, next: next.plan.info().name };
       scope.close();
@@ -293,7 +350,10 @@ describe('the parse worker in a browser', () => {
     expect(result.started).toBe(2);
     expect(result.next).toBe('After');
     for (const failure of result.failures) {
-      expect(failure).toEqual({ name: 'ParseError', message: expect.stringMatching(/RuntimeError: memory access out of bounds/) });
+      expect(failure).toEqual({
+        name: 'ParseError',
+        message: expect.stringMatching(/RuntimeError: memory access out of bounds/),
+      });
     }
   });
 });

@@ -42,8 +42,13 @@ async function handle(request: ParseRequest): Promise<void> {
   try {
     // The snapshot's parts go to the page while the file is read, so that the
     // page adopts them meanwhile.
-    const sendPart = (part: ArrayBuffer) => self.postMessage({ id: request.id, part } satisfies ParsePart, [part]);
-    const { snapshot, sourceElements } = readProjectXmlSnapshot(core, new Uint8Array(request.bytes), sendPart);
+    const sendPart = (part: ArrayBuffer) =>
+      self.postMessage({ id: request.id, part } satisfies ParsePart, [part]);
+    const { snapshot, sourceElements } = readProjectXmlSnapshot(
+      core,
+      new Uint8Array(request.bytes),
+      sendPart,
+    );
     reply = { id: request.id, ok: true, snapshot, sourceElements };
   } catch (error) {
     if (!(error instanceof ReadRefused)) {

@@ -78,31 +78,38 @@ describe('createProjectXmlParser', () => {
     expect(b!.message.bytes).not.toBe(view.buffer);
   });
 
-  it('rejects with the reader\'s message as a ParseError', async () => {
+  it("rejects with the reader's message as a ParseError", async () => {
     const { parser, worker } = setup();
     const parse = parser.parse('<P', scope);
     worker().reply({ id: 1, ok: false, message: 'The XML ends before its elements are closed.' });
     const error = await parse.catch((e: unknown) => e);
     expect(error).toBeInstanceOf(ParseError);
-    expect(error).toMatchObject({ name: 'ParseError', message: 'The XML ends before its elements are closed.' });
+    expect(error).toMatchObject({
+      name: 'ParseError',
+      message: 'The XML ends before its elements are closed.',
+    });
   });
 
   it.each([
     ['the event message', 'Uncaught RuntimeError: unreachable', 'Uncaught RuntimeError: unreachable'],
     ['the fallback text', undefined, 'The parser stopped unexpectedly.'],
-  ])('fails every pending parse with %s when the worker fails, then starts a new worker', async (_l, message, expected) => {
-    const { parser, worker } = setup();
-    const pending = [parser.parse('a', scope), parser.parse('b', scope)];
-    const failed = worker();
-    failed.fail(message);
-    for (const p of pending) await expect(p).rejects.toMatchObject({ name: 'ParseError', message: expected });
-    expect(failed.terminated).toBe(true);
-    const next = parser.parse('c', scope);
-    expect(FakeWorker.started).toHaveLength(2);
-    expect(worker().requests[0]!.message.id).toBe(3);
-    worker().reply({ id: 3, ok: true, snapshot: snapshot(3), sourceElements: [] });
-    await expect(next).resolves.toMatchObject({ plan: { id: 3 } });
-  });
+  ])(
+    'fails every pending parse with %s when the worker fails, then starts a new worker',
+    async (_l, message, expected) => {
+      const { parser, worker } = setup();
+      const pending = [parser.parse('a', scope), parser.parse('b', scope)];
+      const failed = worker();
+      failed.fail(message);
+      for (const p of pending)
+        await expect(p).rejects.toMatchObject({ name: 'ParseError', message: expected });
+      expect(failed.terminated).toBe(true);
+      const next = parser.parse('c', scope);
+      expect(FakeWorker.started).toHaveLength(2);
+      expect(worker().requests[0]!.message.id).toBe(3);
+      worker().reply({ id: 3, ok: true, snapshot: snapshot(3), sourceElements: [] });
+      await expect(next).resolves.toMatchObject({ plan: { id: 3 } });
+    },
+  );
 
   it('closes with pending parses rejected and ignores late replies', async () => {
     const { parser, worker } = setup();
@@ -128,7 +135,10 @@ describe('createProjectXmlParser', () => {
       }),
     };
     FakeWorker.started = [];
-    const parser = createProjectXmlParser({ core: async () => adopting, createWorker: () => new FakeWorker() });
+    const parser = createProjectXmlParser({
+      core: async () => adopting,
+      createWorker: () => new FakeWorker(),
+    });
     const worker = () => FakeWorker.started[FakeWorker.started.length - 1]!;
     const first = parser.parse('a', scope);
     const second = parser.parse('b', scope);
@@ -165,12 +175,18 @@ describe('createProjectXmlParser', () => {
       }),
     };
     FakeWorker.started = [];
-    const parser = createProjectXmlParser({ core: async () => adopting, createWorker: () => new FakeWorker() });
+    const parser = createProjectXmlParser({
+      core: async () => adopting,
+      createWorker: () => new FakeWorker(),
+    });
     const parse = parser.parse('a', scope);
     FakeWorker.started[0]!.reply({ id: 1, part: snapshot(1) });
     FakeWorker.started[0]!.reply({ id: 1, part: snapshot(2) });
     FakeWorker.started[0]!.reply({ id: 1, ok: true, snapshot: snapshot(3), sourceElements: [] });
-    await expect(parse).rejects.toMatchObject({ name: 'ParseError', message: 'The plan snapshot is damaged.' });
+    await expect(parse).rejects.toMatchObject({
+      name: 'ParseError',
+      message: 'The plan snapshot is damaged.',
+    });
     expect(calls).toEqual(['cancel']);
     parser.dispose();
   });
@@ -182,7 +198,10 @@ describe('createProjectXmlParser', () => {
       adopt: (whole, at) => (adopted.push([...new Uint8Array(whole)]), core.adopt(whole, at)),
     };
     FakeWorker.started = [];
-    const parser = createProjectXmlParser({ core: async () => wholeOnly, createWorker: () => new FakeWorker() });
+    const parser = createProjectXmlParser({
+      core: async () => wholeOnly,
+      createWorker: () => new FakeWorker(),
+    });
     const parse = parser.parse('a', scope);
     const worker = FakeWorker.started[0]!;
     worker.reply({ id: 1, part: new Uint8Array([7, 1]).buffer });
@@ -196,7 +215,10 @@ describe('createProjectXmlParser', () => {
   it('reads in the page when no worker can start', async () => {
     const parser = createProjectXmlParser({ core: async () => core, createWorker: null });
     await expect(parser.parse('<Project/>', scope)).resolves.toMatchObject({ plan: { id: 99 } });
-    await expect(parser.parse('', scope)).rejects.toMatchObject({ name: 'ParseError', message: 'The file is empty.' });
+    await expect(parser.parse('', scope)).rejects.toMatchObject({
+      name: 'ParseError',
+      message: 'The file is empty.',
+    });
     const refusing = createProjectXmlParser({
       core: async () => core,
       createWorker: () => {

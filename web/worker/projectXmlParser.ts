@@ -4,7 +4,14 @@
 // by id, so several parses may be in flight and settle in any order.
 import { loadCore, type HandleScope, type ScheduleCore } from '../core/bridge';
 import type { PlanHandle } from '../core/plan';
-import { adoptPlanSnapshot, readProjectXml, ReadRefused, startPlanAdoption, type PlanAdoption, type ReadPlan } from '../core/xml';
+import {
+  adoptPlanSnapshot,
+  readProjectXml,
+  ReadRefused,
+  startPlanAdoption,
+  type PlanAdoption,
+  type ReadPlan,
+} from '../core/xml';
 import { messageOf, ParseError } from './parseError';
 import type { ParseReply, ParseRequest, ParseResult } from './protocol';
 

@@ -28,4 +28,4 @@ inline int exitCode()
     return checkFailures() == 0 ? 0 : 1;
 }
 
-}
+}  // namespace vx::test

@@ -6,8 +6,8 @@
 // The same seed gives the same plan on every platform (own random source, no
 // library distributions).
 
-#include "calendar.h"
-#include "plan.h"
+#include "model/plan.h"
+#include "schedule/calendar.h"
 
 #include <cstdint>
 #include <map>
@@ -20,12 +20,15 @@ struct PlanShape {
     std::size_t leaves = 1000;
     std::uint64_t seed = 1;
     std::size_t exceptions = 200;  // calendar exceptions
-    int depth = 4;                 // outline levels: depth - 1 of summaries above the leaves
+    int depth = 4;  // outline levels: depth - 1 of summaries above the leaves
 };
 
 class SplitMix {
 public:
-    explicit SplitMix(std::uint64_t seed) : state_(seed) {}
+    explicit SplitMix(std::uint64_t seed)
+        : state_(seed)
+    {
+    }
     std::uint64_t next()
     {
         std::uint64_t z = (state_ += 0x9E3779B97F4A7C15ULL);
@@ -133,15 +136,15 @@ inline ProjectRef generatePlan(PlanShape const& shape)
         std::vector<PredecessorLink> links;
         std::uint64_t linkCount = leaf == 0 ? 0 : (rng.chance(50) ? 1 : 2);
         for (std::uint64_t k = 0; k < linkCount; ++k) {
-            std::size_t back = rng.chance(85) ? 1 + rng.below(std::min<std::size_t>(leaf, 40))
-                                              : 1 + rng.below(leaf);
+            std::size_t back = rng.chance(85) ? 1 + rng.below(std::min<std::size_t>(leaf, 40)) : 1 + rng.below(leaf);
             PredecessorLink link;
             link.predecessorUid = leafUids[leaf - back];
             std::uint64_t kind = rng.below(100);
             link.type = kind < 70 ? LinkType::FS : kind < 82 ? LinkType::SS : kind < 94 ? LinkType::FF : LinkType::SF;
             std::uint64_t lagKind = rng.below(100);
-            std::int64_t lag = lagKind < 60 ? 0 : lagKind < 85 ? 1 + static_cast<std::int64_t>(rng.below(5))
-                                                                : -1 - static_cast<std::int64_t>(rng.below(3));
+            std::int64_t lag = lagKind < 60 ? 0
+                : lagKind < 85              ? 1 + static_cast<std::int64_t>(rng.below(5))
+                                            : -1 - static_cast<std::int64_t>(rng.below(3));
             link.lagDays = static_cast<double>(lag);
             link.lagMinutes = lag * 480;
             links.push_back(link);
@@ -155,13 +158,20 @@ inline ProjectRef generatePlan(PlanShape const& shape)
 
         std::uint64_t c = rng.below(1000);
         Day constraintDay = projectStart + static_cast<Day>(rng.below(200));
-        if (c < 30) t.constraintType = Constraint::SNET;
-        else if (c < 40) t.constraintType = Constraint::MSO;
-        else if (c < 50) t.constraintType = Constraint::FNLT;
-        else if (c < 60) t.constraintType = Constraint::ALAP;
-        else if (c < 65) t.constraintType = Constraint::MFO;
-        else if (c < 70) t.constraintType = Constraint::SNLT;
-        else if (c < 75) t.constraintType = Constraint::FNET;
+        if (c < 30)
+            t.constraintType = Constraint::SNET;
+        else if (c < 40)
+            t.constraintType = Constraint::MSO;
+        else if (c < 50)
+            t.constraintType = Constraint::FNLT;
+        else if (c < 60)
+            t.constraintType = Constraint::ALAP;
+        else if (c < 65)
+            t.constraintType = Constraint::MFO;
+        else if (c < 70)
+            t.constraintType = Constraint::SNLT;
+        else if (c < 75)
+            t.constraintType = Constraint::FNET;
         if (isDatedConstraint(t.constraintType)) t.constraintDate = DateText::ofDayTime(constraintDay, 8 * 3600);
         if (rng.chance(2)) t.deadline = DateText::ofDayTime(projectStart + static_cast<Day>(rng.below(300)), 17 * 3600);
         if (leaf < shape.leaves / 5 && rng.chance(10)) {

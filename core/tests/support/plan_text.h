@@ -14,7 +14,7 @@
 // Blank lines and lines starting with "#" are skipped. Parsing answers the
 // plan and the expectations, or the first line it could not read.
 
-#include "plan.h"
+#include "model/plan.h"
 
 #include <cstdlib>
 #include <optional>
@@ -148,8 +148,10 @@ inline PlanText readPlanText(std::string const& text)
                     std::string lag = item.substr(at + 2);
                     if (!lag.empty()) {
                         double n = std::atof(lag.c_str());
-                        if (lag.back() == 'm') link.lagMinutes = static_cast<std::int64_t>(n), link.lagDays = n / 480;
-                        else link.lagDays = n;
+                        if (lag.back() == 'm')
+                            link.lagMinutes = static_cast<std::int64_t>(n), link.lagDays = n / 480;
+                        else
+                            link.lagDays = n;
                     }
                     links.push_back(link);
                 }
@@ -158,21 +160,21 @@ inline PlanText readPlanText(std::string const& text)
             tasks.push_back(makeTask(std::move(t)));
         } else if (w[0] == "expect") {
             if (w.size() < 5) return fail("expect <uid> <start> <finish> <critical|free>");
-            TaskExpectation e{w[1], w[2], w[3], w[4] == "critical", {}, {}, {}};
+            TaskExpectation e {w[1], w[2], w[3], w[4] == "critical", {}, {}, {}};
             if (auto v = value("slack")) e.slackDays = std::atof(v->c_str());
             if (auto v = value("pct")) e.percent = std::atof(v->c_str());
             if (auto v = value("hours")) e.hours = std::atof(v->c_str());
             out.tasks.push_back(e);
         } else if (w[0] == "expect-plan") {
             if (w.size() < 3) return fail("expect-plan <start> <finish>");
-            PlanExpectation e{w[1], w[2], {}, {}};
+            PlanExpectation e {w[1], w[2], {}, {}};
             if (auto v = value("critical")) e.criticalCount = std::atoll(v->c_str());
             if (auto v = value("misses")) {
                 std::istringstream list(*v);
                 std::string item;
                 while (std::getline(list, item, ','))
-                    e.misses.emplace_back(item.substr(0, item.find(':')),
-                                          std::atoll(item.substr(item.find(':') + 1).c_str()));
+                    e.misses.emplace_back(
+                        item.substr(0, item.find(':')), std::atoll(item.substr(item.find(':') + 1).c_str()));
             }
             out.project = e;
         } else if (w[0] == "expect-violation") {

@@ -4,8 +4,8 @@
 // on a working day, and finishes no earlier than it starts. Answers the
 // problems found, one line each (none for a sound schedule).
 
-#include "calendar.h"
-#include "plan.h"
+#include "model/plan.h"
+#include "schedule/calendar.h"
 
 #include <algorithm>
 #include <string>
@@ -27,7 +27,7 @@ inline std::vector<std::string> scheduleProblems(Project const& plan)
     };
     auto spanOf = [&](ProjectTask const& t) {
         std::int64_t es = offset(*t.start.day());
-        return Span{es, t.isMilestone ? es : offset(*t.finish.day()) + 1};
+        return Span {es, t.isMilestone ? es : offset(*t.finish.day()) + 1};
     };
     for (std::size_t row = 0; row < tasks.size(); ++row) {
         ProjectTask const& s = tasks[row];
@@ -39,7 +39,7 @@ inline std::vector<std::string> scheduleProblems(Project const& plan)
         }
         if (*s.finish.day() < *s.start.day()) problems.push_back(name + " finishes before it starts");
         bool free = s.percentComplete == 0 && !s.isManual && s.constraintType != Constraint::MSO &&
-                    s.constraintType != Constraint::MFO && s.constraintType != Constraint::ALAP;
+            s.constraintType != Constraint::MFO && s.constraintType != Constraint::ALAP;
         if (!free) continue;
         if (!isWorkingDay(*s.start.day(), cal)) problems.push_back(name + " starts on a day off");
         Span sp = spanOf(s);
@@ -51,7 +51,7 @@ inline std::vector<std::string> scheduleProblems(Project const& plan)
             std::int64_t lag = link.lagMinutes ? *link.lagMinutes / 480 : static_cast<std::int64_t>(link.lagDays);
             for (std::size_t p : leafTasksUnder(tasks, static_cast<std::size_t>(from))) {
                 if (p == row) continue;
-                std::pair<std::size_t, LinkType> key{p, link.type};
+                std::pair<std::size_t, LinkType> key {p, link.type};
                 if (std::find(seen.begin(), seen.end(), key) != seen.end()) continue;
                 seen.push_back(key);
                 Span pp = spanOf(tasks[p]);
@@ -63,8 +63,8 @@ inline std::vector<std::string> scheduleProblems(Project const& plan)
                 case LinkType::SF: ok = sp.ef >= pp.es + lag; break;
                 }
                 if (!ok)
-                    problems.push_back(name + " breaks its " + linkTypeCode(link.type) + " link from " +
-                                       tasks[p].uid.str());
+                    problems.push_back(
+                        name + " breaks its " + linkTypeCode(link.type) + " link from " + tasks[p].uid.str());
             }
         }
     }

@@ -1,11 +1,11 @@
 #include "files/atomic_write.h"
 
-#include <cerrno>
-#include <climits>
-
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <cerrno>
+#include <climits>
 
 namespace vendrix::shell {
 namespace {
@@ -98,8 +98,8 @@ std::optional<WriteFailure> write_atomically(const std::string& requested, std::
   // first; the exclusive create below then refuses whatever appears meanwhile
   // instead of writing through it.
   (void)::unlink(temp.c_str());
-  const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
-                        target_exists ? 0600 : mode);
+  const int fd =
+      ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, target_exists ? 0600 : mode);
   if (fd < 0) {
     const int open_err = errno;
     if (error_kind(open_err) == ErrorKind::PermissionDenied) return write_in_place(target, bytes);

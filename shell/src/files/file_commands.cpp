@@ -63,9 +63,8 @@ Answer write_schedule_bytes(App& app, const Request& request) {
   if (!check.granted) return Answer::error(check.error);
   if (!request.raw_body) return Answer::error("The export arrived without its bytes.");
   const Bytes& body = *request.raw_body;
-  return written(write_atomically(
-      check.granted->resolved,
-      std::string_view(reinterpret_cast<const char*>(body.data()), body.size())));
+  return written(write_atomically(check.granted->resolved,
+                                  std::string_view(reinterpret_cast<const char*>(body.data()), body.size())));
 }
 
 }  // namespace
@@ -75,9 +74,7 @@ GrantCheck ensure_granted(ShellState& state, std::string_view path) {
   return ensure_granted(state.grants, state.scoped_accesses, recent, path);
 }
 
-Answer null_or_error(const std::string& error) {
-  return error.empty() ? Answer::null() : Answer::error(error);
-}
+Answer null_or_error(const std::string& error) { return error.empty() ? Answer::null() : Answer::error(error); }
 
 void register_file_commands(CommandTable& table) {
   table.add_ui("read_schedule_file", read_schedule_file);

@@ -6,9 +6,7 @@ namespace vendrix::shell {
 
 void Grants::insert(std::string_view path) { insert_normalized(normalize_path(path)); }
 
-bool Grants::contains(std::string_view path) const {
-  return contains_normalized(normalize_path(path));
-}
+bool Grants::contains(std::string_view path) const { return contains_normalized(normalize_path(path)); }
 
 void Grants::insert_normalized(std::string key) {
   std::lock_guard lock(mutex_);
@@ -25,8 +23,8 @@ bool ScopedAccesses::contains(const std::string& normalized) const {
   return paths_.count(normalized) > 0;
 }
 
-GrantCheck ensure_granted(Grants& grants, const ScopedAccesses& scoped,
-                          const std::vector<RecentFile>& recent, std::string_view path) {
+GrantCheck ensure_granted(Grants& grants, const ScopedAccesses& scoped, const std::vector<RecentFile>& recent,
+                          std::string_view path) {
   if (path.find('\0') != std::string_view::npos) return {std::nullopt, std::string(kNotGranted)};
 
   const std::string resolved = normalize_path(path);

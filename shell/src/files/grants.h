@@ -57,7 +57,7 @@ struct GrantCheck {
 // there becomes a grant, so files of earlier runs open again from Recent.
 // A path holding a NUL byte is refused before anything looks at it: the
 // system would read only the part before it.
-GrantCheck ensure_granted(Grants& grants, const ScopedAccesses& scoped,
-                          const std::vector<RecentFile>& recent, std::string_view path);
+GrantCheck ensure_granted(Grants& grants, const ScopedAccesses& scoped, const std::vector<RecentFile>& recent,
+                          std::string_view path);
 
 }  // namespace vendrix::shell

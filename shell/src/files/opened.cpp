@@ -23,8 +23,7 @@ std::vector<std::string> collect_command_line_files(const std::vector<std::strin
   return files;
 }
 
-std::vector<std::string> collect_second_instance_files(const std::vector<std::string>& args,
-                                                       const std::string& cwd) {
+std::vector<std::string> collect_second_instance_files(const std::vector<std::string>& args, const std::string& cwd) {
   return collect_command_line_files(args, cwd);
 }
 

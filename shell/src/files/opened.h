@@ -21,8 +21,7 @@ std::vector<std::string> collect_command_line_files(const std::vector<std::strin
                                                     const std::optional<std::string>& cwd);
 
 // The same for the arguments and working folder a second launch handed over.
-std::vector<std::string> collect_second_instance_files(const std::vector<std::string>& args,
-                                                       const std::string& cwd);
+std::vector<std::string> collect_second_instance_files(const std::vector<std::string>& args, const std::string& cwd);
 
 // The schedule files among a drop's paths, in order.
 std::vector<std::string> keep_schedule_files(const std::vector<std::string>& paths);

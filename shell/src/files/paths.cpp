@@ -1,13 +1,12 @@
 #include "files/paths.h"
 
+#include <sys/stat.h>
+
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
-#include <vector>
-
-#include <sys/stat.h>
-
 #include <nlohmann/json.hpp>
+#include <vector>
 
 namespace vendrix::shell {
 namespace {

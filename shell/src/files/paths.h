@@ -4,11 +4,10 @@
 
 #include <array>
 #include <cstdint>
+#include <nlohmann/json_fwd.hpp>
 #include <optional>
 #include <string>
 #include <string_view>
-
-#include <nlohmann/json_fwd.hpp>
 
 namespace vendrix::shell {
 
@@ -20,8 +19,8 @@ std::string normalize_path(std::string_view path);
 
 // What the page is told about a file.
 struct FileHandle {
-  std::string path;                     // as text, invalid UTF-8 replaced by U+FFFD
-  std::string name;                     // last component, or the whole path
+  std::string path;                         // as text, invalid UTF-8 replaced by U+FFFD
+  std::string name;                         // last component, or the whole path
   std::optional<std::uint64_t> size_bytes;  // null when the metadata cannot be read
 };
 
@@ -42,8 +41,8 @@ std::string lossy_utf8(std::string_view text);
 // The schedule-file extensions the shell accepts, in the order the open dialog
 // lists them.
 inline constexpr std::array<std::string_view, 23> kScheduleExtensions = {
-    "mpp", "mpt", "mpd", "mpx", "xer", "sdef", "gan", "pod", "planner", "pp", "fts", "gnt",
-    "bk3", "ppx", "cdpx", "cdpz", "pc", "sp", "pep", "schedule_grid", "xlsx", "csv", "xml"};
+    "mpp", "mpt", "mpd",  "mpx",  "xer", "sdef", "gan", "pod",           "planner", "pp",  "fts", "gnt",
+    "bk3", "ppx", "cdpx", "cdpz", "pc",  "sp",   "pep", "schedule_grid", "xlsx",    "csv", "xml"};
 
 // The extension of the last component: after its last ".", none for a name
 // without one, a name whose only "." leads (".xml") and "..".

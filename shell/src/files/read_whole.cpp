@@ -1,10 +1,10 @@
 #include "files/read_whole.h"
 
-#include <cerrno>
-
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <cerrno>
 
 namespace vendrix::shell {
 

@@ -9,10 +9,10 @@
 #include <string_view>
 
 #include "lib/app_config.h"
-#include "lib/channel.h"
 #include "lib/build_settings.h"
+#include "lib/channel.h"
 #include "lib/url.h"
-#include "plugins/window_plugin.h"
+#include "window/window_plugin.h"
 
 namespace vendrix::shell::gtk {
 namespace {
@@ -89,8 +89,8 @@ GBytes* bytes_of(std::string_view text) { return g_bytes_new(text.data(), text.s
 // Hands bytes to GLib without copying them (a schedule file can be large).
 GBytes* bytes_taking(Bytes&& bytes) {
   auto* owned = new Bytes(std::move(bytes));
-  return g_bytes_new_with_free_func(owned->data(), owned->size(),
-                                    [](gpointer data) { delete static_cast<Bytes*>(data); }, owned);
+  return g_bytes_new_with_free_func(
+      owned->data(), owned->size(), [](gpointer data) { delete static_cast<Bytes*>(data); }, owned);
 }
 
 // The page's origin differs from the channel's: every answer names the one
@@ -242,9 +242,9 @@ void GtkShell::handle_command_request(WebKitURISchemeRequest* request) {
   auto origin = headers.find("origin");
   const char* view_address = window_ ? webkit_web_view_get_uri(window_->view()) : nullptr;
   bool from_main_view = window_ && webkit_uri_scheme_request_get_web_view(request) == window_->view();
-  if (!accepts_commands_from(from_main_view, view_address != nullptr ? view_address : "",
-                             origin != headers.end() ? std::optional<std::string_view>(origin->second)
-                                                     : std::nullopt)) {
+  if (!accepts_commands_from(
+          from_main_view, view_address != nullptr ? view_address : "",
+          origin != headers.end() ? std::optional<std::string_view>(origin->second) : std::nullopt)) {
     finish_text(request, 403, "Forbidden");
     return;
   }

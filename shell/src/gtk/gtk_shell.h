@@ -13,12 +13,12 @@
 #include <vector>
 
 #include "lib/command_table.h"
-#include "lib/deep_links.h"
 #include "lib/dispatcher.h"
-#include "lib/main_window.h"
 #include "lib/shell_state.h"
 #include "lib/startup.h"
 #include "lib/worker_pool.h"
+#include "links/deep_links.h"
+#include "window/main_window.h"
 
 namespace vendrix::shell::gtk {
 
@@ -27,8 +27,7 @@ class GtkShell;
 // Window `main`: an undecorated GtkApplicationWindow holding the web view.
 class GtkMainWindow final : public MainWindow {
  public:
-  GtkMainWindow(GtkShell& shell, GtkApplication* application, WebKitWebContext* context,
-                bool controlled_by_automation);
+  GtkMainWindow(GtkShell& shell, GtkApplication* application, WebKitWebContext* context, bool controlled_by_automation);
   ~GtkMainWindow() override;
 
   GtkMainWindow(const GtkMainWindow&) = delete;
@@ -63,10 +62,9 @@ class GtkMainWindow final : public MainWindow {
   static gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
                                    gpointer self);
   static GtkWidget* on_create(WebKitWebView*, WebKitNavigationAction*, gpointer self);
-  static gboolean on_drag_drop(GtkWidget* widget, GdkDragContext* context, gint x, gint y, guint time,
-                               gpointer self);
-  static void on_drag_data_received(GtkWidget* widget, GdkDragContext* context, gint x, gint y,
-                                    GtkSelectionData* data, guint info, guint time, gpointer self);
+  static gboolean on_drag_drop(GtkWidget* widget, GdkDragContext* context, gint x, gint y, guint time, gpointer self);
+  static void on_drag_data_received(GtkWidget* widget, GdkDragContext* context, gint x, gint y, GtkSelectionData* data,
+                                    guint info, guint time, gpointer self);
 
   GtkShell& shell_;
   GtkWindow* window_ = nullptr;

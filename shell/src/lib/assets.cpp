@@ -1,9 +1,9 @@
 #include "lib/assets.h"
 
+#include <brotli/decode.h>
+
 #include <array>
 #include <utility>
-
-#include <brotli/decode.h>
 
 namespace vendrix::shell {
 

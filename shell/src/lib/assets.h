@@ -14,10 +14,10 @@
 namespace vendrix::shell {
 
 struct AssetRecord {
-  std::string_view key;            // "/index.html", "/assets/index-x1y2.js"
-  const unsigned char* data;       // Brotli stream
-  std::size_t size;                // of data
-  std::size_t original_size;       // of the file
+  std::string_view key;       // "/index.html", "/assets/index-x1y2.js"
+  const unsigned char* data;  // Brotli stream
+  std::size_t size;           // of data
+  std::size_t original_size;  // of the file
 };
 
 // The generated table of this build (vendrix_shell_assets).

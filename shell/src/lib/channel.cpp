@@ -17,8 +17,8 @@ bool accepts_commands_from(bool from_main_view, std::string_view view_address,
   return from_main_view && is_app_address(view_address) && (!origin_header || *origin_header == config::kAppOrigin);
 }
 
-ChannelRead read_channel_request(std::string_view address,
-                                 std::map<std::string, std::string, std::less<>> headers, Bytes body) {
+ChannelRead read_channel_request(std::string_view address, std::map<std::string, std::string, std::less<>> headers,
+                                 Bytes body) {
   ChannelRead read;
   auto url = parse_url(address);
   if (!url || url->scheme != config::kCommandScheme) {

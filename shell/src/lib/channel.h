@@ -28,7 +28,7 @@ struct ChannelRead {
 // address: ipc://localhost/<percent-encoded name>; headers with lower-cased
 // names. A body sent as application/octet-stream stays raw bytes; any other
 // body is the JSON arguments (none: no arguments).
-ChannelRead read_channel_request(std::string_view address,
-                                 std::map<std::string, std::string, std::less<>> headers, Bytes body);
+ChannelRead read_channel_request(std::string_view address, std::map<std::string, std::string, std::less<>> headers,
+                                 Bytes body);
 
 }  // namespace vendrix::shell

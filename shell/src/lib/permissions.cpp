@@ -2,7 +2,7 @@
 
 #include <array>
 
-#include "lib/main_window.h"
+#include "window/main_window.h"
 
 namespace vendrix::shell {
 namespace {

@@ -96,10 +96,9 @@ Scope http_scope() {
 }
 
 Scope opener_scope() {
-  std::vector<ScopeEntry> entries = {ScopeEntry::origin(settings::kWebAppOrigin),
-                                     ScopeEntry::origin(settings::kSignInOrigin),
-                                     ScopeEntry::origin(settings::kPublicSiteOrigin),
-                                     ScopeEntry::mailto(settings::kSupportMailbox)};
+  std::vector<ScopeEntry> entries = {
+      ScopeEntry::origin(settings::kWebAppOrigin), ScopeEntry::origin(settings::kSignInOrigin),
+      ScopeEntry::origin(settings::kPublicSiteOrigin), ScopeEntry::mailto(settings::kSupportMailbox)};
   if constexpr (settings::kDevelopmentBuild) {
     for (std::string_view host : kLoopbackHosts) entries.push_back(ScopeEntry::any_port("http", host));
   }

@@ -9,18 +9,17 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include <nlohmann/json.hpp>
-
-#include "files/grants.h"    // Grants, ScopedAccesses
-#include "files/paths.h"     // FileHandle
-#include "lib/deep_links.h"
-#include "lib/main_window.h"
-#include "store/recent.h"    // RecentFile
+#include "files/grants.h"  // Grants, ScopedAccesses
+#include "files/paths.h"   // FileHandle
+#include "links/deep_links.h"
+#include "store/recent.h"  // RecentFile
+#include "window/main_window.h"
 
 namespace vendrix::auth {
 class LoopbackListener;

@@ -8,7 +8,7 @@
 #include "files/document_commands.h"
 #include "files/opened.h"
 #include "lib/app_commands.h"
-#include "lib/deep_links.h"
+#include "links/deep_links.h"
 #include "links/links.h"
 #include "plugins/plugins.h"
 #include "store/store.h"

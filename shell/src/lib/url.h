@@ -13,12 +13,12 @@
 namespace vendrix::shell {
 
 struct Url {
-  std::string scheme;             // lower-cased, without ":"
-  bool has_authority = false;     // "//" followed the scheme
+  std::string scheme;          // lower-cased, without ":"
+  bool has_authority = false;  // "//" followed the scheme
   std::optional<std::string> userinfo;
-  std::string host;               // lower-cased; IPv6 addresses keep their brackets
+  std::string host;                   // lower-cased; IPv6 addresses keep their brackets
   std::optional<std::uint16_t> port;  // only when written
-  std::string path;               // for "mailto:" the address list
+  std::string path;                   // for "mailto:" the address list
   std::optional<std::string> query;
   std::optional<std::string> fragment;
 

@@ -90,15 +90,15 @@ GtkWindow* main_toplevel() {
 GtkFileDialogs::GtkFileDialogs(std::function<GtkWindow*()> parent) : parent_(std::move(parent)) {}
 
 void GtkFileDialogs::show_open(const OpenDialogSpec& spec, std::function<void(DialogOutcome)> done) {
-  GtkFileChooserNative* native = gtk_file_chooser_native_new(
-      spec.title.c_str(), parent_(), GTK_FILE_CHOOSER_ACTION_OPEN, "_Open", "_Cancel");
+  GtkFileChooserNative* native =
+      gtk_file_chooser_native_new(spec.title.c_str(), parent_(), GTK_FILE_CHOOSER_ACTION_OPEN, "_Open", "_Cancel");
   add_filter(GTK_FILE_CHOOSER(native), spec.filter);
   run(native, std::move(done));
 }
 
 void GtkFileDialogs::show_save(const SaveDialogSpec& spec, std::function<void(DialogOutcome)> done) {
-  GtkFileChooserNative* native = gtk_file_chooser_native_new(
-      spec.title.c_str(), parent_(), GTK_FILE_CHOOSER_ACTION_SAVE, "_Save", "_Cancel");
+  GtkFileChooserNative* native =
+      gtk_file_chooser_native_new(spec.title.c_str(), parent_(), GTK_FILE_CHOOSER_ACTION_SAVE, "_Save", "_Cancel");
   GtkFileChooser* chooser = GTK_FILE_CHOOSER(native);
   add_filter(chooser, spec.filter);
   // The dialog asks before replacing the file named as typed.
@@ -112,10 +112,9 @@ void GtkFileDialogs::confirm_replace(const std::string& path, std::function<void
   const std::size_t slash = path.rfind('/');
   const std::string name = path.substr(slash + 1);
   const std::string folder = slash == std::string::npos ? "." : path.substr(0, slash == 0 ? 1 : slash);
-  GtkWidget* dialog = gtk_message_dialog_new(parent_(), GtkDialogFlags(GTK_DIALOG_MODAL | GTK_DIALOG_DESTROY_WITH_PARENT),
-                                             GTK_MESSAGE_QUESTION, GTK_BUTTONS_NONE,
-                                             "A file named \xE2\x80\x9C%s\xE2\x80\x9D already exists. Replace it?",
-                                             name.c_str());
+  GtkWidget* dialog = gtk_message_dialog_new(
+      parent_(), GtkDialogFlags(GTK_DIALOG_MODAL | GTK_DIALOG_DESTROY_WITH_PARENT), GTK_MESSAGE_QUESTION,
+      GTK_BUTTONS_NONE, "A file named \xE2\x80\x9C%s\xE2\x80\x9D already exists. Replace it?", name.c_str());
   gtk_message_dialog_format_secondary_text(GTK_MESSAGE_DIALOG(dialog),
                                            "It is in \xE2\x80\x9C%s\xE2\x80\x9D. Replacing it overwrites its contents.",
                                            folder.c_str());

@@ -2,9 +2,9 @@
 // dialog where there is one), modal over window `main`, run on the main loop.
 #pragma once
 
-#include <functional>
-
 #include <gtk/gtk.h>
+
+#include <functional>
 
 #include "pickers/pickers.h"
 

@@ -1,9 +1,9 @@
 #include "pickers/pickers.h"
 
+#include <sys/stat.h>
+
 #include <future>
 #include <memory>
-
-#include <sys/stat.h>
 
 #include "files/paths.h"
 #include "lib/shell_state.h"
@@ -114,9 +114,10 @@ Answer pick_save_file(App& app, const Request& request, FileDialogs& dialogs) {
   if (args.failed()) return args.error();
   auto promise = std::make_shared<std::promise<Answer>>();
   std::future<Answer> answer = promise->get_future();
-  app.post_to_ui([&app, &dialogs, spec = save_dialog_spec(*suggested, *format), promise = std::move(promise)]() mutable {
-    std::make_shared<SaveFlow>(app, dialogs, std::move(spec), std::move(promise))->start();
-  });
+  app.post_to_ui(
+      [&app, &dialogs, spec = save_dialog_spec(*suggested, *format), promise = std::move(promise)]() mutable {
+        std::make_shared<SaveFlow>(app, dialogs, std::move(spec), std::move(promise))->start();
+      });
   return wait_for(answer, kSaveDidNotReturn);
 }
 
@@ -151,12 +152,10 @@ std::string with_default_extension(const std::string& chosen, const std::string&
 }
 
 void register_picker_commands(CommandTable& table, FileDialogs& dialogs) {
-  table.add_task("pick_schedule_file", [&dialogs](App& app, const Request& request) {
-    return pick_schedule_file(app, request, dialogs);
-  });
-  table.add_task("pick_save_file", [&dialogs](App& app, const Request& request) {
-    return pick_save_file(app, request, dialogs);
-  });
+  table.add_task("pick_schedule_file",
+                 [&dialogs](App& app, const Request& request) { return pick_schedule_file(app, request, dialogs); });
+  table.add_task("pick_save_file",
+                 [&dialogs](App& app, const Request& request) { return pick_save_file(app, request, dialogs); });
 }
 
 }  // namespace vendrix::shell

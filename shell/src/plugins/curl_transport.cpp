@@ -150,7 +150,8 @@ HttpOutcome CurlTransport::send(const HttpRequest& request, const CancelFlag& ca
     curl_easy_setopt(handle, CURLOPT_CUSTOMREQUEST, request.method.c_str());
     if (!request.body.empty() || request.method == "POST" || request.method == "PUT" || request.method == "PATCH") {
       curl_easy_setopt(handle, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request.body.size()));
-      curl_easy_setopt(handle, CURLOPT_POSTFIELDS, request.body.empty() ? "" : reinterpret_cast<const char*>(request.body.data()));
+      curl_easy_setopt(handle, CURLOPT_POSTFIELDS,
+                       request.body.empty() ? "" : reinterpret_cast<const char*>(request.body.data()));
     }
   }
 
@@ -158,7 +159,8 @@ HttpOutcome CurlTransport::send(const HttpRequest& request, const CancelFlag& ca
   std::optional<HttpFailure> stopped;
   for (int running = 1; running != 0;) {
     if (CURLMcode code = curl_multi_perform(multi.get(), &running); code != CURLM_OK) {
-      stopped = HttpFailure{"The request to " + origin_for_message(request.url) + " failed: " + curl_multi_strerror(code)};
+      stopped =
+          HttpFailure{"The request to " + origin_for_message(request.url) + " failed: " + curl_multi_strerror(code)};
       break;
     }
     if (running == 0) break;
@@ -168,8 +170,9 @@ HttpOutcome CurlTransport::send(const HttpRequest& request, const CancelFlag& ca
       break;
     }
     if (Clock::now() - exchange.last_activity > timeouts_.idle) {
-      stopped = HttpFailure{"The request to " + origin_for_message(request.url) + " timed out: the server sent nothing for " +
-                            std::to_string(timeouts_.idle.count()) + " ms."};
+      stopped =
+          HttpFailure{"The request to " + origin_for_message(request.url) + " timed out: the server sent nothing for " +
+                      std::to_string(timeouts_.idle.count()) + " ms."};
       break;
     }
   }

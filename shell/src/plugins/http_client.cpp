@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
-
 #include <nlohmann/json.hpp>
 
 #include "files/paths.h"  // percent_decode
@@ -19,11 +18,13 @@ constexpr std::string_view kResponseHeader = "x-http-response";
 constexpr std::size_t kRememberedCancels = 64;
 
 bool is_token_char(unsigned char c) {
-  return std::isalnum(c) != 0 || std::string_view("!#$%&'*+-.^_`|~").find(static_cast<char>(c)) != std::string_view::npos;
+  return std::isalnum(c) != 0 ||
+         std::string_view("!#$%&'*+-.^_`|~").find(static_cast<char>(c)) != std::string_view::npos;
 }
 
 bool is_token(std::string_view text) {
-  return !text.empty() && std::all_of(text.begin(), text.end(), [](char c) { return is_token_char(static_cast<unsigned char>(c)); });
+  return !text.empty() &&
+         std::all_of(text.begin(), text.end(), [](char c) { return is_token_char(static_cast<unsigned char>(c)); });
 }
 
 // A value with a line break or NUL would let the page write headers of its
@@ -42,10 +43,9 @@ std::string lowered(std::string_view text) {
 // that names them is ignored, as a browser ignores them.
 bool is_transport_header(std::string_view lower_name) {
   static constexpr std::array<std::string_view, 10> kNames = {
-      "host", "content-length", "transfer-encoding", "connection", "keep-alive",
-      "upgrade", "te", "trailer", "expect", "proxy-connection"};
-  return std::find(kNames.begin(), kNames.end(), lower_name) != kNames.end() ||
-         lower_name.substr(0, 6) == "proxy-";
+      "host",    "content-length", "transfer-encoding", "connection", "keep-alive", "upgrade", "te",
+      "trailer", "expect",         "proxy-connection"};
+  return std::find(kNames.begin(), kNames.end(), lower_name) != kNames.end() || lower_name.substr(0, 6) == "proxy-";
 }
 
 bool is_web_scheme(const Url& url) { return url.scheme == "http" || url.scheme == "https"; }
@@ -158,7 +158,9 @@ HttpOutcome fetch_within_scope(HttpTransport& transport, const Scope& scope, Htt
     if (hops == kMaxRedirects) return HttpFailure{"Too many redirects from " + origin_for_message(request.url) + "."};
 
     auto target = resolve_reference(*current, *location);
-    if (!target) return HttpFailure{"The redirect from " + origin_for_message(request.url) + " leads to an address that cannot be read."};
+    if (!target)
+      return HttpFailure{"The redirect from " + origin_for_message(request.url) +
+                         " leads to an address that cannot be read."};
     if (!is_web_scheme(*target) || !scope.allows(*target)) {
       return HttpFailure{"The redirect to " + origin_for_message(target->to_string()) +
                          " is outside the HTTP client's scope."};
@@ -195,7 +197,8 @@ void HttpPlugin::finish(std::uint64_t rid) {
 
 Answer HttpPlugin::fetch(const Request& call) {
   auto described = read_description(call);
-  if (auto* cause = std::get_if<std::string>(&described)) return Answer::error("The web request is malformed: " + *cause);
+  if (auto* cause = std::get_if<std::string>(&described))
+    return Answer::error("The web request is malformed: " + *cause);
   auto& [rid, request] = std::get<Described>(described);
   auto flag = start(rid);
   HttpOutcome outcome = fetch_within_scope(*transport_, scope_, std::move(request), *flag);

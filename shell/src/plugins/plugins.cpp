@@ -4,7 +4,7 @@
 
 #include "lib/app_config.h"
 #include "plugins/curl_transport.h"
-#include "plugins/window_plugin.h"
+#include "window/window_plugin.h"
 
 namespace vendrix::shell {
 

@@ -1,11 +1,11 @@
 #include "recovery/recovery.h"
 
-#include <algorithm>
-#include <cerrno>
-
 #include <openssl/evp.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
 
 #include "files/atomic_write.h"
 #include "files/os_error.h"
@@ -20,8 +20,7 @@ constexpr std::size_t kMaxProjectIdLength = 64;
 constexpr std::size_t kMaxOwnerKeyLength = 32;
 
 bool is_id_char(char c) {
-  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' ||
-         c == '-';
+  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' || c == '-';
 }
 
 bool is_lower_hex(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); }
@@ -30,15 +29,13 @@ bool is_lower_hex(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= '
 std::optional<std::string> workspace_copy_name(std::string_view rest) {
   const std::size_t slash = rest.find('/');
   const std::optional<std::string> id = percent_decode(rest.substr(0, slash));
-  if (!id || id->empty() || id->size() > kMaxProjectIdLength ||
-      !std::all_of(id->begin(), id->end(), is_id_char)) {
+  if (!id || id->empty() || id->size() > kMaxProjectIdLength || !std::all_of(id->begin(), id->end(), is_id_char)) {
     return std::nullopt;
   }
   std::string name = "workspace-" + *id;
   if (slash != std::string_view::npos) {
     const std::string_view owner = rest.substr(slash + 1);
-    if (owner.empty() || owner.size() > kMaxOwnerKeyLength ||
-        !std::all_of(owner.begin(), owner.end(), is_lower_hex)) {
+    if (owner.empty() || owner.size() > kMaxOwnerKeyLength || !std::all_of(owner.begin(), owner.end(), is_lower_hex)) {
       return std::nullopt;
     }
     name += "-";
@@ -151,8 +148,8 @@ std::string recovery_write(RecoveryContext& context, std::string_view key, std::
 std::string recovery_discard(RecoveryContext& context, std::string_view key) {
   LocationResult where = recovery_location(context, key);
   if (!where.location) return where.error;
-  for (const std::string* path : {where.location->side_copy ? &*where.location->side_copy : nullptr,
-                                  &where.location->folder_copy}) {
+  for (const std::string* path :
+       {where.location->side_copy ? &*where.location->side_copy : nullptr, &where.location->folder_copy}) {
     if (path == nullptr || ::unlink(path->c_str()) == 0) continue;
     const int err = errno;
     if (error_kind(err) == ErrorKind::Other) return "The recovery copy could not be removed: " + os_cause(err);

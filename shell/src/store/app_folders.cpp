@@ -1,12 +1,12 @@
 #include "store/app_folders.h"
 
-#include <cerrno>
-#include <cstdlib>
-#include <vector>
-
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <vector>
 
 #include "files/os_error.h"
 

@@ -14,18 +14,27 @@ bool assign(RecentFile& file, std::size_t i, const nlohmann::json& value) {
   if (!value.is_string()) return false;
   const std::string& text = value.get_ref<const std::string&>();
   switch (i) {
-    case 0: file.path = text; break;
-    case 1: file.name = text; break;
-    case 2: file.opened_at = text; break;
-    case 3: file.location = text; break;
-    default: file.bookmark = text; break;
+    case 0:
+      file.path = text;
+      break;
+    case 1:
+      file.name = text;
+      break;
+    case 2:
+      file.opened_at = text;
+      break;
+    case 3:
+      file.location = text;
+      break;
+    default:
+      file.bookmark = text;
+      break;
   }
   return true;
 }
 
 std::string type_error(std::size_t i, const nlohmann::json& value) {
-  return std::string("invalid type: ") + value.type_name() + " for `" + kKeys[i] +
-         "`, expected a string";
+  return std::string("invalid type: ") + value.type_name() + " for `" + kKeys[i] + "`, expected a string";
 }
 
 }  // namespace
@@ -34,8 +43,8 @@ RecentRead recent_from_json(const nlohmann::json& value) {
   RecentFile file;
   if (value.is_array()) {
     if (value.size() < 3 || value.size() > kKeys.size()) {
-      return {std::nullopt, "invalid length " + std::to_string(value.size()) +
-                                ", expected 3 to 5 members of a recent file"};
+      return {std::nullopt,
+              "invalid length " + std::to_string(value.size()) + ", expected 3 to 5 members of a recent file"};
     }
     for (std::size_t i = 0; i < value.size(); ++i) {
       if (!assign(file, i, value[i])) return {std::nullopt, type_error(i, value[i])};
@@ -43,8 +52,7 @@ RecentRead recent_from_json(const nlohmann::json& value) {
     return {file, {}};
   }
   if (!value.is_object()) {
-    return {std::nullopt, std::string("invalid type: ") + value.type_name() +
-                              ", expected a recent file"};
+    return {std::nullopt, std::string("invalid type: ") + value.type_name() + ", expected a recent file"};
   }
   for (std::size_t i = 0; i < kKeys.size(); ++i) {
     auto it = value.find(kKeys[i]);
@@ -80,9 +88,7 @@ void recent_insert(std::vector<RecentFile>& list, RecentFile file) {
 }
 
 void recent_erase(std::vector<RecentFile>& list, const std::string& path) {
-  list.erase(std::remove_if(list.begin(), list.end(),
-                            [&](const RecentFile& f) { return f.path == path; }),
-             list.end());
+  list.erase(std::remove_if(list.begin(), list.end(), [&](const RecentFile& f) { return f.path == path; }), list.end());
 }
 
 }  // namespace vendrix::shell

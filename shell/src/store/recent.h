@@ -3,20 +3,19 @@
 #pragma once
 
 #include <cstddef>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 namespace vendrix::shell {
 
 struct RecentFile {
   std::string path;
   std::string name;
-  std::string opened_at;                 // ISO 8601 text made by the page
-  std::optional<std::string> location;   // omitted from JSON when absent
-  std::optional<std::string> bookmark;   // reserved for platform access tokens
+  std::string opened_at;                // ISO 8601 text made by the page
+  std::optional<std::string> location;  // omitted from JSON when absent
+  std::optional<std::string> bookmark;  // reserved for platform access tokens
 };
 
 inline constexpr std::size_t kRecentLimit = 12;

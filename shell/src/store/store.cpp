@@ -23,14 +23,15 @@ class DuplicateWatch {
     switch (event) {
       case E::object_start: {
         Kind kind = Kind::Other;
-        if (stack_.empty()) kind = Kind::Top;
-        else if (stack_.back().kind == Kind::RecentList) kind = Kind::Entry;
+        if (stack_.empty())
+          kind = Kind::Top;
+        else if (stack_.back().kind == Kind::RecentList)
+          kind = Kind::Entry;
         stack_.push_back({kind, {}, {}});
         break;
       }
       case E::array_start: {
-        const bool recent = !stack_.empty() && stack_.back().kind == Kind::Top &&
-                            stack_.back().last_key == "recent";
+        const bool recent = !stack_.empty() && stack_.back().kind == Kind::Top && stack_.back().last_key == "recent";
         stack_.push_back({recent ? Kind::RecentList : Kind::Other, {}, {}});
         break;
       }
@@ -65,8 +66,7 @@ class DuplicateWatch {
   static bool known(Kind kind, const std::string& key) {
     if (kind == Kind::Top) return key == "prefs" || key == "recent";
     if (kind == Kind::Entry) {
-      return key == "path" || key == "name" || key == "openedAt" || key == "location" ||
-             key == "bookmark";
+      return key == "path" || key == "name" || key == "openedAt" || key == "location" || key == "bookmark";
     }
     return false;
   }

@@ -5,8 +5,8 @@
 #pragma once
 
 #include "lib/command_table.h"
-#include "lib/main_window.h"
 #include "lib/shell_state.h"
+#include "window/main_window.h"
 
 namespace vendrix::shell {
 

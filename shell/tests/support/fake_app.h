@@ -5,16 +5,15 @@
 #include <deque>
 #include <functional>
 #include <mutex>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <utility>
 #include <vector>
 
-#include <nlohmann/json.hpp>
-
 #include "lib/command_table.h"
-#include "lib/deep_links.h"
-#include "lib/main_window.h"
 #include "lib/shell_state.h"
+#include "links/deep_links.h"
+#include "window/main_window.h"
 
 namespace vendrix::shell::test {
 

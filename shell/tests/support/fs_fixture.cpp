@@ -1,12 +1,5 @@
 #include "support/fs_fixture.h"
 
-#include <cerrno>
-#include <cstdlib>
-#include <cstring>
-#include <fstream>
-#include <iterator>
-#include <stdexcept>
-
 #include <fcntl.h>
 #include <grp.h>
 #include <sched.h>
@@ -14,6 +7,13 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <stdexcept>
 
 namespace vendrix::shell::test {
 namespace {

@@ -3,12 +3,12 @@
 // so a refusal tested as root proves nothing).
 #pragma once
 
+#include <sys/types.h>
+
 #include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
-
-#include <sys/types.h>
 
 namespace vendrix::shell::test {
 

@@ -11,10 +11,10 @@
  *
  * Exit code 0 when done (for drop: the target took the drop), 1 when the
  * target refused a drop, 2 on a problem of the helper itself. */
-#include <gtk/gtk.h>
-#include <gdk/gdkx.h>
 #include <X11/XKBlib.h>
 #include <X11/extensions/XTest.h>
+#include <gdk/gdkx.h>
+#include <gtk/gtk.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -32,19 +32,27 @@ static void pointer_to(int x, int y) {
   XFlush(xdisplay());
 }
 
-static void on_data_get(GtkWidget *widget, GdkDragContext *context, GtkSelectionData *data, guint info,
-                        guint time, gpointer unused) {
-  (void)widget; (void)context; (void)info; (void)time; (void)unused;
+static void on_data_get(GtkWidget *widget, GdkDragContext *context, GtkSelectionData *data, guint info, guint time,
+                        gpointer unused) {
+  (void)widget;
+  (void)context;
+  (void)info;
+  (void)time;
+  (void)unused;
   gtk_selection_data_set_uris(data, uris);
 }
 
 static void on_drag_end(GtkWidget *widget, GdkDragContext *context, gpointer unused) {
-  (void)widget; (void)unused;
+  (void)widget;
+  (void)unused;
   result = gdk_drag_context_get_selected_action(context) != 0 ? 0 : 1;
 }
 
 static gboolean on_drag_failed(GtkWidget *widget, GdkDragContext *context, GtkDragResult why, gpointer unused) {
-  (void)widget; (void)context; (void)why; (void)unused;
+  (void)widget;
+  (void)context;
+  (void)why;
+  (void)unused;
   result = 1;
   return FALSE;
 }

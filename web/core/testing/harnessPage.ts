@@ -13,7 +13,8 @@ export type { Harness } from './harness';
 
 const here = dirname(fileURLToPath(import.meta.url));
 const web = join(here, '..', '..');
-export const SAMPLES_DIR = process.env.VENDRIX_SAMPLES_DIR ?? join(web, '..', '..', 'shared', 'samples', 'mspdi');
+export const SAMPLES_DIR =
+  process.env.VENDRIX_SAMPLES_DIR ?? join(web, '..', '..', 'shared', 'samples', 'mspdi');
 
 export interface HarnessPage {
   page: Page;
@@ -33,7 +34,9 @@ const coreGen = process.env.VENDRIX_CORE_GEN || join(web, 'gen');
 const coreModule: esbuild.Plugin = {
   name: 'core-module',
   setup(build) {
-    build.onResolve({ filter: /\/gen\/schedule-core\.mjs$/ }, () => ({ path: join(coreGen, 'schedule-core.mjs') }));
+    build.onResolve({ filter: /\/gen\/schedule-core\.mjs$/ }, () => ({
+      path: join(coreGen, 'schedule-core.mjs'),
+    }));
   },
 };
 
@@ -48,8 +51,16 @@ export async function openHarness(options: HarnessOptions = {}): Promise<Harness
     logLevel: 'warning' as const,
     plugins: [coreModule],
   };
-  await esbuild.build({ ...common, entryPoints: [join(web, 'worker', 'parseWorker.ts')], outfile: join(dir, 'parseWorker.js') });
-  await esbuild.build({ ...common, entryPoints: [join(here, 'harness.ts')], outfile: join(dir, 'harness.js') });
+  await esbuild.build({
+    ...common,
+    entryPoints: [join(web, 'worker', 'parseWorker.ts')],
+    outfile: join(dir, 'parseWorker.js'),
+  });
+  await esbuild.build({
+    ...common,
+    entryPoints: [join(here, 'harness.ts')],
+    outfile: join(dir, 'harness.js'),
+  });
   copyFileSync(join(coreGen, 'schedule-core.wasm'), join(dir, 'schedule-core.wasm'));
   writeFileSync(
     join(dir, 'index.html'),

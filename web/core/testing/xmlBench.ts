@@ -11,8 +11,14 @@ if (!folder) throw new Error('usage: xmlBench.ts FOLDER');
 const h = await openHarness({ links: { bench: folder } });
 try {
   const figures = await h.page.evaluate(async () => {
-    const { loadCore, createProjectXmlParser, fetchBytes, decodeScheduleText, parseWithTxml, parseWithFastXmlParser } =
-      window.harness;
+    const {
+      loadCore,
+      createProjectXmlParser,
+      fetchBytes,
+      decodeScheduleText,
+      parseWithTxml,
+      parseWithFastXmlParser,
+    } = window.harness;
     const median = (values: number[]) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)]!;
     const core = await loadCore();
     const parser = createProjectXmlParser();
@@ -62,7 +68,14 @@ try {
     const large = await fetchBytes('/bench/plan-100k.xml');
     const open100k = { ms: median([await openOnce(large), await openOnce(large), await openOnce(large)]) };
     parser.dispose();
-    return { coldMs, open10k, open100k, txmlMs, fastXmlParserMs, firstJsMs: Math.min(firstTxml, firstFastXmlParser) };
+    return {
+      coldMs,
+      open10k,
+      open100k,
+      txmlMs,
+      fastXmlParserMs,
+      firstJsMs: Math.min(firstTxml, firstFastXmlParser),
+    };
   });
   const jsParse = Math.min(figures.txmlMs, figures.fastXmlParserMs);
   console.log(`open_10k_page_ms: ${figures.open10k.ms.toFixed(1)}`);

@@ -1,0 +1,150 @@
+#pragma once
+// The critical-path engine. It places leaf tasks on whole working days of one
+// calendar: a forward pass for early dates, a backward pass for late dates
+// and slack, constraints, progress and deadlines, and reports what it could
+// not honour. It knows nothing of the plan's outline: callers hand it leaf
+// tasks with summary links already spread to the leaves. It never fails; bad
+// data shows as warnings, a cycle as an empty task list.
+
+#include "base/dates.h"
+#include "model/plan.h"
+#include "schedule/calendar.h"
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace vx {
+
+extern char const* const kNoTasksWarning;  // "Project has no tasks"
+extern char const* const kCircularWarning;  // "Circular dependency detected - schedule may be incomplete"
+extern char const* const UNLINKED_PLAN_WARNING;
+extern char const* const UNDATED_PLAN_WARNING;
+
+// All eight codes in their order, and the six that carry a date.
+extern std::array<Constraint, 8> const constraintTypes;
+extern std::array<Constraint, 6> const datedConstraintTypes;
+
+enum class TaskStatus : std::uint8_t { TODO, IN_PROGRESS, DONE };
+char const* taskStatusName(TaskStatus s);  // "TODO", "IN_PROGRESS", "DONE"
+
+struct ScheduleInputLink {
+    Text predecessorId;
+    LinkType type = LinkType::FS;
+    std::int64_t lag = 0;  // whole working days
+    std::optional<double> lagMinutes;  // wins over lag when present
+    // Where the builder already knows the predecessor's position in the
+    // input, it says so; the engine checks it against the id and looks the id
+    // up otherwise.
+    std::int64_t predecessorIndex = -1;
+};
+
+struct ScheduleInputTask {
+    Text id;
+    std::optional<Day> startDate;
+    std::optional<Day> dueDate;
+    std::optional<double> estimatedHours;
+    std::optional<double> originalDurationMinutes;
+    std::optional<double> remainingDurationMinutes;
+    std::optional<Day> actualStart;  // a task with an actual start is started
+    TaskStatus status = TaskStatus::TODO;
+    bool isMilestone = false;
+    Constraint constraintType = Constraint::ASAP;
+    std::optional<Day> constraintDate;
+    std::optional<Day> deadline;
+    std::vector<ScheduleInputLink> predecessors;
+};
+
+struct ScheduleInput {
+    std::optional<Day> projectStart;  // none: today
+    std::optional<Day> statusDate;  // none: today
+    CalendarRef calendar;  // null: every day works
+    std::string calendarName;
+    std::vector<ScheduleInputTask> tasks;
+};
+
+struct ScheduledTask {
+    Text id;
+    Day earliestStart = 0;
+    Day earliestFinish = 0;
+    std::int64_t slackDays = 0;
+    bool isCritical = false;
+    bool operator==(ScheduledTask const&) const = default;
+};
+
+struct ConstraintViolation {
+    Text taskId;
+    Constraint constraintType = Constraint::ASAP;
+    Day constraintDate = 0;  // the input's date
+    Day computedDate = 0;
+    bool enforced = false;  // the engine reports, never refuses
+    std::string message;
+    bool operator==(ConstraintViolation const&) const = default;
+};
+
+struct DeadlineMiss {
+    Text taskId;
+    Day deadline = 0;
+    Day computedFinish = 0;
+    std::int64_t daysLate = 0;
+    bool operator==(DeadlineMiss const&) const = default;
+};
+
+struct ScheduleResult {
+    Day projectStart = 0;
+    Day projectFinish = 0;
+    std::int64_t durationDays = 0;
+    std::string calendarUsed;
+    std::vector<ScheduledTask> tasks;  // in input order
+    std::vector<Text> criticalPath;  // ids of critical tasks, in input order
+    std::vector<std::string> warnings;
+    std::vector<ConstraintViolation> constraintViolations;
+    std::vector<DeadlineMiss> deadlineMisses;
+    Day statusDate = 0;
+};
+
+// `today` is the current UTC day; the clock is the caller's.
+ScheduleResult computeSchedule(ScheduleInput const& input, Day today);
+
+// The same input in compact form, links already resolved to positions: what
+// `computeSchedule` builds from a ScheduleInput, and what the plan's
+// rescheduling builds directly (no per-task lists, no id look-ups).
+struct EngineTask {
+    std::optional<Day> startDate;
+    std::optional<Day> dueDate;
+    std::optional<Day> actualStart;
+    std::optional<Day> constraintDate;
+    std::optional<Day> deadline;
+    std::optional<double> estimatedHours;
+    std::optional<double> originalDurationMinutes;
+    std::optional<double> remainingDurationMinutes;
+    TaskStatus status = TaskStatus::TODO;
+    bool isMilestone = false;
+    Constraint constraintType = Constraint::ASAP;
+};
+
+struct EngineLink {
+    std::uint32_t from = 0;  // position of the predecessor
+    std::uint32_t to = 0;  // position of the successor
+    LinkType type = LinkType::FS;
+    std::int64_t lag = 0;
+    std::optional<double> lagMinutes;
+};
+
+struct EngineInput {
+    std::optional<Day> projectStart;
+    std::optional<Day> statusDate;
+    CalendarRef calendar;
+    std::string calendarName;
+    std::vector<Text> ids;
+    std::vector<EngineTask> tasks;
+    std::vector<EngineLink> links;  // by successor, each successor's links in their order
+};
+
+ScheduleResult computeEngineSchedule(EngineInput const& input, Day today);
+// The same into a result whose memory is reused (its lists are replaced).
+void computeEngineSchedule(EngineInput const& input, Day today, ScheduleResult& result);
+
+}  // namespace vx

@@ -1,0 +1,64 @@
+#pragma once
+// The bridge between the plan and the engine. A plan's leaf tasks go to the
+// engine (links from and to summaries spread to their leaves, progress and
+// manual scheduling turned into pinned starts); the engine's dates, critical
+// flags and slack come back into the plan, and summaries are rolled up from
+// their leaves. A plan whose records all keep their values comes back as the
+// very same plan value.
+
+#include "model/plan.h"
+#include "schedule/calendar.h"
+#include "schedule/engine.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace vx {
+
+struct RescheduleSummary {
+    std::string projectStart;  // YYYY-MM-DD
+    std::string projectFinish;  // YYYY-MM-DD
+    std::vector<std::string> warnings;
+    std::vector<ConstraintViolation> constraintViolations;
+    std::vector<DeadlineMiss> deadlineMisses;
+    bool cyclic = false;  // the links form a cycle; nothing was changed
+    std::int64_t criticalCount = 0;  // critical leaf tasks
+};
+
+struct RescheduleResult {
+    ProjectRef project;
+    RescheduleSummary summary;
+};
+
+struct CriticalRecheck {
+    ProjectRef project;
+    std::int64_t criticalCount = 0;  // critical leaves by the engine
+    std::int64_t fileCriticalCount = 0;  // leaves the plan marked critical before
+    bool fellBack = false;  // a cycle: the plan came back unchanged
+};
+
+// The engine's input for a plan: one task per leaf, in row order.
+ScheduleInput buildScheduleInput(Project const& project, CalendarRef const& calendar);
+// The same in the engine's compact form (links resolved to leaf positions),
+// for callers that run the engine themselves without a list per task.
+EngineInput buildEngineInput(Project const& project, CalendarRef const& calendar);
+// The same into an input the caller keeps between calls: its arrays are
+// reused, so a large plan's input lands on memory already touched, and none
+// is copied.
+void buildEngineInput(Project const& project, CalendarRef const& calendar, EngineInput& into);
+
+// Reschedules after an edit: computed dates, critical flags, slack and
+// durations written back, summaries rolled up. `today` is the current UTC day,
+// used only when the plan has no start date and no task has one.
+RescheduleResult rescheduleProject(ProjectRef const& project, Day today);
+
+// Recomputes only the critical flags and slack of a plan as it was read; every
+// task with both dates stays on them.
+CriticalRecheck recheckCriticalPath(ProjectRef const& project, Day today);
+
+// Percent complete of leaves weighted by their hours (a plain mean when no
+// leaf has hours), rounded half up.
+double weightedPercentComplete(std::vector<ProjectTask const*> const& leaves);
+
+}  // namespace vx

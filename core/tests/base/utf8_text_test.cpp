@@ -1,0 +1,50 @@
+#include "base/utf8_text.h"
+
+#include "support/xml_test_support.h"
+
+#include <gtest/gtest.h>
+
+namespace vx {
+namespace {
+
+struct TrimCase {
+    char const* label;
+    std::string_view text;
+    std::string_view trimmed;
+};
+
+class TrimWhiteSpace : public testing::TestWithParam<TrimCase> { };
+
+TEST_P(TrimWhiteSpace, TrimsWhatTheScriptEngineTrims)
+{
+    EXPECT_EQ(trimWhiteSpace(GetParam().text), GetParam().trimmed);
+}
+
+using namespace std::string_view_literals;
+
+INSTANTIATE_TEST_SUITE_P(Table, TrimWhiteSpace,
+    testing::Values(TrimCase {"ascii", " \t\r\n a b \n", "a b"},
+        TrimCase {"no_break_and_ideographic_space", "\xC2\xA0\xE3\x80\x80x\xEF\xBB\xBF", "x"},
+        TrimCase {"all_space", " \xE2\x80\x89 ", ""}, TrimCase {"lone_lead_byte", "\xE2", "\xE2"},
+        TrimCase {"cut_space_at_start", "\xE2\x80", "\xE2\x80"},
+        TrimCase {"continuation_bytes_at_end", "a\x80\x80", "a\x80\x80"},
+        TrimCase {"space_then_bad_byte", " \xFF ", "\xFF"}),
+    testing_support::CaseLabel());
+
+TEST(PrefixOfUtf16Units, CountsCharactersAsThePageDoes)
+{
+    EXPECT_EQ(prefixOfUtf16Units("abc", 2), "ab");
+    EXPECT_EQ(prefixOfUtf16Units("\xC3\xA9\xF0\x9F\x93\x85x", 2), "\xC3\xA9");
+    EXPECT_EQ(prefixOfUtf16Units("\xC3\xA9\xF0\x9F\x93\x85x", 3), "\xC3\xA9\xF0\x9F\x93\x85");
+    EXPECT_EQ(prefixOfUtf16Units("\xF0\x9F", 5), "\xF0\x9F");
+}
+
+TEST(AppendUtf8, ReplacesWhatUtf8CannotCarry)
+{
+    std::string out;
+    for (std::uint32_t c : {0x41u, 0xE9u, 0x263Au, 0x1F4C5u, 0xD800u, 0x110000u}) appendUtf8(out, c);
+    EXPECT_EQ(out, "A\xC3\xA9\xE2\x98\xBA\xF0\x9F\x93\x85\xEF\xBF\xBD\xEF\xBF\xBD");
+}
+
+}  // namespace
+}  // namespace vx

@@ -1,0 +1,57 @@
+// Real Project XML files from other programs (read where they lie): every one
+// gets its critical path rechecked without a date moving, reschedules into a
+// plan that honours its links, settles, and gives a chart model.
+
+#include "schedule/reschedule.h"
+#include "support/schedule_checks.h"
+#include "view/chart_model.h"
+#include "xml/project_xml_reader.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+namespace vx {
+namespace {
+
+TEST(SampleSchedules, RecheckRescheduleAndChart)
+{
+    Day const today = *dayFromCivil(2024, 1, 8);
+    std::size_t read = 0;
+    for (auto const& entry : std::filesystem::directory_iterator(VENDRIX_SAMPLES_DIR)) {
+        if (entry.path().extension() != ".xml") continue;
+        SCOPED_TRACE(entry.path().filename().string());
+        std::ifstream in(entry.path(), std::ios::binary);
+        std::stringstream bytes;
+        bytes << in.rdbuf();
+        ProjectXmlRead file = readProjectXmlBytes(bytes.str());
+        ASSERT_TRUE(file.project) << file.error;
+        ++read;
+        ProjectRef plan = file.project;
+
+        CriticalRecheck recheck = recheckCriticalPath(plan, today);
+        for (std::size_t row = 0; row < plan->tasks.size(); ++row) {
+            ASSERT_EQ(recheck.project->tasks[row].start, plan->tasks[row].start);
+            ASSERT_EQ(recheck.project->tasks[row].finish, plan->tasks[row].finish);
+        }
+
+        RescheduleResult r = rescheduleProject(plan, today);
+        if (r.summary.cyclic) {
+            EXPECT_EQ(r.project, plan);
+            continue;
+        }
+        std::vector<std::string> problems = testing::scheduleProblems(*r.project);
+        EXPECT_TRUE(problems.empty()) << problems.size() << " problems, first: " << problems.front();
+        ProjectRef settled = rescheduleProject(rescheduleProject(r.project, today).project, today).project;
+        EXPECT_EQ(rescheduleProject(settled, today).project, settled);
+
+        ChartModelRef model = buildChartModel(*r.project);
+        EXPECT_EQ(model->tasks.size(), r.project->tasks.size());
+    }
+    EXPECT_GE(read, 10u);
+}
+
+}  // namespace
+}  // namespace vx

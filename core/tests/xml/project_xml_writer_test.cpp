@@ -1,0 +1,274 @@
+#include "xml/project_xml_writer.h"
+
+#include "support/xml_test_support.h"
+#include "xml/project_xml_reader.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace vx {
+namespace {
+
+using testing_support::CaseLabel;
+using testing_support::readFile;
+
+// A small plan that touches every element the writer knows.
+Project smallPlan()
+{
+    Project p;
+    p.name = "Plant & <Tools>";
+    p.startDate = "2025-03-03T09:30:00";
+    p.endDate = "2025-03-14";
+    p.currency = "usd";
+    p.minutesPerDay = 450;
+    p.statusDate = "2025-03-07";
+    p.newTasksAreManual = false;
+
+    ExtendedAttribute phase;
+    phase.fieldId = "188743734";
+    phase.name = "Phase";
+    phase.fieldType = FieldType::DROPDOWN;
+    phase.fieldName = "Text1";
+    phase.options = List<Text>({"Design", "Build"});
+    ExtendedAttribute due;
+    due.fieldId = "188743945";
+    due.name = "Due";
+    due.fieldType = FieldType::DATE;
+    due.fieldName = "Date1";
+    due.cfType = "4";
+    p.extendedAttributes = List<ExtendedAttribute>({phase, due});
+
+    ProjectCalendar calendar;
+    calendar.name = "Site";
+    calendar.workDays = {1, 2, 3, 4, 6};
+    CalendarException holiday;
+    holiday.from = "2025-03-10";
+    holiday.to = "2025-03-10";
+    holiday.name = "Holiday";
+    CalendarException yearly;
+    yearly.from = "2025-01-01";
+    yearly.to = "2027-01-01";
+    yearly.working = true;
+    yearly.fromDateTime = "2025-01-01T00:00:00";
+    yearly.toDateTime = "2027-01-01T23:59:00";
+    yearly.type = "5";
+    yearly.month = "0";
+    yearly.monthDay = "1";
+    yearly.occurrences = "3";
+    yearly.workingTimes = List<WorkingTime>({{"10:00:00", "12:00:00"}});
+    CalendarException undated;
+    undated.name = "No dates";
+    calendar.exceptions = List<CalendarException>({holiday, yearly, undated});
+    p.calendar = std::make_shared<ProjectCalendar const>(calendar);
+
+    ProjectTask summary;
+    summary.uid = "1";
+    summary.id = "1";
+    summary.name = "Build\x01 it";
+    summary.isSummary = true;
+    summary.estimatedHours = 37.5;
+    summary.start = "2025-03-03";
+    summary.finish = "2025-03-07T16:00:00";
+    summary.plannedCost = 1234.5;
+    summary.isCritical = true;
+    summary.totalSlackMinutes = 0;
+    ProjectTask child;
+    child.uid = "2";
+    child.id = "A7";
+    child.name = "Pour";
+    child.outlineLevel = 2;
+    child.priority = 1500;
+    child.percentComplete = 120;
+    child.estimatedHours = 7.25;
+    child.fixedCost = 10;
+    child.constraintType = Constraint::SNET;
+    child.constraintDate = "2025-03-04";
+    child.deadline = "2025-03-06";
+    child.actualStart = "2025-03-03T10:00:00";
+    child.notes = "Mix \"dry\" first\nthen pour";
+    child.baselineCost = 99.99;
+    child.baselineStart = "2025-03-03";
+    PredecessorLink byDays;
+    byDays.predecessorUid = "3";
+    byDays.type = LinkType::SS;
+    byDays.lagDays = 2;
+    PredecessorLink byMinutes;
+    byMinutes.predecessorUid = "3";
+    byMinutes.type = LinkType::FF;
+    byMinutes.lagDays = 99;
+    byMinutes.lagMinutes = -30;
+    PredecessorLink none;
+    child.predecessorLinks = List<PredecessorLink>({byDays, byMinutes, none});
+    child.extendedValues = List<ExtendedValue>({{"188743734", "Build"}, {"188743945", "2025-04-30"}, {"999", "loose"}});
+    ProjectTask milestone;
+    milestone.uid = "3";
+    milestone.id = "3";
+    milestone.name = "";
+    milestone.isMilestone = true;
+    milestone.isManual = true;
+    milestone.notes = "  \n ";
+    p.tasks = TaskList({makeTask(summary), makeTask(child), makeTask(milestone)});
+
+    ProjectResource ana;
+    ana.uid = "1";
+    ana.name = "Ana";
+    ana.maxUnits = 0.5;
+    ana.standardRate = 62.5;
+    ana.standardRateFormat = 2;
+    ana.costPerUse = 12.34;
+    ProjectResource nameless;
+    ProjectResource concrete;
+    concrete.uid = "7";
+    concrete.name = "Concrete";
+    concrete.type = ResourceType::Material;
+    concrete.materialLabel = "m3";
+    concrete.maxUnits = 3;
+    p.resources = List<ProjectResource>({ana, nameless, concrete});
+    p.assignments = List<Assignment>({{"2", "1", 50}, {"", "1", 10}, {"2", "7", std::nullopt}});
+    return p;
+}
+
+TEST(WriteProjectXml, WritesTheWholeDocumentInItsFixedLayout)
+{
+    std::string const expected = readFile(std::string(VENDRIX_FIXTURES_DIR) + "/written_plan.xml");
+    ASSERT_FALSE(expected.empty());
+    EXPECT_EQ(writeProjectXml(smallPlan()), expected);
+}
+
+TEST(WriteProjectXml, IsDeterministic)
+{
+    std::string const first = writeProjectXml(smallPlan());
+    EXPECT_EQ(writeProjectXml(smallPlan()), first);
+    std::string appended = "prefix";
+    writeProjectXml(smallPlan(), appended);
+    EXPECT_EQ(appended, "prefix" + first);
+}
+
+bool contains(std::string const& text, std::string_view part)
+{
+    return text.find(part) != std::string::npos;
+}
+
+struct DayCase {
+    char const* label;
+    char const* startDate;
+    std::optional<double> minutesPerDay;
+    std::vector<std::string_view> present;
+    std::vector<std::string_view> absent;
+};
+
+class WorkingDays : public testing::TestWithParam<DayCase> { };
+
+TEST_P(WorkingDays, FollowTheStartTimeAndTheDayLength)
+{
+    Project p;
+    p.name = "P";
+    p.startDate = GetParam().startDate;
+    p.minutesPerDay = GetParam().minutesPerDay;
+    std::string const xml = writeProjectXml(p);
+    for (auto part : GetParam().present) EXPECT_TRUE(contains(xml, part)) << part;
+    for (auto part : GetParam().absent) EXPECT_FALSE(contains(xml, part)) << part;
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, WorkingDays,
+    testing::Values(
+        DayCase {"defaults_without_calendar", "", std::nullopt,
+            {"<Name>Standard</Name>", "<FromTime>08:00:00</FromTime>", "<ToTime>12:00:00</ToTime>",
+                "<FromTime>13:00:00</FromTime>", "<ToTime>17:00:00</ToTime>",
+                "<DefaultStartTime>08:00:00</DefaultStartTime>", "<DefaultFinishTime>17:00:00</DefaultFinishTime>"},
+            {"<MinutesPerDay>", "<MinutesPerWeek>", "<DaysPerMonth>", "<StartDate>"}},
+        DayCase {"half_past_nine_450", "2025-03-03T09:30:00", 450,
+            {"<FromTime>09:30:00</FromTime>", "<ToTime>13:30:00</ToTime>", "<FromTime>14:30:00</FromTime>",
+                "<ToTime>18:00:00</ToTime>", "<DefaultStartTime>09:30:00</DefaultStartTime>",
+                "<DefaultFinishTime>18:00:00</DefaultFinishTime>", "<MinutesPerWeek>2250</MinutesPerWeek>",
+                "<DaysPerMonth>20</DaysPerMonth>"},
+            {}},
+        DayCase {"evening_start_falls_back", "2025-03-03T20:00:00", 480,
+            {"<DefaultStartTime>08:00:00</DefaultStartTime>", "<StartDate>2025-03-03T20:00:00</StartDate>"}, {}},
+        DayCase {"short_day_one_block", "2025-03-03", 100,
+            {"<FromTime>08:00:00</FromTime>", "<ToTime>09:40:00</ToTime>", "<MinutesPerDay>100</MinutesPerDay>"},
+            {"<FromTime>13:00:00</FromTime>"}},
+        DayCase {"day_length_limited", "2025-03-03T06:00:00", 2000,
+            {"<DefaultFinishTime>21:00:00</DefaultFinishTime>", "<MinutesPerDay>2000</MinutesPerDay>"}, {}}),
+    CaseLabel());
+
+TEST(WorkingTimeBlocks, SplitTheDayAroundAnHourBreak)
+{
+    WorkingDay const day = workingTimeBlocks("07:15:00", 600.4);
+    EXPECT_EQ(day.startTime, "07:15:00");
+    EXPECT_EQ(day.finishTime, "18:15:00");
+    ASSERT_EQ(day.blocks.size(), 2u);
+    EXPECT_EQ(day.blocks[1].from, "12:15:00");
+    EXPECT_EQ(workingTimeBlocks(std::nullopt, 5).finishTime, "08:15:00");
+}
+
+TEST(WriteProjectXml, LagsInDaysUseTheDayLengthOr480)
+{
+    Project p;
+    ProjectTask t;
+    t.uid = "1";
+    PredecessorLink link;
+    link.predecessorUid = "2";
+    link.lagDays = 2;
+    t.predecessorLinks = List<PredecessorLink>({link});
+    p.tasks = TaskList({makeTask(t)});
+    EXPECT_TRUE(contains(writeProjectXml(p), "<LinkLag>9600</LinkLag>"));
+    p.minutesPerDay = 450;
+    EXPECT_TRUE(contains(writeProjectXml(p), "<LinkLag>9000</LinkLag>"));
+}
+
+// What was written reads back as the same plan, but for what the writer
+// completes (times on dates, ids) or leaves out (projectCost, notesOriginal,
+// the calendar's uid).
+TEST(WriteProjectXml, ReadingBackGivesThePlan)
+{
+    Project source = smallPlan();
+    ProjectXmlRead back = readProjectXml(writeProjectXml(source));
+    ASSERT_EQ(back.error, "");
+    Project const& p = *back.project;
+    EXPECT_EQ(p.name, source.name);
+    EXPECT_EQ(p.calendar->workDays, source.calendar->workDays);
+    ASSERT_EQ(p.calendar->exceptions.size(), 2u);
+    EXPECT_EQ(p.calendar->exceptions[0].from, source.calendar->exceptions[0].from);
+    EXPECT_EQ(p.calendar->exceptions[1].workingTimes, source.calendar->exceptions[1].workingTimes);
+    EXPECT_EQ(p.calendar->exceptions[1].type, "5");
+    ASSERT_EQ(p.tasks.size(), 3u);
+    ProjectTask const& child = p.tasks[1];
+    EXPECT_EQ(child.id, "2");
+    EXPECT_EQ(child.priority, 1000);
+    EXPECT_EQ(child.percentComplete, 100);
+    EXPECT_EQ(child.estimatedHours, 7.25);
+    EXPECT_EQ(child.start.text(), "");
+    EXPECT_EQ(child.actualStart.text(), "2025-03-03T10:00:00");
+    EXPECT_EQ(child.constraintDate.text(), "2025-03-04T09:30:00");
+    EXPECT_EQ(child.deadline.text(), "2025-03-06T18:00:00");
+    EXPECT_EQ(child.notes, source.tasks[1].notes);
+    EXPECT_EQ(child.baselineCost, 99.99);
+    EXPECT_EQ(child.baselineStart.text(), "2025-03-03T09:30:00");
+    ASSERT_EQ(child.predecessorLinks.size(), 2u);
+    EXPECT_EQ(child.predecessorLinks[0].lagMinutes, 900);
+    EXPECT_EQ(child.predecessorLinks[0].type, LinkType::SS);
+    EXPECT_EQ(child.predecessorLinks[1].lagMinutes, -30);
+    EXPECT_EQ(child.extendedValues.toVector(),
+        (std::vector<ExtendedValue> {{"188743734", "Build"}, {"188743945", "2025-04-30"}, {"999", "loose"}}));
+    EXPECT_EQ(p.tasks[2].name, "Untitled Task");
+    EXPECT_EQ(p.tasks[2].estimatedHours, std::nullopt);  // PT0H0M0S reads as unknown
+    EXPECT_TRUE(p.tasks[2].isManual);
+    EXPECT_EQ(p.resources.size(), 2u);
+    EXPECT_EQ(p.resources[0], source.resources[0]);
+    EXPECT_EQ(p.resources[1].name, "Concrete");
+    EXPECT_EQ(p.resources[1].materialLabel, "m3");
+    EXPECT_FALSE(p.resources[1].maxUnits);  // max units belong to work resources
+    EXPECT_EQ(p.assignments.toVector(), (std::vector<Assignment> {{"2", "1", 50}, {"2", "7", std::nullopt}}));
+    EXPECT_EQ(p.extendedAttributes.size(), 2u);
+    EXPECT_EQ(p.extendedAttributes[0].valueList[1].id, "2");
+    EXPECT_EQ(p.currency, "USD");
+    EXPECT_EQ(p.minutesPerDay, 450);
+
+    // A second round changes nothing more.
+    EXPECT_EQ(writeProjectXml(*readProjectXml(writeProjectXml(p)).project), writeProjectXml(p));
+}
+
+}  // namespace
+}  // namespace vx

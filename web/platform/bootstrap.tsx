@@ -1,0 +1,32 @@
+// How the page comes up: capture errors first, so that nothing later goes unrecorded;
+// block the web view's page menu; then build the host and render the application with it.
+// Until the host answers the page stays blank white.
+import { render, type ComponentChildren, type VNode } from 'preact';
+import { installDragRegions } from './appWindow';
+import { suppressContextMenu } from './contextMenu';
+import { createDesktopHost, type DesktopHostOptions, type ScheduleHost } from './desktopHost';
+import { startErrorCapture } from './errorLog';
+import { defaultShellBridge, type ShellBridge } from './shellBridge';
+import { loadCurrentWindow, WindowControls } from './windowControls';
+
+export type RenderApp = (host: ScheduleHost, chrome: ComponentChildren) => VNode;
+
+export interface BootstrapOptions {
+  bridge?: ShellBridge;
+  host?: DesktopHostOptions;
+}
+
+/** Runs once when the main program loads; answers the host once the application renders. */
+export async function bootstrap(
+  renderApp: RenderApp,
+  options: BootstrapOptions = {},
+): Promise<ScheduleHost | null> {
+  startErrorCapture(window);
+  suppressContextMenu(document);
+  installDragRegions(document, loadCurrentWindow);
+  const root = document.getElementById('root');
+  if (!root) return null;
+  const host = await createDesktopHost(options.bridge ?? defaultShellBridge(), options.host);
+  render(renderApp(host, <WindowControls />), root);
+  return host;
+}
