@@ -1,7 +1,14 @@
 #include "files/file_commands.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <functional>
 
 #include "support/fake_app.h"
 #include "support/fs_fixture.h"
@@ -125,6 +132,100 @@ TEST_F(FileCommands, WriteScheduleBytesChecksInOrder) {
   EXPECT_EQ(read_file(csv), std::string("a,b\r\n\0\xFF", 7));
   EXPECT_EQ(describe(bytes_request(uri_component(csv), std::string())), "json:null");
   EXPECT_EQ(read_file(csv), "");
+}
+
+// A link planted at a granted path points outside every grant: the save is
+// refused and nothing outside is written.
+TEST_F(FileCommands, SaveThroughADanglingLinkAtAGrantedPathIsRefused) {
+  ::mkdir((dir / "outside").c_str(), 0755);
+  const std::string link = dir / "planted.xml";
+  ASSERT_EQ(::symlink((dir / "outside/new.xml").c_str(), link.c_str()), 0);
+  app.state().grants.insert(link);
+
+  EXPECT_EQ(describe(app.call(table, "write_schedule_file", {{"path", link}, {"contents", "x"}})),
+            "error:The file could not be written: Too many levels of symbolic links (os error 40)");
+  EXPECT_EQ(describe(bytes_request(uri_component(link), "a,b")),
+            "error:The file could not be written: Too many levels of symbolic links (os error 40)");
+  EXPECT_FALSE(test::exists(dir / "outside/new.xml"));
+}
+
+// Another program swaps the granted document between a file and a link to a
+// file outside the grant while saves run: no save ever lands outside.
+class SwappedTarget : public FileCommands {
+ protected:
+  void SetUp() override {
+    FileCommands::SetUp();
+    ::mkdir((dir / "docs").c_str(), 0755);
+    ::mkdir((dir / "outside").c_str(), 0755);
+    target = dir / "docs/plan.xml";
+    victim = dir / "outside/victim.xml";
+    write_file(target, "doc");
+    write_file(victim, "victim");
+    test::give_to_check_user(victim);
+    app.state().grants.insert(target);
+  }
+
+  // Runs saves while another process swaps the target as fast as it can.
+  std::string save_while_swapping(const std::function<std::string()>& saves) {
+    const std::string link = dir / "docs/.link";
+    const std::string file = dir / "docs/.file";
+    const pid_t swapper = ::fork();
+    if (swapper == 0) {
+      // Plain system calls only: this child of a test program swaps until killed.
+      while (true) {
+        (void)::symlink(victim.c_str(), link.c_str());
+        (void)::rename(link.c_str(), target.c_str());
+        const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (fd >= 0) {
+          (void)::write(fd, "doc", 3);
+          (void)::fchown(fd, test::check_uid(), test::check_gid());
+          ::close(fd);
+        }
+        (void)::rename(file.c_str(), target.c_str());
+      }
+    }
+    const std::string outcome = saves();
+    ::kill(swapper, SIGKILL);
+    ::waitpid(swapper, nullptr, 0);
+    return outcome;
+  }
+
+  int save_rounds(int rounds) {
+    int written = 0;
+    for (int i = 0; i < rounds; ++i) {
+      const Answer answer = app.call(table, "write_schedule_file", {{"path", target}, {"contents", "saved"}});
+      if (!answer.is_error()) ++written;
+    }
+    return written;
+  }
+
+  std::string target;
+  std::string victim;
+};
+
+TEST_F(SwappedTarget, SavesNeverLandOutsideTheGrant) {
+  const std::string written = save_while_swapping([&] { return std::to_string(save_rounds(3000)); });
+  EXPECT_EQ(read_file(victim), "victim");
+  EXPECT_GT(std::stoi(written), 0) << "no save went through at all";
+}
+
+// The same in a folder that refuses new files, where the document is written
+// in place.
+TEST_F(SwappedTarget, InPlaceSavesNeverLandOutsideTheGrant) {
+  const std::string data = dir / "data";
+  ::mkdir(data.c_str(), 0755);
+  test::give_to_check_user(data);
+  test::give_to_check_user(target);
+  ::chmod((dir / "docs").c_str(), 0555);
+  const std::string written = save_while_swapping([&] {
+    return test::run_as_check_user([&] {
+      ::setenv("XDG_DATA_HOME", data.c_str(), 1);
+      return std::to_string(save_rounds(3000));
+    });
+  });
+  ::chmod((dir / "docs").c_str(), 0755);
+  EXPECT_EQ(read_file(victim), "victim");
+  EXPECT_NE(written, "child failed");
 }
 
 }  // namespace

@@ -71,7 +71,7 @@ LocationResult recovery_location(RecoveryContext& context, std::string_view key)
     return {std::nullopt, "The recovery folder could not be found: " + context.folders.missing_cause};
   }
   RecoveryLocation location;
-  location.folder = *context.folders.data + "/recovery";
+  location.folder = *recovery_folder(context.folders);
 
   if (key.size() >= kWorkspaceKeyPrefix.size() && key.substr(0, kWorkspaceKeyPrefix.size()) == kWorkspaceKeyPrefix) {
     auto name = workspace_copy_name(key.substr(kWorkspaceKeyPrefix.size()));
@@ -141,7 +141,9 @@ std::string recovery_write(RecoveryContext& context, std::string_view key, std::
   }
   const std::string cause = make_folders(location.folder);
   if (!cause.empty()) return "The recovery folder could not be made: " + cause;
-  auto failure = write_atomically(location.folder_copy, contents);
+  // The folder was made just now: resolved after, so that a data folder
+  // reached through a link is written where it really lies.
+  auto failure = write_atomically(normalize_path(location.folder_copy), contents);
   return failure ? failure->message : std::string();
 }
 

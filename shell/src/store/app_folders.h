@@ -23,7 +23,13 @@ struct AppFolders {
 // folder: another user could plant files there.
 AppFolders app_folders_from_environment();
 
+// The subfolder "recovery" of the data folder: recovery copies, and the old
+// content of a file while it is written in place. None without a data folder.
+std::optional<std::string> recovery_folder(const AppFolders& folders);
+
 // mkdir -p; answers the system's cause on failure, "" on success.
 std::string make_folders(const std::string& path);
+// The same, answering the error number, 0 on success.
+int make_folders_error(const std::string& path);
 
 }  // namespace vendrix::shell

@@ -5,6 +5,7 @@
 #include <set>
 
 #include "files/atomic_write.h"
+#include "files/paths.h"
 #include "lib/command_table.h"
 #include "store/app_folders.h"
 
@@ -87,7 +88,9 @@ std::string save_locked(const Store& store) {
   if (!encoded.error.empty()) return "settings encode: " + encoded.error;
   // The safe replace: a crash half-way must not cost every preference and the
   // whole Recent list.
-  if (auto failure = write_atomically(store.path, encoded.text)) {
+  // A settings file that is a link (kept with the user's other settings, say)
+  // is followed here, once: the writer itself follows nothing.
+  if (auto failure = write_atomically(normalize_path(store.path), encoded.text)) {
     return "settings write: " + failure->cause;
   }
   return {};

@@ -43,7 +43,11 @@ std::string scratch_root() {
 TempDir::TempDir() {
   std::string pattern = scratch_root() + "/shell-test-XXXXXX";
   if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-  path_ = pattern;
+  // In resolved form, as the shell hands paths to its writers: a build folder
+  // reached through a link must not look like a planted one.
+  char* resolved = ::realpath(pattern.c_str(), nullptr);
+  path_ = resolved != nullptr ? resolved : pattern;
+  std::free(resolved);
   // The check user must reach files inside.
   ::chmod(path_.c_str(), 0755);
 }
@@ -106,6 +110,10 @@ bool enter_read_only_view(const std::string& folder) {
          ::mount(nullptr, folder.c_str(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr) == 0;
 }
 
+bool become_check_user() {
+  return ::geteuid() != 0 || (::setgroups(0, nullptr) == 0 && ::setgid(check_gid()) == 0 && ::setuid(check_uid()) == 0);
+}
+
 std::string run_in_child(const std::function<bool()>& prepare, const std::function<std::string()>& body) {
   int fds[2];
   if (::pipe(fds) != 0) return "pipe failed";
@@ -139,12 +147,7 @@ std::string run_in_child(const std::function<bool()>& prepare, const std::functi
 }  // namespace
 
 std::string run_as_check_user(const std::function<std::string()>& body) {
-  return run_in_child(
-      [] {
-        return ::geteuid() != 0 ||
-               (::setgroups(0, nullptr) == 0 && ::setgid(check_gid()) == 0 && ::setuid(check_uid()) == 0);
-      },
-      body);
+  return run_in_child(become_check_user, body);
 }
 
 std::optional<std::string> run_with_read_only_folder(const std::string& folder,
@@ -152,6 +155,33 @@ std::optional<std::string> run_with_read_only_folder(const std::string& folder,
   std::string out = run_in_child([&] { return enter_read_only_view(folder); }, body);
   if (out == "child could not prepare") return std::nullopt;
   return out;
+}
+
+std::optional<std::string> run_on_small_file_system(const std::string& folder, std::size_t bytes,
+                                                    const std::function<void()>& fill,
+                                                    const std::function<std::string()>& body) {
+  if (::geteuid() != 0) return std::nullopt;
+  const auto mount_small = [&] {
+    const std::string options = "size=" + std::to_string(bytes) + ",mode=0755";
+    if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+        ::mount("tmpfs", folder.c_str(), "tmpfs", 0, options.c_str()) != 0) {
+      return false;
+    }
+    fill();
+    return become_check_user();
+  };
+  std::string out = run_in_child(mount_small, body);
+  if (out == "child could not prepare") return std::nullopt;
+  return out;
+}
+
+std::string run_with_deadline(unsigned seconds, const std::function<std::string()>& body) {
+  return run_in_child(
+      [seconds] {
+        ::alarm(seconds);
+        return true;
+      },
+      body);
 }
 
 }  // namespace vendrix::shell::test

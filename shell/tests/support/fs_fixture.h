@@ -5,6 +5,7 @@
 
 #include <sys/types.h>
 
+#include <cstddef>
 #include <functional>
 #include <optional>
 #include <string>
@@ -46,5 +47,20 @@ std::string run_as_check_user(const std::function<std::string()>& body);
 // this machine does not allow the namespace.
 std::optional<std::string> run_with_read_only_folder(const std::string& folder,
                                                      const std::function<std::string()>& body);
+
+// Runs body as check_uid() in a child process that sees folder as a fresh,
+// small file system of `bytes` bytes (a memory file system mounted in a
+// private mount namespace), so a write can run out of room for real. fill
+// runs first in the child, still as root, to put the fixtures there; nothing
+// written on it outlives the child, so body reports what it finds. Answers
+// none when this machine does not allow it (the tests do not run as root).
+std::optional<std::string> run_on_small_file_system(const std::string& folder, std::size_t bytes,
+                                                    const std::function<void()>& fill,
+                                                    const std::function<std::string()>& body);
+
+// Runs body in a child process that is killed after `seconds`; a child that
+// did not finish by then answers "child failed", so a call that would block
+// or read for ever fails the test instead of hanging it.
+std::string run_with_deadline(unsigned seconds, const std::function<std::string()>& body);
 
 }  // namespace vendrix::shell::test
