@@ -102,11 +102,36 @@ TEST_F(Recovery, LocalDocumentCopies) {
   const std::string writing = dir / "docs/./plan.xml";
   const LocationResult result = recovery_location(ctx, writing);
   ASSERT_TRUE(result.location);
-  // The side copy follows the path as sent; the folder copy's name is the same
-  // for every writing of the document.
-  EXPECT_EQ(result.location->side_copy, writing + ".vendrix-recovery.xml");
+  // Both copies are named after the resolved document, the same for every
+  // writing of its path.
+  EXPECT_EQ(result.location->side_copy, doc + ".vendrix-recovery.xml");
   EXPECT_EQ(result.location->folder_copy, folder_copy_of(doc));
   EXPECT_EQ(recovery_location(ctx, dir / "docs/other.xml").error, "That file was not opened through the app.");
+}
+
+// A link in a folder that was never granted points at the granted document:
+// the page may name the document through it, but its copies stay beside the
+// document itself.
+TEST_F(Recovery, AnAliasPathNeverTouchesTheAliasFolder) {
+  ::mkdir((dir / "elsewhere").c_str(), 0755);
+  const std::string alias = dir / "elsewhere/plan.xml";
+  ASSERT_EQ(::symlink(doc.c_str(), alias.c_str()), 0);
+  // Someone else's file where the alias's side copy would be.
+  write_file(alias + ".vendrix-recovery.xml", "theirs");
+  RecoveryContext ctx = context();
+
+  ASSERT_EQ(recovery_write(ctx, alias, "unsaved"), "");
+  EXPECT_EQ(read_file(doc + ".vendrix-recovery.xml"), "unsaved");
+  EXPECT_EQ(text(recovery_read(ctx, alias)), "unsaved");
+  EXPECT_EQ(recovery_discard(ctx, alias), "");
+  EXPECT_FALSE(exists(doc + ".vendrix-recovery.xml"));
+  EXPECT_EQ(read_file(alias + ".vendrix-recovery.xml"), "theirs");
+
+  // Through a linked folder as well.
+  ASSERT_EQ(::symlink((dir / "docs").c_str(), (dir / "elsewhere/linked").c_str()), 0);
+  ASSERT_EQ(recovery_write(ctx, dir / "elsewhere/linked/plan.xml", "again"), "");
+  EXPECT_EQ(read_file(doc + ".vendrix-recovery.xml"), "again");
+  EXPECT_FALSE(exists(dir / "elsewhere/plan.xml.vendrix-recovery.xml.vendrix-tmp"));
 }
 
 TEST_F(Recovery, WriteProbeReadDiscard) {

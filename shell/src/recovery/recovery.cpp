@@ -82,9 +82,11 @@ LocationResult recovery_location(RecoveryContext& context, std::string_view key)
 
   GrantCheck check = ensure_granted(context.grants, context.scoped, context.recent, key);
   if (!check.granted) return {std::nullopt, check.error};
-  location.side_copy = check.granted->as_sent + std::string(kSideCopySuffix);
-  // Named after the normalized path, so every writing of one document finds
-  // the same folder copy.
+  // Both copies are named after the resolved document, the path the grant was
+  // checked for: a path written through a link elsewhere must not make or
+  // remove a side copy in a folder that was never granted. So every writing
+  // of one document finds the same copies.
+  location.side_copy = check.granted->resolved + std::string(kSideCopySuffix);
   location.folder_copy = location.folder + "/file-" + sha256_hex(check.granted->resolved) + ".xml";
   return {location, {}};
 }

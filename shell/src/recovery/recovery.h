@@ -18,10 +18,10 @@ namespace vendrix::shell {
 inline constexpr std::string_view kWorkspaceKeyPrefix = "vendrix-workspace://project/";
 inline constexpr std::string_view kSideCopySuffix = ".vendrix-recovery.xml";
 
-// A local document has both: the side copy beside it (its path as the page
-// sent it, plus ".vendrix-recovery.xml") and the folder copy in the recovery
-// folder, named after the SHA-256 of its normalized path. A workspace plan has
-// only the folder copy.
+// A local document has both: the side copy beside it (its normalized path
+// plus ".vendrix-recovery.xml") and the folder copy in the recovery folder,
+// named after the SHA-256 of its normalized path. A workspace plan has only
+// the folder copy.
 struct RecoveryLocation {
   std::string folder;  // the recovery folder
   std::string folder_copy;
