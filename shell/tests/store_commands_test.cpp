@@ -1,6 +1,10 @@
 #include "store/store_commands.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
 
 #include "store/store.h"
 #include "support/fake_app.h"
@@ -59,6 +63,40 @@ TEST_F(StoreCommands, RecentTakesOnlyFilesOpenedInThisRun) {
             "error:invalid args `file` for command `recent_add`: missing field `openedAt`");
   EXPECT_EQ(describe(app.call(table, "recent_remove", {{"path", dir / "a.xml"}})), "json:null");
   EXPECT_EQ(app.call(table, "recent_list").json_value().size(), 1u);
+}
+
+// A relative path means a different file once the program runs from another
+// folder: Recent keeps the absolute path of the file that was granted.
+TEST_F(StoreCommands, RecentKeepsTheResolvedAbsolutePath) {
+  ::mkdir((dir / "work").c_str(), 0755);
+  test::write_file(dir / "work/plan.xml", "x");
+  ASSERT_EQ(::symlink("work", (dir / "alias").c_str()), 0);
+  char* before = ::getcwd(nullptr, 0);
+  ASSERT_EQ(::chdir(dir.path().c_str()), 0);
+  app.state().grants.insert("work/plan.xml");
+  struct Case {
+    std::string sent;
+    std::string kept;
+  };
+  const Case cases[] = {
+      {"work/plan.xml", dir / "work/plan.xml"},
+      {"./alias/../alias/plan.xml", dir / "work/plan.xml"},
+      {dir / "alias/plan.xml", dir / "work/plan.xml"},
+  };
+  std::vector<std::string> kept;
+  for (const Case& c : cases) {
+    const nlohmann::json entry = {{"path", c.sent}, {"name", "plan.xml"}, {"openedAt", "2024-05-01T10:00:00Z"}};
+    EXPECT_EQ(describe(app.call(table, "recent_add", {{"file", entry}})), "json:null") << c.sent;
+    kept.push_back(app.call(table, "recent_list").json_value()[0]["path"]);
+  }
+  // The page may remove an entry by the path it sent.
+  EXPECT_EQ(describe(app.call(table, "recent_remove", {{"path", "work/plan.xml"}})), "json:null");
+  const std::size_t left = app.call(table, "recent_list").json_value().size();
+  ASSERT_EQ(::chdir(before), 0);
+  std::free(before);
+
+  for (std::size_t i = 0; i < kept.size(); ++i) EXPECT_EQ(kept[i], cases[i].kept) << cases[i].sent;
+  EXPECT_EQ(left, 0u);
 }
 
 }  // namespace

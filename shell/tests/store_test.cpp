@@ -154,7 +154,7 @@ TEST(RecentList, NewestFirstOnePerPathAtMostTwelve) {
   EXPECT_EQ(store_add_recent(*store, entry("/w/./p5.xml")), "");
   EXPECT_EQ(recent_files(*store)[1].path, "/w/p5.xml");
 
-  EXPECT_EQ(store_remove_recent(*store, "/w/p5.xml"), "");
+  EXPECT_EQ(store_remove_recent(*store, {"/w/p5.xml"}), "");
   list = recent_files(*store);
   EXPECT_EQ(list.size(), 11u);
   EXPECT_EQ(list[0].path, "/w/./p5.xml");
@@ -164,7 +164,7 @@ TEST(RecentList, RemovingAnUnlistedPathStillRewritesTheFile) {
   TempDir dir;
   write_file(dir / "schedule.json", R"({"prefs":{},"recent":[],"dropped":true})");
   auto store = load_store_from(dir.path());
-  EXPECT_EQ(store_remove_recent(*store, "/nowhere.xml"), "");
+  EXPECT_EQ(store_remove_recent(*store, {"/nowhere.xml"}), "");
   EXPECT_EQ(read_file(dir / "schedule.json"), "{\n  \"prefs\": {},\n  \"recent\": []\n}");
 }
 

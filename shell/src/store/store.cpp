@@ -171,9 +171,9 @@ std::string store_add_recent(Store& store, RecentFile file) {
   return save_locked(store);
 }
 
-std::string store_remove_recent(Store& store, const std::string& path) {
+std::string store_remove_recent(Store& store, const std::vector<std::string>& paths) {
   std::lock_guard lock(store.mutex);
-  recent_erase(store.data.recent, path);
+  for (const std::string& path : paths) recent_erase(store.data.recent, path);
   return save_locked(store);
 }
 

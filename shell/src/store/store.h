@@ -42,7 +42,8 @@ std::optional<StoreData> decode_store(std::string_view text);
 std::optional<std::string> store_get(Store& store, const std::string& key);
 std::string store_set(Store& store, const std::string& key, const std::string& value);
 std::string store_add_recent(Store& store, RecentFile file);
-std::string store_remove_recent(Store& store, const std::string& path);
+// Removes every entry whose path is one of paths, compared byte for byte.
+std::string store_remove_recent(Store& store, const std::vector<std::string>& paths);
 std::vector<RecentFile> recent_files(Store& store);
 
 }  // namespace vendrix::shell

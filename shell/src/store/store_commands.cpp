@@ -1,6 +1,7 @@
 #include "store/store_commands.h"
 
 #include "files/file_commands.h"
+#include "files/paths.h"
 #include "store/store.h"
 
 namespace vendrix::shell {
@@ -48,7 +49,11 @@ void register_store_commands(CommandTable& table) {
     }
     // Only a grant of this run counts, not the Recent list itself: listing a
     // file again must not keep it openable for ever.
-    if (!app.state().grants.contains(read.file->path)) return Answer::error(kNotOpenedForRecent);
+    std::string resolved = normalize_path(read.file->path);
+    if (!app.state().grants.contains_normalized(resolved)) return Answer::error(kNotOpenedForRecent);
+    // The file that was granted, whatever folder a later run starts in: a
+    // relative path would name another file then.
+    read.file->path = std::move(resolved);
     Store* store = app.state().store.get();
     return store ? null_or_error(store_add_recent(*store, std::move(*read.file))) : Answer::null();
   });
@@ -58,7 +63,8 @@ void register_store_commands(CommandTable& table) {
     auto path = args.string("path");
     if (args.failed()) return args.error();
     Store* store = app.state().store.get();
-    return store ? null_or_error(store_remove_recent(*store, *path)) : Answer::null();
+    // Entries are kept resolved; the page may still name one as it sent it.
+    return store ? null_or_error(store_remove_recent(*store, {*path, normalize_path(*path)})) : Answer::null();
   });
 }
 
