@@ -3,6 +3,12 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <filesystem>
+#include <functional>
+#include <regex>
+#include <string_view>
+#include <vector>
+
 #include "support/fs_fixture.h"
 
 namespace vendrix::shell {
@@ -14,6 +20,15 @@ using test::write_file;
 
 RecentFile entry(const std::string& path, const std::string& opened = "2024-05-01T10:00:00.000Z") {
   return RecentFile{path, path.substr(path.rfind('/') + 1), opened, {}, {}};
+}
+
+std::vector<std::string> names_starting_with(const std::string& folder, std::string_view prefix) {
+  std::vector<std::string> names;
+  for (const auto& item : std::filesystem::directory_iterator(folder)) {
+    const std::string name = item.path().filename().string();
+    if (name.starts_with(prefix)) names.push_back(name);
+  }
+  return names;
 }
 
 TEST(SettingsStore, StartsEmptyAndTheFirstChangeCreatesFolderAndFile) {
@@ -116,6 +131,106 @@ TEST(SettingsStore, UnreadableFileStartsEmptyAndIsRewrittenAtTheNextChange) {
   EXPECT_EQ(read_file(dir / "schedule.json"), "{\n  \"prefs\": {\n    \"k\": \"v\"\n  },\n  \"recent\": []\n}");
 }
 
+// A later version, or another tool, may add members: a save keeps them where
+// they were, after the members this version knows.
+TEST(SettingsStore, MembersItDoesNotKnowSurviveASave) {
+  TempDir dir;
+  write_file(dir / "schedule.json",
+             R"({"windowState":{"x":1},"prefs":{"k":"v"},"recent":[{"path":"/a.xml","pinned":true,"name":"a.xml",)"
+             R"("openedAt":"t","location":null}],"zz":[]})");
+  auto store = load_store_from(dir.path());
+  ASSERT_EQ(store_get(*store, "k"), "v");
+  ASSERT_EQ(store_set(*store, "k", "w"), "");
+  EXPECT_EQ(read_file(dir / "schedule.json"),
+            "{\n"
+            "  \"prefs\": {\n    \"k\": \"w\"\n  },\n"
+            "  \"recent\": [\n"
+            "    {\n"
+            "      \"path\": \"/a.xml\",\n"
+            "      \"name\": \"a.xml\",\n"
+            "      \"openedAt\": \"t\",\n"
+            "      \"pinned\": true\n"
+            "    }\n"
+            "  ],\n"
+            "  \"windowState\": {\n    \"x\": 1\n  },\n"
+            "  \"zz\": []\n"
+            "}");
+
+  // They stay with an entry the page adds again.
+  ASSERT_EQ(store_add_recent(*store, entry("/a.xml", "later")), "");
+  EXPECT_NE(read_file(dir / "schedule.json").find("\"openedAt\": \"later\",\n      \"pinned\": true"),
+            std::string::npos);
+}
+
+// Whatever sits at the settings path and is no settings file: the program
+// starts with defaults at once, says so on stderr, and keeps what it found
+// aside under a name that says so; the next change writes a fresh file.
+TEST(SettingsStore, DamagedSettingsAreKeptAsideAndTheStoreStartsEmpty) {
+  struct Case {
+    const char* what;
+    std::function<void(const std::string&)> plant;
+    std::string damage;  // as the stderr line names it
+    std::string kept;    // the content kept aside, or "link" or "other"
+  };
+  const std::string kNotSettings = "not a settings file";
+  const std::string kNotRegular = "not a regular file";
+  const std::string truncated = R"({"prefs":{"autosaveProjectXml":"1"},"rec)";
+  const std::string incomplete = R"({"prefs":{"autosaveProjectXml":"1"},"recent":[{"path":"/a","name":"a"}]})";
+  const std::string huge = "{\"prefs\":{\"autosaveProjectXml\":\"" + std::string(5 << 20, 'x') + "\"}}";
+  const Case cases[] = {
+      {"truncated JSON", [&](const std::string& path) { write_file(path, truncated); }, kNotSettings, truncated},
+      {"an incomplete Recent entry", [&](const std::string& path) { write_file(path, incomplete); }, kNotSettings,
+       incomplete},
+      {"larger than any settings file", [&](const std::string& path) { write_file(path, huge); }, "larger than 4 MiB",
+       huge},
+      {"a folder", [](const std::string& path) { ::mkdir(path.c_str(), 0755); }, kNotRegular, "other"},
+      {"a named pipe", [](const std::string& path) { ::mkfifo(path.c_str(), 0600); }, kNotRegular, "other"},
+      {"a link to /dev/zero", [](const std::string& path) { (void)::symlink("/dev/zero", path.c_str()); }, kNotRegular,
+       "link"},
+      {"a dangling link", [](const std::string& path) { (void)::symlink("gone.json", path.c_str()); },
+       "No such file or directory (os error 2)", "link"},
+  };
+  for (const Case& c : cases) {
+    TempDir dir;
+    const std::string path = dir / "schedule.json";
+    c.plant(path);
+    const std::string outcome = test::run_with_deadline(20, [&] {
+      ::testing::internal::CaptureStderr();
+      auto store = load_store_from(dir.path());
+      const std::string said = ::testing::internal::GetCapturedStderr();
+      const bool empty = !store_get(*store, "autosaveProjectXml") && recent_files(*store).empty();
+      return std::string(empty ? "defaults" : "kept values") + "|" + said;
+    });
+    const std::vector<std::string> aside = names_starting_with(dir.path(), "schedule.json.damaged-");
+    ASSERT_EQ(aside.size(), 1u) << c.what << ": " << outcome;
+    const std::string kept = dir / aside[0];
+    EXPECT_TRUE(std::regex_match(aside[0], std::regex(R"(schedule\.json\.damaged-\d{8}-\d{6})"))) << aside[0];
+    EXPECT_EQ(outcome, "defaults|[vendrix-schedule] The settings file " + path + " is damaged (" + c.damage +
+                           "); it was kept as " + kept + " and the settings start empty.\n")
+        << c.what;
+    EXPECT_FALSE(test::exists(path)) << c.what;
+    struct stat st {};
+    ASSERT_EQ(::lstat(kept.c_str(), &st), 0);
+    if (c.kept == "link") {
+      EXPECT_TRUE(S_ISLNK(st.st_mode)) << c.what;
+    } else if (c.kept != "other") {
+      EXPECT_EQ(read_file(kept), c.kept) << c.what;
+    }
+
+    auto fresh = load_store_from(dir.path());
+    EXPECT_EQ(store_set(*fresh, "k", "v"), "") << c.what;
+    EXPECT_EQ(read_file(path), "{\n  \"prefs\": {\n    \"k\": \"v\"\n  },\n  \"recent\": []\n}") << c.what;
+  }
+}
+
+TEST(SettingsStore, AMissingFileIsNoDamage) {
+  TempDir dir;
+  ::testing::internal::CaptureStderr();
+  auto store = load_store_from(dir.path());
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+  EXPECT_TRUE(names_starting_with(dir.path(), "schedule.json").empty());
+}
+
 TEST(SettingsStore, ValuesOfOtherTypesAnswerNullButSurvive) {
   TempDir dir;
   write_file(dir / "schedule.json", R"({"prefs":{"n":5,"s":"1"}})");
@@ -165,7 +280,7 @@ TEST(RecentList, RemovingAnUnlistedPathStillRewritesTheFile) {
   write_file(dir / "schedule.json", R"({"prefs":{},"recent":[],"dropped":true})");
   auto store = load_store_from(dir.path());
   EXPECT_EQ(store_remove_recent(*store, {"/nowhere.xml"}), "");
-  EXPECT_EQ(read_file(dir / "schedule.json"), "{\n  \"prefs\": {},\n  \"recent\": []\n}");
+  EXPECT_EQ(read_file(dir / "schedule.json"), "{\n  \"prefs\": {},\n  \"recent\": [],\n  \"dropped\": true\n}");
 }
 
 TEST(RecentList, EntriesReadFromObjectsOrArrays) {

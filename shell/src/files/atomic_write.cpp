@@ -5,9 +5,9 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <ctime>
 #include <iostream>
 
+#include "files/paths.h"
 #include "store/app_folders.h"
 
 namespace vendrix::shell {
@@ -120,16 +120,6 @@ int write_fully(int fd, std::string_view bytes) {
   return 0;
 }
 
-// "plan.xml.before-save-20240611-103000", unique in its folder.
-std::string kept_copy_stem(const std::string& name) {
-  const std::time_t now = std::time(nullptr);
-  std::tm utc{};
-  ::gmtime_r(&now, &utc);
-  char stamp[32];
-  std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &utc);
-  return name + ".before-save-" + stamp;
-}
-
 // The old content of a file about to be written in place, kept on disk until
 // the file is whole again. Created exclusively, so it never writes through
 // anything already there.
@@ -145,7 +135,8 @@ class KeptCopy {
       return ENOENT;
     }
     if (const int err = make_folders_error(folder); err != 0) return err;
-    const std::string stem = folder + "/" + kept_copy_stem(name);
+    // "plan.xml.before-save-20240611-103000", unique in its folder.
+    const std::string stem = folder + "/" + name + ".before-save-" + utc_stamp_now();
     Descriptor fd;
     for (int n = 1; !fd.valid(); ++n) {
       path_ = n == 1 ? stem : stem + "-" + std::to_string(n);

@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <ctime>
 #include <nlohmann/json.hpp>
 #include <vector>
 
@@ -189,6 +190,15 @@ bool is_schedule_file(std::string_view path) {
     if (lower == known) return true;
   }
   return false;
+}
+
+std::string utc_stamp_now() {
+  const std::time_t now = std::time(nullptr);
+  std::tm utc{};
+  ::gmtime_r(&now, &utc);
+  char stamp[32];
+  std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &utc);
+  return stamp;
 }
 
 }  // namespace vendrix::shell

@@ -50,4 +50,8 @@ std::optional<std::string_view> path_extension(std::string_view path);
 
 bool is_schedule_file(std::string_view path);
 
+// The present moment in UTC as "20240611-103000", for the names of files kept
+// aside (a damaged settings file, the old content of a file written in place).
+std::string utc_stamp_now();
+
 }  // namespace vendrix::shell

@@ -55,8 +55,9 @@ struct AuthState {
 
 // The settings file's content.
 struct StoreData {
-  nlohmann::json prefs = nlohmann::json::object();  // keys kept sorted by bytes
-  std::vector<RecentFile> recent;                   // newest first
+  nlohmann::json prefs = nlohmann::json::object();   // keys kept sorted by bytes
+  std::vector<RecentFile> recent;                    // newest first
+  nlohmann::json others = nlohmann::json::object();  // members this version does not know
 };
 
 // The settings file and its content; every change is saved while the lock is held.

@@ -65,6 +65,13 @@ RecentRead recent_from_json(const nlohmann::json& value) {
   return {file, {}};
 }
 
+void keep_other_members(RecentFile& file, const nlohmann::json& entry) {
+  if (!entry.is_object()) return;
+  for (const auto& [key, value] : entry.items()) {
+    if (std::find(kKeys.begin(), kKeys.end(), key) == kKeys.end()) file.others[key] = value;
+  }
+}
+
 nlohmann::ordered_json to_json(const RecentFile& file) {
   nlohmann::ordered_json out = nlohmann::ordered_json::object();
   out["path"] = file.path;
@@ -72,6 +79,9 @@ nlohmann::ordered_json to_json(const RecentFile& file) {
   out["openedAt"] = file.opened_at;
   if (file.location) out["location"] = *file.location;
   if (file.bookmark) out["bookmark"] = *file.bookmark;
+  if (file.others.is_object()) {
+    for (const auto& [key, value] : file.others.items()) out[key] = value;
+  }
   return out;
 }
 
@@ -82,6 +92,9 @@ nlohmann::ordered_json to_json(const std::vector<RecentFile>& files) {
 }
 
 void recent_insert(std::vector<RecentFile>& list, RecentFile file) {
+  // The entry it replaces may carry members this version does not know.
+  auto earlier = std::find_if(list.begin(), list.end(), [&](const RecentFile& f) { return f.path == file.path; });
+  if (earlier != list.end() && file.others.is_null()) file.others = std::move(earlier->others);
   recent_erase(list, file.path);
   list.insert(list.begin(), std::move(file));
   if (list.size() > kRecentLimit) list.resize(kRecentLimit);

@@ -16,6 +16,9 @@ struct RecentFile {
   std::string opened_at;                // ISO 8601 text made by the page
   std::optional<std::string> location;  // omitted from JSON when absent
   std::optional<std::string> bookmark;  // reserved for platform access tokens
+  // Members of the entry in the settings file that this version does not
+  // know (an object, or null): written back as they were, after the others.
+  nlohmann::json others = nullptr;
 };
 
 inline constexpr std::size_t kRecentLimit = 12;
@@ -29,12 +32,16 @@ struct RecentRead {
 };
 RecentRead recent_from_json(const nlohmann::json& value);
 
-// Members in the order path, name, openedAt, location, bookmark.
+// Keeps the members of entry that are none of the five in file.others.
+void keep_other_members(RecentFile& file, const nlohmann::json& entry);
+
+// Members in the order path, name, openedAt, location, bookmark, then the others.
 nlohmann::ordered_json to_json(const RecentFile& file);
 nlohmann::ordered_json to_json(const std::vector<RecentFile>& files);
 
 // Puts file at the front, dropping every entry with the same path (compared
-// byte for byte) and whatever falls past the limit.
+// byte for byte) and whatever falls past the limit. Members the replaced entry
+// had that this version does not know go on with the new one.
 void recent_insert(std::vector<RecentFile>& list, RecentFile file);
 void recent_erase(std::vector<RecentFile>& list, const std::string& path);
 

@@ -1,10 +1,18 @@
 #include "store/store.h"
 
-#include <fstream>
-#include <iterator>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdint>
+#include <cstdio>
+#include <iostream>
 #include <set>
 
 #include "files/atomic_write.h"
+#include "files/os_error.h"
 #include "files/paths.h"
 #include "lib/command_table.h"
 #include "store/app_folders.h"
@@ -16,7 +24,7 @@ using json = nlohmann::json;
 
 // nlohmann keeps the last of two equal keys; the settings format refuses the
 // file instead when one of its own members is given twice. Members it does not
-// know are skipped anyway, twice or not.
+// know are kept as they come, the last of two equal ones.
 class DuplicateWatch {
  public:
   bool operator()(int /*depth*/, json::parse_event_t event, json& parsed) {
@@ -96,6 +104,89 @@ std::string save_locked(const Store& store) {
   return {};
 }
 
+// Settings are a few kilobytes; anything this large is not a settings file.
+constexpr std::size_t kMaxSettingsBytes = 4 << 20;
+constexpr const char* kTooLarge = "larger than 4 MiB";
+
+struct SettingsText {
+  std::optional<std::string> text;
+  std::string damage;  // why what is there cannot be the settings; empty when nothing is there
+};
+
+// Reads a regular file of at most kMaxSettingsBytes into memory of its own
+// size; damage says why not.
+SettingsText read_bounded(int fd, const struct stat& st) {
+  if (static_cast<std::uint64_t>(st.st_size) > kMaxSettingsBytes) return {std::nullopt, kTooLarge};
+  // One byte more than the size shows whether the file grew meanwhile.
+  std::string text(static_cast<std::size_t>(st.st_size) + 1, '\0');
+  std::size_t used = 0;
+  while (true) {
+    if (used == text.size()) {
+      if (text.size() > kMaxSettingsBytes) return {std::nullopt, kTooLarge};
+      text.resize(std::min(text.size() * 2, kMaxSettingsBytes + 1));
+    }
+    const ssize_t n = ::read(fd, text.data() + used, text.size() - used);
+    if (n == 0) break;
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return {std::nullopt, os_cause(errno)};
+    used += static_cast<std::size_t>(n);
+  }
+  text.resize(used);
+  return {std::move(text), {}};
+}
+
+// Reads the settings file only when it is a regular file of a sensible size,
+// and never waits: a named pipe or a device at its path must not hold up the
+// start.
+SettingsText read_settings_text(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) {
+    const int err = errno;
+    struct stat st {};
+    // Nothing there is a first start (or a folder that cannot be made, which
+    // the first save reports); something there that cannot be opened, such
+    // as a dangling link, is no settings file.
+    if (::lstat(path.c_str(), &st) != 0) return {};
+    return {std::nullopt, os_cause(err)};
+  }
+  struct stat st {};
+  SettingsText out;
+  if (::fstat(fd, &st) != 0) {
+    out.damage = os_cause(errno);
+  } else if (!S_ISREG(st.st_mode)) {
+    out.damage = "not a regular file";
+  } else {
+    out = read_bounded(fd, st);
+  }
+  ::close(fd);
+  return out;
+}
+
+// Moves whatever is at the settings path aside, under a name that says it is
+// damaged, so that nothing of it is lost and the next save writes a fresh
+// file. The entry itself is moved: a link stays a link, pointing where it did.
+void keep_damaged_aside(Store& store, const std::string& damage) {
+  const std::string stem = store.path + ".damaged-" + utc_stamp_now();
+  std::string kept = stem;
+  int err = 0;
+  for (int n = 2; ::renameat2(AT_FDCWD, store.path.c_str(), AT_FDCWD, kept.c_str(), RENAME_NOREPLACE) != 0; ++n) {
+    err = errno;
+    if (err != EEXIST || n > 100) break;
+    kept = stem + "-" + std::to_string(n);
+    err = 0;
+  }
+  if (err == 0) {
+    std::cerr << "[vendrix-schedule] The settings file " << store.path << " is damaged (" << damage
+              << "); it was kept as " << kept << " and the settings start empty.\n";
+    return;
+  }
+  // Saving over it would lose it: this run keeps its settings in memory.
+  std::cerr << "[vendrix-schedule] The settings file " << store.path << " is damaged (" << damage
+            << ") and could not be kept aside (" << os_cause(err)
+            << "); the settings start empty and are not saved in this run.\n";
+  store.path.clear();
+}
+
 }  // namespace
 
 std::unique_ptr<Store> load_store() { return load_store_from(app_folders_from_environment().config); }
@@ -104,11 +195,15 @@ std::unique_ptr<Store> load_store_from(const std::optional<std::string>& config_
   auto store = std::make_unique<Store>();
   if (!config_folder) return store;
   store->path = *config_folder + "/" + kSettingsFileName;
-  std::ifstream in(store->path, std::ios::binary);
-  if (in) {
-    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (auto decoded = decode_store(text)) store->data = std::move(*decoded);
+  SettingsText read = read_settings_text(store->path);
+  if (read.text) {
+    if (auto decoded = decode_store(*read.text)) {
+      store->data = std::move(*decoded);
+      return store;
+    }
+    read.damage = "not a settings file";
   }
+  if (!read.damage.empty()) keep_damaged_aside(*store, read.damage);
   return store;
 }
 
@@ -116,6 +211,7 @@ EncodedStore encode_store(const StoreData& data) {
   nlohmann::ordered_json root = nlohmann::ordered_json::object();
   root["prefs"] = nlohmann::ordered_json(data.prefs.is_object() ? data.prefs : json::object());
   root["recent"] = to_json(data.recent);
+  for (const auto& [key, value] : data.others.items()) root[key] = value;
   try {
     return {root.dump(2), {}};
   } catch (const json::exception& e) {
@@ -144,8 +240,13 @@ std::optional<StoreData> decode_store(std::string_view text) {
     for (const json& entry : *recent) {
       RecentRead read = recent_from_json(entry);
       if (!read.file) return std::nullopt;
+      keep_other_members(*read.file, entry);
       data.recent.push_back(std::move(*read.file));
     }
+  }
+  // Members a later version (or another tool) wrote stay for the next save.
+  for (const auto& [key, value] : root.items()) {
+    if (key != "prefs" && key != "recent") data.others[key] = value;
   }
   return data;
 }

@@ -16,11 +16,15 @@ namespace vendrix::shell {
 inline constexpr const char* kSettingsFileName = "schedule.json";
 
 // Loads the settings file at start-up (the setup step). Never fails: a file
-// that cannot be read or parsed gives an empty store.
+// that cannot be read or parsed gives an empty store, and anything at the
+// settings path that is no settings file (bad JSON, a folder, a named pipe, a
+// device, more than 4 MiB) is moved aside as "schedule.json.damaged-<time>"
+// with a line on stderr, so no preference is lost unseen.
 std::unique_ptr<Store> load_store();
 
 // The same for the settings file in config_folder; without a folder the
-// settings live in memory for the run. Creates nothing.
+// settings live in memory for the run. Creates nothing; renames only what is
+// damaged.
 std::unique_ptr<Store> load_store_from(const std::optional<std::string>& config_folder);
 
 // The file's text: pretty-printed, two spaces per level, "prefs" before
@@ -34,6 +38,7 @@ EncodedStore encode_store(const StoreData& data);
 
 // Anything but a well-formed settings object (bad syntax, one of its members
 // given twice, a wrong type, an incomplete Recent entry) gives nothing.
+// Members it does not know, at the top and in Recent entries, are kept.
 std::optional<StoreData> decode_store(std::string_view text);
 
 // The store's operations; each takes the lock for one read or one update with
