@@ -3,6 +3,7 @@
 // headers carried unchanged both ways.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <chrono>
 #include <future>
 #include <nlohmann/json.hpp>
@@ -164,6 +165,44 @@ TEST(HttpClient, KeepsCredentialsToTheirOwnOrigin) {
   ASSERT_EQ(second.requests().size(), 1u);
   EXPECT_EQ(second.requests()[0].headers.count("authorization"), 0u);
   EXPECT_EQ(second.requests()[0].headers.at("x-keep"), "1");
+}
+
+// Which headers the page sets go on when a redirect leaves the origin: any
+// that can carry a credential stays behind, the rest travel on. Within one
+// origin every header stays.
+TEST(HttpClient, CredentialHeadersStayBehindOnACrossOriginRedirect) {
+  struct Case {
+    std::string name;
+    bool crosses;
+  };
+  const Case cases[] = {
+      {"Authorization", false},  {"Cookie", false},       {"X-Api-Key", false},       {"apikey", false},
+      {"X-Auth-Token", false},   {"X-Session-Id", false}, {"X-Client-Secret", false}, {"X-Amz-Signature", false},
+      {"X-CSRF-Token", false},   {"X-Password", false},   {"X-Credential", false},    {"X-XSRF", false},
+      {"Accept", true},          {"Content-Type", true},  {"X-Request-Id", true},     {"X-Keep", true},
+      {"Accept-Language", true},
+  };
+  HttpHeaders headers;
+  for (const Case& c : cases) headers.emplace_back(c.name, "value of " + c.name);
+
+  LoopbackHttpServer second([](const ReceivedRequest&) { return Reply{}; });
+  LoopbackHttpServer first([&second](const ReceivedRequest& request) {
+    if (request.target == "/start") return Reply{308, "Permanent Redirect", {{"Location", "/same"}}, ""};
+    return Reply{307, "Temporary Redirect", {{"Location", second.origin() + "/landing"}}, ""};
+  });
+  response_of(fetch(scope_of({&first, &second}), {"POST", first.origin() + "/start", headers, bytes_of("{}")}));
+
+  auto within = first.requests();
+  auto across = second.requests();
+  ASSERT_EQ(within.size(), 2u);
+  ASSERT_EQ(across.size(), 1u);
+  for (const Case& c : cases) {
+    std::string lower = c.name;
+    for (char& ch : lower) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+    EXPECT_EQ(within[1].headers.count(lower), 1u) << c.name << " within the origin";
+    EXPECT_EQ(across[0].headers.count(lower), c.crosses ? 1u : 0u) << c.name << " to another origin";
+  }
+  EXPECT_EQ(across[0].body, "{}");
 }
 
 TEST(HttpClient, StopsAnEndlessRedirectChain) {

@@ -68,6 +68,19 @@ void drop_headers(HttpHeaders& headers, std::initializer_list<std::string_view> 
   });
 }
 
+// Whether a header may carry a credential, and so must not follow a redirect
+// to another origin: the standard ones, and any header whose name holds a
+// word that credential headers are named with (X-Api-Key, X-Auth-Token,
+// X-Session-Id, X-Amz-Signature, X-CSRF-Token, ...). A harmless header caught
+// by the rule only goes missing on a hop the page did not choose; a
+// credential that is let through reaches a host it was never meant for.
+bool carries_credential(std::string_view lower_name) {
+  static constexpr std::array<std::string_view, 11> kWords = {
+      "auth", "cookie", "key", "token", "secret", "session", "signature", "password", "credential", "csrf", "xsrf"};
+  return std::any_of(kWords.begin(), kWords.end(),
+                     [&](std::string_view word) { return lower_name.find(word) != std::string_view::npos; });
+}
+
 bool is_redirect(int status) {
   return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
 }
@@ -172,7 +185,9 @@ HttpOutcome fetch_within_scope(HttpTransport& transport, const Scope& scope, Htt
       drop_headers(request.headers, {"content-type", "content-encoding", "content-language", "content-location"});
     }
     // Credentials meant for one origin never travel on to another.
-    if (!same_origin(*current, *target)) drop_headers(request.headers, {"authorization"});
+    if (!same_origin(*current, *target)) {
+      std::erase_if(request.headers, [](const auto& header) { return carries_credential(lowered(header.first)); });
+    }
     request.url = target->to_string();
     current = std::move(target);
   }

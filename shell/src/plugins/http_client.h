@@ -84,7 +84,11 @@ std::string origin_for_message(std::string_view address);
 // Sends request within scope, following redirects (at most kMaxRedirects
 // hops) and checking every address reached against the scope first. A 301 or
 // 302 after POST, and a 303 after anything but HEAD, continue as GET without a
-// body; a hop to another origin drops the Authorization header.
+// body. A hop to another origin (scheme, host or port) drops every header that
+// can carry a credential: Authorization, Cookie, and any header whose name
+// holds "auth", "cookie", "key", "token", "secret", "session", "signature",
+// "password", "credential", "csrf" or "xsrf" in any letter case.
+// (Proxy-Authorization, like every Proxy- header, is never sent at all.)
 HttpOutcome fetch_within_scope(HttpTransport& transport, const Scope& scope, HttpRequest request,
                                const CancelFlag& cancelled);
 
