@@ -79,6 +79,42 @@ TEST(Scopes, AddressesAreComparedByParsedSchemeHostAndPort) {
   }
 }
 
+// A mail address may name the support mailbox and nothing else: a subject and
+// a body may be filled in for the user to read before sending, but no further
+// recipient and nothing the mail program would attach.
+TEST(Scopes, MailAddressesNameOneRecipient) {
+  const Scope opener = opener_scope();
+  struct MailCase {
+    std::string address;
+    bool opens;
+  };
+  const std::string to = "mailto:support@vendrix.example";
+  const MailCase cases[] = {
+      {to, true},
+      {to + "?subject=Vendrix%20Schedule%20feedback", true},
+      {to + "?subject=Hi&body=%0A%0A---%0AVendrix%20Schedule%201.0%20on%20Linux", true},
+      {to + "?BODY=text&Subject=x", true},
+      {to + "?", true},
+      {to + "?cc=other@evil.com", false},
+      {to + "?subject=Hi&bcc=other@evil.com", false},
+      {to + "?CC=other@evil.com", false},
+      {to + "?%63c=other@evil.com", false},
+      {to + "?to=other@evil.com", false},
+      {to + "?attach=/home/ann/.ssh/id_rsa", false},
+      {to + "?attachment=/etc/passwd", false},
+      {to + "?in-reply-to=x", false},
+      {to + "?subject=a&subject=b", false},
+      {to + "?subject", false},
+      {to + "?subject=Hi&", false},
+      {to + "?&subject=Hi", false},
+      {to + "?subject=%zz", false},
+      {to + "#x", false},
+      {"mailto:?to=support@vendrix.example", false},
+      {"mailto:support@vendrix.example%2Cother@evil.com", false},
+  };
+  for (const MailCase& c : cases) EXPECT_EQ(opener.allows(c.address), c.opens) << c.address;
+}
+
 TEST(Scopes, LoopbackEntriesExistOnlyInDevelopmentBuilds) {
   const Scope http = http_scope();
   const Scope opener = opener_scope();

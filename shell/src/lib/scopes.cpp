@@ -1,5 +1,6 @@
 #include "lib/scopes.h"
 
+#include "files/paths.h"  // percent_decode
 #include "lib/build_settings.h"
 
 namespace vendrix::shell {
@@ -16,6 +17,31 @@ bool equal_ignoring_ascii_case(std::string_view a, std::string_view b) {
 }
 
 constexpr std::string_view kLoopbackHosts[] = {"localhost", "127.0.0.1", "[::1]"};
+
+// The fields of a mail address the user reads before sending: a subject and a
+// body, each once. Any other field would add a recipient the user may never
+// see (cc, bcc, to) or something of the user's own (an attachment).
+bool only_fields_the_user_reads(std::string_view query) {
+  bool subject = false;
+  bool body = false;
+  while (!query.empty()) {
+    const std::size_t amp = query.find('&');
+    const std::string_view field = query.substr(0, amp);
+    query = amp == std::string_view::npos ? std::string_view() : query.substr(amp + 1);
+    if (amp != std::string_view::npos && query.empty()) return false;  // a trailing "&"
+    const std::size_t equals = field.find('=');
+    if (equals == std::string_view::npos || !percent_decode(field.substr(equals + 1))) return false;
+    // Field names may be escaped and are compared without regard to case.
+    std::optional<std::string> name = percent_decode(field.substr(0, equals));
+    if (!name) return false;
+    bool* seen = equal_ignoring_ascii_case(*name, "subject") ? &subject
+                 : equal_ignoring_ascii_case(*name, "body")  ? &body
+                                                             : nullptr;
+    if (seen == nullptr || *seen) return false;
+    *seen = true;
+  }
+  return true;
+}
 
 }  // namespace
 
@@ -47,8 +73,9 @@ ScopeEntry ScopeEntry::mailto(std::string_view address) {
 bool ScopeEntry::matches(const Url& url) const {
   if (scheme.empty() || url.scheme != scheme) return false;
   if (scheme == "mailto") {
-    // One recipient exactly; a query (subject, body) may follow.
-    return !url.has_authority && !url.fragment && equal_ignoring_ascii_case(url.path, host);
+    // One recipient exactly; a subject and a body may follow.
+    return !url.has_authority && !url.fragment && equal_ignoring_ascii_case(url.path, host) &&
+           (!url.query || only_fields_the_user_reads(*url.query));
   }
   // Credentials in an address only serve to disguise its host.
   if (!url.has_authority || url.userinfo || url.host != host) return false;

@@ -30,6 +30,8 @@ struct ScopeEntry {
   static ScopeEntry origin(std::string_view origin);
   static ScopeEntry origin_with_port(std::string_view scheme, std::string_view host, std::uint16_t port);
   static ScopeEntry any_port(std::string_view scheme, std::string_view host);
+  // A mail address to exactly this recipient, with at most a subject and a
+  // body filled in; never cc, bcc, to, an attachment or any other field.
   static ScopeEntry mailto(std::string_view address);
 
   bool matches(const Url& url) const;
