@@ -31,6 +31,56 @@ TEST(ProjectLinks, WhichLinksTheShellKeeps) {
   for (const Case& c : cases) EXPECT_EQ(is_project_link(c.url), c.kept) << c.url;
 }
 
+// A link is read strictly where it enters: the shape the page expects, and
+// escapes that decode to printable text only.
+TEST(ProjectLinks, TheShellReadsALinkStrictly) {
+  struct Case {
+    std::string url;
+    bool kept;
+  };
+  const Case cases[] = {
+      {kPrefix + "abc", true},
+      {kPrefix + "A_z-9", true},
+      {kPrefix + "abc/", true},
+      {kPrefix + "abc?org=o1", true},
+      {kPrefix + "abc/?org=o1&x=a%20b+c#top", true},
+      {kPrefix + "abc#", true},
+      {kPrefix + "abc?org=%C3%A9", true},
+      {"Vendrix-Schedule://Project/abc", true},
+      // Path shape.
+      {kPrefix + "/abc", false},
+      {kPrefix + "abc//", false},
+      {kPrefix + "abc/def", false},
+      {kPrefix + "a.b", false},
+      {kPrefix + "a%62c", false},
+      {kPrefix + "?org=o1", false},
+      {kPrefix + "abc/../x", false},
+      {"vendrix-schedule://project:80/abc", false},
+      {"vendrix-schedule://user@project/abc", false},
+      {"vendrix-schedule:project/abc", false},
+      {"vendrix-schedulex://project/abc", false},
+      // Query and fragment.
+      {kPrefix + "abc?org=o1#a#b", false},
+      {kPrefix + "abc?org=%00", false},
+      {kPrefix + "abc?org=%0A", false},
+      {kPrefix + "abc?org=%1f", false},
+      {kPrefix + "abc?org=%7F", false},
+      {kPrefix + "abc?org=%C2%85", false},
+      {kPrefix + "abc?org=%zz", false},
+      {kPrefix + "abc?org=%4", false},
+      {kPrefix + "abc?org=%FF", false},
+      {kPrefix + "abc#%00", false},
+      // Raw bytes a link never holds.
+      {kPrefix + "abc?org=a b", false},
+      {kPrefix + "abc\n", false},
+      {kPrefix + std::string("abc\0", 4), false},
+      {kPrefix + "abc?org=\xC3\xA9", false},
+      {" " + kPrefix + "abc", false},
+      {kPrefix + "abc\\x", false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(is_project_link(c.url), c.kept) << c.url;
+}
+
 TEST(ProjectLinks, AcceptedLinkWaitsForThePageAndBringsTheWindowForward) {
   test::FakeApp app;
   CommandTable table;

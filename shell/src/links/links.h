@@ -15,8 +15,15 @@ inline constexpr std::string_view kProjectLinkPrefix = "vendrix-schedule://proje
 inline constexpr std::size_t kMaxProjectLinkBytes = 512;
 inline constexpr const char* kProjectLinkEvent = "schedule:project-link";
 
-// Whether url is worth keeping: the prefix (ASCII letters in any case), then
-// something, at most 512 bytes in all. The page checks the rest.
+// The characters of a project id of the cloud workspace.
+inline constexpr std::string_view kProjectIdChars = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789_-";
+bool is_project_id_char(char c);
+
+// Whether url is a project link, read strictly before anything else sees it,
+// at most 512 bytes in all: the prefix (ASCII letters in any case), a project
+// id, an optional "/", then an optional query and an optional fragment made of
+// URI characters whose escapes decode to UTF-8 text without NUL or any other
+// control character. The page checks the id's length and the query's values.
 bool is_project_link(std::string_view url);
 
 // Stores url in `PendingLink` when it is a project link, announces it

@@ -11,6 +11,7 @@
 #include "files/os_error.h"
 #include "files/paths.h"
 #include "files/read_whole.h"
+#include "links/links.h"  // is_project_id_char
 
 namespace vendrix::shell {
 namespace {
@@ -19,17 +20,14 @@ constexpr std::string_view kNoCopyForProject = "That project cannot keep a recov
 constexpr std::size_t kMaxProjectIdLength = 64;
 constexpr std::size_t kMaxOwnerKeyLength = 32;
 
-bool is_id_char(char c) {
-  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' || c == '-';
-}
-
 bool is_lower_hex(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); }
 
 // "workspace-<id>.json" or "workspace-<id>-<owner>.json"; none for a bad key.
 std::optional<std::string> workspace_copy_name(std::string_view rest) {
   const std::size_t slash = rest.find('/');
   const std::optional<std::string> id = percent_decode(rest.substr(0, slash));
-  if (!id || id->empty() || id->size() > kMaxProjectIdLength || !std::all_of(id->begin(), id->end(), is_id_char)) {
+  if (!id || id->empty() || id->size() > kMaxProjectIdLength ||
+      !std::all_of(id->begin(), id->end(), is_project_id_char)) {
     return std::nullopt;
   }
   std::string name = "workspace-" + *id;
