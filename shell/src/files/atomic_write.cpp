@@ -61,18 +61,24 @@ std::optional<Place> open_place(const std::string& target, int& err) {
     return std::nullopt;
   }
   const std::string folder = slash == std::string::npos ? "." : target.substr(0, slash + 1);
-  Descriptor at(::open(folder.front() == '/' ? "/" : ".", O_PATH | O_DIRECTORY | O_CLOEXEC));
-  std::size_t start = folder.front() == '/' ? 1 : 0;
-  while (at.valid() && start < folder.size()) {
+  const int root = ::open(folder.front() == '/' ? "/" : ".", O_PATH | O_DIRECTORY | O_CLOEXEC);
+  if (root < 0) {
+    err = errno;
+    return std::nullopt;
+  }
+  Descriptor at(root);
+  // The folder text ends with "/", so every name in it is followed by one.
+  for (std::size_t start = folder.front() == '/' ? 1 : 0; start < folder.size();) {
     const std::size_t end = folder.find('/', start);
     const std::string part = folder.substr(start, end - start);
     start = end + 1;
     if (part.empty() || part == ".") continue;
-    at = Descriptor(::openat(at.get(), part.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-  }
-  if (!at.valid()) {
-    err = errno;
-    return std::nullopt;
+    const int next = ::openat(at.get(), part.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (next < 0) {
+      err = errno;
+      return std::nullopt;
+    }
+    at = Descriptor(next);
   }
   // Flushing the folder needs it open for reading, which a folder that may
   // only be passed through does not allow.
