@@ -378,36 +378,6 @@ void writeBack(Scratch& s, TaskList::Editor& editor, Leaf&& leaf, Summarize&& su
 
 }  // namespace
 
-ScheduleInput buildScheduleInput(Project const& project, CalendarRef const& calendar)
-{
-    EngineInput const& compact = readPlan(project, calendar).input;
-    ScheduleInput input;
-    input.projectStart = compact.projectStart;
-    input.statusDate = compact.statusDate;
-    input.calendar = compact.calendar;
-    input.calendarName = compact.calendarName;
-    input.tasks.resize(compact.tasks.size());
-    for (std::size_t i = 0; i < compact.tasks.size(); ++i) {
-        EngineTask const& e = compact.tasks[i];
-        ScheduleInputTask& t = input.tasks[i];
-        t.id = compact.ids[i];
-        t.startDate = e.startDate;
-        t.dueDate = e.dueDate;
-        t.estimatedHours = e.estimatedHours;
-        t.originalDurationMinutes = e.originalDurationMinutes;
-        t.remainingDurationMinutes = e.remainingDurationMinutes;
-        t.actualStart = e.actualStart;
-        t.status = e.status;
-        t.isMilestone = e.isMilestone;
-        t.constraintType = e.constraintType;
-        t.constraintDate = e.constraintDate;
-        t.deadline = e.deadline;
-    }
-    for (EngineLink const& l : compact.links)
-        input.tasks[l.to].predecessors.push_back({compact.ids[l.from], l.type, l.lag, l.lagMinutes, l.from});
-    return input;
-}
-
 EngineInput buildEngineInput(Project const& project, CalendarRef const& calendar)
 {
     return readPlan(project, calendar).input;
