@@ -680,14 +680,9 @@ bool PlanSnapshotAdoption::add(std::string_view part)
 
 PlanSnapshotRead PlanSnapshotAdoption::finish(std::string_view lastPart)
 {
-    PlanSnapshotRead result;
-    if (!state_->read(lastPart, true)) {
-        result.error = state_->error;
-        return result;
-    }
+    if (!state_->read(lastPart, true)) return unreadable(state_->error);
     state_->plan.tasks = TaskList(std::move(state_->tasks));
-    result.project = makeProject(std::move(state_->plan));
-    return result;
+    return makeProject(std::move(state_->plan));
 }
 
 PlanSnapshotRead readPlanSnapshot(std::string_view bytes)

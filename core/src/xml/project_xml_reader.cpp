@@ -6,6 +6,7 @@
 #include "model/task_texts.h"
 #include "xml/notes_cleaner.h"
 #include "xml/text_decoding.h"
+#include "xml/xml_document.h"
 
 #include <array>
 #include <cmath>
@@ -876,23 +877,20 @@ CalendarRead readCalendar(Reading& r, Node root)
 }
 
 // The plan of a parsed document; with a stream, the plan is not built: its
-// snapshot is written to the stream as it is read, and the answer is null.
-// The survey checks the depth and sees the nodes on the way: the tasks' as
-// each task is read, the rest before anything else. A document nested too
-// deep answers null with the reason in `error`; the stream then holds
-// nothing of worth.
-ProjectRef readProject(
-    XmlDocument const& document, XmlSurvey& survey, std::string& error, PlanSnapshotStream* stream = nullptr)
+// snapshot is written to the stream as it is read, and the answer's plan is
+// null. The survey checks the depth and sees the nodes on the way: the tasks'
+// as each task is read, the rest before anything else. A document nested too
+// deep is refused; the stream then holds nothing of worth.
+ProjectXmlRead readProject(XmlDocument const& document, XmlSurvey& survey, PlanSnapshotStream* stream = nullptr)
 {
     Reading r(document);
     Node root = document.topElement("Project");
     if (!root) root = document.topElement("project");
     static constexpr XmlNameKey tasksKey = XmlNameKey::of("Tasks");
     static constexpr XmlNameKey taskKey = XmlNameKey::of("Task");
-    auto const refuseTooDeep = [&]() -> ProjectRef {
+    auto const refuseTooDeep = [&]() -> ProjectXmlRead {
         survey.finish();
-        error = XmlSurvey::tooDeepMessage();
-        return nullptr;
+        return unreadable(XmlSurvey::tooDeepMessage());
     };
     // What lies in the tasks' groups is surveyed as the tasks are read.
     if (!survey.walkExcept(root, tasksKey)) return refuseTooDeep();
@@ -988,7 +986,7 @@ ProjectRef readProject(
     survey.finish();
     if (stream) {
         stream->finish(project.warnings);
-        return nullptr;
+        return ProjectRef();
     }
     return makeProject(std::move(project));
 }
@@ -1058,56 +1056,63 @@ ProjectTask TaskConverter::convert(TaskTexts const& t)
     return task;
 }
 
+struct ProjectXmlReader::Buffers {
+    XmlDocument document;
+    XmlSurvey survey;
+    std::string decoded;
+};
+
+ProjectXmlReader::ProjectXmlReader()
+    : buffers_(std::make_unique<Buffers>())
+{
+}
+
+ProjectXmlReader::~ProjectXmlReader() = default;
+
 ProjectXmlRead ProjectXmlReader::read(std::string_view utf8Text, XmlNodeVisitor* visitor)
 {
-    ProjectXmlRead result;
-    if (auto error = document_.parse(utf8Text, visitor, survey_)) {
-        result.error = std::move(*error);
-        return result;
-    }
-    result.project = readProject(document_, survey_, result.error);
-    return result;
+    Buffers& b = *buffers_;
+    if (Result<> parsed = b.document.parse(utf8Text, visitor, b.survey); !parsed.ok())
+        return std::move(parsed).refusal();
+    return readProject(b.document, b.survey);
 }
 
 ProjectXmlRead ProjectXmlReader::readBytes(std::string_view bytes, XmlNodeVisitor* visitor)
 {
-    return read(decodeScheduleBytes(bytes, decoded_), visitor);
+    return read(decodeScheduleBytes(bytes, buffers_->decoded), visitor);
 }
 
 ProjectXmlRead ProjectXmlReader::readBytesInPlace(
     char* bytes, std::size_t size, XmlNodeVisitor* visitor, std::size_t checkedUtf8)
 {
-    ProjectXmlRead result = parseInPlace(bytes, size, visitor, checkedUtf8);
-    if (!result.spoiled && result.error.empty()) result.project = readProject(document_, survey_, result.error);
-    return result;
+    if (Result<> parsed = parseInPlace(bytes, size, visitor, checkedUtf8); !parsed.ok())
+        return std::move(parsed).refusal();
+    return readProject(buffers_->document, buffers_->survey);
 }
 
-ProjectXmlRead ProjectXmlReader::snapshotBytesInPlace(
+Result<> ProjectXmlReader::snapshotBytesInPlace(
     char* bytes, std::size_t size, PlanSnapshotStream& snapshot, XmlNodeVisitor* visitor, std::size_t checkedUtf8)
 {
-    ProjectXmlRead result = parseInPlace(bytes, size, visitor, checkedUtf8);
-    if (!result.spoiled && result.error.empty()) readProject(document_, survey_, result.error, &snapshot);
-    return result;
+    if (Result<> parsed = parseInPlace(bytes, size, visitor, checkedUtf8); !parsed.ok()) return parsed;
+    ProjectXmlRead streamed = readProject(buffers_->document, buffers_->survey, &snapshot);
+    if (!streamed.ok()) return std::move(streamed).refusal();
+    return {};
 }
 
-ProjectXmlRead ProjectXmlReader::parseInPlace(
-    char* bytes, std::size_t size, XmlNodeVisitor* visitor, std::size_t checkedUtf8)
+Result<> ProjectXmlReader::parseInPlace(char* bytes, std::size_t size, XmlNodeVisitor* visitor, std::size_t checkedUtf8)
 {
-    ProjectXmlRead result;
-    std::string_view const text = decodeScheduleBytes(std::string_view(bytes, size), decoded_, checkedUtf8);
+    Buffers& b = *buffers_;
+    std::string_view const text = decodeScheduleBytes(std::string_view(bytes, size), b.decoded, checkedUtf8);
     std::size_t const textSize = text.size();
     char* where = nullptr;
-    if (text.data() == decoded_.data()) {
+    if (text.data() == b.decoded.data()) {
         // Not UTF-8 as it stood: the decoded copy is ours to parse in.
-        decoded_.append(xmlReadPadding, '\0');
-        where = decoded_.data();
+        b.decoded.append(xmlReadPadding, '\0');
+        where = b.decoded.data();
     } else {
         where = bytes + (text.data() - bytes);
     }
-    XmlDocument::InPlace parsed = document_.parseInPlace(where, textSize, visitor, &survey_);
-    result.spoiled = parsed.spoiled;
-    if (parsed.error) result.error = std::move(*parsed.error);
-    return result;
+    return b.document.parseInPlace(where, textSize, visitor, &b.survey);
 }
 
 ProjectXmlRead readProjectXml(std::string_view utf8Text)

@@ -1,6 +1,7 @@
 #include "xml/save_fidelity.h"
 
 #include "base/utf8_text.h"
+#include "xml/xml_document.h"
 
 #include <algorithm>
 #include <array>
