@@ -183,9 +183,9 @@ Result<> setPercentComplete(PlanDraft& draft, std::size_t row, ProjectTask& task
 std::string constraintCodeList()
 {
     std::string out;
-    for (int c = 0; c <= static_cast<int>(Constraint::FNLT); ++c) {
+    for (Constraint const c : constraintTypes) {
         if (!out.empty()) out += ", ";
-        out += constraintCode(static_cast<Constraint>(c));
+        out += constraintCode(c);
     }
     return out;
 }

@@ -1,5 +1,6 @@
 #include "edit/task_links.h"
 
+#include "base/ascii.h"
 #include "base/utf8_text.h"
 #include "edit/plan_draft.h"
 
@@ -132,16 +133,6 @@ std::optional<LinkType> linkTypeOf(std::string_view code)
         if (code == kLinkTypes[i]) return static_cast<LinkType>(i);
     }
     return std::nullopt;
-}
-
-bool isAsciiDigit(char c)
-{
-    return c >= '0' && c <= '9';
-}
-
-bool isAsciiLetter(char c)
-{
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
 }
 
 std::string upper(std::string_view text)

@@ -1,5 +1,6 @@
 #include "model/plan_snapshot.h"
 
+#include "base/ascii.h"
 #include "model/task_texts.h"
 
 #include <algorithm>
@@ -33,7 +34,7 @@ std::optional<int> secondsOfDay(DateText const& d, Day day)
     std::string_view const c = *clock;
     auto two = [&](std::size_t at) {
         char const a = c[at], b = c[at + 1];
-        return a >= '0' && a <= '9' && b >= '0' && b <= '9' ? (a - '0') * 10 + (b - '0') : -1;
+        return isAsciiDigit(a) && isAsciiDigit(b) ? (a - '0') * 10 + (b - '0') : -1;
     };
     int const h = two(0), m = two(3), s = two(6);
     if (h < 0 || m < 0 || s < 0 || c[2] != ':' || c[5] != ':' || h > 23 || m > 59 || s > 59) return std::nullopt;

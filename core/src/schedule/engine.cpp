@@ -14,11 +14,6 @@ char const* const UNDATED_PLAN_WARNING =
     "No task in this project has dates, a duration or a dependency, so every task is placed on the first day and "
     "all of them read as critical. The critical path means nothing until tasks have dates or are linked.";
 
-std::array<Constraint, 8> const constraintTypes = {Constraint::ASAP, Constraint::ALAP, Constraint::MSO, Constraint::MFO,
-    Constraint::SNET, Constraint::SNLT, Constraint::FNET, Constraint::FNLT};
-std::array<Constraint, 6> const datedConstraintTypes = {
-    Constraint::MSO, Constraint::MFO, Constraint::SNET, Constraint::SNLT, Constraint::FNET, Constraint::FNLT};
-
 namespace {
 
 // Offsets are counted in int64 and every duration and lag is held to

@@ -10,7 +10,6 @@
 #include "model/plan.h"
 #include "schedule/calendar.h"
 
-#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -22,12 +21,6 @@ extern char const* const kNoTasksWarning;  // "Project has no tasks"
 extern char const* const kCircularWarning;  // "Circular dependency detected - schedule may be incomplete"
 extern char const* const UNLINKED_PLAN_WARNING;
 extern char const* const UNDATED_PLAN_WARNING;
-
-// All eight codes in their order, and the six that carry a date.
-extern std::array<Constraint, 8> const constraintTypes;
-extern std::array<Constraint, 6> const datedConstraintTypes;
-
-enum class TaskStatus : std::uint8_t { TODO, IN_PROGRESS, DONE };
 
 struct ScheduledTask {
     Text id;

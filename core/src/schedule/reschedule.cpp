@@ -1,5 +1,7 @@
 #include "schedule/reschedule.h"
 
+#include "base/ascii.h"
+
 #include <algorithm>
 #include <unordered_set>
 
@@ -21,7 +23,7 @@ std::uint32_t smallUid(std::string_view uid, std::size_t limit)
     if (uid.empty() || uid.size() > 9 || (uid[0] == '0' && uid.size() > 1)) return kNone;
     std::uint32_t value = 0;
     for (char c : uid) {
-        if (c < '0' || c > '9') return kNone;
+        if (!isAsciiDigit(c)) return kNone;
         value = value * 10 + static_cast<std::uint32_t>(c - '0');
     }
     return value < limit ? value : kNone;
@@ -269,7 +271,7 @@ void buildInput(Project const& project, CalendarRef const& calendar, Scratch& s)
             e.originalDurationMinutes =
                 static_cast<double>(inclusiveWorkingDays(*e.startDate, *e.dueDate, cal)) * minutesPerDay;
         e.remainingDurationMinutes = e.originalDurationMinutes;
-        e.status = done ? TaskStatus::DONE : started ? TaskStatus::IN_PROGRESS : TaskStatus::TODO;
+        e.status = statusFromPercent(t.percentComplete);
         e.isMilestone = t.isMilestone;
         e.constraintType = t.constraintType;
         e.constraintDate = t.constraintDate.day();

@@ -1,5 +1,6 @@
 #include "xml/project_xml_reader.h"
 
+#include "base/ascii.h"
 #include "base/lenient_number.h"
 #include "base/utf8_text.h"
 #include "model/plan_snapshot.h"
@@ -220,11 +221,6 @@ int clampToInt(double x, int fallback)
         std::max<double>(std::numeric_limits<int>::min(), std::min<double>(std::numeric_limits<int>::max(), x)));
 }
 
-bool isDigit(char c)
-{
-    return c >= '0' && c <= '9';
-}
-
 // YYYY-MM-DD at the start of the trimmed text (the shape, not the calendar).
 std::optional<std::string_view> leadingDate(std::string_view text)
 {
@@ -232,7 +228,7 @@ std::optional<std::string_view> leadingDate(std::string_view text)
     if (text.size() < 10) return std::nullopt;
     for (std::size_t i = 0; i < 10; ++i) {
         bool const dash = i == 4 || i == 7;
-        if (dash ? text[i] != '-' : !isDigit(text[i])) return std::nullopt;
+        if (dash ? text[i] != '-' : !isAsciiDigit(text[i])) return std::nullopt;
     }
     return text.substr(0, 10);
 }
@@ -247,7 +243,7 @@ std::optional<double> durationHours(std::string_view text)
     double total = 0;
     auto digitsThen = [&](char unit, double perHour) {
         std::size_t end = pos;
-        while (end < text.size() && isDigit(text[end])) ++end;
+        while (end < text.size() && isAsciiDigit(text[end])) ++end;
         if (end == pos || end >= text.size() || text[end] != unit) return;
         total += readLenientDecimal(text.substr(pos, end - pos)) / perHour;
         pos = end + 1;
@@ -256,10 +252,10 @@ std::optional<double> durationHours(std::string_view text)
     digitsThen('M', 60);
     // Seconds may carry a fraction.
     std::size_t end = pos;
-    while (end < text.size() && isDigit(text[end])) ++end;
+    while (end < text.size() && isAsciiDigit(text[end])) ++end;
     if (end > pos && end < text.size() && text[end] == '.') {
         std::size_t fraction = end + 1;
-        while (fraction < text.size() && isDigit(text[fraction])) ++fraction;
+        while (fraction < text.size() && isAsciiDigit(text[fraction])) ++fraction;
         if (fraction > end + 1) end = fraction;
     }
     if (end > pos && end < text.size() && text[end] == 'S') {
@@ -290,7 +286,7 @@ FieldType typeFromFieldName(std::string_view fieldName)
 {
     std::string_view const name = trimWhiteSpace(fieldName);
     std::size_t digits = name.size();
-    while (digits > 0 && isDigit(name[digits - 1])) --digits;
+    while (digits > 0 && isAsciiDigit(name[digits - 1])) --digits;
     if (digits == name.size()) return FieldType::TEXT;
     std::string_view const family = name.substr(0, digits);
     for (std::string_view word : {"number", "cost"})
@@ -344,11 +340,11 @@ bool isPlainDecimal(std::string_view text)
     std::size_t pos = 0;
     if (pos < text.size() && (text[pos] == '+' || text[pos] == '-')) ++pos;
     std::size_t const digits = pos;
-    while (pos < text.size() && isDigit(text[pos])) ++pos;
+    while (pos < text.size() && isAsciiDigit(text[pos])) ++pos;
     if (pos == digits) return false;
     if (pos < text.size() && text[pos] == '.') {
         std::size_t const fraction = ++pos;
-        while (pos < text.size() && isDigit(text[pos])) ++pos;
+        while (pos < text.size() && isAsciiDigit(text[pos])) ++pos;
         if (pos == fraction) return false;
     }
     return pos == text.size();
@@ -537,9 +533,8 @@ List<Assignment> readAssignments(Reading& r, Node root, int& overAllocated)
 
 std::optional<Constraint> constraintOfCode(double code)
 {
-    static constexpr Constraint codes[] = {Constraint::ASAP, Constraint::ALAP, Constraint::MSO, Constraint::MFO,
-        Constraint::SNET, Constraint::SNLT, Constraint::FNET, Constraint::FNLT};
-    if (code >= 0 && code <= 7 && code == std::floor(code)) return codes[static_cast<int>(code)];
+    if (code >= 0 && code < constraintTypes.size() && code == std::floor(code))
+        return constraintTypes[static_cast<std::size_t>(code)];
     return std::nullopt;
 }
 
@@ -599,16 +594,14 @@ public:
                 return false;
             return true;
         });
-        if (r_.value(f[UID]) == std::string_view("0")) {
+        if (r_.value(f[TaskTexts::UID]) == std::string_view("0")) {
             for (Node const& child : links_) tooDeep = !survey_.below(child, 4) || tooDeep;
             for (Node const& child : values_) tooDeep = !survey_.below(child, 4) || tooDeep;
             return false;
         }
         texts.clear();
         r_.forgetKept();
-        // The task's own fields come first in both lists, in the same order.
-        static_assert(int(TotalSlack) == int(TaskTexts::TotalSlack));
-        for (std::size_t at = 0; at <= TotalSlack; ++at)
+        for (std::size_t at = 0; at <= TaskTexts::TotalSlack; ++at)
             if (Node const node = f[at]) texts.texts[at] = r_.keptValue(node);
         blankName = !texts[TaskTexts::Name] || texts[TaskTexts::Name]->empty();
         if (!baselines_.empty()) {
@@ -660,35 +653,9 @@ public:
     }
 
 private:
-    enum {
-        UID,
-        ID,
-        Name,
-        Notes,
-        Start,
-        Finish,
-        ActualStart,
-        ActualFinish,
-        PercentComplete,
-        Priority,
-        OutlineLevel,
-        Milestone,
-        Summary,
-        Critical,
-        Manual,
-        Duration,
-        Cost,
-        FixedCost,
-        BaselineCost,
-        ConstraintType,
-        ConstraintDate,
-        Deadline,
-        TotalSlack,
-        Baseline,
-        PredecessorLink,
-        ExtendedAttribute,
-        Count
-    };
+    // The elements read: the task's own, in the order of TaskTexts' fields
+    // (whose names are theirs), then the three that hold lists.
+    enum { Baseline = TaskTexts::TotalSlack + 1, PredecessorLink, ExtendedAttribute, Count };
     static constexpr NameTable<Count> table {{"UID", "ID", "Name", "Notes", "Start", "Finish", "ActualStart",
         "ActualFinish", "PercentComplete", "Priority", "OutlineLevel", "Milestone", "Summary", "Critical", "Manual",
         "Duration", "Cost", "FixedCost", "BaselineCost", "ConstraintType", "ConstraintDate", "Deadline", "TotalSlack",

@@ -1,5 +1,6 @@
 #include "xml/xml_document.h"
 
+#include "base/ascii.h"
 #include "base/utf8_text.h"
 
 #include <algorithm>
@@ -36,7 +37,7 @@ bool isNameStart(char c)
 
 bool isNameChar(char c)
 {
-    return isNameStart(c) || (c >= '0' && c <= '9') || c == '-' || c == '.';
+    return isNameStart(c) || isAsciiDigit(c) || c == '-' || c == '.';
 }
 
 // Characters XML 1.0 allows in a document.
@@ -79,7 +80,7 @@ Reference referenceAt(std::string_view text, std::size_t pos)
         while (p < text.size()) {
             char const c = text[p];
             int digit = -1;
-            if (c >= '0' && c <= '9')
+            if (isAsciiDigit(c))
                 digit = c - '0';
             else if (hex && c >= 'a' && c <= 'f')
                 digit = c - 'a' + 10;
