@@ -55,6 +55,10 @@ std::shared_ptr<T const> held(Handle handle)
 char const* answer(std::string bytes);
 char const* answer(std::string_view bytes);
 
+// The refusal of a call whose handle holds no plan any more; the page's
+// ReleasedHandleError says the same.
+inline constexpr char const* kPlanNoLongerOpen = "The plan is no longer open.";
+
 // A refusal: keeps the sentence for vx_error_text and answers 0.
 std::uint32_t refuse(std::string sentence);
 inline std::uint32_t refuse(Refusal refusal)

@@ -259,7 +259,7 @@ EMSCRIPTEN_KEEPALIVE char const* vx_xml_write(Handle plan)
 {
     auto const project = held<Project>(plan);
     if (!project) {
-        refuse("The plan is no longer open.");
+        refuse(kPlanNoLongerOpen);
         return nullptr;
     }
     std::string out;
