@@ -14,6 +14,7 @@
 
 #include "files/paths.h"
 #include "support/fs_fixture.h"
+#include "support/result_text.h"
 
 namespace vendrix::shell {
 namespace {
@@ -32,16 +33,16 @@ mode_t mode_of(const std::string& path) {
 TEST(WriteAtomically, CreatesAndReplacesKeepingTheMode) {
   TempDir dir;
   const std::string target = dir / "plan.xml";
-  ASSERT_EQ(write_atomically(target, "first"), std::nullopt);
+  ASSERT_EQ(test::text_of(write_atomically(target, "first")), "");
   EXPECT_EQ(read_file(target), "first");
 
   ::chmod(target.c_str(), 0640);
-  ASSERT_EQ(write_atomically(target, "second, longer"), std::nullopt);
+  ASSERT_EQ(test::text_of(write_atomically(target, "second, longer")), "");
   EXPECT_EQ(read_file(target), "second, longer");
   EXPECT_EQ(mode_of(target), 0640u);
   EXPECT_FALSE(exists(target + ".vendrix-tmp"));
 
-  ASSERT_EQ(write_atomically(target, ""), std::nullopt);
+  ASSERT_EQ(test::text_of(write_atomically(target, "")), "");
   EXPECT_EQ(read_file(target), "");
 }
 
@@ -51,14 +52,14 @@ TEST(WriteAtomically, LeftoverOrPlantedTemporaryNameIsNeverWrittenThrough) {
   const std::string temp = target + ".vendrix-tmp";
   write_file(dir / "victim", "victim");
   ASSERT_EQ(::symlink((dir / "victim").c_str(), temp.c_str()), 0);
-  ASSERT_EQ(write_atomically(target, "new"), std::nullopt);
+  ASSERT_EQ(test::text_of(write_atomically(target, "new")), "");
   EXPECT_EQ(read_file(dir / "victim"), "victim");
   EXPECT_EQ(read_file(target), "new");
   EXPECT_FALSE(exists(temp));
 
   // A stale temporary file of a crashed run is simply replaced.
   write_file(temp, "stale stale stale");
-  ASSERT_EQ(write_atomically(target, "newer"), std::nullopt);
+  ASSERT_EQ(test::text_of(write_atomically(target, "newer")), "");
   EXPECT_EQ(read_file(target), "newer");
   EXPECT_FALSE(exists(temp));
 }
@@ -73,7 +74,7 @@ TEST(WriteAtomically, DocumentThatIsALinkKeepsTheLink) {
 
   // The link is resolved once, as the grant check resolves it, and the file
   // it ends at is what gets replaced.
-  ASSERT_EQ(write_atomically(normalize_path(dir / "plan.xml"), "new"), std::nullopt);
+  ASSERT_EQ(test::text_of(write_atomically(normalize_path(dir / "plan.xml"), "new")), "");
   struct stat st {};
   ASSERT_EQ(::lstat((dir / "plan.xml").c_str(), &st), 0);
   EXPECT_TRUE(S_ISLNK(st.st_mode));
@@ -108,8 +109,8 @@ TEST(WriteAtomically, LinksOnTheResolvedPathAreRefused) {
   };
   for (const Case& c : cases) {
     auto failure = write_atomically(c.target, "planted");
-    ASSERT_TRUE(failure) << c.target;
-    EXPECT_EQ(failure->message, c.failure) << c.target;
+    ASSERT_FALSE(failure.ok()) << c.target;
+    EXPECT_EQ(failure.text(), c.failure) << c.target;
   }
   EXPECT_FALSE(exists(dir / "outside/later.xml"));
   EXPECT_FALSE(exists(dir / "outside/new.xml"));
@@ -123,15 +124,15 @@ TEST(WriteAtomically, LinksOnTheResolvedPathAreRefused) {
 TEST(WriteAtomically, FailuresNameTheirCause) {
   TempDir dir;
   auto missing = write_atomically(dir / "no-folder/plan.xml", "x");
-  ASSERT_TRUE(missing);
-  EXPECT_EQ(missing->message, "The file could not be written: No such file or directory (os error 2)");
-  EXPECT_EQ(missing->kind, ErrorKind::NotFound);
+  ASSERT_FALSE(missing.ok());
+  EXPECT_EQ(missing.text(), "The file could not be written: No such file or directory (os error 2)");
+  EXPECT_EQ(missing.code(), FailureCode::NotFound);
 
   // A folder sitting at the target's name cannot be replaced by a file.
   ::mkdir((dir / "taken").c_str(), 0755);
   auto replaced = write_atomically(dir / "taken", "x");
-  ASSERT_TRUE(replaced);
-  EXPECT_EQ(replaced->message, "The file could not be replaced: Is a directory (os error 21)");
+  ASSERT_FALSE(replaced.ok());
+  EXPECT_EQ(replaced.text(), "The file could not be replaced: Is a directory (os error 21)");
   EXPECT_FALSE(exists(dir / "taken.vendrix-tmp"));
 }
 
@@ -149,7 +150,7 @@ TEST(WriteAtomically, FailedWriteRemovesTheTemporaryFile) {
     };
     ::setrlimit(RLIMIT_FSIZE, &limit);
     auto failure = write_atomically(target, std::string(1 << 20, 'n'));
-    return failure ? failure->message : std::string("ok");
+    return failure.ok() ? std::string("ok") : failure.text();
   });
   EXPECT_EQ(outcome, "The file could not be written: File too large (os error 27)");
   EXPECT_EQ(read_file(target), "old");
@@ -170,13 +171,120 @@ TEST(WriteAtomically, FolderRefusingNewFilesWritesTheTargetInPlace) {
     const WriteOptions keep{dir / "keep"};
     auto in_place = write_atomically(target, "new", keep);
     auto refused = write_atomically(dir / "locked/other.xml", "x", keep);
-    return std::string(in_place ? in_place->message : "ok") + "|" + (refused ? refused->message : "ok") + "|" +
-           (refused && refused->kind == ErrorKind::PermissionDenied ? "denied" : "other");
+    return std::string(in_place.ok() ? "ok" : in_place.text()) + "|" + (refused.ok() ? "ok" : refused.text()) + "|" +
+           (!refused.ok() && refused.code() == FailureCode::PermissionDenied ? "denied" : "other");
   });
   EXPECT_EQ(outcome, "ok|The file could not be written: Permission denied (os error 13)|denied");
   EXPECT_EQ(read_file(target), "new");
   // The old content was kept only while the file was being written.
   EXPECT_TRUE(std::filesystem::is_empty(dir / "keep"));
+}
+
+// The folder refuses new files, so the document is written in place, on a
+// disk with little room: a save that does not fit leaves the document as it
+// was, and one that fits replaces it whole.
+TEST(WriteAtomically, InPlaceSaveOnAFullDiskLeavesTheDocumentAsItWas) {
+  TempDir dir;
+  const std::string disk = dir / "disk";
+  const std::string data = dir / "data";
+  ::mkdir(disk.c_str(), 0755);
+  ::mkdir(data.c_str(), 0755);
+  test::give_to_check_user(data);
+  const std::string target = disk + "/locked/plan.xml";
+  const std::string old_content(200 * 1024, 'o');
+
+  struct Case {
+    std::size_t new_size;
+    std::string outcome;
+  };
+  const Case cases[] = {
+      {700 * 1024, "The file could not be written: No space left on device (os error 28)|old"},
+      {300 * 1024, "ok|new"},
+      {20 * 1024, "ok|new"},
+  };
+  for (const Case& c : cases) {
+    const std::string new_content(c.new_size, 'n');
+    const auto fill = [&] {
+      ::mkdir((disk + "/locked").c_str(), 0755);
+      write_file(target, old_content);
+      test::give_to_check_user(target);
+      ::chmod((disk + "/locked").c_str(), 0555);
+    };
+    const auto outcome = test::run_on_small_file_system(disk, 512 * 1024, fill, [&] {
+      // The old content is kept under the user's data folder while it is written.
+      ::setenv("XDG_DATA_HOME", data.c_str(), 1);
+      auto failure = write_atomically(target, new_content);
+      const std::string now = read_file(target);
+      const std::string state = now == old_content   ? "old"
+                                : now == new_content ? "new"
+                                                     : "mixed, " + std::to_string(now.size()) + " bytes";
+      return (failure.ok() ? std::string("ok") : failure.text()) + "|" + state;
+    });
+    if (!outcome) GTEST_SKIP() << "needs root for a small file system of its own";
+    EXPECT_EQ(*outcome, c.outcome) << c.new_size << " bytes";
+  }
+}
+
+TEST(WriteAtomically, RefusedRenameLeavesTargetAndRemovesTemporaryFile) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to plant another user's file";
+  TempDir dir;
+  // A sticky shared folder: anyone may create files, only the owner may replace them.
+  const std::string shared = dir / "shared";
+  ::mkdir(shared.c_str(), 0755);
+  ::chmod(shared.c_str(), 01777);
+  const std::string target = shared + "/plan.xml";
+  write_file(target, "root's");
+  ::chmod(target.c_str(), 0666);
+
+  const std::string outcome = test::run_as_check_user([&] {
+    auto failure = write_atomically(target, "nobody's");
+    return failure.ok() ? std::string("ok") : failure.text();
+  });
+  EXPECT_EQ(outcome, "The file could not be replaced: Operation not permitted (os error 1)");
+  EXPECT_EQ(read_file(target), "root's");
+  EXPECT_FALSE(exists(target + ".vendrix-tmp"));
+}
+
+// A process killed at any moment of the safe replace leaves the target with
+// its whole old or its whole new content, never a mix or nothing.
+TEST(WriteAtomically, SurvivesBeingKilledAtAnyPoint) {
+  TempDir dir;
+  const std::string target = dir / "plan.xml";
+  const std::string old_content(256 * 1024, 'o');
+  const std::string new_content(300 * 1024, 'n');
+
+  ASSERT_EQ(test::text_of(write_atomically(target, old_content)), "");
+  const auto start = std::chrono::steady_clock::now();
+  ASSERT_EQ(test::text_of(write_atomically(target, new_content)), "");
+  const auto took = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start);
+
+  std::mt19937 random(20240611);
+  // Fork and start-up add their own delay; the spread covers before, during
+  // and after the child's write.
+  std::uniform_int_distribution<long> delay_us(0, 2 * took.count() + 2000);
+  int saw_old = 0, saw_new = 0, saw_inside = 0;
+  for (int round = 0; round < 220; ++round) {
+    ASSERT_EQ(test::text_of(write_atomically(target, old_content)), "");
+    const pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      (void)write_atomically(target, new_content);
+      ::_exit(0);
+    }
+    ::usleep(static_cast<useconds_t>(delay_us(random)));
+    ::kill(pid, SIGKILL);
+    ::waitpid(pid, nullptr, 0);
+
+    const std::string now = read_file(target);
+    ASSERT_TRUE(now == old_content || now == new_content)
+        << "round " << round << ": " << now.size() << " bytes of mixed content";
+    (now == old_content ? saw_old : saw_new)++;
+    // A temporary file left behind means the kill landed inside the write.
+    if (exists(target + ".vendrix-tmp")) ++saw_inside;
+  }
+  EXPECT_GT(saw_old, 0);
+  EXPECT_GT(saw_new, 0);
+  EXPECT_GT(saw_inside, 0);
 }
 
 // File calls whose writes stop once `budget` bytes were written in all: one
@@ -222,7 +330,7 @@ class InPlace : public ::testing::Test {
   std::string save_as_check_user(std::size_t new_size, FailingCalls& calls) {
     const std::string answer = test::run_as_check_user([&] {
       auto failure = write_atomically(target, std::string(new_size, 'n'), WriteOptions{dir / "keep", &calls});
-      return failure ? failure->message : std::string("ok");
+      return failure.ok() ? std::string("ok") : failure.text();
     });
     std::string kept;
     for (const auto& item : std::filesystem::directory_iterator(dir / "keep")) {

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <iostream>
 
+#include "files/os_error.h"
 #include "files/paths.h"
 #include "store/app_folders.h"
 
@@ -15,11 +16,6 @@ namespace {
 
 constexpr const char* kNotWritten = "The file could not be written: ";
 constexpr const char* kNotReplaced = "The file could not be replaced: ";
-
-WriteFailure failure(const char* lead, int err) {
-  std::string cause = os_cause(err);
-  return WriteFailure{lead + cause, cause, error_kind(err)};
-}
 
 class Descriptor {
  public:
@@ -131,28 +127,33 @@ int write_fully(int fd, std::string_view bytes) {
 // anything already there.
 class KeptCopy {
  public:
-  int make(const WriteOptions& options, const std::string& name, std::string_view old_content) {
+  Result<> make(const WriteOptions& options, const std::string& name, std::string_view old_content) {
     std::string folder;
     if (options.keep_folder) {
       folder = *options.keep_folder;
     } else if (auto found = recovery_folder(app_folders_from_environment())) {
       folder = *found;
     } else {
-      return ENOENT;
+      return os_failure(kNotWritten, ENOENT);
     }
-    if (const int err = make_folders_error(folder); err != 0) return err;
+    if (Result<> made = make_folders(folder); !made.ok()) {
+      Failure failure = std::move(made).failure();
+      failure.text = kNotWritten + failure.cause;
+      return failure;
+    }
     // "plan.xml.before-save-20240611-103000", unique in its folder.
     const std::string stem = folder + "/" + name + ".before-save-" + utc_stamp_now();
     Descriptor fd;
     for (int n = 1; !fd.valid(); ++n) {
       path_ = n == 1 ? stem : stem + "-" + std::to_string(n);
       fd = Descriptor(::open(path_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
-      if (!fd.valid() && (errno != EEXIST || n == 100)) return errno;
+      if (!fd.valid() && (errno != EEXIST || n == 100)) return os_failure(kNotWritten, errno);
     }
     int err = write_fully(fd.get(), old_content);
     if (err == 0 && ::fsync(fd.get()) != 0) err = errno;
-    if (err != 0) ::unlink(path_.c_str());
-    return err;
+    if (err == 0) return {};
+    ::unlink(path_.c_str());
+    return os_failure(kNotWritten, err);
   }
 
   // The file holds one whole content again.
@@ -195,24 +196,23 @@ int put_back(FileCalls& calls, int fd, std::string_view old_content) {
 
 // The fallback when the folder refuses new files: the target itself, written
 // over in place.
-std::optional<WriteFailure> write_in_place(const Place& place, std::string_view bytes, const WriteOptions& options,
-                                           FileCalls& calls) {
+Result<> write_in_place(const Place& place, std::string_view bytes, const WriteOptions& options, FileCalls& calls) {
   const Descriptor fd(
       ::openat(place.folder.get(), place.name.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666));
-  if (!fd.valid()) return failure(kNotWritten, errno);
+  if (!fd.valid()) return os_failure(kNotWritten, errno);
   struct stat st {};
-  if (::fstat(fd.get(), &st) != 0) return failure(kNotWritten, errno);
-  if (!S_ISREG(st.st_mode)) return failure(kNotWritten, EINVAL);
+  if (::fstat(fd.get(), &st) != 0) return os_failure(kNotWritten, errno);
+  if (!S_ISREG(st.st_mode)) return os_failure(kNotWritten, EINVAL);
 
   int err = 0;
   const std::string old_content = read_all(fd.get(), err);
-  if (err != 0) return failure(kNotWritten, err);
+  if (err != 0) return os_failure(kNotWritten, err);
   KeptCopy kept;
-  if ((err = kept.make(options, place.name, old_content)) != 0) return failure(kNotWritten, err);
+  if (Result<> copied = kept.make(options, place.name, old_content); !copied.ok()) return copied;
 
   if ((err = make_room(calls, fd.get(), old_content.size(), bytes)) != 0) {
     kept.drop();
-    return failure(kNotWritten, err);
+    return os_failure(kNotWritten, err);
   }
   if ((err = write_over(calls, fd.get(), old_content.size(), bytes)) != 0) {
     if (put_back(calls, fd.get(), old_content) == 0) {
@@ -220,15 +220,14 @@ std::optional<WriteFailure> write_in_place(const Place& place, std::string_view 
     } else {
       std::cerr << "[vendrix-schedule] a save failed half-way; the earlier content is kept in " << kept.path() << "\n";
     }
-    return failure(kNotWritten, err);
+    return os_failure(kNotWritten, err);
   }
   kept.drop();
-  return std::nullopt;
+  return {};
 }
 
-std::optional<WriteFailure> write_beside_and_rename(const Place& place, std::optional<struct stat> existing,
-                                                    std::string_view bytes, const WriteOptions& options,
-                                                    FileCalls& calls) {
+Result<> write_beside_and_rename(const Place& place, std::optional<struct stat> existing, std::string_view bytes,
+                                 const WriteOptions& options, FileCalls& calls) {
   const std::string temp = place.name + std::string(kTempSuffix);
   const int folder = place.folder.get();
   // The new file takes the target's permissions; a new target gets the usual
@@ -243,8 +242,8 @@ std::optional<WriteFailure> write_beside_and_rename(const Place& place, std::opt
       ::openat(folder, temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, existing ? 0600 : mode));
   if (!fd.valid()) {
     const int err = errno;
-    if (error_kind(err) == ErrorKind::PermissionDenied) return write_in_place(place, bytes, options, calls);
-    return failure(kNotWritten, err);
+    if (failure_code(err) == FailureCode::PermissionDenied) return write_in_place(place, bytes, options, calls);
+    return os_failure(kNotWritten, err);
   }
 
   int err = existing && ::fchmod(fd.get(), mode) != 0 ? errno : 0;
@@ -256,17 +255,17 @@ std::optional<WriteFailure> write_beside_and_rename(const Place& place, std::opt
   if (err == 0 && now && S_ISLNK(now->st_mode)) err = ELOOP;
   if (err != 0) {
     ::unlinkat(folder, temp.c_str(), 0);
-    return failure(kNotWritten, err);
+    return os_failure(kNotWritten, err);
   }
 
   if (::renameat(folder, temp.c_str(), folder, place.name.c_str()) != 0) {
     err = errno;
     ::unlinkat(folder, temp.c_str(), 0);
-    return failure(kNotReplaced, err);
+    return os_failure(kNotReplaced, err);
   }
   // Some file systems cannot flush a folder; the rename has happened anyway.
   if (place.folder_can_flush) (void)::fsync(folder);
-  return std::nullopt;
+  return {};
 }
 
 }  // namespace
@@ -292,16 +291,15 @@ int FileCalls::cut(int fd, std::uint64_t length) {
 
 int FileCalls::flush(int fd) { return ::fsync(fd) == 0 ? 0 : errno; }
 
-std::optional<WriteFailure> write_atomically(const std::string& target, std::string_view bytes,
-                                             const WriteOptions& options) {
+Result<> write_atomically(const std::string& target, std::string_view bytes, const WriteOptions& options) {
   FileCalls system_calls;
   FileCalls& calls = options.calls != nullptr ? *options.calls : system_calls;
   int err = 0;
   const std::optional<Place> place = open_place(target, err);
-  if (!place) return failure(kNotWritten, err);
+  if (!place) return os_failure(kNotWritten, err);
   const std::optional<struct stat> existing = look_at(*place, err);
-  if (err != 0) return failure(kNotWritten, err);
-  if (existing && S_ISLNK(existing->st_mode)) return failure(kNotWritten, ELOOP);
+  if (err != 0) return os_failure(kNotWritten, err);
+  if (existing && S_ISLNK(existing->st_mode)) return os_failure(kNotWritten, ELOOP);
   return write_beside_and_rename(*place, existing, bytes, options, calls);
 }
 

@@ -7,15 +7,9 @@
 #include <string>
 #include <string_view>
 
-#include "files/os_error.h"
+#include "lib/result.h"
 
 namespace vendrix::shell {
-
-struct WriteFailure {
-  std::string message;  // "The file could not be written: " + cause, or "... replaced: " + cause
-  std::string cause;    // the system's description alone, for callers with texts of their own
-  ErrorKind kind;       // of the system error behind the message
-};
 
 // The temporary file sits beside the target: plan.xml is written first as
 // plan.xml.vendrix-tmp.
@@ -59,7 +53,9 @@ struct WriteOptions {
 // the new content is made before a byte of the old is touched (so a full disk
 // leaves the file as it was), and a write that fails half-way puts the old
 // content back. The copy goes once the file holds one whole content again.
-std::optional<WriteFailure> write_atomically(const std::string& target, std::string_view bytes,
-                                             const WriteOptions& options = {});
+//
+// A failure reads "The file could not be written: " or "The file could not be
+// replaced: " and the cause, with the code of the system error behind it.
+Result<> write_atomically(const std::string& target, std::string_view bytes, const WriteOptions& options = {});
 
 }  // namespace vendrix::shell

@@ -55,7 +55,7 @@ std::optional<std::string> recovery_folder(const AppFolders& folders) {
   return *folders.data + "/recovery";
 }
 
-int make_folders_error(const std::string& path) {
+Result<> make_folders(const std::string& path) {
   // Create each missing level in turn, from the root down.
   for (std::size_t i = 1; i <= path.size(); ++i) {
     if (i != path.size() && path[i] != '/') continue;
@@ -65,17 +65,12 @@ int make_folders_error(const std::string& path) {
     // An existing level may still refuse mkdir (a read-only parent, say).
     struct stat st {};
     if (::stat(prefix.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) continue;
-    return err;
+    return os_failure("", err);
   }
   struct stat st {};
-  if (::stat(path.c_str(), &st) != 0) return errno;
-  if (!S_ISDIR(st.st_mode)) return ENOTDIR;
-  return 0;
-}
-
-std::string make_folders(const std::string& path) {
-  const int err = make_folders_error(path);
-  return err == 0 ? std::string() : os_cause(err);
+  if (::stat(path.c_str(), &st) != 0) return os_failure("", errno);
+  if (!S_ISDIR(st.st_mode)) return os_failure("", ENOTDIR);
+  return {};
 }
 
 }  // namespace vendrix::shell

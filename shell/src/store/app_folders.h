@@ -5,6 +5,8 @@
 #include <optional>
 #include <string>
 
+#include "lib/result.h"
+
 namespace vendrix::shell {
 
 inline constexpr const char* kAppIdentifier = "com.vendrix.schedule";
@@ -27,9 +29,8 @@ AppFolders app_folders_from_environment();
 // content of a file while it is written in place. None without a data folder.
 std::optional<std::string> recovery_folder(const AppFolders& folders);
 
-// mkdir -p; answers the system's cause on failure, "" on success.
-std::string make_folders(const std::string& path);
-// The same, answering the error number, 0 on success.
-int make_folders_error(const std::string& path);
+// mkdir -p. A failure's text is the system's cause alone, for the caller to
+// lead with what could not be made.
+Result<> make_folders(const std::string& path);
 
 }  // namespace vendrix::shell

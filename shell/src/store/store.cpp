@@ -85,22 +85,26 @@ class DuplicateWatch {
 };
 
 // Under the store lock.
-std::string save_locked(const Store& store) {
+Result<> save_locked(const Store& store) {
   if (store.path.empty()) return {};
+  // The store's own texts lead with what failed, then the cause alone.
+  const auto failed = [](const char* what, Failure failure) {
+    failure.text = what + failure.cause;
+    return failure;
+  };
   const std::size_t slash = store.path.rfind('/');
   if (slash != std::string::npos && slash > 0) {
-    const std::string cause = make_folders(store.path.substr(0, slash));
-    if (!cause.empty()) return "settings folder: " + cause;
+    Result<> made = make_folders(store.path.substr(0, slash));
+    if (!made.ok()) return failed("settings folder: ", std::move(made).failure());
   }
-  const EncodedStore encoded = encode_store(store.data);
-  if (!encoded.error.empty()) return "settings encode: " + encoded.error;
+  Result<std::string> encoded = encode_store(store.data);
+  if (!encoded.ok()) return failed("settings encode: ", std::move(encoded).failure());
   // The safe replace: a crash half-way must not cost every preference and the
   // whole Recent list.
   // A settings file that is a link (kept with the user's other settings, say)
   // is followed here, once: the writer itself follows nothing.
-  if (auto failure = write_atomically(normalize_path(store.path), encoded.text)) {
-    return "settings write: " + failure->cause;
-  }
+  Result<> written = write_atomically(normalize_path(store.path), encoded.value());
+  if (!written.ok()) return failed("settings write: ", std::move(written).failure());
   return {};
 }
 
@@ -108,37 +112,33 @@ std::string save_locked(const Store& store) {
 constexpr std::size_t kMaxSettingsBytes = 4 << 20;
 constexpr const char* kTooLarge = "larger than 4 MiB";
 
-struct SettingsText {
-  std::optional<std::string> text;
-  std::string damage;  // why what is there cannot be the settings; empty when nothing is there
-};
-
 // Reads a regular file of at most kMaxSettingsBytes into memory of its own
-// size; damage says why not.
-SettingsText read_bounded(int fd, const struct stat& st) {
-  if (static_cast<std::uint64_t>(st.st_size) > kMaxSettingsBytes) return {std::nullopt, kTooLarge};
+// size. A failure's text says why what is there cannot be the settings.
+Result<std::string> read_bounded(int fd, const struct stat& st) {
+  if (static_cast<std::uint64_t>(st.st_size) > kMaxSettingsBytes) return Failure{FailureCode::Invalid, kTooLarge};
   // One byte more than the size shows whether the file grew meanwhile.
   std::string text(static_cast<std::size_t>(st.st_size) + 1, '\0');
   std::size_t used = 0;
   while (true) {
     if (used == text.size()) {
-      if (text.size() > kMaxSettingsBytes) return {std::nullopt, kTooLarge};
+      if (text.size() > kMaxSettingsBytes) return Failure{FailureCode::Invalid, kTooLarge};
       text.resize(std::min(text.size() * 2, kMaxSettingsBytes + 1));
     }
     const ssize_t n = ::read(fd, text.data() + used, text.size() - used);
     if (n == 0) break;
     if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return {std::nullopt, os_cause(errno)};
+    if (n < 0) return os_failure("", errno);
     used += static_cast<std::size_t>(n);
   }
   text.resize(used);
-  return {std::move(text), {}};
+  return text;
 }
 
 // Reads the settings file only when it is a regular file of a sensible size,
 // and never waits: a named pipe or a device at its path must not hold up the
-// start.
-SettingsText read_settings_text(const std::string& path) {
+// start. None when nothing is there; a failure's text says why what is there
+// cannot be the settings.
+Result<std::optional<std::string>> read_settings_text(const std::string& path) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
   if (fd < 0) {
     const int err = errno;
@@ -146,20 +146,19 @@ SettingsText read_settings_text(const std::string& path) {
     // Nothing there is a first start (or a folder that cannot be made, which
     // the first save reports); something there that cannot be opened, such
     // as a dangling link, is no settings file.
-    if (::lstat(path.c_str(), &st) != 0) return {};
-    return {std::nullopt, os_cause(err)};
+    if (::lstat(path.c_str(), &st) != 0) return std::optional<std::string>();
+    return os_failure("", err);
   }
   struct stat st {};
-  SettingsText out;
+  Result<std::string> read = Failure{FailureCode::Invalid, "not a regular file"};
   if (::fstat(fd, &st) != 0) {
-    out.damage = os_cause(errno);
-  } else if (!S_ISREG(st.st_mode)) {
-    out.damage = "not a regular file";
-  } else {
-    out = read_bounded(fd, st);
+    read = os_failure("", errno);
+  } else if (S_ISREG(st.st_mode)) {
+    read = read_bounded(fd, st);
   }
   ::close(fd);
-  return out;
+  if (!read.ok()) return std::move(read).failure();
+  return std::optional<std::string>(std::move(read).value());
 }
 
 // Moves whatever is at the settings path aside, under a name that says it is
@@ -195,28 +194,29 @@ std::unique_ptr<Store> load_store_from(const std::optional<std::string>& config_
   auto store = std::make_unique<Store>();
   if (!config_folder) return store;
   store->path = *config_folder + "/" + kSettingsFileName;
-  SettingsText read = read_settings_text(store->path);
-  if (read.text) {
-    if (auto decoded = decode_store(*read.text)) {
+  Result<std::optional<std::string>> read = read_settings_text(store->path);
+  if (read.ok() && !read.value()) return store;
+  if (read.ok()) {
+    if (auto decoded = decode_store(*read.value())) {
       store->data = std::move(*decoded);
       return store;
     }
-    read.damage = "not a settings file";
   }
-  if (!read.damage.empty()) keep_damaged_aside(*store, read.damage);
+  keep_damaged_aside(*store, read.ok() ? "not a settings file" : read.text());
   return store;
 }
 
-EncodedStore encode_store(const StoreData& data) {
+Result<std::string> encode_store(const StoreData& data) {
   nlohmann::ordered_json root = nlohmann::ordered_json::object();
   root["prefs"] = nlohmann::ordered_json(data.prefs.is_object() ? data.prefs : json::object());
   root["recent"] = to_json(data.recent);
   for (const auto& [key, value] : data.others.items()) root[key] = value;
   try {
-    return {root.dump(2), {}};
+    return root.dump(2);
   } catch (const json::exception& e) {
     // Text that is not UTF-8 cannot be written as JSON.
-    return {{}, json_mismatch_cause(e)};
+    std::string cause = json_mismatch_cause(e);
+    return Failure{FailureCode::Invalid, cause, cause};
   }
 }
 
@@ -238,10 +238,10 @@ std::optional<StoreData> decode_store(std::string_view text) {
   if (auto recent = root.find("recent"); recent != root.end()) {
     if (!recent->is_array()) return std::nullopt;
     for (const json& entry : *recent) {
-      RecentRead read = recent_from_json(entry);
-      if (!read.file) return std::nullopt;
-      keep_other_members(*read.file, entry);
-      data.recent.push_back(std::move(*read.file));
+      Result<RecentFile> read = recent_from_json(entry);
+      if (!read.ok()) return std::nullopt;
+      keep_other_members(read.value(), entry);
+      data.recent.push_back(std::move(read).value());
     }
   }
   // Members a later version (or another tool) wrote stay for the next save.
@@ -258,13 +258,13 @@ std::optional<std::string> store_get(Store& store, const std::string& key) {
   return it->get<std::string>();
 }
 
-std::string store_set(Store& store, const std::string& key, const std::string& value) {
+Result<> store_set(Store& store, const std::string& key, const std::string& value) {
   std::lock_guard lock(store.mutex);
   store.data.prefs[key] = value;
   return save_locked(store);
 }
 
-std::string store_add_recent(Store& store, RecentFile file) {
+Result<> store_add_recent(Store& store, RecentFile file) {
   // Entries written by this shell never carry an access token.
   file.bookmark.reset();
   std::lock_guard lock(store.mutex);
@@ -272,7 +272,7 @@ std::string store_add_recent(Store& store, RecentFile file) {
   return save_locked(store);
 }
 
-std::string store_remove_recent(Store& store, const std::vector<std::string>& paths) {
+Result<> store_remove_recent(Store& store, const std::vector<std::string>& paths) {
   std::lock_guard lock(store.mutex);
   for (const std::string& path : paths) recent_erase(store.data.recent, path);
   return save_locked(store);

@@ -31,7 +31,7 @@ void register_store_commands(CommandTable& table) {
     auto value = args.string("value");
     if (args.failed()) return args.error();
     Store* store = app.state().store.get();
-    return store ? null_or_error(store_set(*store, *key, *value)) : Answer::null();
+    return store ? answer_of(store_set(*store, *key, *value)) : Answer::null();
   });
 
   table.add_ui("recent_list", [](App& app, const Request&) {
@@ -42,20 +42,20 @@ void register_store_commands(CommandTable& table) {
     ArgReader args(request);
     auto value = args.value("file");
     if (args.failed()) return args.error();
-    RecentRead read = recent_from_json(*value);
-    if (!read.file) {
-      args.fail("file", read.error);
+    Result<RecentFile> read = recent_from_json(*value);
+    if (!read.ok()) {
+      args.fail("file", read.text());
       return args.error();
     }
     // Only a grant of this run counts, not the Recent list itself: listing a
     // file again must not keep it openable for ever.
-    std::string resolved = normalize_path(read.file->path);
+    std::string resolved = normalize_path(read->path);
     if (!app.state().grants.contains_normalized(resolved)) return Answer::error(kNotOpenedForRecent);
     // The file that was granted, whatever folder a later run starts in: a
     // relative path would name another file then.
-    read.file->path = std::move(resolved);
+    read->path = std::move(resolved);
     Store* store = app.state().store.get();
-    return store ? null_or_error(store_add_recent(*store, std::move(*read.file))) : Answer::null();
+    return store ? answer_of(store_add_recent(*store, std::move(read).value())) : Answer::null();
   });
 
   table.add_ui("recent_remove", [](App& app, const Request& request) {
@@ -64,7 +64,7 @@ void register_store_commands(CommandTable& table) {
     if (args.failed()) return args.error();
     Store* store = app.state().store.get();
     // Entries are kept resolved; the page may still name one as it sent it.
-    return store ? null_or_error(store_remove_recent(*store, {*path, normalize_path(*path)})) : Answer::null();
+    return store ? answer_of(store_remove_recent(*store, {*path, normalize_path(*path)})) : Answer::null();
   });
 }
 
