@@ -1,4 +1,5 @@
 import { describe, expect, it } from 'vitest';
+import type { HostPlatform } from '../platform/platform';
 import {
   commandApplies,
   commandForKey,
@@ -75,14 +76,7 @@ describe('commandApplies', () => {
   const outside = { field: false, grid: false };
   const field = { field: true, grid: false };
   const gridField = { field: true, grid: true };
-  const cases: [
-    string,
-    KeyCommand,
-    boolean,
-    { field: boolean; grid: boolean },
-    'windows' | 'macos',
-    boolean,
-  ][] = [
+  const cases: [string, KeyCommand, boolean, { field: boolean; grid: boolean }, HostPlatform, boolean][] = [
     ['anything outside a field', 'remove', false, outside, 'windows', true],
     ['save typed in a name field', 'save', false, field, 'windows', true],
     ['Delete typed in a name field deletes text', 'remove', false, field, 'windows', false],
