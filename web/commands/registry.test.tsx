@@ -107,28 +107,28 @@ describe('editor commands', () => {
 
 describe('row commands', () => {
   it('act on the whole selection only when the row is part of a selection of several', () => {
-    expect(rowCommandTargets(3, [1, 3, 5])).toEqual([1, 3, 5]);
-    expect(rowCommandTargets(4, [1, 3, 5])).toEqual([4]);
-    expect(rowCommandTargets(3, [3])).toEqual([3]);
+    expect(rowCommandTargets('3', ['1', '3', '5'])).toEqual(['1', '3', '5']);
+    expect(rowCommandTargets('4', ['1', '3', '5'])).toEqual(['4']);
+    expect(rowCommandTargets('3', ['3'])).toEqual(['3']);
   });
 
   it('send each command to its action with its targets', () => {
     const calls: unknown[] = [];
     const actions = new Proxy({} as never, { get: (_, name) => (arg: unknown) => calls.push([name, arg]) });
-    const c = { uid: 3, targets: [1, 3], hasConstraint: false, actions };
+    const c = { uid: '3', targets: ['1', '3'], hasConstraint: false, actions };
     for (const id of rowCommands.ids) rowCommands.run(id, c);
     expect(calls).toEqual([
-      ['details', [1, 3]],
-      ['insertBefore', 3],
-      ['insertBelow', 3],
-      ['remove', [1, 3]],
-      ['indent', [1, 3]],
-      ['outdent', [1, 3]],
+      ['details', ['1', '3']],
+      ['insertBefore', '3'],
+      ['insertBelow', '3'],
+      ['remove', ['1', '3']],
+      ['indent', ['1', '3']],
+      ['outdent', ['1', '3']],
     ]);
   });
 
   it('list the row menu and the chart menu with their labels and shortcuts', () => {
-    const c = { uid: 1, targets: [1], hasConstraint: true, actions: {} as never };
+    const c = { uid: '1', targets: ['1'], hasConstraint: true, actions: {} as never };
     expect(rowMenuEntries(true).map((id) => rowCommands.label(id, c))).toEqual([
       'Indent',
       'Outdent',

@@ -9,26 +9,26 @@ export type RowCommand =
   'details' | 'insert' | 'insertBelow' | 'delete' | 'indent' | 'outdent' | 'clearConstraint';
 
 export interface RowActions {
-  details(uids: readonly number[]): void;
-  insertBefore(uid: number): void;
-  insertBelow(uid: number): void;
-  remove(uids: readonly number[]): void;
-  indent(uids: readonly number[]): void;
-  outdent(uids: readonly number[]): void;
-  clearConstraint(uid: number): void;
+  details(uids: readonly string[]): void;
+  insertBefore(uid: string): void;
+  insertBelow(uid: string): void;
+  remove(uids: readonly string[]): void;
+  indent(uids: readonly string[]): void;
+  outdent(uids: readonly string[]): void;
+  clearConstraint(uid: string): void;
 }
 
 export interface RowCommandContext {
   /** The row the command was chosen on. */
-  uid: number;
+  uid: string;
   /** What it acts on: `rowCommandTargets` of the row and the selection. */
-  targets: readonly number[];
+  targets: readonly string[];
   hasConstraint: boolean;
   actions: RowActions;
 }
 
 /** The tasks a row command acts on: the whole selection when the row belongs to a selection of several. */
-export function rowCommandTargets(uid: number, selection: readonly number[]): readonly number[] {
+export function rowCommandTargets(uid: string, selection: readonly string[]): readonly string[] {
   return selection.length > 1 && selection.includes(uid) ? selection : [uid];
 }
 
