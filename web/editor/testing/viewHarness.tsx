@@ -1,0 +1,231 @@
+// The page side of the views' browser tests, benchmarks and screenshots: it
+// reads a real plan with the core, and mounts GanttView inside a small editor
+// of its own (selection, column state, sort, filters, scale) until the editor
+// screen exists. Edits go to the document, which keeps the undo history; the
+// tests read what was sent and how many undo steps it made.
+import { render } from 'preact';
+import { useMemo, useState } from 'preact/hooks';
+import { loadCore } from '../../core/bridge';
+import { readProjectXml } from '../../core/xml';
+import { GanttView, type ColumnView, type GanttEditing } from '../GanttView';
+import {
+  applyColumnFilters,
+  applyTaskFilter,
+  dayOfIso,
+  deleteTasksEdit,
+  emptyTaskFilter,
+  indentOutdentEdit,
+  nextSortState,
+  planRows,
+  sortRows,
+  defaultViewFlags,
+  type ColumnFilter,
+  type EditOperation,
+  type PlanRows,
+  type SortState,
+  type TaskFilter,
+  type TimelineScale,
+} from '../standIns';
+import { TaskFilterPopover } from '../TaskFilterPopover';
+import { openDocument, type ViewDocument } from './viewDocument';
+
+export interface MountOptions {
+  scale?: TimelineScale;
+  displayMode?: 'all' | 'grid';
+  /** "YYYY-MM-DD" for the Today line. */
+  today?: string;
+  width?: number;
+  height?: number;
+  zoomWidth?: number | null;
+}
+
+interface Recorded {
+  edits: EditOperation[];
+  notices: string[];
+  details: string[];
+  commands: { command: string; uid: string }[];
+  selections: string[][];
+  widths: Record<string, number>[];
+  paneWidths: number[];
+}
+
+const recorded: Recorded = {
+  edits: [],
+  notices: [],
+  details: [],
+  commands: [],
+  selections: [],
+  widths: [],
+  paneWidths: [],
+};
+
+let doc: ViewDocument | null = null;
+let rerender: () => void = () => {};
+let editorApi: {
+  setScale(s: TimelineScale): void;
+  setTaskFilter(f: TaskFilter): void;
+  setHidden(ids: string[]): void;
+  setOrder(ids: string[]): void;
+} | null = null;
+
+function Editor(props: { options: MountOptions }) {
+  const [, bump] = useState(0);
+  rerender = () => bump((n) => n + 1);
+  const [scale, setScale] = useState<TimelineScale>(props.options.scale ?? 'Week');
+  const [selection, setSelection] = useState<string[]>([]);
+  const [sort, setSort] = useState<SortState>(null);
+  const [filters, setFilters] = useState<Record<string, ColumnFilter>>({});
+  const [widths, setWidths] = useState<Record<string, number>>({});
+  const [hidden, setHidden] = useState<string[]>(['constraint']);
+  const [order, setOrder] = useState<string[]>([]);
+  const [paneWidth, setPaneWidth] = useState<number | null>(null);
+  const [taskFilter, setTaskFilter] = useState<TaskFilter>(emptyTaskFilter);
+  const [focusUid, setFocusUid] = useState<string | null>(null);
+  editorApi = { setScale, setTaskFilter, setHidden, setOrder };
+  const plan: PlanRows = doc!.rows();
+
+  const edit = (e: EditOperation) => {
+    recorded.edits.push(e);
+    doc!.apply(e);
+    rerender();
+  };
+  const rows = useMemo(() => {
+    const filtered = applyTaskFilter(plan.rows, plan, taskFilter).rows;
+    return sortRows(applyColumnFilters(filtered, filters).rows, sort);
+  }, [plan, taskFilter, filters, sort]);
+  const active = rows !== plan.rows && (taskFilter !== emptyTaskFilter || Object.keys(filters).length > 0);
+
+  const editing: GanttEditing = {
+    onEdit: edit,
+    selectedUids: selection,
+    onSelect: (uid) => setSelection(uid ? [uid] : []),
+    onSelectMany: (uids) => {
+      recorded.selections.push(uids);
+      setSelection(uids);
+    },
+    focusUid,
+    onFocusConsumed: () => setFocusUid(null),
+    notify: (m) => recorded.notices.push(m),
+    onOpenDetails: (uid) => recorded.details.push(uid),
+    onCommand: (command, uid) => {
+      recorded.commands.push({ command, uid });
+      const targets = selection.includes(uid) && selection.length > 1 ? selection : [uid];
+      if (command === 'indent' || command === 'outdent') {
+        const e = indentOutdentEdit(plan.rows, command, targets);
+        if (e) edit(e);
+      } else if (command === 'delete') {
+        const e = deleteTasksEdit(plan.rows, targets);
+        if (e) edit(e);
+      }
+    },
+    rowMenuShortcuts: { indent: 'Alt+Shift+→', outdent: 'Alt+Shift+←', details: 'Shift+F2' },
+    onAddTask: (name) => edit({ type: 'insert', anchorUid: null, mode: 'after', name }),
+  };
+  const columnView: ColumnView = {
+    widths,
+    hidden,
+    order,
+    sort,
+    filters,
+    onSort: (id) => setSort((s) => nextSortState(s, id)),
+    onFilter: (id, f) =>
+      setFilters((all) => {
+        const next = { ...all };
+        if (f) next[id] = f;
+        else delete next[id];
+        return next;
+      }),
+    onWidths: (w) => {
+      recorded.widths.push(w);
+      setWidths((all) => ({ ...all, ...w }));
+    },
+    paneWidth,
+    onPaneWidth: (w) => {
+      recorded.paneWidths.push(w);
+      setPaneWidth(w);
+    },
+  };
+  return (
+    <div class="vr-app" style={{ width: '100vw', height: '100vh', display: 'flex', flexDirection: 'column' }}>
+      <div
+        class="vr-viewbar"
+        style={{ display: 'flex', gap: '6px', padding: '6px 10px', alignItems: 'center' }}
+      >
+        <TaskFilterPopover plan={plan} filter={taskFilter} onChange={setTaskFilter} />
+        <span data-testid="scale">{scale}</span>
+      </div>
+      <div style={{ flex: 1, minHeight: 0 }}>
+        <GanttView
+          plan={plan}
+          scale={scale}
+          zoomWidth={props.options.zoomWidth ?? null}
+          locale="en-US"
+          editing={editing}
+          view={defaultViewFlags}
+          rows={rows === plan.rows ? undefined : rows}
+          forceOpen={active}
+          displayMode={props.options.displayMode ?? 'all'}
+          columnView={columnView}
+          today={props.options.today ? (dayOfIso(props.options.today) ?? undefined) : undefined}
+        />
+      </div>
+    </div>
+  );
+}
+
+const viewHarness = {
+  recorded,
+  async mount(url: string, options: MountOptions = {}): Promise<{ tasks: number; rows: number }> {
+    const core = await loadCore();
+    const bytes = new Uint8Array(await (await fetch(url)).arrayBuffer());
+    const scope = core.openScope();
+    const { plan } = readProjectXml(core, bytes, scope);
+    doc = openDocument(core, scope, plan);
+    const root = document.getElementById('root')!;
+    if (options.width) root.style.width = `${options.width}px`;
+    if (options.height) root.style.height = `${options.height}px`;
+    render(null, root);
+    render(<Editor options={options} />, root);
+    await new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r)));
+    return { tasks: plan.taskCount(), rows: doc.rows().rows.length };
+  },
+  undo(): void {
+    doc!.undo();
+    rerender();
+  },
+  undoDepth(): number {
+    return doc!.undoDepth();
+  },
+  rowsOf(): PlanRows {
+    return doc!.rows();
+  },
+  setScale(scale: TimelineScale): void {
+    editorApi?.setScale(scale);
+  },
+  setHiddenColumns(ids: string[]): void {
+    editorApi?.setHidden(ids);
+  },
+  setColumnOrder(ids: string[]): void {
+    editorApi?.setOrder(ids);
+  },
+  setTaskFilter(filter: Partial<TaskFilter>): void {
+    editorApi?.setTaskFilter({ ...emptyTaskFilter, ...filter });
+  },
+  reset(): void {
+    recorded.edits.length = 0;
+    recorded.notices.length = 0;
+    recorded.details.length = 0;
+    recorded.commands.length = 0;
+    recorded.selections.length = 0;
+    recorded.widths.length = 0;
+    recorded.paneWidths.length = 0;
+  },
+};
+
+export type ViewHarness = typeof viewHarness;
+declare global {
+  interface Window {
+    viewHarness: ViewHarness;
+  }
+}
+window.viewHarness = viewHarness;
