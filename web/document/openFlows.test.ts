@@ -198,6 +198,11 @@ describe('a file that cannot be opened', () => {
       'This file could not be read as a Microsoft Project schedule. It contains no tasks.',
     ],
     [
+      'a plan the page has no memory left to open',
+      { tasks: 3, tooLarge: true },
+      'This file could not be read as a Microsoft Project schedule. It has 3 tasks: opening it needs more memory than is left.',
+    ],
+    [
       'a parser that stopped',
       { crash: 'The parser stopped unexpectedly.' },
       'This file could not be read as a Microsoft Project schedule. The parser stopped unexpectedly.',
