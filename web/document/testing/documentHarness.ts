@@ -3,6 +3,7 @@
 // test's stand-in shell; files under "/files/" are read from the disk where
 // they lie, served by the test's page server.
 import { loadCore } from '../../core/bridge';
+import { elementNamesOf, fieldLossSentence, writeProjectXml } from '../../core/xml';
 import type { PlanHandle } from '../../core/plan';
 import { createDesktopHost } from '../../platform/desktopHost';
 import { createIpcShellBridge, type ShellBridge } from '../../platform/shellBridge';
@@ -37,7 +38,7 @@ export interface Summary {
 
 let ctl: ScheduleController;
 /** Every loading step shown, in order, and how many page turns ran while loading. */
-const seen = { steps: [] as string[], turnsWhileLoading: 0 };
+const seen = { steps: [] as string[], turnsWhileLoading: 0, longestStallMs: 0 };
 
 let marked: OpenDocument | null = null;
 const budget: MemoryBudget = { ...PAGE_MEMORY };
@@ -56,16 +57,43 @@ const harness = {
   async open(path: string): Promise<void> {
     seen.steps.length = 0;
     seen.turnsWhileLoading = 0;
+    seen.longestStallMs = 0;
     let loading = true;
-    // A timer that runs while the file loads shows the page was never frozen for all of it.
+    // A timer that keeps running while the file loads shows the page never froze;
+    // the longest wait between its turns is how long the page stood still.
+    let last = performance.now();
     const tick = () => {
+      const now = performance.now();
+      seen.longestStallMs = Math.max(seen.longestStallMs, now - last);
+      last = now;
       if (!loading) return;
       if (ctl.state.status === 'loading') seen.turnsWhileLoading += 1;
       setTimeout(tick, 0);
     };
     setTimeout(tick, 0);
     await ctl.openFile({ path, name: path.slice(path.lastIndexOf('/') + 1) }, { force: true });
+    // The last turn after the open measures the stretch that ended it.
+    await new Promise((resolve) => setTimeout(resolve, 0));
     loading = false;
+  },
+  /**
+   * Milliseconds of the page's own work for a save of the open document (the
+   * plan written, its inventory and the field-loss check) and for a recovery
+   * copy (the plan written as text).
+   */
+  async savePageWork(): Promise<{ saveMs: number; copyMs: number }> {
+    const state = ctl.state;
+    if (state.status !== 'open') throw new Error('nothing is open');
+    const core = await loadCore();
+    const plan = state.doc.project as PlanHandle;
+    let start = performance.now();
+    const xml = writeProjectXml(plan);
+    elementNamesOf(core, xml);
+    fieldLossSentence(core, state.doc.sourceElements ?? [], xml);
+    const saveMs = performance.now() - start;
+    start = performance.now();
+    new TextDecoder().decode(writeProjectXml(plan));
+    return { saveMs, copyMs: performance.now() - start };
   },
   summary(): Summary {
     const state = ctl.state;
