@@ -13,16 +13,19 @@ export interface ReadFile {
 /** The critical flags and slack of a plan as read, worked out anew without moving a date. */
 export interface CriticalRecheck {
   plan: Plan;
-  criticalCount: number;
-  fileCriticalCount: number;
-  /** The links form a cycle: the plan came back as it was. */
-  fellBack: boolean;
+  /**
+   * Critical tasks as worked out and as the file marked them; null when the
+   * check fell back (the links form a cycle) or the core does not tell.
+   */
+  counts: { worked: number; file: number } | null;
 }
 
 export interface DocumentCore {
   readonly sessions: SessionOps;
   /** Where one document's values are held. */
   openScope(): DocumentScope;
+  /** Holds a plan on its own until the answered function is called (a plan a save in flight writes). */
+  pin(plan: Plan): () => void;
   /**
    * Reads the bytes of a Project XML file (any byte-order mark) off the page's
    * thread into a plan held in `scope`. Rejects with a ParseError. The bytes
@@ -31,8 +34,8 @@ export interface DocumentCore {
   read(bytes: Uint8Array, scope: DocumentScope): Promise<ReadFile>;
   recheckCriticalPath(scope: DocumentScope, plan: Plan): CriticalRecheck;
   taskCount(plan: Plan): number;
-  /** The chart model's notes: the reader's on the plan, then its own. */
-  modelWarnings(model: ChartModel): string[];
+  /** The notes a document opens with: the reader's on the plan, then its chart model's. */
+  openingWarnings(plan: Plan, model: ChartModel): string[];
   /** Project XML of a plan, as the bytes a save writes. */
   writeProjectXml(plan: Plan): Uint8Array;
   elementNamesOf(xml: Uint8Array): string[];

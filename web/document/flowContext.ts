@@ -79,6 +79,8 @@ export class FlowContext {
   };
   readonly #watchers: (() => void)[] = [];
   readonly #listeners = new Set<() => void>();
+  readonly #replaced: OpenDocument[] = [];
+  #releaseTimer: ReturnType<typeof setTimeout> | null = null;
   #disposed = false;
 
   constructor(deps: FlowDependencies) {
@@ -112,6 +114,7 @@ export class FlowContext {
     if (after === before) return after;
     this.#state = after;
     letGoOfDropped(before, after);
+    this.#noteReplacedSessions(before, after);
     this.#changed();
     return after;
   }
@@ -146,9 +149,33 @@ export class FlowContext {
     if (this.#disposed) return;
     const before = this.#state;
     this.#state = homeState;
+    if (this.#releaseTimer !== null) clearTimeout(this.#releaseTimer);
+    this.#replaced.length = 0;
     letGoOfDropped(before, homeState);
     this.#disposed = true;
     this.#listeners.clear();
+  }
+
+  // A session an edit replaced is let go once the screens have drawn the new
+  // one (they may compare the two to learn which rows changed), on the next
+  // turn of the page.
+  #noteReplacedSessions(before: AppState, after: AppState): void {
+    const docs = documentsOf(after);
+    const kept = new Set(docs.map((doc) => doc.scope));
+    const current = new Set(docs.map((doc) => doc.session));
+    for (const doc of documentsOf(before)) {
+      if (kept.has(doc.scope) && !current.has(doc.session)) this.#replaced.push(doc);
+    }
+    if (this.#replaced.length > 0 && this.#releaseTimer === null)
+      this.#releaseTimer = setTimeout(() => this.#releaseReplaced(), 0);
+  }
+
+  #releaseReplaced(): void {
+    this.#releaseTimer = null;
+    const current = new Set(documentsOf(this.#state).map((doc) => doc.session));
+    for (const { scope, session } of this.#replaced.splice(0)) {
+      if (!scope.closed && !current.has(session)) scope.release(session);
+    }
   }
 
   #changed(): void {

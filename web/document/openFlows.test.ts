@@ -3,6 +3,7 @@ import { deferred } from '../platform/testing/fakeShellBridge';
 import { CLOUD_UNAVAILABLE_MESSAGE } from './documentCloud';
 import { FakeCloud } from './testing/fakeCore';
 import { flush, openDoc, openSite, startRig } from './testing/fakeDisk';
+import type { FakeScope } from './testing/fakeSessions';
 
 beforeEach(() => {
   vi.useFakeTimers();
@@ -391,6 +392,24 @@ describe('editing', () => {
     expect(rig.ctl.state).toMatchObject({ dialog: 'quality' });
     rig.ctl.closeDialog();
     expect(rig.ctl.state).toMatchObject({ dialog: null });
+  });
+});
+
+describe('what the document holds', () => {
+  it('lets go of the sessions edits replaced once the screens drew, and keeps the current one', async () => {
+    const rig = await startRig();
+    const doc = await openSite(rig);
+    const scope = doc.scope as FakeScope;
+    rig.ctl.edit({ type: 'rename', name: 'one' });
+    const between = openDoc(rig).session;
+    rig.ctl.edit({ type: 'rename', name: 'two' });
+    // A screen drawing this change may still compare it with the session before.
+    expect(scope.held.has(doc.session)).toBe(true);
+    await flush();
+    expect(scope.held.has(doc.session)).toBe(false);
+    expect(scope.held.has(between)).toBe(false);
+    expect(scope.held.has(openDoc(rig).session)).toBe(true);
+    expect(scope.closed).toBe(false);
   });
 });
 

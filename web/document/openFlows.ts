@@ -164,7 +164,8 @@ export class OpenFlows {
   noteEdit(): void {
     const doc = this.ctx.openDocument();
     if (!doc || this.#editReported.has(doc.scope)) return;
-    const label = this.ctx.core.sessions.oldestUndoLabel(doc.session);
+    // Checked after every edit, so the first step is still the only one.
+    const label = this.ctx.core.sessions.undoLabel(doc.session);
     if (label === null) return;
     this.#editReported.add(doc.scope);
     this.ctx.host.track('schedule_file_edited', { kind: doc.kind.kind, edit: label });
@@ -241,7 +242,7 @@ export class OpenFlows {
     );
     const project = core.sessions.planOf(scope, session);
     const model = core.sessions.modelOf(scope, session);
-    const criticalDiffers = !check.fellBack && check.criticalCount !== check.fileCriticalCount;
+    const criticalDiffers = check.counts !== null && check.counts.worked !== check.counts.file;
     const analysed = loaded.analysisId !== null;
     return {
       file,
@@ -257,7 +258,7 @@ export class OpenFlows {
       analysisId: loaded.analysisId,
       snapshotToken: loaded.snapshotToken,
       health: analysed ? { status: 'pending' } : { status: 'none' },
-      warnings: uniqueTexts([...loaded.warnings, ...core.modelWarnings(model)]),
+      warnings: uniqueTexts([...loaded.warnings, ...core.openingWarnings(project, model)]),
       session,
       openedProject: project,
       analysisProject: analysed ? project : null,

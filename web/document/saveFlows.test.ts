@@ -63,9 +63,12 @@ describe('saving over the file', () => {
     await flush();
     expect(rig.ctl.saveState).toEqual({ status: 'saving' });
     rig.ctl.edit({ type: 'rename', name: 'During the save' });
+    // The plan on its way to the disk is held while the edit's session replaces its own.
+    expect(rig.core.pins.get(written)).toBe(1);
     rig.disk.writeGate.resolve();
     await expect(saving).resolves.toBe(true);
     await flush();
+    expect(rig.core.pins.size).toBe(0);
     expect(lastWrite(rig)).toMatchObject({ plan: written.id });
     expect(rig.ctl.hasUnsavedChanges).toBe(true);
     expect(rig.disk.dirty).toBe(true);

@@ -49,6 +49,17 @@ export class SaveFlows {
     const doc = this.ctx.openDocument();
     if (!doc) return false;
     if (mode === 'autosave' && !autosaveAllowed(doc)) return false;
+    // The plan written must outlive the session it came with: an edit made
+    // meanwhile replaces that session, and the save then marks this plan.
+    const unpin = this.ctx.core.pin(doc.project);
+    try {
+      return await this.#save(doc, mode, options);
+    } finally {
+      unpin();
+    }
+  }
+
+  async #save(doc: OpenDocument, mode: SaveMode, options: SaveOptions): Promise<boolean> {
     // A converted file is never overwritten in its own format; a workspace
     // project or an optimized plan has no file to overwrite.
     const needsPick = mode === 'saveAs' || !isLocalProjectXml(doc.kind) || isPseudoFile(doc.file);
@@ -69,19 +80,29 @@ export class SaveFlows {
       if (!picked) return false;
       target = picked;
     }
-    return this.#write(doc, plan, xml, target, mode);
+    if (!(await this.#writeBytes(target, xml, mode, plan))) return false;
+    const current = this.ctx.openDocument();
+    // The document may have been closed or replaced while its file was written.
+    if (current?.scope === doc.scope) this.#saved(current, plan, xml, target);
+    this.ctx.host.track('schedule_file_saved', {
+      kind: doc.kind.kind,
+      mode,
+      tasks: this.ctx.core.taskCount(plan),
+    });
+    return true;
   }
 
   /** Writes the plan to a file the user picks; the document, its saved mark and Recent stay as they are. */
   async saveCopy(): Promise<string | null> {
-    const doc = this.ctx.openDocument();
-    if (!doc) return null;
+    const asked = this.ctx.openDocument();
+    if (!asked) return null;
     const target = await this.ctx.host.files.pickSave({
-      suggestedName: saveFileName(doc.file.name, doc.kind),
+      suggestedName: saveFileName(asked.file.name, asked.kind),
     });
-    if (!target) return null;
-    const current = this.ctx.openDocument();
-    const plan = (current?.scope === doc.scope ? current : doc).project;
+    const doc = this.ctx.openDocument();
+    // The plan as it is now, unless the document went while the name was asked.
+    if (!target || doc?.scope !== asked.scope) return null;
+    const plan = doc.project;
     let xml: Uint8Array;
     try {
       xml = this.ctx.core.writeProjectXml(plan);
@@ -89,12 +110,9 @@ export class SaveFlows {
       this.ctx.setSide({ saveState: { status: 'failed', message: saveErrorText(error) } });
       return null;
     }
+    const tasks = this.ctx.core.taskCount(plan);
     if (!(await this.#writeBytes(target, xml, 'copy', plan))) return null;
-    this.ctx.host.track('schedule_file_saved', {
-      kind: doc.kind.kind,
-      mode: 'copy',
-      tasks: this.ctx.core.taskCount(plan),
-    });
+    this.ctx.host.track('schedule_file_saved', { kind: doc.kind.kind, mode: 'copy', tasks });
     return target.name;
   }
 
@@ -203,25 +221,6 @@ export class SaveFlows {
     if (mode === 'autosave') return true;
     this.ctx.setSide({ fieldLoss: { sentence, kind } });
     this.ctx.dispatch({ type: 'DIALOG_SHOWN', dialog: 'fieldLoss' });
-    return true;
-  }
-
-  async #write(
-    doc: OpenDocument,
-    plan: Plan,
-    xml: Uint8Array,
-    target: FileHandle,
-    mode: SaveMode,
-  ): Promise<boolean> {
-    if (!(await this.#writeBytes(target, xml, mode, plan))) return false;
-    const current = this.ctx.openDocument();
-    // The document may have been closed or replaced while its file was written.
-    if (current?.scope === doc.scope) this.#saved(current, plan, xml, target);
-    this.ctx.host.track('schedule_file_saved', {
-      kind: doc.kind.kind,
-      mode,
-      tasks: this.ctx.core.taskCount(plan),
-    });
     return true;
   }
 

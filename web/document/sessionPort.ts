@@ -28,6 +28,8 @@ export interface EditOperation {
 /** Where one document's values are held. */
 export interface DocumentScope {
   readonly closed: boolean;
+  /** Lets go of one value early (a session an edit replaced). */
+  release(value: EditSession): void;
   close(): void;
 }
 
@@ -54,6 +56,6 @@ export interface SessionOps {
   hasSavedPlan(session: EditSession): boolean;
   planOf(scope: DocumentScope, session: EditSession): Plan;
   modelOf(scope: DocumentScope, session: EditSession): ChartModel;
-  /** The label of the oldest step that undo can take back, or null when there is none. */
-  oldestUndoLabel(session: EditSession): string | null;
+  /** The label of the step undo takes back next, or null when there is none. */
+  undoLabel(session: EditSession): string | null;
 }

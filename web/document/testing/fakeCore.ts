@@ -75,15 +75,27 @@ export class FakeDocumentCore implements DocumentCore {
   }
 
   recheckCriticalPath(scope: DocumentScope, plan: Plan): CriticalRecheck {
-    const [criticalCount, fileCriticalCount] = this.critical.get(plan) ?? [1, 1];
-    return { plan: (scope as FakeScope).take(plan), criticalCount, fileCriticalCount, fellBack: false };
+    const [worked, file] = this.critical.get(plan) ?? [1, 1];
+    return { plan: (scope as FakeScope).take(plan), counts: { worked, file } };
+  }
+
+  /** Plans held on their own, by how many holds. */
+  readonly pins = new Map<Plan, number>();
+
+  pin(plan: Plan): () => void {
+    this.pins.set(plan, (this.pins.get(plan) ?? 0) + 1);
+    return () => {
+      const left = (this.pins.get(plan) ?? 1) - 1;
+      if (left === 0) this.pins.delete(plan);
+      else this.pins.set(plan, left);
+    };
   }
 
   taskCount(plan: Plan): number {
     return (plan as FakePlan).tasks;
   }
 
-  modelWarnings(model: ChartModel): string[] {
+  openingWarnings(_plan: Plan, model: ChartModel): string[] {
     return this.warnings.get((model as FakeModel).plan) ?? [];
   }
 

@@ -58,6 +58,9 @@ export class FakeScope implements DocumentScope {
     this.closed = true;
     this.held.clear();
   }
+  release(value: EditSession): void {
+    this.held.delete(value);
+  }
   take<T extends object>(value: T): T {
     if (this.closed) throw new Error('The plan is no longer open.');
     this.held.add(value);
@@ -182,7 +185,7 @@ export class FakeSessions implements SessionOps {
     return scopeOf(scope).take(sessionOf(session).model);
   }
 
-  oldestUndoLabel(session: EditSession): string | null {
-    return sessionOf(session).past[0]?.label ?? null;
+  undoLabel(session: EditSession): string | null {
+    return sessionOf(session).past.at(-1)?.label ?? null;
   }
 }
