@@ -11,7 +11,7 @@
 //   import { windowTest } from './harness.mjs';
 //
 //   windowTest('what the window does', async (shell) => {
-//     const text = await shell.waitForText('[data-testid=home-status]', (t) => t.startsWith('Vendrix Schedule '));
+//     const text = await shell.waitForContent('[data-testid=home-status]', (t) => t.startsWith('Vendrix Schedule '));
 //     const answer = await shell.invoke('app_version');   // the page's own fetch of ipc://localhost/...
 //     shell.expectEqual(answer.json, '0.1.22', 'app_version');
 //   });
@@ -190,6 +190,24 @@ export class ShellSession {
       const events = await this.execute('return window.__recordedShellEvents || []');
       if (events.length >= count) return events;
       if (Date.now() > deadline) throw new Error(`${events.length} of ${count} events: ${JSON.stringify(events)}`);
+      await sleep(100);
+    }
+  }
+
+  // Polls until the element exists and its text content (as the document holds
+  // it, which the driver's visible-text rule does not read inside the status
+  // bar's clipped line) satisfies accept.
+  async waitForContent(selector, accept, timeoutMs = 20000) {
+    const deadline = Date.now() + timeoutMs;
+    let last = '(no element)';
+    for (;;) {
+      const text = await this.execute('const e = document.querySelector(arguments[0]); return e ? e.textContent : null',
+        [selector]).catch(() => null);
+      if (text !== null) {
+        last = text;
+        if (accept(text)) return text;
+      }
+      if (Date.now() > deadline) throw new Error(`${selector}: still "${last}" after ${timeoutMs} ms`);
       await sleep(100);
     }
   }
