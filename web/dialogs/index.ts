@@ -3,3 +3,5 @@ export * from './ModalPanel';
 export * from './confirmations';
 export * from './deletion';
 export * from './UploadConsentDialog';
+export * from './RecoveryDialog';
+export * from './recoveryTime';

@@ -5,6 +5,7 @@
 // value; actions read the newest state when they run, never a value a screen
 // captured when it last drew.
 import type { AccountSession } from '../cloud/signIn';
+import type { LeaveReason } from '../dialogs/confirmations';
 import type { FileHandle, RecentFile, ScheduleHost } from '../platform/desktopHost';
 import { AUTOSAVE_KEY } from '../platform/hostContext';
 import { createDocumentState, type AppState, type DialogId } from './appState';
@@ -31,6 +32,8 @@ export interface ScheduleController {
   readonly account: AccountSession | null;
   /** The open document, or one held behind it, has unsaved changes. */
   readonly hasUnsavedChanges: boolean;
+  /** What the leave question asks now, or null while it is not showing. */
+  readonly leaveQuestion: LeaveQuestion | null;
 
   openFile(file: FileHandle, options?: OpenOptions): Promise<void>;
   pickAndOpen(filter?: string | null): Promise<void>;
@@ -68,6 +71,36 @@ export interface ScheduleController {
   subscribe(listener: () => void): () => void;
   /** Stops every listener and timer, clears the shell's unsaved flag and ends the parse worker. */
   dispose(): void;
+}
+
+/** The leave question as the open state and the held-back action shape it. */
+export interface LeaveQuestion {
+  fileName: string;
+  reason: LeaveReason;
+  /** Going back: the plan it returns to. */
+  backTo: string | null;
+  /** A dirty document held behind this one, whose changes close too (not when going back to it). */
+  heldName: string | null;
+  /** This plan itself has changes to save. */
+  saveable: boolean;
+  /** The plan is linked to a workspace project: its changes go back by an update. */
+  workspaceProject: string | null;
+}
+
+function leaveQuestionOf(ctx: FlowContext): LeaveQuestion | null {
+  const state = ctx.state;
+  const pending = ctx.side.pendingDiscard;
+  if (state.status !== 'open' || state.dialog !== 'discard' || !pending) return null;
+  const { doc } = state;
+  const back = pending.kind === 'back';
+  return {
+    fileName: doc.file.name,
+    reason: pending.kind === 'workspace' ? 'open' : pending.kind,
+    backTo: back ? (doc.held?.file.name ?? null) : null,
+    heldName: back ? null : (ctx.documents.dirtyHeldDocument(doc)?.file.name ?? null),
+    saveable: back || ctx.documents.isDocumentDirty(doc),
+    workspaceProject: doc.workspaceLink?.projectName ?? null,
+  };
 }
 
 export interface ControllerOptions {
@@ -157,6 +190,9 @@ export function createControllerParts(options: ControllerOptions): ControllerPar
     },
     get hasUnsavedChanges() {
       return ctx.documents.hasUnsavedChanges(ctx.state);
+    },
+    get leaveQuestion() {
+      return leaveQuestionOf(ctx);
     },
 
     openFile: (file, openOptions) => opens.openFile(file, openOptions),

@@ -1,7 +1,7 @@
 // The document flows over the real schedule core: files read in the parse
 // worker, sessions, plans and models held as handles in each document's
 // scope, and Project XML written by the core's writer.
-import type { HandleScope, ScheduleCore } from '../core/bridge';
+import { loadCore, type HandleScope, type ScheduleCore } from '../core/bridge';
 import type { ChartModelHandle } from '../core/chartModel';
 import type { PlanHandle } from '../core/plan';
 import {
@@ -80,15 +80,28 @@ function transferable(bytes: Uint8Array): ArrayBuffer | Uint8Array {
   return whole && bytes.buffer instanceof ArrayBuffer ? bytes.buffer : bytes;
 }
 
+/**
+ * The document flows' core: the page's module, loaded once, and one parse
+ * worker. Everything but opening a scope and reading a file works on values
+ * that exist only once the module has loaded.
+ */
 export function createCoreDocument(
-  core: ScheduleCore,
+  load: () => Promise<ScheduleCore> = loadCore,
   parser: ProjectXmlParser = createProjectXmlParser(),
 ): DocumentCore {
+  let loaded: ScheduleCore | null = null;
+  const loading = load().then((core) => (loaded = core));
+  // A failed load is told by the first open that needs the core.
+  loading.catch(() => undefined);
+  const core = () => {
+    if (!loaded) throw new Error('The schedule core has not loaded.');
+    return loaded;
+  };
   return {
     sessions: coreSessions(),
-    openScope: () => core.openScope(),
+    openScope: async () => (await loading).openScope(),
     pin(plan) {
-      const pins = core.openScope();
+      const pins = core().openScope();
       pins.hold(planHandleOf(plan));
       return () => pins.close();
     },
@@ -100,8 +113,8 @@ export function createCoreDocument(
     taskCount: (plan) => planHandleOf(plan).taskCount(),
     openingWarnings: (plan) => planHandleOf(plan).info().warnings ?? [],
     writeProjectXml: (plan) => writeProjectXml(planHandleOf(plan)),
-    elementNamesOf: (xml) => elementNamesOf(core, xml),
-    fieldLossSentence: (sourceElements, xml) => fieldLossSentence(core, sourceElements, xml),
+    elementNamesOf: (xml) => elementNamesOf(core(), xml),
+    fieldLossSentence: (sourceElements, xml) => fieldLossSentence(core(), sourceElements, xml),
     dispose: () => parser.dispose(),
   };
 }

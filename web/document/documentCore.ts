@@ -22,8 +22,8 @@ export interface CriticalRecheck {
 
 export interface DocumentCore {
   readonly sessions: SessionOps;
-  /** Where one document's values are held. */
-  openScope(): DocumentScope;
+  /** Where one document's values are held (once the core has loaded). */
+  openScope(): Promise<DocumentScope>;
   /** Holds a plan on its own until the answered function is called (a plan a save in flight writes). */
   pin(plan: Plan): () => void;
   /**

@@ -138,9 +138,10 @@ export class OpenFlows {
       if (!superseded()) this.ctx.dispatch({ type: 'LOAD_STEP', step: text });
     };
     step(firstStepOf(file));
-    const scope = this.ctx.core.openScope();
+    let scope: DocumentScope | null = null;
     let doc: OpenDocument;
     try {
+      scope = await this.ctx.core.openScope();
       const bytes = supplier ? await supplier() : await this.ctx.host.files.read(file);
       if (superseded()) throw SUPERSEDED;
       const loaded = kind.local
@@ -149,7 +150,7 @@ export class OpenFlows {
       if (superseded()) throw SUPERSEDED;
       doc = this.#documentOf(file, kind, loaded, scope, options);
     } catch (error) {
-      scope.close();
+      scope?.close();
       if (error === SUPERSEDED || superseded()) return;
       if (error instanceof CaptchaCancelledError) this.ctx.dispatch({ type: 'LOAD_CANCELLED' });
       else this.ctx.dispatch({ type: 'LOAD_FAILED', message: openErrorText(error) });

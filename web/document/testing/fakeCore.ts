@@ -55,7 +55,7 @@ export class FakeDocumentCore implements DocumentCore {
   private readonly warnings = new WeakMap<Plan, string[]>();
   private readonly critical = new WeakMap<Plan, [number, number]>();
 
-  openScope(): DocumentScope {
+  async openScope(): Promise<DocumentScope> {
     const scope = new FakeScope();
     this.scopes.push(scope);
     return scope;
