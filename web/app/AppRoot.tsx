@@ -1,30 +1,29 @@
 // The application root: the host for every screen, the crash boundary around the frame,
 // and the controller that lives as long as the page.
 import type { ComponentChildren } from 'preact';
-import type { ScheduleController } from '../document/controller';
 import type { ScheduleHost } from '../platform/desktopHost';
 import { ScheduleHostProvider } from '../platform/hostContext';
+import { useScheduleController, type ScheduleControllerOptions } from '../document/useScheduleController';
 import { AppFrame, type AppFrameProps } from './AppFrame';
 import { CrashBoundary } from './CrashBoundary';
 import { platformLabels } from './home/homeTexts';
-import { useScheduleController } from './useController';
 
 export interface AppRootProps {
   host: ScheduleHost;
   chrome?: ComponentChildren;
-  /** Makes the controller over the host (the page's entry gives the real one). */
-  createController: (host: ScheduleHost) => ScheduleController;
+  /** The controller's core and cloud (default: the page's own core). */
+  controller?: ScheduleControllerOptions;
   editor: AppFrameProps['editor'];
 }
 
 function ControlledFrame({
   host,
   chrome,
-  createController,
+  controller,
   editor,
   platformLabel,
 }: AppRootProps & { platformLabel: string }) {
-  const ctl = useScheduleController(() => createController(host));
+  const ctl = useScheduleController(host, controller);
   return <AppFrame ctl={ctl} platformLabel={platformLabel} chrome={chrome} editor={editor} />;
 }
 

@@ -1,5 +1,5 @@
 // How long the built page takes to come up in headless Chromium, from navigation to
-// the home screen (drawn once the core has loaded): in a fresh profile (cold) and on a
+// the home screen: in a fresh profile (cold) and on a
 // reload (warm, caches filled). Prints `name: value` lines for `make bench`.
 import { launchSchedulePage } from '../testing/schedulePage';
 

@@ -17,9 +17,10 @@ import {
   type RowCommand,
 } from '../../commands/rowCommands';
 import { useKeyboardCommands } from '../../commands/useKeyboardCommands';
-import { DeleteDialog, FieldLossDialog, LeaveDialog } from '../../dialogs/confirmations';
+import { DeleteDialog } from '../../dialogs/confirmations';
 import { deleteConfirmation, type DeletionOutline, type PendingDeletion } from '../../dialogs/deletion';
 import type { OpenDocument } from '../../document/appState';
+import { FlowDialogs } from '../../document/FlowDialogs';
 import { GanttView, type ColumnView, type GanttEditing } from '../../editor/GanttView';
 import {
   applyColumnFilters,
@@ -296,8 +297,6 @@ export function ScheduleEditor({ ctl, state, fullScreen }: EditorScreenProps) {
       }),
   };
 
-  const pending = ctl.pendingDiscard;
-  const fieldLoss = ctl.fieldLoss;
   const undoKey = shortcutLabel('undo', host.platform);
   return (
     <>
@@ -361,31 +360,7 @@ export function ScheduleEditor({ ctl, state, fullScreen }: EditorScreenProps) {
           edit(deleteTasksEdit(rows.rows, uids));
         }}
       />
-      {state.dialog === 'discard' && pending && (
-        <LeaveDialog
-          open
-          fileName={doc.file.name}
-          reason={pending.kind === 'workspace' ? 'open' : pending.kind}
-          saveable={pending.kind === 'back' || facts.dirty}
-          saving={saving}
-          onSave={() => void ctl.saveAndContinue()}
-          onKeep={() => ctl.cancelDiscard()}
-          onDiscard={() => void ctl.confirmDiscard()}
-        />
-      )}
-      {state.dialog === 'fieldLoss' && fieldLoss && (
-        <FieldLossDialog
-          open
-          fileName={doc.file.name}
-          what={fieldLoss.sentence}
-          kind={fieldLoss.kind}
-          saving={saving}
-          onOverwrite={() => void ctl.saveOverOriginal()}
-          onSaveCopy={() => void ctl.saveElsewhereInstead()}
-          onKeepCopy={() => void ctl.keepReducedCopy()}
-          onCancel={() => ctl.dismissFieldLoss()}
-        />
-      )}
+      <FlowDialogs ctl={ctl} />
     </>
   );
 }
