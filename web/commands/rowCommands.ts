@@ -57,16 +57,17 @@ export function rowMenuEntries(hasConstraint: boolean): RowCommand[] {
 export const chartMenuOptions: readonly RowCommand[] = ['details', 'insert', 'delete', 'indent', 'outdent'];
 
 export interface RowMenuShortcuts {
-  indent: string | null;
-  outdent: string | null;
-  details: string | null;
+  indent?: string;
+  outdent?: string;
+  details?: string;
 }
 
-/** The shortcut texts the row menu shows beside its entries. */
+/** The shortcut texts the row menu shows beside its entries; a command without one on this platform has none. */
 export function rowMenuShortcuts(platform: HostPlatform): RowMenuShortcuts {
-  return {
-    indent: shortcutLabel('indent', platform),
-    outdent: shortcutLabel('outdent', platform),
-    details: shortcutLabel('details', platform),
-  };
+  const shortcuts: RowMenuShortcuts = {};
+  for (const command of ['indent', 'outdent', 'details'] as const) {
+    const label = shortcutLabel(command, platform);
+    if (label !== null) shortcuts[command] = label;
+  }
+  return shortcuts;
 }

@@ -11,7 +11,7 @@ import { openExternalLinks } from './linkOpener';
 import { defaultShellBridge, type ShellBridge } from './shellBridge';
 import { loadCurrentWindow, WindowControls } from './windowControls';
 
-export type RenderApp = (host: ScheduleHost, chrome: ComponentChildren) => VNode;
+export type RenderApp = (host: ScheduleHost, chrome: ComponentChildren) => VNode | Promise<VNode>;
 
 export interface BootstrapOptions {
   bridge?: ShellBridge;
@@ -31,6 +31,6 @@ export async function bootstrap(
   const root = document.getElementById('root');
   if (!root) return null;
   const host = await createDesktopHost(bridge, options.host);
-  render(renderApp(host, <WindowControls />), root);
+  render(await renderApp(host, <WindowControls />), root);
   return host;
 }
