@@ -271,6 +271,21 @@ describe('files the cloud converts', () => {
     expect(rig.ctl.state).toMatchObject({ status: 'error' });
   });
 
+  it('answers an upload the user agreed to with the refusal of this build, and nothing stays busy', async () => {
+    const rig = await startRig();
+    await openSite(rig);
+    // The health check asks for consent first (its flow comes with the cloud clients).
+    rig.parts.context.dispatch({ type: 'UPLOAD_ACTION_REQUESTED', purpose: 'health', needsConsent: true });
+    expect(rig.ctl.state).toMatchObject({ dialog: 'privacy', consentFor: 'health' });
+    await rig.ctl.acceptConsent(false);
+    expect(rig.ctl.state).toMatchObject({
+      dialog: null,
+      busy: null,
+      doc: { health: { status: 'failed', message: CLOUD_UNAVAILABLE_MESSAGE } },
+    });
+    expect(rig.store.has('privacyNoticeDismissed')).toBe(false);
+  });
+
   it('opens a converted plan through the cloud, with its warnings first', async () => {
     const rig = await startRig({ cloud: new FakeCloud(), settings: { privacyNoticeDismissed: '1' } });
     await rig.ctl.openFile(rig.disk.put('/plans/plan.mpp', {}));
