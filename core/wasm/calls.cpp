@@ -12,6 +12,8 @@
 #include "edit/view_edits.h"
 #include "view/gantt_look.h"
 #include "view/task_columns.h"
+#include "view/task_filter.h"
+#include "view/task_query.h"
 #include "view/view_json.h"
 
 #include <emscripten/emscripten.h>
@@ -147,7 +149,9 @@ std::map<std::string, Call, std::less<>> const& calls()
                 j.endArray();
             }},
         {"legendEntries",
-            [](Args const& a, JsonWriter& j) { writeLegend(j, legendEntries(a.flag(0), flagsOf(a.at(1)), a.flag(2))); }},
+            [](Args const& a, JsonWriter& j) {
+                writeLegend(j, legendEntries(a.flag(0), flagsOf(a.at(1)), a.flag(2)));
+            }},
         {"nonWorkingLegendEntry",
             [](Args const& a, JsonWriter& j) { writeLegend(j, {nonWorkingLegendEntry(a.flag(0))}); }},
         {"addLinkEdit",
@@ -156,19 +160,64 @@ std::map<std::string, Call, std::less<>> const& calls()
             [](Args const& a, JsonWriter& j) { writeOptionalEdit(j, removeLinkEdit(a.text(0), a.texts(1))); }},
         {"moveTaskEdit",
             [](Args const& a, JsonWriter& j) {
-                writeOptionalEdit(j, moveTaskEdit(a.text(0), a.text(1), a.text(2),
-                                         a.flag(3) ? Progress::inProgress : Progress::final));
+                writeOptionalEdit(j,
+                    moveTaskEdit(a.text(0), a.text(1), a.text(2), a.flag(3) ? Progress::inProgress : Progress::final));
             }},
         {"insertTaskEdit",
             [](Args const& a, JsonWriter& j) {
                 writeOptionalEdit(j, insertTaskEdit(a.optionalText(0), a.text(1), a.text(2)));
             }},
         {"taskCountText", [](Args const& a, JsonWriter& j) { j.string(taskCountText(clampToInt64(a.number(0)))); }},
+        {"sameOrder", [](Args const& a, JsonWriter& j) { j.boolean(sameOrder(a.texts(0), a.texts(1))); }},
         {"parseCellNumber", [](Args const& a, JsonWriter& j) { writeOptionalText(j, parseCellNumber(a.text(0))); }},
         {"keepNumberChars", [](Args const& a, JsonWriter& j) { j.string(keepNumberChars(a.text(0))); }},
         {"formatLag",
             [](Args const& a, JsonWriter& j) {
                 j.string(formatLag(clampToInt64(roundHalf(a.number(0))), a.number(1)));
+            }},
+        {"isTaskFilterActive",
+            [](Args const& a, JsonWriter& j) {
+                Value const& f = a.at(0);
+                TaskFilter filter;
+                filter.criticalOnly = json::booleanAt(f, "criticalOnly").value_or(false);
+                filter.phaseId = json::textAt(f, "phaseId").value_or("");
+                filter.maxLevel = json::numberAt(f, "maxLevel").value_or(0) > 0 ? 1 : 0;
+                filter.from = json::textAt(f, "from").value_or("");
+                filter.to = json::textAt(f, "to").value_or("");
+                j.boolean(isTaskFilterActive(filter));
+            }},
+        {"isColumnFilterActive",
+            [](Args const& a, JsonWriter& j) {
+                Value const& f = a.at(0);
+                std::string const kind = json::textAt(f, "kind").value_or("");
+                ColumnFilter filter;
+                filter.kind = kind == "number" ? ColumnFilter::Kind::number
+                    : kind == "date"           ? ColumnFilter::Kind::date
+                                               : ColumnFilter::Kind::text;
+                filter.contains = json::textAt(f, "contains").value_or("");
+                filter.min = json::numberAt(f, "min");
+                filter.max = json::numberAt(f, "max");
+                filter.from = json::textAt(f, "from").value_or("");
+                filter.to = json::textAt(f, "to").value_or("");
+                j.boolean(isColumnFilterActive(filter));
+            }},
+        {"nextSortState",
+            [](Args const& a, JsonWriter& j) {
+                std::optional<SortState> state;
+                if (auto key = json::textAt(a.at(0), "key"))
+                    state =
+                        SortState {*key, json::textAt(a.at(0), "order") == "desc" ? SortOrder::desc : SortOrder::asc};
+                std::optional<SortState> const next = nextSortState(state, a.text(1));
+                if (!next) {
+                    j.null();
+                    return;
+                }
+                j.beginObject();
+                j.key("key");
+                j.string(next->key);
+                j.key("order");
+                j.string(next->order == SortOrder::desc ? "desc" : "asc");
+                j.endObject();
             }},
         {"columnIds", [](Args const&, JsonWriter& j) { writeTexts(j, columnIds()); }},
         {"hiddenByDefaultColumns", [](Args const&, JsonWriter& j) { writeTexts(j, hiddenByDefaultColumns()); }},
@@ -180,15 +229,19 @@ std::map<std::string, Call, std::less<>> const& calls()
         {"parseColumnWidths",
             [](Args const& a, JsonWriter& j) { writeColumnWidths(j, parseColumnWidths(a.text(0), a.texts(1))); }},
         {"columnWidthsFromKit",
-            [](Args const& a, JsonWriter& j) { writeColumnWidths(j, columnWidthsFromKit(a.at(0).dump(-1, ' ', false, Value::error_handler_t::replace))); }},
+            [](Args const& a, JsonWriter& j) {
+                writeColumnWidths(
+                    j, columnWidthsFromKit(a.at(0).dump(-1, ' ', false, Value::error_handler_t::replace)));
+            }},
         {"sameColumnWidths",
             [](Args const& a, JsonWriter& j) { j.boolean(sameColumnWidths(a.widths(0), a.widths(1))); }},
         {"readHiddenColumns",
             [](Args const& a, JsonWriter& j) {
                 std::optional<std::string> const hidden = a.optionalText(0);
                 std::optional<std::string> const seen = a.optionalText(1);
-                writeTexts(j, readHiddenColumns(hidden ? std::optional<std::string_view>(*hidden) : std::nullopt,
-                                  seen ? std::optional<std::string_view>(*seen) : std::nullopt));
+                writeTexts(j,
+                    readHiddenColumns(hidden ? std::optional<std::string_view>(*hidden) : std::nullopt,
+                        seen ? std::optional<std::string_view>(*seen) : std::nullopt));
             }},
         {"parsePaneWidth", [](Args const& a, JsonWriter& j) { writeOptionalNumber(j, parsePaneWidth(a.text(0))); }},
         {"parseColumnOrder",
@@ -199,8 +252,7 @@ std::map<std::string, Call, std::less<>> const& calls()
             [](Args const& a, JsonWriter& j) {
                 writeTexts(j, moveColumn(a.texts(0), a.text(1), static_cast<int>(a.number(2))));
             }},
-        {"orderColumns",
-            [](Args const& a, JsonWriter& j) { writeColumns(j, orderColumns(a.columns(0), a.texts(1))); }},
+        {"orderColumns", [](Args const& a, JsonWriter& j) { writeColumns(j, orderColumns(a.columns(0), a.texts(1))); }},
         {"shownColumns",
             [](Args const& a, JsonWriter& j) {
                 writeColumns(j, shownColumns(a.columns(0), a.widths(1), a.texts(2), a.texts(3)));
