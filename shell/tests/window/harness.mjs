@@ -54,7 +54,7 @@ function freePort() {
   });
 }
 
-class Driver {
+export class Driver {
   constructor(port, process) {
     this.port = port;
     this.process = process;

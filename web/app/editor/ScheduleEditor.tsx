@@ -47,6 +47,7 @@ import {
 import { useScheduleHost } from '../../platform/hostContext';
 import type { EditorScreenProps } from '../AppFrame';
 import { planOf, sessionFactsOf } from './documentViews';
+import { markWhenRowsPainted } from './paintMark';
 import { useGridPreferences } from './gridPreferences';
 import { StatusBar } from './StatusBar';
 import { ViewBar } from './ViewBar';
@@ -134,6 +135,8 @@ export function ScheduleEditor({ ctl, state, fullScreen }: EditorScreenProps) {
     lastDocument.current = { path: documentPath, opened: openedPlan };
     setNotice(null);
   }, [documentPath, openedPlan]);
+
+  useEffect(() => markWhenRowsPainted(), [openedPlan]);
 
   const rows = useMemo(
     () => planRows(plan, { flags: defaultViewFlags, forceOpen: false, locale: LOCALE }),
