@@ -136,7 +136,8 @@ export function createCoreDocument(options: CoreDocumentOptions = {}): DocumentC
       counts: null,
     }),
     taskCount: (plan) => planHandleOf(plan).taskCount(),
-    openingWarnings: (plan) => planHandleOf(plan).info().warnings ?? [],
+    // The model's notes hold the reader's notes on the plan, then its own.
+    openingWarnings: (_plan, model) => (model as ChartModelHandle).facts().warnings,
     writeProjectXml: (plan) => writeProjectXml(planHandleOf(plan)),
     elementNamesOf: (xml) => elementNamesOf(core(), xml),
     fieldLossSentence: (sourceElements, xml) => fieldLossSentence(core(), sourceElements, xml),

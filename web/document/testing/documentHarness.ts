@@ -34,6 +34,7 @@ export interface Summary {
   previous: string | null;
   tasks: number | null;
   dirty: boolean;
+  warnings: string[];
 }
 
 let ctl: ScheduleController;
@@ -107,6 +108,7 @@ const harness = {
       previous: previous?.file.name ?? null,
       tasks: doc ? (doc.project as PlanHandle).taskCount() : null,
       dirty: ctl.hasUnsavedChanges,
+      warnings: doc?.warnings ?? [],
     };
   },
   seen: () => ({ ...seen, steps: [...seen.steps] }),
