@@ -172,6 +172,16 @@ describe('the document flows in a browser', () => {
     expect(await summary()).toMatchObject({ status: 'open', dirty: false });
   });
 
+  it('follows a plan that was never saved through its edits until a save marks it', async () => {
+    const held = await app.page.evaluate(() => window.documentHarness.heldCount());
+    const line = await app.page.evaluate(
+      (p) => window.documentHarness.neverSavedLine(p),
+      `/files/samples/${SAMPLE}`,
+    );
+    expect(line).toEqual({ saved: [false, false, false, true], dirty: [true, true, true, false] });
+    expect(await app.page.evaluate(() => window.documentHarness.heldCount())).toBe(held);
+  });
+
   it('recovers a copy found on open, read by the parse worker', async () => {
     const copyName = 'joniles__mpxj__sample.xml';
     const copy = readFileSync(join(SAMPLES_DIR, copyName));
