@@ -232,31 +232,39 @@ char const* taskStatusColor(TaskStatus s)
     return kFallbackBarColor;
 }
 
+bool hasBar(ChartTask const& task, BarRowFlags const& flags)
+{
+    if (!task.startDate || !task.dueDate) return false;
+    return !(flags.hideDone && task.status == TaskStatus::DONE);
+}
+
+BarRow barRowOf(ChartTask const& t, std::size_t modelRow, BarRowFlags const& flags)
+{
+    BarRow b;
+    b.modelRow = modelRow;
+    b.id = t.uid;
+    b.title = t.title;
+    b.start = t.startDate.value_or(0);
+    b.end = t.isMilestone ? b.start : t.dueDate.value_or(b.start);
+    b.progress = t.progress;
+    b.isMilestone = t.isMilestone;
+    b.isCritical = flags.showCriticalPath && t.isCritical;
+    b.color = b.isCritical ? criticalBarColor : taskStatusColor(t.status);
+    if (!t.isCritical) b.floatDays = t.slackDays;
+    if (flags.showBaseline) b.baseline = t.baseline;
+    b.firstDependency = t.firstDependency;
+    b.dependencyCount = t.dependencyCount;
+    return b;
+}
+
 std::vector<BarRow> buildBarRows(BarRowOptions const& options)
 {
     std::vector<BarRow> rows;
     if (!options.model) return rows;
-    BarRowFlags const& flags = options.flags;
     std::size_t row = 0;
     for (ChartTask const& t : options.model->tasks) {
         std::size_t const modelRow = row++;
-        if (!t.startDate || !t.dueDate) continue;
-        if (flags.hideDone && t.status == TaskStatus::DONE) continue;
-        BarRow b;
-        b.modelRow = modelRow;
-        b.id = t.uid;
-        b.title = t.title;
-        b.start = *t.startDate;
-        b.end = t.isMilestone ? *t.startDate : *t.dueDate;
-        b.progress = t.progress;
-        b.isMilestone = t.isMilestone;
-        b.isCritical = flags.showCriticalPath && t.isCritical;
-        b.color = b.isCritical ? criticalBarColor : taskStatusColor(t.status);
-        if (!t.isCritical) b.floatDays = t.slackDays;
-        if (flags.showBaseline) b.baseline = t.baseline;
-        b.firstDependency = t.firstDependency;
-        b.dependencyCount = t.dependencyCount;
-        rows.push_back(std::move(b));
+        if (hasBar(t, options.flags)) rows.push_back(barRowOf(t, modelRow, options.flags));
     }
     return rows;
 }

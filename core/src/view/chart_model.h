@@ -151,6 +151,9 @@ struct BarRow {
     std::uint32_t dependencyCount = 0;
 };
 std::vector<BarRow> buildBarRows(BarRowOptions const& options);
+// Whether a task gets a bar (both dates, and not hidden as done), and its bar.
+bool hasBar(ChartTask const& task, BarRowFlags const& flags);
+BarRow barRowOf(ChartTask const& task, std::size_t modelRow, BarRowFlags const& flags);
 
 // "Day", "Week", "Month" or "Year", by the span of the dated tasks.
 char const* autoZoomScale(std::vector<ChartTask> const& tasks);
