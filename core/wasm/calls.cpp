@@ -8,8 +8,10 @@
 
 #include "base/json_input.h"
 #include "base/json_writer.h"
+#include "edit/resources.h"
 #include "edit/task_links.h"
 #include "edit/view_edits.h"
+#include "view/cell_editors.h"
 #include "view/gantt_look.h"
 #include "view/task_columns.h"
 #include "view/task_filter.h"
@@ -218,6 +220,61 @@ std::map<std::string, Call, std::less<>> const& calls()
                 j.key("order");
                 j.string(next->order == SortOrder::desc ? "desc" : "asc");
                 j.endObject();
+            }},
+        {"resourcePickerOptions",
+            [](Args const& a, JsonWriter& j) {
+                j.beginArray();
+                for (PickerOption const& o : resourcePickerOptions(a.texts(0), a.texts(1), a.text(2))) {
+                    j.beginObject();
+                    j.key("kind");
+                    j.string(o.kind == PickerOption::Kind::create ? "create" : "resource");
+                    j.key("name");
+                    j.string(o.name);
+                    if (o.kind == PickerOption::Kind::resource) j.flag("assigned", o.assigned);
+                    j.endObject();
+                }
+                j.endArray();
+            }},
+        {"splitResourceNames", [](Args const& a, JsonWriter& j) { writeTexts(j, splitResourceNames(a.text(0))); }},
+        {"monthGrid",
+            [](Args const& a, JsonWriter& j) {
+                YearMonth const ym {static_cast<int>(a.number(0)), static_cast<int>(a.number(1))};
+                j.beginArray();
+                for (MonthCell const& c : monthGrid(ym)) {
+                    j.beginObject();
+                    j.key("ymd");
+                    j.string(c.ymd);
+                    j.numberKey("day", c.day);
+                    j.flag("inMonth", c.inMonth);
+                    j.endObject();
+                }
+                j.endArray();
+            }},
+        {"addMonthsClamped",
+            [](Args const& a, JsonWriter& j) { j.string(addMonthsClamped(a.text(0), clampToInt64(a.number(1)))); }},
+        {"yearMonthOf",
+            [](Args const& a, JsonWriter& j) {
+                YearMonth const ym = yearMonthOf(a.text(0), a.text(1));
+                j.beginObject();
+                j.numberKey("year", ym.year);
+                j.numberKey("month", ym.month);
+                j.endObject();
+            }},
+        {"addMonthsToYearMonth",
+            [](Args const& a, JsonWriter& j) {
+                YearMonth const ym =
+                    addMonthsToYearMonth({static_cast<int>(json::numberAt(a.at(0), "year").value_or(1970)),
+                                             static_cast<int>(json::numberAt(a.at(0), "month").value_or(1))},
+                        clampToInt64(a.number(1)));
+                j.beginObject();
+                j.numberKey("year", ym.year);
+                j.numberKey("month", ym.month);
+                j.endObject();
+            }},
+        {"monthLabel",
+            [](Args const& a, JsonWriter& j) {
+                j.string(monthLabel({static_cast<int>(json::numberAt(a.at(0), "year").value_or(1970)),
+                    static_cast<int>(json::numberAt(a.at(0), "month").value_or(1))}));
             }},
         {"columnIds", [](Args const&, JsonWriter& j) { writeTexts(j, columnIds()); }},
         {"hiddenByDefaultColumns", [](Args const&, JsonWriter& j) { writeTexts(j, hiddenByDefaultColumns()); }},
