@@ -34,7 +34,6 @@ import {
   nextSortState,
   planRows,
   sortRows,
-  taskCountText,
   topLevelSelection,
   type ColumnFilter,
   type EditOperation,
