@@ -36,7 +36,7 @@ export function rowWindow(
   overscan: number,
 ): { first: number; last: number } {
   const first = Math.max(0, Math.floor(scrollTop / rowHeight) - overscan);
-  const last = Math.min(count - 1, Math.ceil((scrollTop + viewportHeight) / rowHeight) + overscan);
+  const last = Math.min(count - 1, Math.floor((scrollTop + viewportHeight) / rowHeight) + overscan);
   return { first, last };
 }
 

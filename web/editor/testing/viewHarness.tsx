@@ -173,21 +173,67 @@ function Editor(props: { options: MountOptions }) {
   );
 }
 
+const frame = () => new Promise<number>((r) => requestAnimationFrame(r));
+const nextPaint = async () => {
+  await frame();
+  await frame();
+};
+let recording = { gaps: [] as number[], last: 0, on: false };
+
 const viewHarness = {
   recorded,
-  async mount(url: string, options: MountOptions = {}): Promise<{ tasks: number; rows: number }> {
+  /** Reads a plan and makes its rows, ready to show. */
+  async load(url: string): Promise<{ tasks: number; rows: number }> {
     const core = await loadCore();
     const bytes = new Uint8Array(await (await fetch(url)).arrayBuffer());
     const scope = core.openScope();
     const { plan } = readProjectXml(core, bytes, scope);
     doc = openDocument(core, scope, plan);
+    return { tasks: plan.taskCount(), rows: doc.rows().rows.length };
+  },
+  /** Shows the loaded plan; answers the time to the first painted frame. */
+  async show(options: MountOptions = {}): Promise<number> {
     const root = document.getElementById('root')!;
     if (options.width) root.style.width = `${options.width}px`;
     if (options.height) root.style.height = `${options.height}px`;
     render(null, root);
+    const start = performance.now();
     render(<Editor options={options} />, root);
-    await new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r)));
-    return { tasks: plan.taskCount(), rows: doc.rows().rows.length };
+    await nextPaint();
+    return performance.now() - start;
+  },
+  async mount(url: string, options: MountOptions = {}): Promise<{ tasks: number; rows: number }> {
+    const loaded = await viewHarness.load(url);
+    await viewHarness.show(options);
+    return loaded;
+  },
+  /** Scrolls the view `steps` times by `step` px, one step a frame; answers the frame gaps. */
+  async scrollFrames(steps: number, step: number): Promise<number[]> {
+    const scroller = document.querySelector<HTMLElement>('.vr-gk-scroll')!;
+    const gaps: number[] = [];
+    let last = await frame();
+    for (let i = 0; i < steps; i += 1) {
+      scroller.scrollTop += step;
+      const now = await frame();
+      gaps.push(now - last);
+      last = now;
+    }
+    return gaps;
+  },
+  /** Records the gaps between animation frames until `stopFrames`. */
+  startFrames(): void {
+    recording = { gaps: [], last: performance.now(), on: true };
+    const tick = (now: number) => {
+      if (!recording.on) return;
+      recording.gaps.push(now - recording.last);
+      recording.last = now;
+      requestAnimationFrame(tick);
+    };
+    requestAnimationFrame(tick);
+  },
+  stopFrames(): number[] {
+    recording.on = false;
+    return recording.gaps;
   },
   undo(): void {
     doc!.undo();
