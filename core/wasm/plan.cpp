@@ -4,6 +4,7 @@
 #include "boundary.h"
 
 #include "model/plan_json.h"
+#include "schedule/reschedule.h"
 
 #include <emscripten/emscripten.h>
 
@@ -53,5 +54,16 @@ EMSCRIPTEN_KEEPALIVE char const* vx_plan_json(Handle plan, int withTasks)
     std::string out;
     appendProjectJson(*project, out, withTasks != 0);
     return answer(std::move(out));
+}
+
+// The plan as a document opens it: critical flags and slack recomputed, every
+// dated task left on its dates (the same plan when nothing changed). `today`
+// (days since 1970-01-01) counts only when `hasToday`; else the clock's day.
+EMSCRIPTEN_KEEPALIVE Handle vx_plan_recheck_critical_path(Handle plan, int hasToday, int today)
+{
+    auto const project = held<Project>(plan);
+    if (!project) return refuse("The plan is no longer open.");
+    Day const day = hasToday ? clampDay(today) : currentUtcDay();
+    return hold(recheckCriticalPath(project, day).project);
 }
 }

@@ -1,6 +1,7 @@
 #include "base/dates.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <limits>
 
@@ -139,6 +140,12 @@ Day clampDay(std::int64_t day)
 int weekdayOf(Day day)
 {
     return static_cast<int>(((static_cast<std::int64_t>(day) + 4) % 7 + 7) % 7);
+}
+
+Day currentUtcDay()
+{
+    auto const now = std::chrono::system_clock::now().time_since_epoch();
+    return clampDay(std::chrono::duration_cast<std::chrono::hours>(now).count() / 24);
 }
 
 struct DateText::Heap {

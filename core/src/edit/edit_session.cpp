@@ -2,7 +2,6 @@
 
 #include "schedule/calendar.h"
 
-#include <chrono>
 #include <type_traits>
 #include <utility>
 
@@ -12,8 +11,7 @@ namespace {
 Day currentDay(EditSession const& session)
 {
     if (session.today) return *session.today;
-    auto const now = std::chrono::system_clock::now().time_since_epoch();
-    return clampDay(std::chrono::duration_cast<std::chrono::hours>(now).count() / 24);
+    return currentUtcDay();
 }
 
 std::shared_ptr<EditSession> copyOf(EditSession const& session)
@@ -114,11 +112,7 @@ EditSessionRef applySessionEdit(EditSessionRef const& session, EditOperation con
     context.today = today;
 
     EditResult result = applyEdit(s.project, operation, context);
-    if (!result.ok) {
-        auto next = copyOf(s);
-        next->refusal = std::move(result.reason);
-        return next;
-    }
+    if (!result.ok) return refuseSessionEdit(session, std::move(result.reason));
     if (result.project == s.project) {
         if (!s.refusal) return session;
         auto next = copyOf(s);
@@ -151,6 +145,13 @@ EditSessionRef applySessionEdit(EditSessionRef const& session, EditOperation con
     next->minutesPerDay = s.minutesPerDay;
     next->saved = s.saved;
     next->today = s.today;
+    return next;
+}
+
+EditSessionRef refuseSessionEdit(EditSessionRef const& session, std::string reason)
+{
+    auto next = copyOf(*session);
+    next->refusal = std::move(reason);
     return next;
 }
 
@@ -206,9 +207,14 @@ bool isSessionDirty(EditSession const& session)
 
 EditSessionRef markSessionSaved(EditSessionRef const& session)
 {
-    if (session->saved == session->project) return session;
+    return markSessionSaved(session, session->project);
+}
+
+EditSessionRef markSessionSaved(EditSessionRef const& session, ProjectRef const& written)
+{
+    if (session->saved == written) return session;
     auto next = copyOf(*session);
-    next->saved = next->project;
+    next->saved = written;
     return next;
 }
 

@@ -6,6 +6,8 @@ import { parse as txmlParse } from 'txml/txml';
 import { coreVersion, loadCore, ReleasedHandleError } from '../bridge';
 import { elementNamesOf, fieldLossSentence, readProjectXml, writeProjectXml } from '../xml';
 import { createProjectXmlParser } from '../../worker/projectXmlParser';
+import * as session from '../session';
+import * as days from '../days';
 import { decodeScheduleText } from '../../worker/decodeScheduleText';
 
 const harness = {
@@ -18,6 +20,8 @@ const harness = {
   fieldLossSentence,
   createProjectXmlParser,
   decodeScheduleText,
+  session,
+  days,
   parseWithTxml: (text: string) => txmlParse(text),
   parseWithFastXmlParser: (text: string) => new XMLParser().parse(text) as unknown,
   async fetchBytes(path: string): Promise<ArrayBuffer> {
