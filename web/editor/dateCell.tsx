@@ -5,14 +5,14 @@
 import { useEffect, useLayoutEffect, useRef, useState } from 'preact/hooks';
 import { createPortal } from 'preact/compat';
 import { cellMoveForKey, moveFocusToCell } from './cells';
+import { readTypedDate } from '../core/days';
 import { addMonths, dayOfDate, dayOfIso, isoOfDay, partsOfDay, weekdayOf, type Day } from './standIns';
 import { placeBelow, popupRoot } from './popups';
 
-/** A whole "YYYY-MM-DD" that names a real day of 1970 or later, or null. */
+/** A whole date of a real day of 1970 or later, as the cell commits it; else null. */
 export function completeDate(text: string): string | null {
-  if (!/^\d{4}-\d{2}-\d{2}$/.test(text)) return null;
-  if (Number(text.slice(0, 4)) < 1970) return null;
-  return dayOfIso(text) === null ? null : text;
+  const date = readTypedDate(text);
+  return date !== null && Number(date.slice(0, 4)) >= 1970 ? date : null;
 }
 
 export interface DateCellInputProps {

@@ -74,6 +74,21 @@ describe('bars', () => {
     expect(await oneEdit()).toEqual({ type: 'setStart', uid: TASK_1A, date });
   });
 
+  it('the moved bar, its cells and its successor follow the plan, and one undo brings them back', async () => {
+    const start = (n: number) => page().getByLabel(`Start of task ${n}`, { exact: true });
+    const before = { bar: (await bar(TASK_1B).boundingBox())!.x, start: await start(9).inputValue() };
+    const { x, y } = await center(bar(TASK_1A));
+    await drag({ x, y }, 3 * DAY_PX);
+    await expect.poll(() => start(8).inputValue()).toBe('2003-01-10');
+    // 1B follows 1A finish to start: it moves on to the next working day.
+    await expect.poll(() => start(9).inputValue()).toBe('2003-01-13');
+    expect((await bar(TASK_1B).boundingBox())!.x).toBe(before.bar + 5 * DAY_PX);
+    await page().evaluate(() => window.viewHarness.undo());
+    await expect.poll(() => start(9).inputValue()).toBe(before.start);
+    expect((await bar(TASK_1B).boundingBox())!.x).toBe(before.bar);
+    expect(await page().evaluate(() => window.viewHarness.undoDepth())).toBe(0);
+  });
+
   it('a drag moves only the dragged bar while it is under way', async () => {
     const { x, y } = await center(bar(TASK_1A));
     const other = (await bar(TASK_1B).boundingBox())!;

@@ -1,23 +1,86 @@
-// The document the view harness edits: a plan with its undo history, and the
-// rows the views draw from it.
+// The document the view harness edits: an edit session held in the core, and
+// the rows the views draw from its plan. After an edit only the rows the core
+// names as changed are read again and made anew; every other row stays the
+// very same object, so the view redraws only those.
 import type { HandleScope, ScheduleCore } from '../../core/bridge';
-import type { PlanHandle } from '../../core/plan';
+import type { PlanHandle, ProjectTask } from '../../core/plan';
+import {
+  applySessionEdit,
+  createEditSession,
+  recheckCriticalPath,
+  undoSession,
+  type EditSessionHandle,
+} from '../../core/session';
 import { defaultViewFlags, planRows, type EditOperation, type PlanRows } from '../standIns';
 
 export interface ViewDocument {
   rows(): PlanRows;
-  apply(edit: EditOperation): void;
+  /** Applies an edit; answers the session's refusal, or null. */
+  apply(edit: EditOperation): string | null;
   undo(): void;
+  /** How many steps undo can take back. */
   undoDepth(): number;
+  session(): EditSessionHandle;
 }
 
-export function openDocument(_core: ScheduleCore, _scope: HandleScope, plan: PlanHandle): ViewDocument {
+const rowOptions = { flags: defaultViewFlags, forceOpen: false, locale: 'en-US' };
+
+export function openDocument(
+  core: ScheduleCore,
+  scope: HandleScope,
+  plan: PlanHandle,
+  today?: string,
+): ViewDocument {
+  const options = today ? { today } : {};
+  let session = createEditSession(scope, recheckCriticalPath(scope, plan, options), options);
   let rows: PlanRows | null = null;
-  const history: EditOperation[] = [];
+  let taskIndex = new Map<string, number>();
+
+  const readAll = (): PlanRows => {
+    const p = session.plan;
+    const tasks = p.tasks(0, p.taskCount());
+    taskIndex = new Map(tasks.map((t, i) => [t.uid, i]));
+    return planRows(p, rowOptions, tasks);
+  };
+  const readTasks = (uids: readonly string[]): ProjectTask[] | null => {
+    const at = uids.map((u) => taskIndex.get(u));
+    if (at.some((i) => i === undefined)) return null;
+    return (at as number[]).map((i) => session.plan.tasks(i, 1)[0]!);
+  };
+  const moveTo = (next: EditSessionHandle) => {
+    if (next === session) return;
+    const changes = next.changesFrom(session);
+    const previous = session;
+    session = next;
+    if (!changes.same && rows) {
+      const simple = !changes.structure && !changes.fields && !changes.resources && !changes.plan;
+      const changed = simple ? readTasks(changes.uids) : null;
+      rows = (changed && rows.withTasks(changed)) ?? readAll();
+    }
+    scope.release(previous);
+  };
+
   return {
-    rows: () => (rows ??= planRows(plan, { flags: defaultViewFlags, forceOpen: false, locale: 'en-US' })),
-    apply: (edit) => void history.push(edit),
-    undo: () => void history.pop(),
-    undoDepth: () => history.length,
+    rows: () => (rows ??= readAll()),
+    apply(edit) {
+      const next = applySessionEdit(scope, session, edit);
+      const refusal = next.facts().refusal;
+      moveTo(next);
+      return refusal;
+    },
+    undo() {
+      moveTo(undoSession(scope, session));
+    },
+    undoDepth() {
+      const probe = core.openScope();
+      try {
+        let depth = 0;
+        for (let s = probe.hold(session); s.facts().undoLabel !== null; depth += 1) s = undoSession(probe, s);
+        return depth;
+      } finally {
+        probe.close();
+      }
+    },
+    session: () => session,
   };
 }

@@ -16,7 +16,6 @@ import {
   emptyTaskFilter,
   indentOutdentEdit,
   nextSortState,
-  planRows,
   sortRows,
   defaultViewFlags,
   type ColumnFilter,
@@ -41,6 +40,7 @@ export interface MountOptions {
 
 interface Recorded {
   edits: EditOperation[];
+  refusals: string[];
   notices: string[];
   details: string[];
   commands: { command: string; uid: string }[];
@@ -51,6 +51,7 @@ interface Recorded {
 
 const recorded: Recorded = {
   edits: [],
+  refusals: [],
   notices: [],
   details: [],
   commands: [],
@@ -86,7 +87,8 @@ function Editor(props: { options: MountOptions }) {
 
   const edit = (e: EditOperation) => {
     recorded.edits.push(e);
-    doc!.apply(e);
+    const refusal = doc!.apply(e);
+    if (refusal) recorded.refusals.push(refusal);
     rerender();
   };
   const rows = useMemo(() => {
@@ -183,12 +185,12 @@ let recording = { gaps: [] as number[], last: 0, on: false };
 const viewHarness = {
   recorded,
   /** Reads a plan and makes its rows, ready to show. */
-  async load(url: string): Promise<{ tasks: number; rows: number }> {
+  async load(url: string, today?: string): Promise<{ tasks: number; rows: number }> {
     const core = await loadCore();
     const bytes = new Uint8Array(await (await fetch(url)).arrayBuffer());
     const scope = core.openScope();
     const { plan } = readProjectXml(core, bytes, scope);
-    doc = openDocument(core, scope, plan);
+    doc = openDocument(core, scope, plan, today);
     return { tasks: plan.taskCount(), rows: doc.rows().rows.length };
   },
   /** Shows the loaded plan; answers the time to the first painted frame. */
@@ -203,7 +205,7 @@ const viewHarness = {
     return performance.now() - start;
   },
   async mount(url: string, options: MountOptions = {}): Promise<{ tasks: number; rows: number }> {
-    const loaded = await viewHarness.load(url);
+    const loaded = await viewHarness.load(url, options.today);
     await viewHarness.show(options);
     return loaded;
   },
@@ -259,6 +261,7 @@ const viewHarness = {
   },
   reset(): void {
     recorded.edits.length = 0;
+    recorded.refusals.length = 0;
     recorded.notices.length = 0;
     recorded.details.length = 0;
     recorded.commands.length = 0;
