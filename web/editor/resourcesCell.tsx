@@ -25,7 +25,8 @@ export function ResourcesCombo({ uid, rowNumber, value }: { uid: string; rowNumb
   const pieces = text.split(/[,;]/);
   const filterText = filtering ? (pieces[pieces.length - 1] ?? '').trim() : '';
   const chosen = filtering ? splitResourceNames(pieces.slice(0, -1).join(',')) : splitResourceNames(text);
-  const options = resourcePickerOptions(ctx.resources, chosen, filterText, ctx.locale);
+  // The list is worked out only while it shows.
+  const options = open ? resourcePickerOptions(ctx.resources, chosen, filterText, ctx.locale) : [];
   const listId = `vr-respick-${uid}`;
 
   const commit = (names: string[]) => {

@@ -731,15 +731,15 @@ export function applyColumnFilters(
   filters: Readonly<Record<string, ColumnFilter>>,
 ): { rows: GanttTaskRow[]; matchCount: number } {
   const active = Object.entries(filters).filter(([, f]) => isColumnFilterActive(f));
-  if (!active.length) return { rows: [...rows], matchCount: rows.length };
+  if (!active.length) return { rows: rows as GanttTaskRow[], matchCount: rows.length };
   return keepMatchesWithAncestors(rows, (row) =>
     active.every(([id, f]) => matchesColumnFilter(cellValue(row, id), f)),
   );
 }
 
 /** Sorts rows among their siblings; blanks last either way. */
-export function sortRows(rows: readonly GanttTaskRow[], sort: SortState): GanttTaskRow[] {
-  if (!sort) return [...rows];
+export function sortRows(rows: readonly GanttTaskRow[], sort: SortState): readonly GanttTaskRow[] {
+  if (!sort) return rows;
   const children = new Map<string, GanttTaskRow[]>();
   for (const r of rows) {
     const list = children.get(r.parent) ?? [];
@@ -803,7 +803,7 @@ export function applyTaskFilter(
   plan: PlanRows,
   filter: TaskFilter,
 ): { rows: GanttTaskRow[]; matchCount: number } {
-  if (!isTaskFilterActive(filter)) return { rows: [...rows], matchCount: rows.length };
+  if (!isTaskFilterActive(filter)) return { rows: rows as GanttTaskRow[], matchCount: rows.length };
   let from = filter.from.slice(0, 10);
   let to = filter.to.slice(0, 10);
   if (from && to && from > to) [from, to] = [to, from];

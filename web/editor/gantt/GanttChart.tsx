@@ -177,18 +177,22 @@ export function GanttChart<T extends KitTask>(props: Props<T>) {
     }
     return out;
   }, [props.links, indexOf, listed, scale]);
-  const svgTop = win.first * rowH;
-  const svgLeft = Math.max(0, chartLeft - 200);
-  const svgWidth = visibleWidth + 400;
-  const svgHeight = (win.last - win.first + 1) * rowH;
+  const paths = useMemo(() => new Map<string, string>(), [placed, rowH]);
+  const pathOf = (l: PlacedLink) => {
+    let d = paths.get(l.id);
+    if (d === undefined) paths.set(l.id, (d = linkPath(l, rowH, 0, 0)));
+    return d;
+  };
+  // Links in the chart's own coordinates: a link's path stays as it is while
+  // the view scrolls; only links coming into or leaving the view change.
   const shownLinks = useMemo(() => {
     const out: { id: string; d: string }[] = [];
     for (const l of placed) {
       if (Math.max(l.fromRow, l.toRow) < win.first || Math.min(l.fromRow, l.toRow) > win.last) continue;
-      out.push({ id: l.id, d: linkPath(l, rowH, -svgTop, svgLeft) });
+      out.push({ id: l.id, d: pathOf(l) });
     }
     return out;
-  }, [placed, win.first, win.last, rowH, svgTop, svgLeft]);
+  }, [placed, win.first, win.last, rowH]);
 
   // Selection.
   const select = (id: string, options: { toggle?: boolean; range?: boolean; scroll?: boolean } = {}) => {
@@ -572,6 +576,22 @@ export function GanttChart<T extends KitTask>(props: Props<T>) {
   };
   useEffect(() => setGridWidthLive(null), [props.gridWidth]);
 
+  // Rows are memoized: they get handlers that never change and reach the
+  // latest render through a ref, so scrolling redraws only rows coming in.
+  const live = useRef({ toggleOpen, startRowMove, startBarDrag, startLinkDraw });
+  live.current = { toggleOpen, startRowMove, startBarDrag, startLinkDraw };
+  const handlers = useMemo(
+    () => ({
+      toggle: (task: T) => live.current.toggleOpen(task),
+      grip: (event: PointerEvent, task: T) => live.current.startRowMove(event, task),
+      bar: (event: PointerEvent, task: T, dragMode: DragMode) =>
+        live.current.startBarDrag(event, task, dragMode),
+      link: (event: PointerEvent, task: T, fromStart: boolean) =>
+        live.current.startLinkDraw(event, task, fromStart),
+    }),
+    [],
+  );
+
   const showChart = mode !== 'grid';
   const showGrid = mode !== 'chart';
   const canvasWidth = gridWidth + chartWidth;
@@ -657,8 +677,8 @@ export function GanttChart<T extends KitTask>(props: Props<T>) {
                       selected={selection.has(task.id)}
                       expandable={hasChildren.has(task.id)}
                       extraClass={props.rowClass?.(task) ?? ''}
-                      onToggle={toggleOpen}
-                      onGrip={startRowMove}
+                      onToggle={handlers.toggle}
+                      onGrip={handlers.grip}
                     />
                   );
                 })}
@@ -706,17 +726,12 @@ export function GanttChart<T extends KitTask>(props: Props<T>) {
                       selected={selection.has(task.id)}
                       readonly={props.readonly}
                       template={props.barTemplate}
-                      onBar={startBarDrag}
-                      onLink={startLinkDraw}
+                      onBar={handlers.bar}
+                      onLink={handlers.link}
                     />
                   );
                 })}
-                <svg
-                  class="vr-gk-links"
-                  width={svgWidth}
-                  height={svgHeight}
-                  style={{ transform: `translate(${svgLeft}px, ${svgTop}px)` }}
-                >
+                <svg class="vr-gk-links" width={chartWidth} height={bodyHeight}>
                   <defs>
                     <marker
                       id="vr-gk-arrow"
@@ -730,8 +745,8 @@ export function GanttChart<T extends KitTask>(props: Props<T>) {
                       <path d="M0 0 L8 4 L0 8 z" class="vr-gk-arrow" />
                     </marker>
                   </defs>
-                  {shownLinks.map((l, slot) => (
-                    <g key={slot}>
+                  {shownLinks.map((l) => (
+                    <g key={l.id}>
                       <path
                         class={`vr-gk-link${chosenLink?.id === l.id ? ' vr-gk-link-chosen' : ''}`}
                         data-id={l.id}
@@ -753,10 +768,10 @@ export function GanttChart<T extends KitTask>(props: Props<T>) {
                   {drawing && (
                     <line
                       class="vr-gk-link-draft"
-                      x1={drawing.x1 - svgLeft}
-                      y1={drawing.y1 - svgTop}
-                      x2={drawing.x2 - svgLeft}
-                      y2={drawing.y2 - svgTop}
+                      x1={drawing.x1}
+                      y1={drawing.y1}
+                      x2={drawing.x2}
+                      y2={drawing.y2}
                     />
                   )}
                 </svg>
