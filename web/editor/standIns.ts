@@ -220,16 +220,24 @@ export const constraintLabels: Record<string, string> = {
 };
 const constraintOrder = ['ALAP', 'MSO', 'MFO', 'SNET', 'SNLT', 'FNET', 'FNLT'];
 
-const dateLabel = new Map<string, Intl.DateTimeFormat>();
+// Plans repeat their days: each day's label is formatted once per locale.
+const dateLabels = new Map<string, { format: Intl.DateTimeFormat; days: Map<Day, string> }>();
 export function formatDateLabel(day: Day | null, locale?: string): string {
   if (day === null) return '';
   const key = locale ?? '';
-  let f = dateLabel.get(key);
-  if (!f) {
-    f = new Intl.DateTimeFormat(locale, { month: 'short', day: 'numeric', year: 'numeric', timeZone: 'UTC' });
-    dateLabel.set(key, f);
+  let entry = dateLabels.get(key);
+  if (!entry) {
+    const format = new Intl.DateTimeFormat(locale, {
+      month: 'short',
+      day: 'numeric',
+      year: 'numeric',
+      timeZone: 'UTC',
+    });
+    dateLabels.set(key, (entry = { format, days: new Map() }));
   }
-  return f.format(new Date(day * MS_PER_DAY));
+  let text = entry.days.get(day);
+  if (text === undefined) entry.days.set(day, (text = entry.format.format(new Date(day * MS_PER_DAY))));
+  return text;
 }
 
 function constraintText(type: string | null, date: string | null, locale?: string): string {
@@ -386,12 +394,13 @@ export function rowsOfTasks(info: ProjectInfo, tasks: ProjectTask[], options: Ro
     customFields: info.extendedAttributes,
     levelOf,
   };
-  const withRows = (list: GanttTaskRow[], set: Set<string>): PlanRows => ({
+  const withRows = (list: GanttTaskRow[], set: Set<string>, links = linksOf(list)): PlanRows => ({
     ...made,
     rows: list,
-    links: linksOf(list),
+    links,
     critical: set,
     withTasks(changed) {
+      let sameLinks = true;
       const next = list.slice();
       const nextCritical = new Set(set);
       for (const t of changed) {
@@ -406,9 +415,10 @@ export function rowsOfTasks(info: ProjectInfo, tasks: ProjectTask[], options: Ro
         if (dayOfIso(t.finish) === null && !t.isMilestone) return null;
         const row = rowOf(t, old.parent, old.depth, old.open !== undefined);
         if (old.open !== undefined) row.open = old.open;
+        sameLinks &&= sameTaskLinks(old.links, row.links);
         next[i] = row;
       }
-      return withRows(next, nextCritical);
+      return withRows(next, nextCritical, sameLinks ? links : linksOf(next));
     },
   });
   return withRows(rows, critical);
@@ -470,6 +480,18 @@ export function rowsOfTasks(info: ProjectInfo, tasks: ProjectTask[], options: Ro
     if (children) row.open = options.forceOpen || depth < 2;
     return row;
   }
+}
+
+function sameTaskLinks(a: GanttTaskRow['links'], b: GanttTaskRow['links']): boolean {
+  return (
+    a.length === b.length &&
+    a.every(
+      (l, i) =>
+        l.predecessorUid === b[i]!.predecessorUid &&
+        l.type === b[i]!.type &&
+        l.lagMinutes === b[i]!.lagMinutes,
+    )
+  );
 }
 
 function colorOf(children: boolean, critical: boolean, slack: number | null): string {

@@ -15,7 +15,8 @@ import {
   linkPath,
   linkSides,
   linkTypeOf,
-  listedRows,
+  listedIndices,
+  sameOutline,
   rowWindow,
   scaleCells,
   sundayOnOrBefore,
@@ -33,6 +34,48 @@ const SHADE_COLOR = '#eaeff5';
 
 interface Props<T extends KitTask> extends KitSettings<T> {
   onReady?: (api: KitApi) => void;
+}
+
+interface Outline {
+  /** Indices of the listed rows in the tasks. */
+  order: number[];
+  /** Listed position of a row id. */
+  indexOf: Map<string, number>;
+  /** Task index of a row id. */
+  taskIndex: Map<string, number>;
+  hasChildren: Set<string>;
+}
+
+function useOutline(
+  tasks: readonly KitTask[],
+  overrides: ReadonlyMap<string, boolean> | undefined,
+  forceOpen: boolean | undefined,
+): Outline {
+  const last = useRef<{
+    tasks: readonly KitTask[];
+    overrides: unknown;
+    forceOpen: unknown;
+    outline: Outline;
+  } | null>(null);
+  const prev = last.current;
+  if (
+    prev &&
+    prev.overrides === overrides &&
+    prev.forceOpen === forceOpen &&
+    sameOutline(prev.tasks, tasks)
+  ) {
+    prev.tasks = tasks;
+    return prev.outline;
+  }
+  const order = listedIndices(tasks, { overrides: overrides ?? new Map(), forceOpen: !!forceOpen });
+  const outline: Outline = {
+    order,
+    indexOf: new Map(order.map((t, i) => [tasks[t]!.id, i])),
+    taskIndex: new Map(tasks.map((t, i) => [t.id, i])),
+    hasChildren: new Set(tasks.map((t) => t.parent).filter(Boolean)),
+  };
+  last.current = { tasks, overrides, forceOpen, outline };
+  return outline;
 }
 
 interface View {
@@ -61,10 +104,22 @@ export function GanttChart<T extends KitTask>(props: Props<T>) {
 
   const rowH = props.cellHeight;
   const headerH = props.scales.length * HEADER_ROW_PX;
-  const listed = useMemo(() => listedRows(props.tasks), [props.tasks]);
-  const indexOf = useMemo(() => new Map(listed.map((r, i) => [r.id, i])), [listed]);
-  const byId = useMemo(() => new Map(props.tasks.map((t) => [t.id, t])), [props.tasks]);
-  const hasChildren = useMemo(() => new Set(props.tasks.map((t) => t.parent).filter(Boolean)), [props.tasks]);
+  // The outline (which rows are listed, where each sits) changes with rows
+  // added, moved or collapsed; an edit that only changes values keeps it, so
+  // an edit on a large plan does not make the lookups again.
+  const outline = useOutline(props.tasks, props.openOverrides, props.forceOpen);
+  const { indexOf, hasChildren } = outline;
+  const listed = useMemo(() => outline.order.map((i) => props.tasks[i]!), [outline, props.tasks]);
+  const openOf = (task: T) =>
+    task.open === undefined
+      ? undefined
+      : props.forceOpen
+        ? true
+        : (props.openOverrides?.get(task.id) ?? task.open);
+  const taskById = (id: string) => {
+    const i = outline.taskIndex.get(id);
+    return i === undefined ? undefined : props.tasks[i];
+  };
 
   // The time axis: the view's start, else a week before the earliest bar;
   // it runs a month past the latest and at least across the viewport.
@@ -156,43 +211,39 @@ export function GanttChart<T extends KitTask>(props: Props<T>) {
     return [lines, shade].filter((g) => g !== 'none').join(', ') || 'none';
   }, [headerCells, props.highlightDay, bandFrom, bandTo, scale, bandX]);
 
-  // Links placed on listed rows, recomputed when rows or the scale change.
-  const placed = useMemo(() => {
-    const out: PlacedLink[] = [];
+  // Links placed on listed rows: which rows they join follows the outline;
+  // their ends are read from the rows when they are drawn.
+  const linkRows = useMemo(() => {
+    const out: { id: string; fromRow: number; toRow: number; fromStart: boolean; toStart: boolean }[] = [];
     for (const link of props.links) {
       const from = indexOf.get(link.source);
       const to = indexOf.get(link.target);
       if (from === undefined || to === undefined) continue;
-      const a = listed[from]!;
-      const b = listed[to]!;
-      const sides = linkSides(link.type);
-      out.push({
-        id: link.id,
-        fromRow: from,
-        toRow: to,
-        x1: dayToX(sides.fromStart ? a.start : a.end, scale),
-        x2: dayToX(sides.toStart ? b.start : b.end, scale),
-        ...sides,
-      });
+      out.push({ id: link.id, fromRow: from, toRow: to, ...linkSides(link.type) });
     }
     return out;
-  }, [props.links, indexOf, listed, scale]);
-  const paths = useMemo(() => new Map<string, string>(), [placed, rowH]);
+  }, [props.links, indexOf]);
+  const paths = useMemo(() => new Map<string, string>(), [linkRows, rowH, scale]);
   const pathOf = (l: PlacedLink) => {
-    let d = paths.get(l.id);
-    if (d === undefined) paths.set(l.id, (d = linkPath(l, rowH, 0, 0)));
+    const key = `${l.id} ${l.x1} ${l.x2}`;
+    let d = paths.get(key);
+    if (d === undefined) paths.set(key, (d = linkPath(l, rowH, 0, 0)));
     return d;
   };
   // Links in the chart's own coordinates: a link's path stays as it is while
   // the view scrolls; only links coming into or leaving the view change.
   const shownLinks = useMemo(() => {
     const out: { id: string; d: string }[] = [];
-    for (const l of placed) {
+    for (const l of linkRows) {
       if (Math.max(l.fromRow, l.toRow) < win.first || Math.min(l.fromRow, l.toRow) > win.last) continue;
-      out.push({ id: l.id, d: pathOf(l) });
+      const a = listed[l.fromRow]!;
+      const b = listed[l.toRow]!;
+      const x1 = dayToX(l.fromStart ? a.start : a.end, scale);
+      const x2 = dayToX(l.toStart ? b.start : b.end, scale);
+      out.push({ id: l.id, d: pathOf({ ...l, x1, x2 }) });
     }
     return out;
-  }, [placed, win.first, win.last, rowH]);
+  }, [linkRows, listed, win.first, win.last, rowH, scale]);
 
   // Selection.
   const select = (id: string, options: { toggle?: boolean; range?: boolean; scroll?: boolean } = {}) => {
@@ -320,8 +371,8 @@ export function GanttChart<T extends KitTask>(props: Props<T>) {
     const y = event.clientY;
     tipTimer.current = window.setTimeout(() => {
       const target = bar
-        ? byId.get(bar.dataset.id!)
-          ? { task: byId.get(bar.dataset.id!)! }
+        ? taskById(bar.dataset.id!)
+          ? { task: taskById(bar.dataset.id!)! }
           : null
         : props.links.find((l) => l.id === link!.dataset.id)
           ? { link: props.links.find((l) => l.id === link!.dataset.id)! }
@@ -532,7 +583,7 @@ export function GanttChart<T extends KitTask>(props: Props<T>) {
   };
 
   const toggleOpen = (task: T) => {
-    props.intercept({ type: 'open-task', id: task.id, open: task.open === false });
+    props.intercept({ type: 'open-task', id: task.id, open: openOf(task) === false });
   };
 
   // Column and pane resizing.
@@ -676,6 +727,7 @@ export function GanttChart<T extends KitTask>(props: Props<T>) {
                       columns={columns}
                       selected={selection.has(task.id)}
                       expandable={hasChildren.has(task.id)}
+                      open={openOf(task) !== false}
                       extraClass={props.rowClass?.(task) ?? ''}
                       onToggle={handlers.toggle}
                       onGrip={handlers.grip}
@@ -835,6 +887,7 @@ interface GridRowProps<T extends KitTask> {
   columns: readonly KitColumn<T>[];
   selected: boolean;
   expandable: boolean;
+  open: boolean;
   extraClass: string;
   onToggle: (task: T) => void;
   onGrip: (event: PointerEvent, task: T) => void;
@@ -848,7 +901,7 @@ const GridRow = memo(function GridRow<T extends KitTask>(props: GridRowProps<T>)
       role="row"
       data-id={task.id}
       aria-level={task.depth + 1}
-      aria-expanded={props.expandable ? task.open !== false : undefined}
+      aria-expanded={props.expandable ? props.open : undefined}
       aria-selected={props.selected}
       aria-rowindex={props.index + 2}
       style={{ transform: `translateY(${props.index * props.rowH}px)`, height: `${props.rowH}px` }}
@@ -869,8 +922,8 @@ const GridRow = memo(function GridRow<T extends KitTask>(props: GridRowProps<T>)
                   type="button"
                   class="vr-gk-toggle"
                   tabIndex={-1}
-                  aria-label={task.open === false ? 'Expand' : 'Collapse'}
-                  data-open={task.open !== false}
+                  aria-label={props.open ? 'Collapse' : 'Expand'}
+                  data-open={props.open}
                   onClick={(e) => {
                     e.stopPropagation();
                     props.onToggle(task);

@@ -77,6 +77,10 @@ export type KitAction<T extends KitTask = KitTask> =
 
 export interface KitSettings<T extends KitTask> {
   tasks: readonly T[];
+  /** Open states set by the view over the rows' own `open`. */
+  openOverrides?: ReadonlyMap<string, boolean>;
+  /** Every row with children shown open (while a find or filter is on). */
+  forceOpen?: boolean;
   links: readonly KitLink[];
   columns: readonly KitColumn<T>[];
   scales: readonly ScaleRow[];

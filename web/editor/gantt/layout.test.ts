@@ -5,7 +5,8 @@ import {
   linkPath,
   linkSides,
   linkTypeOf,
-  listedRows,
+  listedIndices,
+  sameOutline,
   rowWindow,
   scaleCells,
   type ScaleState,
@@ -16,11 +17,33 @@ const row = (id: string, depth: number, open?: boolean) => ({ id, parent: '', de
 const day = (iso: string) => dayOfIso(iso)!;
 
 describe('listed rows', () => {
-  it('leaves out what collapsed rows hold, at any depth', () => {
-    const rows = [row('a', 0, true), row('b', 1, false), row('c', 2), row('d', 2), row('e', 1), row('f', 0)];
-    expect(listedRows(rows).map((r) => r.id)).toEqual(['a', 'b', 'e', 'f']);
-    rows[0]!.open = false;
-    expect(listedRows(rows).map((r) => r.id)).toEqual(['a', 'f']);
+  const rows = [row('a', 0, true), row('b', 1, false), row('c', 2), row('d', 2), row('e', 1), row('f', 0)];
+  const ids = (indices: number[]) => indices.map((i) => rows[i]!.id);
+  it.each([
+    { why: 'rows open by default', overrides: [], forceOpen: false, want: ['a', 'b', 'e', 'f'] },
+    { why: 'a collapsed top row', overrides: [['a', false]], forceOpen: false, want: ['a', 'f'] },
+    {
+      why: 'an expanded inner row',
+      overrides: [['b', true]],
+      forceOpen: false,
+      want: ['a', 'b', 'c', 'd', 'e', 'f'],
+    },
+    {
+      why: 'every row forced open',
+      overrides: [['a', false]],
+      forceOpen: true,
+      want: ['a', 'b', 'c', 'd', 'e', 'f'],
+    },
+  ] as const)('leaves out what collapsed rows hold: $why', ({ overrides, forceOpen, want }) => {
+    expect(ids(listedIndices(rows, { overrides: new Map(overrides), forceOpen }))).toEqual(want);
+  });
+
+  it('tells a changed outline from rows that only changed their values', () => {
+    const moved = rows.map((r) => ({ ...r }));
+    expect(sameOutline(rows, moved)).toBe(true);
+    expect(sameOutline(rows, [moved[1]!, moved[0]!, ...moved.slice(2)])).toBe(false);
+    expect(sameOutline(rows, moved.slice(1))).toBe(false);
+    expect(sameOutline(rows, [{ ...moved[0]!, open: false }, ...moved.slice(1)])).toBe(false);
   });
 });
 

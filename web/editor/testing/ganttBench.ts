@@ -10,6 +10,31 @@ if (!folder) throw new Error('usage: ganttBench.ts FOLDER');
 const p95 = (values: number[]) => [...values].sort((a, b) => a - b)[Math.floor(values.length * 0.95)]!;
 const median = (values: number[]) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)]!;
 
+/**
+ * A duration typed into the cell of a task with about 1,000 successors: the
+ * median time from the edit to the next painted frame, the session's
+ * reschedule and the rows it changed included.
+ */
+async function cellEdits(): Promise<{ ms: number; applyMs: number }> {
+  const target = await page.evaluate(() => window.viewHarness.taskWithSuccessors(1000));
+  await page.evaluate((uid) => window.viewHarness.reveal(uid), target.uid);
+  const times: { ms: number; applyMs: number }[] = [];
+  for (let i = 0; i < 7; i += 1) {
+    const days = target.days + 1 + (i % 2);
+    times.push(
+      await page.evaluate(
+        ([uid, d]) =>
+          window.viewHarness.editAndPaint({ type: 'setDuration', uid: uid as string, days: d as number }),
+        [target.uid, days] as const,
+      ),
+    );
+  }
+  return {
+    ms: median(times.map((t) => t.ms)),
+    applyMs: median(times.map((t) => t.applyMs)),
+  };
+}
+
 const view = await openViewPage({ links: { bench: folder }, width: 1600, height: 1000, unthrottled: true });
 const { page } = view;
 try {
@@ -47,9 +72,16 @@ try {
   await page.mouse.up();
   console.log(`gantt_drag_frame_10k_ms: ${p95(drag.slice(1)).toFixed(1)}`);
 
+  const edit10k = await cellEdits();
+  console.log(`cell_edit_redraw_10k_ms: ${edit10k.ms.toFixed(1)}`);
+  console.log(`cell_edit_session_10k_ms: ${edit10k.applyMs.toFixed(1)}`);
+
   await page.evaluate(() => window.viewHarness.mount('/bench/plan-100k.xml', { scale: 'Week' }));
   const scroll100k = await page.evaluate(() => window.viewHarness.scrollFrames(200, 97));
   console.log(`gantt_scroll_frame_100k_ms: ${p95(scroll100k).toFixed(1)}`);
+  const edit100k = await cellEdits();
+  console.log(`cell_edit_redraw_100k_ms: ${edit100k.ms.toFixed(1)}`);
+  console.log(`cell_edit_session_100k_ms: ${edit100k.applyMs.toFixed(1)}`);
 } finally {
   await view.close();
 }

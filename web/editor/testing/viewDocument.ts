@@ -42,10 +42,32 @@ export function openDocument(
     taskIndex = new Map(tasks.map((t, i) => [t.uid, i]));
     return planRows(p, rowOptions, tasks);
   };
+  // Changed rows are read in runs: rows a few apart come in one call.
   const readTasks = (uids: readonly string[]): ProjectTask[] | null => {
-    const at = uids.map((u) => taskIndex.get(u));
-    if (at.some((i) => i === undefined)) return null;
-    return (at as number[]).map((i) => session.plan.tasks(i, 1)[0]!);
+    const at: number[] = [];
+    for (const u of uids) {
+      const i = taskIndex.get(u);
+      if (i === undefined) return null;
+      at.push(i);
+    }
+    at.sort((a, b) => a - b);
+    const out: ProjectTask[] = [];
+    for (let k = 0; k < at.length;) {
+      let end = k;
+      while (end + 1 < at.length && at[end + 1]! - at[end]! <= 16) end += 1;
+      const from = at[k]!;
+      const run = session.plan.tasks(from, at[end]! - from + 1);
+      for (let j = k; j <= end; j += 1) out.push(run[at[j]! - from]!);
+      k = end + 1;
+    }
+    return out;
+  };
+  // A plan's own fields (its name, its finish) change when dates move; rows
+  // only need making again when its calendar or day length changed.
+  const rowsStillHold = (previous: EditSessionHandle) => {
+    const a = previous.plan.info();
+    const b = session.plan.info();
+    return a.minutesPerDay === b.minutesPerDay && JSON.stringify(a.calendar) === JSON.stringify(b.calendar);
   };
   const moveTo = (next: EditSessionHandle) => {
     if (next === session) return;
@@ -53,7 +75,11 @@ export function openDocument(
     const previous = session;
     session = next;
     if (!changes.same && rows) {
-      const simple = !changes.structure && !changes.fields && !changes.resources && !changes.plan;
+      const simple =
+        !changes.structure &&
+        !changes.fields &&
+        !changes.resources &&
+        (!changes.plan || rowsStillHold(previous));
       const changed = simple ? readTasks(changes.uids) : null;
       rows = (changed && rows.withTasks(changed)) ?? readAll();
     }

@@ -61,6 +61,8 @@ const recorded: Recorded = {
 };
 
 let doc: ViewDocument | null = null;
+let editFn: (e: EditOperation) => void = () => {};
+let lastApplyMs = 0;
 let rerender: () => void = () => {};
 let editorApi: {
   setScale(s: TimelineScale): void;
@@ -85,12 +87,14 @@ function Editor(props: { options: MountOptions }) {
   editorApi = { setScale, setTaskFilter, setHidden, setOrder };
   const plan: PlanRows = doc!.rows();
 
-  const edit = (e: EditOperation) => {
+  const edit = (editFn = (e: EditOperation) => {
     recorded.edits.push(e);
+    const started = performance.now();
     const refusal = doc!.apply(e);
+    lastApplyMs = performance.now() - started;
     if (refusal) recorded.refusals.push(refusal);
     rerender();
-  };
+  });
   const rows = useMemo(() => {
     const filtered = applyTaskFilter(plan.rows, plan, taskFilter).rows;
     return sortRows(applyColumnFilters(filtered, filters).rows, sort);
@@ -221,6 +225,38 @@ const viewHarness = {
       last = now;
     }
     return gaps;
+  },
+  /** Sends an edit as a cell would; answers the time until the next painted frame. */
+  async editAndPaint(e: EditOperation): Promise<{ ms: number; applyMs: number }> {
+    const start = performance.now();
+    editFn(e);
+    await nextPaint();
+    return { ms: performance.now() - start, applyMs: lastApplyMs };
+  },
+  /** The leaf task whose successors, followed link by link, come nearest to `count`. */
+  taskWithSuccessors(count: number): { uid: string; successors: number; days: number } {
+    const plan = doc!.rows();
+    const next = new Map<string, string[]>();
+    for (const l of plan.links) next.set(l.source, [...(next.get(l.source) ?? []), l.target]);
+    let best = { uid: '', successors: -1 };
+    for (const row of plan.rows) {
+      if (row.isSummary) continue;
+      const seen = new Set<string>();
+      const stack = [row.id];
+      while (stack.length && seen.size <= count * 2) {
+        for (const n of next.get(stack.pop()!) ?? []) if (!seen.has(n)) (seen.add(n), stack.push(n));
+      }
+      if (Math.abs(seen.size - count) < Math.abs(best.successors - count))
+        best = { uid: row.id, successors: seen.size };
+      if (Math.abs(best.successors - count) <= count / 20) break;
+    }
+    return { ...best, days: plan.rows.find((r) => r.id === best.uid)?.durDays ?? 1 };
+  },
+  /** Scrolls a row into the middle of the view. */
+  async reveal(uid: string): Promise<void> {
+    const index = doc!.rows().rows.findIndex((r) => r.id === uid);
+    document.querySelector<HTMLElement>('.vr-gk-scroll')!.scrollTop = Math.max(0, index * 38 - 300);
+    await nextPaint();
   },
   /** Records the gaps between animation frames until `stopFrames`. */
   startFrames(): void {
