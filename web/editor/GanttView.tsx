@@ -519,9 +519,20 @@ export function GanttView(props: GanttViewProps) {
           class={`vr-marker${m.tone === 'baseline' ? ' vr-marker-baseline' : ''}`}
           data-testid={`marker-${m.key}`}
           style={{ transform: `translateX(${Math.round(dayToX(m.day, scale))}px)` }}
+        />
+      ))}
+    </div>
+  );
+  const headerOverlay = (scale: ScaleState) => (
+    <div class="vr-marker-labels">
+      {markers.map((m) => (
+        <span
+          key={m.key}
+          class={`vr-marker-label${m.tone === 'baseline' ? ' vr-marker-baseline' : ''}`}
+          style={{ transform: `translateX(${Math.round(dayToX(m.day, scale))}px)` }}
         >
-          <span class="vr-marker-label">{m.label}</span>
-        </div>
+          {m.label}
+        </span>
       ))}
     </div>
   );
@@ -576,6 +587,7 @@ export function GanttView(props: GanttViewProps) {
             contextMenu={chartMenuOptions}
             intercept={intercept}
             chartOverlay={chartOverlay}
+            headerOverlay={headerOverlay}
             label="Tasks"
             onReady={(api) => {
               kit.current = api;

@@ -691,18 +691,31 @@ export function GanttChart<T extends KitTask>(props: Props<T>) {
             {showChart && (
               <div class="vr-gk-scale" aria-hidden="true" style={{ width: `${chartWidth}px` }}>
                 {headerCells.map(({ row, cells }, r) => (
-                  <div class="vr-gk-scale-row" key={r} style={{ top: `${r * HEADER_ROW_PX}px` }}>
+                  <div
+                    class={`vr-gk-scale-row${r === headerCells.length - 1 ? ' vr-gk-scale-fine' : ''}`}
+                    key={r}
+                    style={{ top: `${r * HEADER_ROW_PX}px` }}
+                  >
                     {cells.map((c) => (
                       <div
                         class="vr-gk-scale-cell"
                         key={c.start}
-                        style={{ transform: `translateX(${c.x}px)`, width: `${c.width}px` }}
+                        style={{
+                          transform: `translateX(${c.x}px)`,
+                          width: `${c.width}px`,
+                          // An upper cell's label stays in sight while its cell does.
+                          paddingLeft:
+                            r === 0 && headerCells.length > 1
+                              ? `${Math.max(6, Math.min(chartLeft - c.x + 6, c.width - 120))}px`
+                              : undefined,
+                        }}
                       >
                         <span>{row.format(c.start)}</span>
                       </div>
                     ))}
                   </div>
                 ))}
+                {props.headerOverlay?.(scale)}
               </div>
             )}
           </div>

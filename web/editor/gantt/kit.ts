@@ -103,6 +103,8 @@ export interface KitSettings<T extends KitTask> {
   intercept: (action: KitAction<T>) => boolean;
   /** Drawn inside the chart's scrolled area, on the time axis (markers). */
   chartOverlay?: (scale: ScaleState, height: number) => ComponentChildren;
+  /** Drawn over the time scale, on the same axis (marker labels). */
+  headerOverlay?: (scale: ScaleState) => ComponentChildren;
   /** Attributes for a table row (aria-selected is the component's own). */
   rowClass?: (task: T) => string;
   label?: string;
