@@ -8,7 +8,9 @@
 #include "base/json_writer.h"
 #include "edit/edit_json.h"
 #include "edit/edit_session.h"
+#include "view/gantt_texts.h"
 #include "view/plan_changes.h"
+#include "view/view_json.h"
 
 #include <emscripten/emscripten.h>
 
@@ -244,6 +246,21 @@ EMSCRIPTEN_KEEPALIVE char const* vx_session_changes(Handle before, Handle after)
     for (std::size_t row : changes.rows) j.string(b->project->tasks[row].uid.view());
     j.endArray();
     j.endObject();
+    return answer(std::move(out));
+}
+
+// The note on the tasks the last edit moved (at most `limit` named), as
+// JSON, or null when it moved none.
+EMSCRIPTEN_KEEPALIVE char const* vx_session_moved_note(Handle session, std::uint32_t limit)
+{
+    auto const s = held<EditSession>(session);
+    if (!s) {
+        refuse(kClosed);
+        return nullptr;
+    }
+    std::string out;
+    JsonWriter j(out);
+    writeMovedNote(j, movedTasksNote(s->moved, limit));
     return answer(std::move(out));
 }
 }

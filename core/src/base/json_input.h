@@ -17,7 +17,10 @@ using Value = nlohmann::json;
 
 // The value of a text; discarded (`isDiscarded`) when it is not JSON.
 Value parse(std::string_view text);
-inline bool isDiscarded(Value const& v) { return v.is_discarded(); }
+inline bool isDiscarded(Value const& v)
+{
+    return v.is_discarded();
+}
 
 // A member of an object, or null when the value is no object or lacks it.
 Value const* member(Value const& object, char const* key);

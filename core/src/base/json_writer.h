@@ -72,6 +72,12 @@ public:
         else
             out_.append(shortestNumberText(x));
     }
+    // A value already written as JSON.
+    void raw(std::string_view json)
+    {
+        comma();
+        out_.append(json);
+    }
     void boolean(bool b)
     {
         comma();

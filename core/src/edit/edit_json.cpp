@@ -21,7 +21,10 @@ struct Read {
     std::string reason;
 
     static Read of(EditOperation edit) { return {std::move(edit), EditReading::Outcome::read, {}}; }
-    static Read malformed(std::string reason) { return {std::nullopt, EditReading::Outcome::malformed, std::move(reason)}; }
+    static Read malformed(std::string reason)
+    {
+        return {std::nullopt, EditReading::Outcome::malformed, std::move(reason)};
+    }
     static Read refused(std::string reason) { return {std::nullopt, EditReading::Outcome::refused, std::move(reason)}; }
 };
 
@@ -174,8 +177,8 @@ Read readEdit(Value const& object, int depth)
     if (t == "removeLink")
         return f.check(RemoveLinkEdit {f.text("predecessorUid"), f.text("successorUid"), f.text("linkType")});
     if (t == "setConstraint")
-        return f.check(SetConstraintEdit {
-            f.text("uid"), f.optionalText("constraintType"), f.optionalText("constraintDate")});
+        return f.check(
+            SetConstraintEdit {f.text("uid"), f.optionalText("constraintType"), f.optionalText("constraintDate")});
     if (t == "setDeadline") return f.check(SetDeadlineEdit {f.text("uid"), f.optionalText("date")});
     if (t == "setMilestone") {
         auto flag = json::booleanAt(object, "isMilestone");
@@ -185,8 +188,8 @@ Read readEdit(Value const& object, int depth)
     if (t == "setNotes") return f.check(SetNotesEdit {f.text("uid"), f.text("notes")});
     if (t == "setCustomValue") return f.check(SetCustomValueEdit {f.text("uid"), f.text("fieldId"), f.text("value")});
     if (t == "addCustomField")
-        return f.check(AddCustomFieldEdit {
-            f.text("name"), f.text("fieldType"), json::textsAt(object, "choices").value_or(std::vector<std::string>())});
+        return f.check(AddCustomFieldEdit {f.text("name"), f.text("fieldType"),
+            json::textsAt(object, "choices").value_or(std::vector<std::string>())});
     if (t == "renameCustomField") return f.check(RenameCustomFieldEdit {f.text("fieldId"), f.text("name")});
     if (t == "removeCustomField") return f.check(RemoveCustomFieldEdit {f.text("fieldId")});
     if (t == "insert" || t == "move") {
@@ -194,8 +197,8 @@ Read readEdit(Value const& object, int depth)
         auto placement = placementOf(mode);
         if (f.ok() && !placement) return Read::malformed("\"" + mode + "\" is not a place to put a task.");
         if (t == "insert")
-            return f.check(InsertEdit {f.optionalText("anchorUid"), placement.value_or(Placement::after),
-                f.optionalText("name")});
+            return f.check(
+                InsertEdit {f.optionalText("anchorUid"), placement.value_or(Placement::after), f.optionalText("name")});
         return f.check(MoveEdit {f.text("uid"), f.text("targetUid"), placement.value_or(Placement::after)});
     }
     if (t == "delete") return f.check(DeleteEdit {f.text("uid")});
@@ -401,7 +404,10 @@ void writeFields(JsonWriter& j, UpdateResourceEdit const& e)
     j.beginObject();
     if (p.name) writeText(j, "name", *p.name);
     if (p.kind)
-        writeText(j, "kind", *p.kind == ResourceType::Work ? "work" : *p.kind == ResourceType::Material ? "material" : "cost");
+        writeText(j, "kind",
+            *p.kind == ResourceType::Work           ? "work"
+                : *p.kind == ResourceType::Material ? "material"
+                                                    : "cost");
     if (p.materialLabel) writeText(j, "materialLabel", *p.materialLabel);
     if (p.initials) writeText(j, "initials", *p.initials);
     if (p.group) writeText(j, "group", *p.group);

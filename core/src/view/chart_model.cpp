@@ -211,6 +211,12 @@ std::optional<Text> ChartModel::resourceName(std::string_view resourceUid) const
     return resourceNames_[static_cast<std::size_t>(r)].second;
 }
 
+bool ChartModel::hasResources() const
+{
+    if (!resourceNames_.empty()) return true;
+    return std::any_of(tasks.begin(), tasks.end(), [](ChartTask const& t) { return !t.resourceUids.empty(); });
+}
+
 BarRowOptions barRowOptions(ChartModel const& model, BarRowFlags flags)
 {
     return {&model, flags};
@@ -231,10 +237,13 @@ std::vector<BarRow> buildBarRows(BarRowOptions const& options)
     std::vector<BarRow> rows;
     if (!options.model) return rows;
     BarRowFlags const& flags = options.flags;
+    std::size_t row = 0;
     for (ChartTask const& t : options.model->tasks) {
+        std::size_t const modelRow = row++;
         if (!t.startDate || !t.dueDate) continue;
         if (flags.hideDone && t.status == TaskStatus::DONE) continue;
         BarRow b;
+        b.modelRow = modelRow;
         b.id = t.uid;
         b.title = t.title;
         b.start = *t.startDate;

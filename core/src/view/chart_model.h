@@ -88,6 +88,8 @@ public:
     std::optional<DaySpan> baselineSpan(std::string_view uid) const;
     std::vector<Text> const& resourceUidsOf(std::string_view taskUid) const;
     std::optional<Text> resourceName(std::string_view resourceUid) const;
+    // Whether the plan names any resource or assigns any task.
+    bool hasResources() const;
     // A task's links.
     ChartDependency const* predecessorsBegin(ChartTask const& t) const
     {
@@ -134,6 +136,7 @@ extern char const* const kFallbackBarColor;  // "#3b82f6"
 char const* taskStatusColor(TaskStatus s);
 
 struct BarRow {
+    std::size_t modelRow = 0;  // the task's row in the model
     Text id;
     Text title;
     Day start = 0;

@@ -91,7 +91,8 @@ TEST(EditJson, TextsThatAreNoEditAreMalformed)
         {R"({"type":"move","uid":"1","targetUid":"2","mode":"beside"})", "\"beside\" is not a place to put a task."},
         {R"({"type":"setMilestone","uid":"1"})", "The edit has no flag \"isMilestone\"."},
         {R"({"type":"setPredecessors","uid":"1"})", "The edit has no list \"links\"."},
-        {R"({"type":"updateResource","resourceUid":"1","patch":{"kind":"robot"}})", "\"robot\" is not a kind of resource."},
+        {R"({"type":"updateResource","resourceUid":"1","patch":{"kind":"robot"}})",
+            "\"robot\" is not a kind of resource."},
         {R"({"type":"batch","label":"a","edits":[{"type":"batch","label":"b","edits":[{"type":"batch","label":"c","edits":[]}]}]})",
             "Batches nest too deeply."},
     };

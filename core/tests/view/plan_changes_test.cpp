@@ -60,9 +60,9 @@ TEST(PlanChanges, TheSamePlanChangesNothing)
 TEST(PlanChanges, RowsAddedRemovedOrIndentedAreAChangeOfStructure)
 {
     EditSessionRef const s = session();
-    for (EditOperation const& edit : {EditOperation(InsertEdit {"2", Placement::before, std::nullopt}),
-             EditOperation(DeleteEdit {"3"}), EditOperation(IndentEdit {"2"}),
-             EditOperation(MoveEdit {"4", "1", Placement::before})}) {
+    for (EditOperation const& edit :
+        {EditOperation(InsertEdit {"2", Placement::before, std::nullopt}), EditOperation(DeleteEdit {"3"}),
+            EditOperation(IndentEdit {"2"}), EditOperation(MoveEdit {"4", "1", Placement::before})}) {
         EditSessionRef const next = applySessionEdit(s, edit);
         ASSERT_FALSE(next->refusal) << *next->refusal;
         PlanChanges const c = planChanges(*s->project, *next->project);
