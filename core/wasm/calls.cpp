@@ -147,7 +147,9 @@ std::map<std::string, Call, std::less<>> const& calls()
                 j.endArray();
             }},
         {"legendEntries",
-            [](Args const& a, JsonWriter& j) { writeLegend(j, legendEntries(a.flag(0), flagsOf(a.at(1)), a.flag(2))); }},
+            [](Args const& a, JsonWriter& j) {
+                writeLegend(j, legendEntries(a.flag(0), flagsOf(a.at(1)), a.flag(2)));
+            }},
         {"nonWorkingLegendEntry",
             [](Args const& a, JsonWriter& j) { writeLegend(j, {nonWorkingLegendEntry(a.flag(0))}); }},
         {"addLinkEdit",
@@ -156,8 +158,8 @@ std::map<std::string, Call, std::less<>> const& calls()
             [](Args const& a, JsonWriter& j) { writeOptionalEdit(j, removeLinkEdit(a.text(0), a.texts(1))); }},
         {"moveTaskEdit",
             [](Args const& a, JsonWriter& j) {
-                writeOptionalEdit(j, moveTaskEdit(a.text(0), a.text(1), a.text(2),
-                                         a.flag(3) ? Progress::inProgress : Progress::final));
+                writeOptionalEdit(j,
+                    moveTaskEdit(a.text(0), a.text(1), a.text(2), a.flag(3) ? Progress::inProgress : Progress::final));
             }},
         {"insertTaskEdit",
             [](Args const& a, JsonWriter& j) {
@@ -180,15 +182,19 @@ std::map<std::string, Call, std::less<>> const& calls()
         {"parseColumnWidths",
             [](Args const& a, JsonWriter& j) { writeColumnWidths(j, parseColumnWidths(a.text(0), a.texts(1))); }},
         {"columnWidthsFromKit",
-            [](Args const& a, JsonWriter& j) { writeColumnWidths(j, columnWidthsFromKit(a.at(0).dump(-1, ' ', false, Value::error_handler_t::replace))); }},
+            [](Args const& a, JsonWriter& j) {
+                writeColumnWidths(
+                    j, columnWidthsFromKit(a.at(0).dump(-1, ' ', false, Value::error_handler_t::replace)));
+            }},
         {"sameColumnWidths",
             [](Args const& a, JsonWriter& j) { j.boolean(sameColumnWidths(a.widths(0), a.widths(1))); }},
         {"readHiddenColumns",
             [](Args const& a, JsonWriter& j) {
                 std::optional<std::string> const hidden = a.optionalText(0);
                 std::optional<std::string> const seen = a.optionalText(1);
-                writeTexts(j, readHiddenColumns(hidden ? std::optional<std::string_view>(*hidden) : std::nullopt,
-                                  seen ? std::optional<std::string_view>(*seen) : std::nullopt));
+                writeTexts(j,
+                    readHiddenColumns(hidden ? std::optional<std::string_view>(*hidden) : std::nullopt,
+                        seen ? std::optional<std::string_view>(*seen) : std::nullopt));
             }},
         {"parsePaneWidth", [](Args const& a, JsonWriter& j) { writeOptionalNumber(j, parsePaneWidth(a.text(0))); }},
         {"parseColumnOrder",
@@ -199,8 +205,7 @@ std::map<std::string, Call, std::less<>> const& calls()
             [](Args const& a, JsonWriter& j) {
                 writeTexts(j, moveColumn(a.texts(0), a.text(1), static_cast<int>(a.number(2))));
             }},
-        {"orderColumns",
-            [](Args const& a, JsonWriter& j) { writeColumns(j, orderColumns(a.columns(0), a.texts(1))); }},
+        {"orderColumns", [](Args const& a, JsonWriter& j) { writeColumns(j, orderColumns(a.columns(0), a.texts(1))); }},
         {"shownColumns",
             [](Args const& a, JsonWriter& j) {
                 writeColumns(j, shownColumns(a.columns(0), a.widths(1), a.texts(2), a.texts(3)));

@@ -90,8 +90,7 @@ EMSCRIPTEN_KEEPALIVE Handle vx_rows_build(Handle session, char const* text, std:
     std::optional<RowQuery> query = rowQueryFromJson(input(text, size), &reason);
     if (!query) return refuse(reason);
     RowView::Source source {s->model, engineCalendar(*s->project), s->minutesPerDay};
-    if (auto const before = held<RowView>(previous))
-        return hold(before->rebuilt(std::move(source), std::move(*query)));
+    if (auto const before = held<RowView>(previous)) return hold(before->rebuilt(std::move(source), std::move(*query)));
     return hold(RowView::build(std::move(source), std::move(*query), overridesOf(json::parse(input(text, size)))));
 }
 
@@ -214,8 +213,7 @@ EMSCRIPTEN_KEEPALIVE char const* vx_rows_task_update(
     std::optional<ShownTaskRow> const row = bar ? std::optional(shownRow(*v, *bar)) : std::nullopt;
     std::string_view lengthUnit = input(unit, unitSize);
     if (lengthUnit.empty()) lengthUnit = "day";
-    std::vector<EditOperation> const edits =
-        taskUpdateEdits(update, row ? &*row : nullptr, v->calendar(), lengthUnit);
+    std::vector<EditOperation> const edits = taskUpdateEdits(update, row ? &*row : nullptr, v->calendar(), lengthUnit);
     return answerJson([&](JsonWriter& j) { writeEdits(j, edits); });
 }
 
@@ -237,9 +235,9 @@ EMSCRIPTEN_KEEPALIVE char const* vx_rows_tooltip(Handle view, char const* text, 
     }
     std::int64_t const listed = v->listedIndexOf(json::textAt(request, "uid").value_or(""));
     if (listed < 0) return answer(std::string_view("null"));
-    TooltipModel const tip = barTooltip(v->row(static_cast<std::size_t>(listed)),
-        json::booleanAt(request, "editable").value_or(true), json::textAt(request, "baselineName").value_or(""),
-        json::textAt(request, "why").value_or(""));
+    TooltipModel const tip =
+        barTooltip(v->row(static_cast<std::size_t>(listed)), json::booleanAt(request, "editable").value_or(true),
+            json::textAt(request, "baselineName").value_or(""), json::textAt(request, "why").value_or(""));
     return answerJson([&](JsonWriter& j) { writeTooltip(j, tip); });
 }
 }

@@ -94,8 +94,7 @@ std::optional<EditOperation> removeLinkEdit(std::string_view linkId, std::vector
 std::optional<EditOperation> moveTaskEdit(
     std::string_view uid, std::string_view targetUid, std::string_view mode, Progress progress)
 {
-    if (progress == Progress::inProgress || uid.empty() || targetUid.empty() || uid == targetUid)
-        return std::nullopt;
+    if (progress == Progress::inProgress || uid.empty() || targetUid.empty() || uid == targetUid) return std::nullopt;
     Placement placement;
     if (mode == "before")
         placement = Placement::before;

@@ -29,8 +29,7 @@ enum class Progress { inProgress, final };
 std::optional<EditOperation> moveTaskEdit(
     std::string_view uid, std::string_view targetUid, std::string_view mode, Progress progress);
 // A task added next to (or under) a row, or at the end without one.
-EditOperation insertTaskEdit(
-    std::optional<std::string> const& targetUid, std::string_view mode, std::string_view text);
+EditOperation insertTaskEdit(std::optional<std::string> const& targetUid, std::string_view mode, std::string_view text);
 
 // The end of a bar drag, or a value changed on the chart.
 struct TaskUpdate {

@@ -264,8 +264,7 @@ DayRange timelineSpan(ChartModel const& model, TimelineScale scale, Day today)
     Day const to = last.value_or(today + 30);
     switch (scale) {
     case TimelineScale::day: return {clampDay(from - 3), clampDay(std::int64_t {to} + 8)};
-    case TimelineScale::week:
-        return {sundayOnOrBefore(from), clampDay(std::int64_t {sundayOnOrBefore(to)} + 14)};
+    case TimelineScale::week: return {sundayOnOrBefore(from), clampDay(std::int64_t {sundayOnOrBefore(to)} + 14)};
     case TimelineScale::month: return {firstOfMonth(from), firstOfNextMonth(firstOfNextMonth(to))};
     }
     return {from, to};

@@ -149,8 +149,8 @@ std::optional<MovedNote> movedTasksNote(std::vector<MovedTask> const& moved, std
     if (moved.empty()) return std::nullopt;
     MovedNote note;
     note.label = countText(static_cast<std::int64_t>(moved.size()), "task moved", "tasks moved");
-    note.lines.emplace_back(moved.size() == 1 ? "The last edit also moved this task:"
-                                              : "The last edit also moved these tasks:");
+    note.lines.emplace_back(
+        moved.size() == 1 ? "The last edit also moved this task:" : "The last edit also moved these tasks:");
     auto side = [](std::optional<std::string> const& start, std::optional<std::string> const& finish) {
         CoreText out;
         auto day = [&](std::optional<std::string> const& text) {
@@ -195,9 +195,8 @@ bool hasOffPathZeroFloat(ChartModel const& model)
 
 std::size_t countCompletedDatedTasks(ChartModel const& model)
 {
-    return static_cast<std::size_t>(std::count_if(model.tasks.begin(), model.tasks.end(), [](ChartTask const& t) {
-        return t.status == TaskStatus::DONE && t.startDate && t.dueDate;
-    }));
+    return static_cast<std::size_t>(std::count_if(model.tasks.begin(), model.tasks.end(),
+        [](ChartTask const& t) { return t.status == TaskStatus::DONE && t.startDate && t.dueDate; }));
 }
 
 std::optional<Day> baselineFinishMarkerDate(ChartModel const& model)

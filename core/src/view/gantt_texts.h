@@ -40,8 +40,7 @@ struct TooltipModel {
 
 // A bar's tooltip. `baselineName` names a compared version (empty: the
 // plan's own baseline); `why` is the task's date reason, when known.
-TooltipModel barTooltip(
-    GanttTaskRow const& row, bool editable, std::string_view baselineName, std::string_view why);
+TooltipModel barTooltip(GanttTaskRow const& row, bool editable, std::string_view baselineName, std::string_view why);
 // A link's tooltip; an empty name reads "A task" (first) or "a task".
 TooltipModel linkTooltip(std::string_view sourceName, std::string_view targetName, LinkType type);
 

@@ -105,9 +105,8 @@ std::vector<std::size_t> sortedRows(
         std::int64_t const parent = model.tasks[rows[i]].parentRow;
         if (parent >= 0) outline.parents[i] = positionOf[static_cast<std::size_t>(parent)];
     }
-    std::vector<std::size_t> const order = sortTaskTree(outline, sort, [&](std::size_t i, std::string_view key) {
-        return cellSortValue(model.tasks[rows[i]], key, context);
-    });
+    std::vector<std::size_t> const order = sortTaskTree(outline, sort,
+        [&](std::size_t i, std::string_view key) { return cellSortValue(model.tasks[rows[i]], key, context); });
     std::vector<std::size_t> out;
     out.reserve(order.size());
     for (std::size_t i : order) out.push_back(rows[i]);
@@ -197,8 +196,8 @@ RowViewRef RowView::build(Source source, RowQuery query, OpenOverrides overrides
 void RowView::arrange()
 {
     ChartModel const& model = *source_.model;
-    GanttRowOptions const options {source_.minutesPerDay, source_.calendar.get(), &overrides_, query_.flags,
-        query_.forceOpen};
+    GanttRowOptions const options {
+        source_.minutesPerDay, source_.calendar.get(), &overrides_, query_.flags, query_.forceOpen};
     std::vector<GanttTreeRow> placed = ganttTree(bars_, model, options);
 
     // Parents before their subtrees, roots and children in the order placed.
@@ -256,8 +255,8 @@ RowViewRef RowView::withOverrides(OpenOverrides overrides) const
     if (overrides == overrides_) return shared_from_this();
     std::shared_ptr<RowView> v(new RowView(*this));
     v->overrides_ = std::move(overrides);
-    GanttRowOptions const options {source_.minutesPerDay, source_.calendar.get(), &v->overrides_, query_.flags,
-        query_.forceOpen};
+    GanttRowOptions const options {
+        source_.minutesPerDay, source_.calendar.get(), &v->overrides_, query_.flags, query_.forceOpen};
     for (GanttTreeRow& row : v->tree_) {
         if (!row.hasChildren) continue;
         Text const& uid = v->bars_[row.bar].id;
@@ -312,8 +311,8 @@ RowViewRef RowView::revealing(std::string_view uid) const
 GanttTaskRow RowView::row(std::size_t listed) const
 {
     GanttTreeRow const& tree = tree_[listed_[listed]];
-    GanttRowOptions const options {source_.minutesPerDay, source_.calendar.get(), &overrides_, query_.flags,
-        query_.forceOpen};
+    GanttRowOptions const options {
+        source_.minutesPerDay, source_.calendar.get(), &overrides_, query_.flags, query_.forceOpen};
     return ganttTaskRow(bars_[tree.bar], tree, bars_, *source_.model, options);
 }
 

@@ -94,8 +94,8 @@ std::string writeDate(Day day, DateStyle style, LocaleDates const& dates)
 
 std::vector<std::string> const& columnIds()
 {
-    static std::vector<std::string> const ids {
-        "rowNumber", "text", "dur", "startLabel", "endLabel", "preds", "pct", "resourceNames", "epicName", "constraint"};
+    static std::vector<std::string> const ids {"rowNumber", "text", "dur", "startLabel", "endLabel", "preds", "pct",
+        "resourceNames", "epicName", "constraint"};
     return ids;
 }
 
@@ -191,8 +191,8 @@ double paneWidthFor(double width, std::optional<double> available)
     return std::min(width, std::max(*available - MIN_CHART_WIDTH_PX, MIN_PANE_WIDTH_PX));
 }
 
-std::vector<std::string> parseColumnList(std::string_view stored, std::vector<std::string> const& known,
-    std::vector<std::string> const& excluded)
+std::vector<std::string> parseColumnList(
+    std::string_view stored, std::vector<std::string> const& known, std::vector<std::string> const& excluded)
 {
     std::vector<std::string> out;
     json::Value const value = json::parse(stored);

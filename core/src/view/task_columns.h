@@ -62,8 +62,8 @@ std::vector<std::string> moveColumn(std::vector<std::string> const& ids, std::st
 double paneWidthFor(double width, std::optional<double> available);
 
 // Preferences.
-std::vector<std::string> parseColumnList(std::string_view stored, std::vector<std::string> const& known,
-    std::vector<std::string> const& excluded);
+std::vector<std::string> parseColumnList(
+    std::string_view stored, std::vector<std::string> const& known, std::vector<std::string> const& excluded);
 std::vector<std::string> toggleColumn(
     std::vector<std::string> const& list, std::string_view id, std::vector<std::string> const& locked);
 using ColumnWidths = std::map<std::string, double, std::less<>>;
@@ -71,8 +71,8 @@ ColumnWidths parseColumnWidths(std::string_view stored, std::vector<std::string>
 // The same rule over the component's list of {id, width} (JSON).
 ColumnWidths columnWidthsFromKit(std::string_view columnsJson);
 bool sameColumnWidths(ColumnWidths const& a, ColumnWidths const& b);
-std::vector<std::string> readHiddenColumns(std::optional<std::string_view> hiddenText,
-    std::optional<std::string_view> seenText);
+std::vector<std::string> readHiddenColumns(
+    std::optional<std::string_view> hiddenText, std::optional<std::string_view> seenText);
 std::optional<double> parsePaneWidth(std::string_view stored);
 std::vector<std::string> parseColumnOrder(std::string_view stored, std::vector<std::string> const& ids);
 

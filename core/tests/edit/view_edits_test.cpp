@@ -82,7 +82,8 @@ TEST(TaskUpdateEdits, BarDragsAndResizesWithExclusiveEnds)
         {"the finish onto the day clocks go back in Europe", update("2024-03-05", "2024-10-28"),
             {R"({"type":"setDuration","uid":"7","days":170})"}},
     };
-    for (Case const& c : cases) EXPECT_EQ(jsonOf(taskUpdateEdits(c.update, &row, week.get(), "day")), c.edits) << c.what;
+    for (Case const& c : cases)
+        EXPECT_EQ(jsonOf(taskUpdateEdits(c.update, &row, week.get(), "day")), c.edits) << c.what;
 }
 
 TEST(TaskUpdateEdits, UnitsOfTheChartMoveTheOldDates)
@@ -127,8 +128,8 @@ TEST(TaskUpdateEdits, AMonthKeepsTheDayOfMonthWithinTheMonth)
     // 30 January becomes 29 February (+30 days), the end 2 February becomes
     // 2 March (+29 days): no longer a move, so the length is counted anew.
     EXPECT_EQ(jsonOf(taskUpdateEdits(u, &row, week.get(), "month")),
-        (std::vector<std::string> {R"({"type":"setStart","uid":"7","date":"2024-02-29"})",
-            R"({"type":"setDuration","uid":"7","days":2})"}));
+        (std::vector<std::string> {
+            R"({"type":"setStart","uid":"7","date":"2024-02-29"})", R"({"type":"setDuration","uid":"7","days":2})"}));
 }
 
 TEST(TaskUpdateEdits, NamesProgressSummariesMilestonesAndWhatIsNotFinal)
@@ -177,10 +178,8 @@ TEST(SnapToWorkingDay, KeepsWorkingDaysAndStepsOffOthers)
         char const* snapped;
     };
     Case const cases[] = {
-        {"2024-03-08", 1, week.get(), "2024-03-08"},
-        {"2024-03-09", 1, week.get(), "2024-03-11"},
-        {"2024-03-09", -1, week.get(), "2024-03-08"},
-        {"2024-03-10", 0, week.get(), "2024-03-11"},
+        {"2024-03-08", 1, week.get(), "2024-03-08"}, {"2024-03-09", 1, week.get(), "2024-03-11"},
+        {"2024-03-09", -1, week.get(), "2024-03-08"}, {"2024-03-10", 0, week.get(), "2024-03-11"},
         {"2024-03-10", 1, &holidays, "2024-03-12"},  // Monday is a holiday
         {"2024-03-17", -1, &holidays, "2024-03-16"},  // a working Saturday
         {"2024-03-09", -1, nullptr, "2024-03-09"},  // every day works without a calendar
@@ -220,9 +219,8 @@ TEST(SelectionEdits, TopLevelTasksInPlanOrder)
 {
     using test::taskOf;
     // Phase (1) > Dig (2), Pour (3); Report (4); Close (5).
-    ProjectRef const plan =
-        test::planOf({taskOf("1", "Phase"), taskOf("2", "Dig", 2), taskOf("3", "Pour", 2), taskOf("4", "Report"),
-            taskOf("5", "Close")});
+    ProjectRef const plan = test::planOf({taskOf("1", "Phase"), taskOf("2", "Dig", 2), taskOf("3", "Pour", 2),
+        taskOf("4", "Report"), taskOf("5", "Close")});
     TaskList const& tasks = plan->tasks;
     EXPECT_EQ(selectedInPlanOrder(tasks, {"4", "9", "2"}), (std::vector<std::string> {"2", "4"}));
     EXPECT_EQ(topLevelSelection(tasks, {"3", "1", "5"}), (std::vector<std::string> {"1", "5"}));

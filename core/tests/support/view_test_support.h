@@ -27,7 +27,8 @@ inline ProjectTask datedTask(
     t.outlineLevel = level;
     if (start) t.start = std::string(start) + "T08:00:00";
     if (finish) t.finish = std::string(finish) + "T17:00:00";
-    if (start && finish) t.estimatedHours = 8.0 * static_cast<double>(inclusiveWorkingDays(day(start), day(finish), nullptr));
+    if (start && finish)
+        t.estimatedHours = 8.0 * static_cast<double>(inclusiveWorkingDays(day(start), day(finish), nullptr));
     return t;
 }
 

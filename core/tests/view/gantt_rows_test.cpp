@@ -158,8 +158,8 @@ TEST(GanttRows, ColoursByCriticalityAndFloat)
         std::optional<double> floatDays;
         char const* color;
     };
-    Case const cases[] = {{std::nullopt, "#64748b"}, {-2, "#64748b"}, {0, "#64748b"}, {0.5, "#f59e0b"},
-        {3, "#f59e0b"}, {3.1, "#3b82f6"}, {7, "#3b82f6"}, {7.5, "#22c55e"}, {300, "#22c55e"}};
+    Case const cases[] = {{std::nullopt, "#64748b"}, {-2, "#64748b"}, {0, "#64748b"}, {0.5, "#f59e0b"}, {3, "#f59e0b"},
+        {3.1, "#3b82f6"}, {7, "#3b82f6"}, {7.5, "#22c55e"}, {300, "#22c55e"}};
     for (Case const& c : cases) EXPECT_EQ(std::string(floatColor(c.floatDays)), c.color);
 }
 
@@ -288,8 +288,9 @@ TEST(GanttLook, LegendByFloatDataAndSwitches)
     EXPECT_EQ(labels(false, hidden, false), (std::vector<std::string> {"Float not in this file"}));
     EXPECT_EQ(labels(true, shown, false),
         (std::vector<std::string> {"Critical path", "1 to 3 days float", "4 to 7 days float", "8 days or more"}));
-    EXPECT_EQ(labels(true, shown, true), (std::vector<std::string> {"Critical path", "No float", "1 to 3 days float",
-                                             "4 to 7 days float", "8 days or more"}));
+    EXPECT_EQ(labels(true, shown, true),
+        (std::vector<std::string> {
+            "Critical path", "No float", "1 to 3 days float", "4 to 7 days float", "8 days or more"}));
     EXPECT_EQ(labels(true, hidden, false),
         (std::vector<std::string> {"No float", "1 to 3 days float", "4 to 7 days float", "8 days or more"}));
     EXPECT_EQ(labels(false, withPath, false),

@@ -68,7 +68,8 @@ TEST(BarTooltip, FloatCards)
     };
     Case const cases[] = {
         {-2, false,
-            FloatCard {"#ef4444", "2 days over-committed", "A constraint or deadline asks for more than the plan allows."}},
+            FloatCard {
+                "#ef4444", "2 days over-committed", "A constraint or deadline asks for more than the plan allows."}},
         {std::nullopt, true, FloatCard {"#ef4444", "Critical: no float", "Any slip moves the project finish."}},
         {0, false, FloatCard {"#ef4444", "Critical: no float", "Any slip moves the project finish."}},
         {1, false, FloatCard {"#f59e0b", "1 day of float", "Can slip 1 day before the project finish moves."}},
@@ -149,8 +150,9 @@ TEST(MovedTasksNote, NamesUpToTheLimit)
     EXPECT_EQ(note->label, "3 tasks moved");
     std::vector<std::string> lines;
     for (CoreText const& line : note->lines) lines.push_back(line.english());
-    EXPECT_EQ(lines, (std::vector<std::string> {"The last edit also moved these tasks:", "Pour: Mar 6, now Mar 8",
-                         "Cure: Mar 7 to Mar 8, now Mar 11 to no date", "and 1 more"}));
+    EXPECT_EQ(lines,
+        (std::vector<std::string> {"The last edit also moved these tasks:", "Pour: Mar 6, now Mar 8",
+            "Cure: Mar 7 to Mar 8, now Mar 11 to no date", "and 1 more"}));
     EXPECT_EQ(movedTasksNote({moved[0]})->lines.front().english(), "The last edit also moved this task:");
     EXPECT_EQ(movedTasksNote({moved[0]})->label, "1 task moved");
 }

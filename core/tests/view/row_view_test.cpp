@@ -83,12 +83,14 @@ TEST(RowView, FiltersNarrowInTheirOrderAndCountTheirOwnMatches)
     crew.uid = "1";
     crew.name = "Crew";
     p.resources = List<ProjectResource>({crew});
-    p.assignments = List<Assignment>({{Text("3"), Text("1"), 100}, {Text("5"), Text("1"), 100}, {Text("7"), Text("1"), 100}});
+    p.assignments =
+        List<Assignment>({{Text("3"), Text("1"), 100}, {Text("5"), Text("1"), 100}, {Text("7"), Text("1"), 100}});
     RowView::Source const source {buildChartModel(p), defaultEngineCalendar(480), 480};
 
     RowViewRef const view = RowView::build(source,
-        query(R"({"resourceUid":"1","ids":["3","5","7","2"],"taskFilter":{"maxLevel":2},"find":"  P ",)"
-              R"("columnFilters":{"startLabel":{"kind":"date","from":"2025-03-20","to":""},"text":{"kind":"text","contains":""}}})"));
+        query(
+            R"({"resourceUid":"1","ids":["3","5","7","2"],"taskFilter":{"maxLevel":2},"find":"  P ",)"
+            R"("columnFilters":{"startLabel":{"kind":"date","from":"2025-03-20","to":""},"text":{"kind":"text","contains":""}}})"));
     // Crew: Dig, Pour, Paint (3), kept with Site, Earthworks and Office. Of
     // those, the set names Dig, Pour, Paint and Earthworks (4). Two levels:
     // all but Dig (5). "p": Pour, Paint (2). Starting 20 March or later:
@@ -115,7 +117,8 @@ TEST(RowView, SortsWithinParentsAndKeepsChildrenUnderThem)
 {
     RowViewRef const byName = RowView::build(sourceOf(sitePlan()), query(R"({"sort":{"key":"text","order":"desc"}})"));
     EXPECT_EQ(listed(*byName), (std::vector<std::string> {"1", "5", "2", "4", "3", "6", "7"}));
-    RowViewRef const byStart = RowView::build(sourceOf(sitePlan()), query(R"({"sort":{"key":"startLabel","order":"desc"}})"));
+    RowViewRef const byStart =
+        RowView::build(sourceOf(sitePlan()), query(R"({"sort":{"key":"startLabel","order":"desc"}})"));
     EXPECT_EQ(listed(*byStart), (std::vector<std::string> {"6", "7", "1", "5", "2", "4", "3"}));
 }
 

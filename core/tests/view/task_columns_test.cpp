@@ -28,8 +28,9 @@ TEST(TaskColumns, ColumnsOfAPlanWithAndWithoutResources)
     field.fieldType = FieldType::NUMBER;
     p.extendedAttributes = List<ExtendedAttribute>({field});
     ChartModelRef const bare = buildChartModel(p);
-    EXPECT_EQ(idsOf(columnsFor(*bare, false)), (std::vector<std::string> {"rowNumber", "text", "dur", "startLabel",
-                                                    "endLabel", "preds", "pct", "constraint", "cf:188743731"}));
+    EXPECT_EQ(idsOf(columnsFor(*bare, false)),
+        (std::vector<std::string> {
+            "rowNumber", "text", "dur", "startLabel", "endLabel", "preds", "pct", "constraint", "cf:188743731"}));
     EXPECT_EQ(columnKind(*bare, "cf:188743731"), ColumnFilter::Kind::number);
     EXPECT_EQ(columnKind(*bare, "startLabel"), ColumnFilter::Kind::date);
     EXPECT_EQ(columnKind(*bare, "nope"), ColumnFilter::Kind::text);
@@ -39,9 +40,11 @@ TEST(TaskColumns, ColumnsOfAPlanWithAndWithoutResources)
     crew.name = "Crew";
     p.resources = List<ProjectResource>({crew});
     std::vector<ColumnDef> const withResources = columnsFor(*buildChartModel(p), true);
-    EXPECT_EQ(idsOf(withResources), (std::vector<std::string> {"rowNumber", "text", "dur", "startLabel", "endLabel",
-                                        "preds", "pct", "resourceNames", "constraint", "epicName", "cf:188743731"}));
-    EXPECT_EQ(withResources[1], (ColumnDef {"text", "Task name", 260, ColumnAlign::left, ColumnFilter::Kind::text, true}));
+    EXPECT_EQ(idsOf(withResources),
+        (std::vector<std::string> {"rowNumber", "text", "dur", "startLabel", "endLabel", "preds", "pct",
+            "resourceNames", "constraint", "epicName", "cf:188743731"}));
+    EXPECT_EQ(
+        withResources[1], (ColumnDef {"text", "Task name", 260, ColumnAlign::left, ColumnFilter::Kind::text, true}));
     EXPECT_EQ(withResources[10].header, "Phase");
     EXPECT_EQ(customFieldIdOfColumn("cf:188743731"), "188743731");
     EXPECT_EQ(customFieldIdOfColumn("text"), std::nullopt);
@@ -72,16 +75,16 @@ TEST(TaskColumns, StoredPreferencesAreCleaned)
     EXPECT_TRUE(sameColumnWidths({{"a", 1}}, {{"a", 1}}));
     EXPECT_FALSE(sameColumnWidths({{"a", 1}}, {{"a", 1}, {"b", 2}}));
 
-    EXPECT_EQ(parseColumnOrder(R"(["pct","text","pct","cf:1"])", columnIds()),
-        (std::vector<std::string> {"pct", "text"}));
+    EXPECT_EQ(
+        parseColumnOrder(R"(["pct","text","pct","cf:1"])", columnIds()), (std::vector<std::string> {"pct", "text"}));
     EXPECT_EQ(parseColumnList(R"({"a":1})", columnIds(), {}), (std::vector<std::string> {}));
 
     struct Pane {
         char const* stored;
         std::optional<double> width;
     };
-    for (Pane const& c : {Pane {"200", std::nullopt}, Pane {"800", 800}, Pane {"640.4", 640}, Pane {"wide", std::nullopt},
-             Pane {"", std::nullopt}})
+    for (Pane const& c : {Pane {"200", std::nullopt}, Pane {"800", 800}, Pane {"640.4", 640},
+             Pane {"wide", std::nullopt}, Pane {"", std::nullopt}})
         EXPECT_EQ(parsePaneWidth(c.stored), c.width) << c.stored;
 }
 
@@ -116,8 +119,8 @@ TEST(TaskColumns, CellValuesForFiltersAndSorting)
 {
     std::vector<ProjectTask> tasks;
     char const* const codes[] = {"FNLT", "MSO", "", "ALAP", "SNET", "MFO", "FNET", "SNLT", "MSO"};
-    char const* const dates[] = {"2025-03-05", "2025-03-09", "", "", "2025-03-01", "2025-03-02", "2025-03-03",
-        "2025-03-04", "2025-03-01"};
+    char const* const dates[] = {
+        "2025-03-05", "2025-03-09", "", "", "2025-03-01", "2025-03-02", "2025-03-03", "2025-03-04", "2025-03-01"};
     for (int i = 0; i < 9; ++i) {
         auto t = datedTask(std::to_string(i + 1), "Task " + std::to_string(i + 1), 1, "2025-03-03", "2025-03-07");
         if (*codes[i]) t.constraintType = *constraintFromCode(codes[i]);
@@ -140,7 +143,8 @@ TEST(TaskColumns, CellValuesForFiltersAndSorting)
     ChartTask const& first = m->tasks[1];
     EXPECT_EQ(cellValue(first, "constraint", context).text, "Must start on: Mar 9, 2025");
     LocaleDates german;
-    german.shortMonths = {"Jan.", "Feb.", "März", "Apr.", "Mai", "Juni", "Juli", "Aug.", "Sept.", "Okt.", "Nov.", "Dez."};
+    german.shortMonths = {
+        "Jan.", "Feb.", "März", "Apr.", "Mai", "Juni", "Juli", "Aug.", "Sept.", "Okt.", "Nov.", "Dez."};
     german.labelPattern = "{day}. {month} {year}";
     CellContext const inGerman {m.get(), 480, &german, nullptr};
     EXPECT_EQ(cellValue(first, "constraint", inGerman).text, "Must start on: 9. März 2025");

@@ -59,8 +59,7 @@ TEST(TaskFilter, EachCriterionKeepsTheSummariesAboveWhatItKeeps)
     Case const cases[] = {
         {"none", {}, {{"1", "2", "3", "4", "5", "6", "7"}, 7}},
         {"a critical task deep in the outline", {true, "", 0, "", ""}, {{"1", "3", "4"}, 1}},
-        {"a phase: itself, what lies inside, its summaries not counted", {false, "3", 0, "", ""},
-            {{"1", "3", "4"}, 2}},
+        {"a phase: itself, what lies inside, its summaries not counted", {false, "3", 0, "", ""}, {{"1", "3", "4"}, 2}},
         {"two levels", {false, "", 2, "", ""}, {{"1", "2", "3", "5", "6", "7"}, 6}},
         {"only a to date: tasks starting by then, undated ones out", {false, "", 0, "", "2025-03-10"},
             {{"1", "2", "3"}, 3}},
@@ -95,16 +94,15 @@ TEST(TaskFilter, ByResourceAndByASetOfTasks)
     ProjectResource ann;
     ann.uid = "8";
     p.resources = List<ProjectResource>({zed, ann});
-    p.assignments = List<Assignment>({{Text("2"), Text("9"), 100}, {Text("3"), Text("9"), 50}, {Text("3"), Text("8"), 50}});
+    p.assignments =
+        List<Assignment>({{Text("2"), Text("9"), 100}, {Text("3"), Text("9"), 50}, {Text("3"), Text("8"), 50}});
     ChartModelRef const m = buildChartModel(p);
-    EXPECT_EQ(resourcesWithTaskCounts(*m),
-        (std::vector<ResourceChoice> {{"8", "Resource 8", 1}, {"9", "Zed", 2}}));
+    EXPECT_EQ(resourcesWithTaskCounts(*m), (std::vector<ResourceChoice> {{"8", "Resource 8", 1}, {"9", "Zed", 2}}));
     FilterResult const zeds = filterRowsByResource(allRows(*m), *m, "9");
     EXPECT_EQ(test::uidsOfRows(*m, zeds.rows), (std::vector<std::string> {"1", "2", "3"}));
     EXPECT_EQ(zeds.matchCount, 2u);
     EXPECT_EQ(filterRowsByResource(allRows(*m), *m, "").matchCount, 3u);
-    FilterResult const some =
-        filterRowsByIds(allRows(*m), *m, std::set<std::string, std::less<>> {"3"});
+    FilterResult const some = filterRowsByIds(allRows(*m), *m, std::set<std::string, std::less<>> {"3"});
     EXPECT_EQ(test::uidsOfRows(*m, some.rows), (std::vector<std::string> {"3"}));
     EXPECT_EQ(filterRowsByIds(allRows(*m), *m, std::nullopt).rows.size(), 3u);
 }
