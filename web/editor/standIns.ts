@@ -104,33 +104,10 @@ export function snapToWorkingDay(day: Day, direction: number, calendar: WorkCale
 // ---------------------------------------------------------------------------
 // Edits the views send.
 
-export type Placement = 'before' | 'after' | 'child';
-
-export interface LinkSpec {
-  predecessorUid: string;
-  type: LinkType;
-  lagDays: number;
-  lagMinutes: number;
-}
-
-export type EditOperation =
-  | { type: 'rename'; uid: string; name: string }
-  | { type: 'setDuration'; uid: string; days: number }
-  | { type: 'setStart'; uid: string; date: string }
-  | { type: 'setFinish'; uid: string; date: string }
-  | { type: 'setPercentComplete'; uid: string; percent: number }
-  | { type: 'setPredecessors'; uid: string; links: LinkSpec[] }
-  | { type: 'addLink'; predecessorUid: string; successorUid: string; linkType: LinkType }
-  | { type: 'removeLink'; predecessorUid: string; successorUid: string; linkType: LinkType }
-  | { type: 'setConstraint'; uid: string; constraintType: string; constraintDate: string | null }
-  | { type: 'setCustomValue'; uid: string; fieldId: string; value: string }
-  | { type: 'setTaskResources'; uid: string; names: string[] }
-  | { type: 'insert'; anchorUid: string | null; mode: Placement; name?: string }
-  | { type: 'delete'; uid: string }
-  | { type: 'indent'; uid: string }
-  | { type: 'outdent'; uid: string }
-  | { type: 'move'; uid: string; targetUid: string; mode: Placement }
-  | { type: 'batch'; label: string; edits: EditOperation[] };
+export type { EditOperation, Placement } from '../core/session';
+import type { EditOperation, Placement } from '../core/session';
+import type { PredecessorLink } from '../core/plan';
+export type LinkSpec = Required<PredecessorLink>;
 
 // ---------------------------------------------------------------------------
 // Rows the chart and table draw.
