@@ -7,33 +7,30 @@
 //                            plan, to the frame painted after the edit
 // Medians of a few runs. VENDRIX_BENCH_FILES names the folder holding
 // plan-10k.xml and plan-100k.xml.
-import { rmSync } from "node:fs";
-import { join } from "node:path";
-import { Driver, ShellSession } from "../tests/window/harness.mjs";
+import { rmSync } from 'node:fs';
+import { join } from 'node:path';
+import { Driver, ShellSession } from '../tests/window/harness.mjs';
 
 const binary = process.argv[2];
 const files = process.env.VENDRIX_BENCH_FILES;
 if (!binary || !files) {
-  console.error(
-    "usage: VENDRIX_BENCH_FILES=FOLDER window_bench.mjs <vendrix-schedule>",
-  );
+  console.error('usage: VENDRIX_BENCH_FILES=FOLDER window_bench.mjs <vendrix-schedule>');
   process.exit(2);
 }
 const OPEN_RUNS = 3;
 const EDIT_RUNS = 9;
 
-const median = (values) =>
-  [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
+const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
 async function withProgram(driver, args, body) {
   // An edit of an earlier run leaves a recovery copy beside the file; its question
   // would stand between the plan and the figures.
   for (const file of args) rmSync(`${file}.vendrix-recovery.xml`, { force: true });
-  const created = await driver.send("POST", "/session", {
+  const created = await driver.send('POST', '/session', {
     capabilities: {
       alwaysMatch: {
-        "webkitgtk:browserOptions": { binary, args: ["--automation", ...args] },
+        'webkitgtk:browserOptions': { binary, args: ['--automation', ...args] },
       },
     },
   });
@@ -41,7 +38,7 @@ async function withProgram(driver, args, body) {
   try {
     return await body(shell);
   } finally {
-    await shell.send("DELETE", "").catch(() => {});
+    await shell.send('DELETE', '').catch(() => {});
     await sleep(300);
   }
 }
@@ -56,9 +53,7 @@ async function paintedAt(shell, timeoutMs = 60000) {
       .catch(() => null);
     if (at !== null) return at;
     if (Date.now() > deadline) {
-      const screen = await shell
-        .execute("return document.body.innerText.slice(0, 400)")
-        .catch(() => "?");
+      const screen = await shell.execute('return document.body.innerText.slice(0, 400)').catch(() => '?');
       throw new Error(`the editor never painted; the window shows: ${screen}`);
     }
     await sleep(50);
@@ -88,7 +83,7 @@ async function cellEdit(driver, file) {
       const label = await shell.execute(
         `const f = document.querySelector('input[aria-label^="Duration in days of task "]'); return f && f.getAttribute('aria-label');`,
       );
-      if (!label) throw new Error("no duration cell to type in");
+      if (!label) throw new Error('no duration cell to type in');
       const cell = `[aria-label="${label}"]`;
       const element = await shell.find(cell);
       await shell.execute(
@@ -103,21 +98,18 @@ async function cellEdit(driver, file) {
         }, { capture: true });`,
         [cell],
       );
-      await shell.send("POST", `/element/${element}/value`, {
+      await shell.send('POST', `/element/${element}/value`, {
         text: `${5 + i}\uE007`,
       });
       let timing = null;
       for (let tries = 0; tries < 1500 && timing === null; tries++) {
-        timing = await shell.execute("return window.__editTiming");
+        timing = await shell.execute('return window.__editTiming');
         if (timing === null) await sleep(20);
       }
-      if (timing === null) throw new Error("the edit was never painted");
+      if (timing === null) throw new Error('the edit was never painted');
       runs.push(timing);
-      if (process.env.VENDRIX_BENCH_TRACE)
-        console.error(`edit ${i}: ${timing}`);
-      await shell.execute(
-        "document.activeElement && document.activeElement.blur()",
-      );
+      if (process.env.VENDRIX_BENCH_TRACE) console.error(`edit ${i}: ${timing}`);
+      await shell.execute('document.activeElement && document.activeElement.blur()');
     }
     return median(runs);
   });
@@ -125,19 +117,13 @@ async function cellEdit(driver, file) {
 
 const driver = await Driver.start();
 try {
-  const plan10k = join(files, "plan-10k.xml");
-  const plan100k = join(files, "plan-100k.xml");
+  const plan10k = join(files, 'plan-10k.xml');
+  const plan100k = join(files, 'plan-100k.xml');
   if (!process.env.VENDRIX_BENCH_ONLY_EDIT) {
-    console.log(
-      `open_to_paint_10k_ms: ${(await openToPaint(driver, plan10k)).toFixed(0)}`,
-    );
-    console.log(
-      `open_to_paint_100k_ms: ${(await openToPaint(driver, plan100k)).toFixed(0)}`,
-    );
+    console.log(`open_to_paint_10k_ms: ${(await openToPaint(driver, plan10k)).toFixed(0)}`);
+    console.log(`open_to_paint_100k_ms: ${(await openToPaint(driver, plan100k)).toFixed(0)}`);
   }
-  console.log(
-    `window_cell_edit_10k_ms: ${(await cellEdit(driver, plan10k)).toFixed(1)}`,
-  );
+  console.log(`window_cell_edit_10k_ms: ${(await cellEdit(driver, plan10k)).toFixed(1)}`);
 } finally {
   driver.stop();
 }

@@ -109,21 +109,19 @@ export function GanttView(props: GanttViewProps) {
   latest.current = props;
 
   // Rows with the view's open states.
-  const baseRows = props.rows ?? plan.rows;
-  const rows = useMemo(
-    () =>
-      baseRows.map((r) => {
-        if (r.open === undefined) return r;
-        const open = props.forceOpen ? true : (openOverrides.get(r.id) ?? r.open);
-        return open === r.open ? r : { ...r, open };
-      }),
-    [baseRows, openOverrides, props.forceOpen],
-  );
-  const rowsById = useMemo(() => new Map(rows.map((r) => [r.id, r])), [rows]);
+  const rows = props.rows ?? plan.rows;
+  // Looked up on demand (drags, selection, focus): made once per rows value.
+  const byId = useRef<{ rows: readonly GanttTaskRow[]; map: Map<string, GanttTaskRow> } | null>(null);
+  const rowsById = (): Map<string, GanttTaskRow> => {
+    if (byId.current?.rows !== rows) byId.current = { rows, map: new Map(rows.map((r) => [r.id, r])) };
+    return byId.current.map;
+  };
   const links = useMemo<KitLink[]>(() => {
     if (!props.rows) return plan.links;
-    return plan.links.filter((l) => rowsById.has(l.source) && rowsById.has(l.target));
-  }, [plan.links, props.rows, rowsById]);
+    const shown = rowsById();
+    return plan.links.filter((l) => shown.has(l.source) && shown.has(l.target));
+  }, [plan.links, props.rows]);
+  const isOpen = (r: GanttTaskRow) => (props.forceOpen ? true : (openOverrides.get(r.id) ?? r.open));
 
   // Columns: recomputed when the plan's columns or the column state change.
   const taskColumns = useMemo(() => columnsFor(plan), [plan.hasResources, plan.customFields]);
@@ -181,13 +179,13 @@ export function GanttView(props: GanttViewProps) {
         ed.onEdit(insertTaskEdit(action));
         return false;
       case 'drag-task': {
-        const row = rowsById.get(action.id);
+        const row = rowsById().get(action.id);
         return !!row && !row.isSummary;
       }
       case 'update-task': {
         if (action.inProgress) return true;
         const edit = asOneStep(
-          taskUpdateEdits({ ...action, task: action.task }, rowsById, plan.calendar, 'day'),
+          taskUpdateEdits({ ...action, task: action.task }, rowsById(), plan.calendar, 'day'),
         );
         if (edit) ed.onEdit(edit);
         return false;
@@ -247,8 +245,7 @@ export function GanttView(props: GanttViewProps) {
   useEffect(() => {
     const api = kit.current;
     if (!api) return;
-    const listed = new Set(api.listed());
-    const wanted = editing.selectedUids.filter((u) => rowsById.has(u) && listed.has(u));
+    const wanted = editing.selectedUids.filter((u) => api.indexOf(u) >= 0);
     const current = api.getSelection();
     if (wanted.length === current.length && wanted.every((u) => current.includes(u))) return;
     syncing.current = true;
@@ -265,7 +262,7 @@ export function GanttView(props: GanttViewProps) {
   // Focus requests: the named row is selected, scrolled to, and its name cell takes the caret.
   useEffect(() => {
     const uid = editing.focusUid;
-    if (!uid || !rowsById.has(uid)) return;
+    if (!uid || !rowsById().has(uid)) return;
     editing.onSelect(uid);
     kit.current?.select(uid, { scroll: true });
   }, [editing.focusUid]);
@@ -280,7 +277,8 @@ export function GanttView(props: GanttViewProps) {
     if (!props.reveal) return;
     const closed: string[] = [];
     for (let p = plan.parentOf.get(props.reveal.uid); p; p = plan.parentOf.get(p)) {
-      if (rowsById.get(p)?.open === false) closed.push(p);
+      const r = rowsById().get(p);
+      if (r && isOpen(r) === false) closed.push(p);
     }
     if (closed.length) setOpenOverrides((m) => new Map([...m, ...closed.map((c) => [c, true] as const)]));
     const uid = props.reveal.uid;
@@ -521,14 +519,25 @@ export function GanttView(props: GanttViewProps) {
           class={`vr-marker${m.tone === 'baseline' ? ' vr-marker-baseline' : ''}`}
           data-testid={`marker-${m.key}`}
           style={{ transform: `translateX(${Math.round(dayToX(m.day, scale))}px)` }}
+        />
+      ))}
+    </div>
+  );
+  const headerOverlay = (scale: ScaleState) => (
+    <div class="vr-marker-labels">
+      {markers.map((m) => (
+        <span
+          key={m.key}
+          class={`vr-marker-label${m.tone === 'baseline' ? ' vr-marker-baseline' : ''}`}
+          style={{ transform: `translateX(${Math.round(dayToX(m.day, scale))}px)` }}
         >
-          <span class="vr-marker-label">{m.label}</span>
-        </div>
+          {m.label}
+        </span>
       ))}
     </div>
   );
 
-  const nameOf = (uid: string) => rowsById.get(uid)?.text;
+  const nameOf = (uid: string) => rowsById().get(uid)?.text;
   const tooltip = (target: { task: GanttTaskRow } | { link: KitLink }) => {
     const tip = tooltipContent(target, nameOf, true);
     return tip ? <BarTooltip tip={tip} /> : null;
@@ -560,6 +569,8 @@ export function GanttView(props: GanttViewProps) {
           <GanttChart<GanttTaskRow>
             key={props.scale}
             tasks={rows}
+            openOverrides={openOverrides}
+            forceOpen={props.forceOpen}
             links={links}
             columns={kitColumns}
             scales={config.scales}
@@ -576,6 +587,7 @@ export function GanttView(props: GanttViewProps) {
             contextMenu={chartMenuOptions}
             intercept={intercept}
             chartOverlay={chartOverlay}
+            headerOverlay={headerOverlay}
             label="Tasks"
             onReady={(api) => {
               kit.current = api;

@@ -5,6 +5,8 @@ const FALLBACK_COLOR = '#3b82f6';
 
 // Below this width a bar's name is written beside it, not inside.
 const NAME_INSIDE_PX = 72;
+// Below this width the float is written beside the bar, so the name keeps its room.
+const FLOAT_INSIDE_PX = 150;
 
 export function BarTemplate({ task, width }: { task: GanttTaskRow; width: number }) {
   const drift = task.$drift;
@@ -40,7 +42,9 @@ export function BarTemplate({ task, width }: { task: GanttTaskRow; width: number
   const color = task.$color || FALLBACK_COLOR;
   const showFloat = !task.$critical && (task.$float ?? 0) > 0 && task.$floatLabel !== false;
   const inside = width >= NAME_INSIDE_PX;
+  const floatInside = width >= FLOAT_INSIDE_PX;
   const floatText = showFloat ? <span class="vr-bar-float">{task.$float}d float</span> : null;
+  const outside = !inside || (floatText && !floatInside);
   return (
     <>
       <div class="vr-bar" style={{ background: `${color}b3` }}>
@@ -52,13 +56,13 @@ export function BarTemplate({ task, width }: { task: GanttTaskRow; width: number
         )}
         {inside && <span class="vr-bar-name">{task.text}</span>}
         {inside && badge}
-        {inside && floatText}
+        {floatInside && floatText}
       </div>
-      {!inside && (
+      {outside && (
         <span class="vr-bar-outside">
-          <span class="vr-bar-name">{task.text}</span>
-          {badge}
-          {floatText}
+          {!inside && <span class="vr-bar-name">{task.text}</span>}
+          {!inside && badge}
+          {!floatInside && floatText}
         </span>
       )}
     </>

@@ -10,6 +10,7 @@ import { parseCellNumber, keepNumberChars, parsePredecessorText } from './standI
 import { DateCellInput } from './dateCell';
 import { ResourcesCombo } from './resourcesCell';
 import { popupRoot } from './popups';
+import { moveOnKey, stop } from './cellParts';
 
 export type RowCommand =
   'details' | 'insert' | 'insertBelow' | 'delete' | 'indent' | 'outdent' | 'clearConstraint';
@@ -81,8 +82,6 @@ export function moveFocusToCell(field: HTMLElement, direction: 'down' | 'up'): b
   );
   return true;
 }
-
-const stop = (event: Event) => event.stopPropagation();
 
 export interface CellInputProps {
   value: string;
@@ -164,11 +163,7 @@ export function CellInput(props: CellInputProps) {
       field.blur();
       return;
     }
-    const move = cellMoveForKey(event, false);
-    if (!move) return;
-    event.preventDefault();
-    event.stopPropagation();
-    if (!moveFocusToCell(field, move) && event.key === 'Enter') field.blur();
+    moveOnKey(event, false);
   };
   return (
     <input

@@ -4,15 +4,15 @@
 // whole, valid date: never while the user is still typing.
 import { useEffect, useLayoutEffect, useRef, useState } from 'preact/hooks';
 import { createPortal } from 'preact/compat';
-import { cellMoveForKey, moveFocusToCell } from './cells';
+import { ChooserButton, moveOnKey, stop } from './cellParts';
+import { readTypedDate } from '../core/days';
 import { addMonths, dayOfDate, dayOfIso, isoOfDay, partsOfDay, weekdayOf, type Day } from './standIns';
 import { placeBelow, popupRoot } from './popups';
 
-/** A whole "YYYY-MM-DD" that names a real day of 1970 or later, or null. */
+/** A whole date of a real day of 1970 or later, as the cell commits it; else null. */
 export function completeDate(text: string): string | null {
-  if (!/^\d{4}-\d{2}-\d{2}$/.test(text)) return null;
-  if (Number(text.slice(0, 4)) < 1970) return null;
-  return dayOfIso(text) === null ? null : text;
+  const date = readTypedDate(text);
+  return date !== null && Number(date.slice(0, 4)) >= 1970 ? date : null;
 }
 
 export interface DateCellInputProps {
@@ -24,8 +24,6 @@ export interface DateCellInputProps {
   onDate(date: string): void;
   notify(message: string): void;
 }
-
-const stop = (event: Event) => event.stopPropagation();
 
 export function DateCellInput(props: DateCellInputProps) {
   const field = useRef<HTMLInputElement>(null);
@@ -81,13 +79,10 @@ export function DateCellInput(props: DateCellInputProps) {
       el.blur();
       return;
     }
-    const move = cellMoveForKey(event, true);
-    if (!move) return;
-    event.preventDefault();
-    event.stopPropagation();
     // Enter commits here, so that a last row (nowhere to move) commits too.
-    if (typed.current) commit(el.value);
-    if (!moveFocusToCell(el, move)) el.blur();
+    moveOnKey(event, true, () => {
+      if (typed.current) commit(el.value);
+    });
   };
   return (
     <span class="vr-date-cell" ref={cell}>
@@ -107,26 +102,20 @@ export function DateCellInput(props: DateCellInputProps) {
         onClick={stop}
         onDblClick={stop}
       />
-      <button
-        type="button"
-        class="vr-date-btn"
-        tabIndex={-1}
-        aria-label={props.chooseLabel}
+      <ChooserButton
+        label={props.chooseLabel}
         title="Choose a date"
-        aria-haspopup="dialog"
-        aria-expanded={open}
-        onPointerDown={(e) => e.preventDefault()}
-        onClick={(e) => {
-          e.stopPropagation();
+        popup="dialog"
+        open={open}
+        onChoose={() => {
           props.onSelect();
           setOpen((o) => !o);
         }}
-        onDblClick={stop}
       >
         <svg width="14" height="14" viewBox="0 0 16 16" aria-hidden="true" class="vr-icon">
           <path d="M3 4h10v9H3zM3 7h10M6 2.5v3M10 2.5v3" />
         </svg>
-      </button>
+      </ChooserButton>
       {open && cell.current && (
         <DatePopover
           anchor={cell.current}

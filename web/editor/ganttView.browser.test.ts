@@ -74,6 +74,21 @@ describe('bars', () => {
     expect(await oneEdit()).toEqual({ type: 'setStart', uid: TASK_1A, date });
   });
 
+  it('the moved bar, its cells and its successor follow the plan, and one undo brings them back', async () => {
+    const start = (n: number) => page().getByLabel(`Start of task ${n}`, { exact: true });
+    const before = { bar: (await bar(TASK_1B).boundingBox())!.x, start: await start(9).inputValue() };
+    const { x, y } = await center(bar(TASK_1A));
+    await drag({ x, y }, 3 * DAY_PX);
+    await expect.poll(() => start(8).inputValue()).toBe('2003-01-10');
+    // 1B follows 1A finish to start: it moves on to the next working day.
+    await expect.poll(() => start(9).inputValue()).toBe('2003-01-13');
+    expect((await bar(TASK_1B).boundingBox())!.x).toBe(before.bar + 5 * DAY_PX);
+    await page().evaluate(() => window.viewHarness.undo());
+    await expect.poll(() => start(9).inputValue()).toBe(before.start);
+    expect((await bar(TASK_1B).boundingBox())!.x).toBe(before.bar);
+    expect(await page().evaluate(() => window.viewHarness.undoDepth())).toBe(0);
+  });
+
   it('a drag moves only the dragged bar while it is under way', async () => {
     const { x, y } = await center(bar(TASK_1A));
     const other = (await bar(TASK_1B).boundingBox())!;
@@ -372,5 +387,83 @@ describe('filters', () => {
     await page().getByRole('combobox', { name: 'Phase' }).selectOption(SUMMARY);
     await expect.poll(async () => (await shownRows())[0]).toBe(SUMMARY);
     expect(await shownRows()).not.toContain('1');
+  });
+});
+
+describe('view', () => {
+  const focused = () => page().evaluate(() => document.activeElement?.getAttribute('aria-label') ?? null);
+
+  it('Down and Up on the view move the one selected row and put the caret in its name', async () => {
+    await row(TASK_1A).locator('[data-column="rowNumber"]').click();
+    await page().getByTestId('schedule-gantt').focus();
+    await page().keyboard.press('ArrowDown');
+    await expect.poll(focused).toBe('Name of task 9');
+    await page().getByTestId('schedule-gantt').focus();
+    await page().keyboard.press('ArrowUp');
+    await expect.poll(focused).toBe('Name of task 8');
+    expect((await recorded()).edits).toEqual([]);
+  });
+
+  it('a row holding the focus stays in the page when scrolled away, and commits when left', async () => {
+    await view.page.setViewportSize({ width: 1400, height: 300 });
+    try {
+      await mount();
+      await page().getByLabel('Name of task 1', { exact: true }).fill('Kick-off');
+      await page()
+        .locator('.vr-gk-scroll')
+        .evaluate((el) => (el.scrollTop = el.scrollHeight));
+      await page().waitForTimeout(100);
+      expect(await row('1').count()).toBe(1);
+      await page().getByTestId('schedule-gantt').focus();
+      expect(await oneEdit()).toEqual({ type: 'rename', uid: '1', name: 'Kick-off' });
+      await page().waitForTimeout(100);
+      expect(await row('1').count()).toBe(0);
+    } finally {
+      await view.page.setViewportSize({ width: 1400, height: 900 });
+    }
+  });
+
+  it('a double-click opens the details and the chart menu runs a row command', async () => {
+    await bar(TASK_1A).dblclick();
+    await bar(TASK_2A).click({ button: 'right' });
+    await page().getByRole('menuitem', { name: 'Indent' }).click();
+    const r = await recorded();
+    expect(r.details).toEqual([TASK_1A]);
+    expect(r.commands).toEqual([{ command: 'indent', uid: TASK_2A }]);
+    expect(await oneEdit()).toEqual({ type: 'indent', uid: TASK_2A });
+  });
+
+  it('the Today line stands on its day', async () => {
+    const today = (await page().getByTestId('marker-today').boundingBox())!;
+    const start = (await bar(TASK_1B).boundingBox())!; // 1B starts on 2003-01-08, the fixed today
+    expect(Math.abs(today.x - start.x)).toBeLessThanOrEqual(1);
+  });
+
+  it('dragging the chart background pans it, a plain click does not', async () => {
+    const scroller = page().locator('.vr-gk-scroll');
+    await scroller.evaluate((el) => (el.scrollLeft = 400));
+    const grid = (await page().getByRole('treegrid').boundingBox())!;
+    const emptyRow = (await row(TASK_2B).boundingBox())!;
+    // On the chart, right of the table, where that row has no bar.
+    const spot = { x: grid.x + grid.width + 300, y: emptyRow.y + emptyRow.height / 2 };
+    await page().mouse.click(spot.x, spot.y);
+    expect(await scroller.evaluate((el) => el.scrollLeft)).toBe(400);
+    await drag(spot, 120);
+    expect(await scroller.evaluate((el) => el.scrollLeft)).toBe(280);
+  });
+
+  it('the task sheet shows the table alone', async () => {
+    await mount({ displayMode: 'grid' });
+    expect(await page().locator('.vr-gk-chart').count()).toBe(0);
+    expect(await page().getByRole('treegrid').count()).toBe(1);
+    expect(await page().getByTestId('schedule-gantt').getAttribute('data-display')).toBe('grid');
+  });
+
+  it('a task typed into the Add a task row is inserted at the end', async () => {
+    const add = page().getByLabel('Add a task', { exact: true });
+    await add.fill('Hand over');
+    await page().keyboard.press('Enter');
+    expect(await oneEdit()).toEqual({ type: 'insert', anchorUid: null, mode: 'after', name: 'Hand over' });
+    expect(await add.inputValue()).toBe('');
   });
 });

@@ -2,11 +2,10 @@
 // plan's resources, and offers to create one that does not exist yet.
 import { useLayoutEffect, useEffect, useRef, useState } from 'preact/hooks';
 import { createPortal } from 'preact/compat';
-import { cellMoveForKey, moveFocusToCell, useCellContext } from './cells';
+import { useCellContext } from './cells';
+import { ChooserButton, moveOnKey, stop } from './cellParts';
 import { resourcePickerOptions, splitResourceNames, type PickerOption } from './standIns';
 import { placeBelow, popupRoot } from './popups';
-
-const stop = (event: Event) => event.stopPropagation();
 
 export function ResourcesCombo({ uid, rowNumber, value }: { uid: string; rowNumber: string; value: string }) {
   const ctx = useCellContext();
@@ -25,7 +24,8 @@ export function ResourcesCombo({ uid, rowNumber, value }: { uid: string; rowNumb
   const pieces = text.split(/[,;]/);
   const filterText = filtering ? (pieces[pieces.length - 1] ?? '').trim() : '';
   const chosen = filtering ? splitResourceNames(pieces.slice(0, -1).join(',')) : splitResourceNames(text);
-  const options = resourcePickerOptions(ctx.resources, chosen, filterText, ctx.locale);
+  // The list is worked out only while it shows.
+  const options = open ? resourcePickerOptions(ctx.resources, chosen, filterText, ctx.locale) : [];
   const listId = `vr-respick-${uid}`;
 
   const commit = (names: string[]) => {
@@ -79,12 +79,9 @@ export function ResourcesCombo({ uid, rowNumber, value }: { uid: string; rowNumb
       el.blur();
       return;
     }
-    const move = cellMoveForKey(event, true);
-    if (!move) return;
-    event.preventDefault();
-    event.stopPropagation();
-    if (typed.current) commit(splitResourceNames(el.value));
-    if (!moveFocusToCell(el, move)) el.blur();
+    moveOnKey(event, true, () => {
+      if (typed.current) commit(splitResourceNames(el.value));
+    });
   };
   const onBlur = (event: FocusEvent) => {
     const next = event.relatedTarget as Node | null;
@@ -123,17 +120,12 @@ export function ResourcesCombo({ uid, rowNumber, value }: { uid: string; rowNumb
         onClick={stop}
         onDblClick={stop}
       />
-      <button
-        type="button"
-        class="vr-date-btn"
-        tabIndex={-1}
-        aria-label={`Choose resources for task ${rowNumber}`}
+      <ChooserButton
+        label={`Choose resources for task ${rowNumber}`}
         title="Choose resources"
-        aria-haspopup="listbox"
-        aria-expanded={open}
-        onPointerDown={(e) => e.preventDefault()}
-        onClick={(e) => {
-          e.stopPropagation();
+        popup="listbox"
+        open={open}
+        onChoose={() => {
           if (open) setOpen(false);
           else {
             setFiltering(false);
@@ -142,12 +134,11 @@ export function ResourcesCombo({ uid, rowNumber, value }: { uid: string; rowNumb
             field.current?.focus();
           }
         }}
-        onDblClick={stop}
       >
         <svg width="12" height="12" viewBox="0 0 16 16" aria-hidden="true" class="vr-icon">
           <path d="M4 6l4 4 4-4" />
         </svg>
-      </button>
+      </ChooserButton>
       {open && cell.current && (
         <ResourcePickerList
           id={listId}

@@ -7,36 +7,18 @@
 import type { PlanHandle, ProjectInfo, ProjectTask, LinkType } from '../core/plan';
 
 // ---------------------------------------------------------------------------
-// Days. A day is the number of calendar days since 1970-01-01 of a local
-// calendar date: whole days, so daylight-saving days are never 23 or 25 hours
-// long here. `localMidnight` and `dayOfDate` are the only crossings to Date.
+// Days: whole days since 1970-01-01 (web/core/days.ts is where they meet
+// local dates), so daylight-saving days are never 23 or 25 hours long here.
 
-export type Day = number;
+import { dayOfIso as dayOfIsoText, isoOfDay, type Day } from '../core/days';
+export { isoOfDay };
+export { localDateOfDay as localMidnight, dayOfLocalDate as dayOfDate } from '../core/days';
+export type { Day };
 const MS_PER_DAY = 86_400_000;
 
-/** The day of a "YYYY-MM-DD…" text, or null when it does not read. */
+/** The day of a plan date ("YYYY-MM-DD" or a date-time), or null when it does not read. */
 export function dayOfIso(text: string | null | undefined): Day | null {
-  if (!text) return null;
-  const m = /^(\d{4})-(\d{2})-(\d{2})/.exec(text);
-  if (!m) return null;
-  const year = Number(m[1]);
-  const month = Number(m[2]);
-  const day = Number(m[3]);
-  if (month < 1 || month > 12 || day < 1 || day > daysInMonth(year, month)) return null;
-  return Date.UTC(year, month - 1, day) / MS_PER_DAY;
-}
-
-export function isoOfDay(day: Day): string {
-  return new Date(day * MS_PER_DAY).toISOString().slice(0, 10);
-}
-
-export function localMidnight(day: Day): Date {
-  const utc = new Date(day * MS_PER_DAY);
-  return new Date(utc.getUTCFullYear(), utc.getUTCMonth(), utc.getUTCDate());
-}
-
-export function dayOfDate(date: Date): Day {
-  return Date.UTC(date.getFullYear(), date.getMonth(), date.getDate()) / MS_PER_DAY;
+  return text ? dayOfIsoText(text.slice(0, 10)) : null;
 }
 
 export function daysInMonth(year: number, month: number): number {
@@ -122,33 +104,10 @@ export function snapToWorkingDay(day: Day, direction: number, calendar: WorkCale
 // ---------------------------------------------------------------------------
 // Edits the views send.
 
-export type Placement = 'before' | 'after' | 'child';
-
-export interface LinkSpec {
-  predecessorUid: string;
-  type: LinkType;
-  lagDays: number;
-  lagMinutes: number;
-}
-
-export type EditOperation =
-  | { type: 'rename'; uid: string; name: string }
-  | { type: 'setDuration'; uid: string; days: number }
-  | { type: 'setStart'; uid: string; date: string }
-  | { type: 'setFinish'; uid: string; date: string }
-  | { type: 'setPercentComplete'; uid: string; percent: number }
-  | { type: 'setPredecessors'; uid: string; links: LinkSpec[] }
-  | { type: 'addLink'; predecessorUid: string; successorUid: string; linkType: LinkType }
-  | { type: 'removeLink'; predecessorUid: string; successorUid: string; linkType: LinkType }
-  | { type: 'setConstraint'; uid: string; constraintType: string; constraintDate: string | null }
-  | { type: 'setCustomValue'; uid: string; fieldId: string; value: string }
-  | { type: 'setTaskResources'; uid: string; names: string[] }
-  | { type: 'insert'; anchorUid: string | null; mode: Placement; name?: string }
-  | { type: 'delete'; uid: string }
-  | { type: 'indent'; uid: string }
-  | { type: 'outdent'; uid: string }
-  | { type: 'move'; uid: string; targetUid: string; mode: Placement }
-  | { type: 'batch'; label: string; edits: EditOperation[] };
+export type { EditOperation, Placement } from '../core/session';
+import type { EditOperation, Placement } from '../core/session';
+import type { PredecessorLink } from '../core/plan';
+export type LinkSpec = Required<PredecessorLink>;
 
 // ---------------------------------------------------------------------------
 // Rows the chart and table draw.
@@ -238,16 +197,24 @@ export const constraintLabels: Record<string, string> = {
 };
 const constraintOrder = ['ALAP', 'MSO', 'MFO', 'SNET', 'SNLT', 'FNET', 'FNLT'];
 
-const dateLabel = new Map<string, Intl.DateTimeFormat>();
+// Plans repeat their days: each day's label is formatted once per locale.
+const dateLabels = new Map<string, { format: Intl.DateTimeFormat; days: Map<Day, string> }>();
 export function formatDateLabel(day: Day | null, locale?: string): string {
   if (day === null) return '';
   const key = locale ?? '';
-  let f = dateLabel.get(key);
-  if (!f) {
-    f = new Intl.DateTimeFormat(locale, { month: 'short', day: 'numeric', year: 'numeric', timeZone: 'UTC' });
-    dateLabel.set(key, f);
+  let entry = dateLabels.get(key);
+  if (!entry) {
+    const format = new Intl.DateTimeFormat(locale, {
+      month: 'short',
+      day: 'numeric',
+      year: 'numeric',
+      timeZone: 'UTC',
+    });
+    dateLabels.set(key, (entry = { format, days: new Map() }));
   }
-  return f.format(new Date(day * MS_PER_DAY));
+  let text = entry.days.get(day);
+  if (text === undefined) entry.days.set(day, (text = entry.format.format(new Date(day * MS_PER_DAY))));
+  return text;
 }
 
 function constraintText(type: string | null, date: string | null, locale?: string): string {
@@ -306,11 +273,17 @@ export interface PlanRows {
   customFields: ProjectInfo['extendedAttributes'];
   /** Outline level by uid (1 at the top). */
   levelOf: Map<string, number>;
+  /**
+   * The same rows with these tasks' rows made anew and every other row the
+   * very same object; null when a task's row cannot be patched in place
+   * (it gained or lost its dates), and the rows must be made again.
+   */
+  withTasks(changed: readonly ProjectTask[]): PlanRows | null;
 }
 
 /** Every row of a plan (the whole plan: reads all tasks once). */
-export function planRows(plan: PlanHandle, options: RowOptions): PlanRows {
-  return rowsOfTasks(plan.info(), plan.tasks(0, plan.taskCount()), options);
+export function planRows(plan: PlanHandle, options: RowOptions, tasks?: ProjectTask[]): PlanRows {
+  return rowsOfTasks(plan.info(), tasks ?? plan.tasks(0, plan.taskCount()), options);
 }
 
 export function rowsOfTasks(info: ProjectInfo, tasks: ProjectTask[], options: RowOptions): PlanRows {
@@ -321,7 +294,7 @@ export function rowsOfTasks(info: ProjectInfo, tasks: ProjectTask[], options: Ro
   const stack: { uid: string; level: number }[] = [];
   const rowNumberOf = new Map<string, string>();
   const rowNumberToUid = new Map<string, string>();
-  const critical = new Set<string>();
+  let critical = new Set<string>();
   for (const t of tasks) {
     const level = Number.isFinite(t.outlineLevel) ? t.outlineLevel : 1;
     while (stack.length && stack[stack.length - 1]!.level >= level) stack.pop();
@@ -372,31 +345,60 @@ export function rowsOfTasks(info: ProjectInfo, tasks: ProjectTask[], options: Ro
     depthOf.set(t.uid, depth);
     rows.push(rowOf(t, parent, depth, hasChildren.has(t.uid)));
   }
-  const links: GanttLink[] = [];
-  for (const row of rows) {
-    for (const link of row.links) {
-      if (!shownSet.has(link.predecessorUid)) continue;
-      links.push({
-        id: `${link.predecessorUid}->${row.id}:${link.type}`,
-        source: link.predecessorUid,
-        target: row.id,
-        type: link.type,
-      });
+  const linksOf = (list: readonly GanttTaskRow[]) => {
+    const out: GanttLink[] = [];
+    for (const row of list) {
+      for (const link of row.links) {
+        if (!shownSet.has(link.predecessorUid)) continue;
+        out.push({
+          id: `${link.predecessorUid}->${row.id}:${link.type}`,
+          source: link.predecessorUid,
+          target: row.id,
+          type: link.type,
+        });
+      }
     }
-  }
-  return {
-    rows,
-    links,
+    return out;
+  };
+  const indexOf = new Map(rows.map((r, i) => [r.id, i]));
+  const made: Omit<PlanRows, 'rows' | 'links' | 'critical' | 'withTasks'> = {
     calendar,
     minutesPerDay,
     resources: [...resourceName.values()],
     rowNumberToUid,
-    critical,
     parentOf,
     hasResources: info.assignments.length > 0 || info.resources.length > 0,
     customFields: info.extendedAttributes,
     levelOf,
   };
+  const withRows = (list: GanttTaskRow[], set: Set<string>, links = linksOf(list)): PlanRows => ({
+    ...made,
+    rows: list,
+    links,
+    critical: set,
+    withTasks(changed) {
+      let sameLinks = true;
+      const next = list.slice();
+      const nextCritical = new Set(set);
+      for (const t of changed) {
+        if (t.isCritical) nextCritical.add(t.uid);
+        else nextCritical.delete(t.uid);
+      }
+      critical = nextCritical;
+      for (const t of changed) {
+        const i = indexOf.get(t.uid);
+        const old = i === undefined ? undefined : list[i];
+        if (i === undefined || !old || dayOfIso(t.start) === null) return null;
+        if (dayOfIso(t.finish) === null && !t.isMilestone) return null;
+        const row = rowOf(t, old.parent, old.depth, old.open !== undefined);
+        if (old.open !== undefined) row.open = old.open;
+        sameLinks &&= sameTaskLinks(old.links, row.links);
+        next[i] = row;
+      }
+      return withRows(next, nextCritical, sameLinks ? links : linksOf(next));
+    },
+  });
+  return withRows(rows, critical);
 
   function rowOf(t: ProjectTask, parent: string, depth: number, children: boolean): GanttTaskRow {
     const start = dayOfIso(t.start)!;
@@ -455,6 +457,18 @@ export function rowsOfTasks(info: ProjectInfo, tasks: ProjectTask[], options: Ro
     if (children) row.open = options.forceOpen || depth < 2;
     return row;
   }
+}
+
+function sameTaskLinks(a: GanttTaskRow['links'], b: GanttTaskRow['links']): boolean {
+  return (
+    a.length === b.length &&
+    a.every(
+      (l, i) =>
+        l.predecessorUid === b[i]!.predecessorUid &&
+        l.type === b[i]!.type &&
+        l.lagMinutes === b[i]!.lagMinutes,
+    )
+  );
 }
 
 function colorOf(children: boolean, critical: boolean, slack: number | null): string {
@@ -716,15 +730,15 @@ export function applyColumnFilters(
   filters: Readonly<Record<string, ColumnFilter>>,
 ): { rows: GanttTaskRow[]; matchCount: number } {
   const active = Object.entries(filters).filter(([, f]) => isColumnFilterActive(f));
-  if (!active.length) return { rows: [...rows], matchCount: rows.length };
+  if (!active.length) return { rows: rows as GanttTaskRow[], matchCount: rows.length };
   return keepMatchesWithAncestors(rows, (row) =>
     active.every(([id, f]) => matchesColumnFilter(cellValue(row, id), f)),
   );
 }
 
 /** Sorts rows among their siblings; blanks last either way. */
-export function sortRows(rows: readonly GanttTaskRow[], sort: SortState): GanttTaskRow[] {
-  if (!sort) return [...rows];
+export function sortRows(rows: readonly GanttTaskRow[], sort: SortState): readonly GanttTaskRow[] {
+  if (!sort) return rows;
   const children = new Map<string, GanttTaskRow[]>();
   for (const r of rows) {
     const list = children.get(r.parent) ?? [];
@@ -788,7 +802,7 @@ export function applyTaskFilter(
   plan: PlanRows,
   filter: TaskFilter,
 ): { rows: GanttTaskRow[]; matchCount: number } {
-  if (!isTaskFilterActive(filter)) return { rows: [...rows], matchCount: rows.length };
+  if (!isTaskFilterActive(filter)) return { rows: rows as GanttTaskRow[], matchCount: rows.length };
   let from = filter.from.slice(0, 10);
   let to = filter.to.slice(0, 10);
   if (from && to && from > to) [from, to] = [to, from];

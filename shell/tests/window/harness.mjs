@@ -212,6 +212,21 @@ export class ShellSession {
     }
   }
 
+  // Waits until the program has ended (its window gone, the driver no longer
+  // answering for it).
+  async waitForExit(timeoutMs = 10000) {
+    const deadline = Date.now() + timeoutMs;
+    for (;;) {
+      try {
+        await this.url();
+      } catch {
+        return;
+      }
+      if (Date.now() > deadline) throw new Error('the program is still running');
+      await sleep(100);
+    }
+  }
+
   // Leaves the application for a document of the same origin that runs none of
   // it (the page's own style sheet), so that only the test answers the shell's
   // events; the command channel stays open to it. Answers the new address.

@@ -15,7 +15,8 @@ import {
   linkPath,
   linkSides,
   linkTypeOf,
-  listedRows,
+  listedIndices,
+  sameOutline,
   rowWindow,
   scaleCells,
   sundayOnOrBefore,
@@ -33,6 +34,48 @@ const SHADE_COLOR = '#eaeff5';
 
 interface Props<T extends KitTask> extends KitSettings<T> {
   onReady?: (api: KitApi) => void;
+}
+
+interface Outline {
+  /** Indices of the listed rows in the tasks. */
+  order: number[];
+  /** Listed position of a row id. */
+  indexOf: Map<string, number>;
+  /** Task index of a row id. */
+  taskIndex: Map<string, number>;
+  hasChildren: Set<string>;
+}
+
+function useOutline(
+  tasks: readonly KitTask[],
+  overrides: ReadonlyMap<string, boolean> | undefined,
+  forceOpen: boolean | undefined,
+): Outline {
+  const last = useRef<{
+    tasks: readonly KitTask[];
+    overrides: unknown;
+    forceOpen: unknown;
+    outline: Outline;
+  } | null>(null);
+  const prev = last.current;
+  if (
+    prev &&
+    prev.overrides === overrides &&
+    prev.forceOpen === forceOpen &&
+    sameOutline(prev.tasks, tasks)
+  ) {
+    prev.tasks = tasks;
+    return prev.outline;
+  }
+  const order = listedIndices(tasks, { overrides: overrides ?? new Map(), forceOpen: !!forceOpen });
+  const outline: Outline = {
+    order,
+    indexOf: new Map(order.map((t, i) => [tasks[t]!.id, i])),
+    taskIndex: new Map(tasks.map((t, i) => [t.id, i])),
+    hasChildren: new Set(tasks.map((t) => t.parent).filter(Boolean)),
+  };
+  last.current = { tasks, overrides, forceOpen, outline };
+  return outline;
 }
 
 interface View {
@@ -61,10 +104,22 @@ export function GanttChart<T extends KitTask>(props: Props<T>) {
 
   const rowH = props.cellHeight;
   const headerH = props.scales.length * HEADER_ROW_PX;
-  const listed = useMemo(() => listedRows(props.tasks), [props.tasks]);
-  const indexOf = useMemo(() => new Map(listed.map((r, i) => [r.id, i])), [listed]);
-  const byId = useMemo(() => new Map(props.tasks.map((t) => [t.id, t])), [props.tasks]);
-  const hasChildren = useMemo(() => new Set(props.tasks.map((t) => t.parent).filter(Boolean)), [props.tasks]);
+  // The outline (which rows are listed, where each sits) changes with rows
+  // added, moved or collapsed; an edit that only changes values keeps it, so
+  // an edit on a large plan does not make the lookups again.
+  const outline = useOutline(props.tasks, props.openOverrides, props.forceOpen);
+  const { indexOf, hasChildren } = outline;
+  const listed = useMemo(() => outline.order.map((i) => props.tasks[i]!), [outline, props.tasks]);
+  const openOf = (task: T) =>
+    task.open === undefined
+      ? undefined
+      : props.forceOpen
+        ? true
+        : (props.openOverrides?.get(task.id) ?? task.open);
+  const taskById = (id: string) => {
+    const i = outline.taskIndex.get(id);
+    return i === undefined ? undefined : props.tasks[i];
+  };
 
   // The time axis: the view's start, else a week before the earliest bar;
   // it runs a month past the latest and at least across the viewport.
@@ -156,39 +211,39 @@ export function GanttChart<T extends KitTask>(props: Props<T>) {
     return [lines, shade].filter((g) => g !== 'none').join(', ') || 'none';
   }, [headerCells, props.highlightDay, bandFrom, bandTo, scale, bandX]);
 
-  // Links placed on listed rows, recomputed when rows or the scale change.
-  const placed = useMemo(() => {
-    const out: PlacedLink[] = [];
+  // Links placed on listed rows: which rows they join follows the outline;
+  // their ends are read from the rows when they are drawn.
+  const linkRows = useMemo(() => {
+    const out: { id: string; fromRow: number; toRow: number; fromStart: boolean; toStart: boolean }[] = [];
     for (const link of props.links) {
       const from = indexOf.get(link.source);
       const to = indexOf.get(link.target);
       if (from === undefined || to === undefined) continue;
-      const a = listed[from]!;
-      const b = listed[to]!;
-      const sides = linkSides(link.type);
-      out.push({
-        id: link.id,
-        fromRow: from,
-        toRow: to,
-        x1: dayToX(sides.fromStart ? a.start : a.end, scale),
-        x2: dayToX(sides.toStart ? b.start : b.end, scale),
-        ...sides,
-      });
+      out.push({ id: link.id, fromRow: from, toRow: to, ...linkSides(link.type) });
     }
     return out;
-  }, [props.links, indexOf, listed, scale]);
-  const svgTop = win.first * rowH;
-  const svgLeft = Math.max(0, chartLeft - 200);
-  const svgWidth = visibleWidth + 400;
-  const svgHeight = (win.last - win.first + 1) * rowH;
+  }, [props.links, indexOf]);
+  const paths = useMemo(() => new Map<string, string>(), [linkRows, rowH, scale]);
+  const pathOf = (l: PlacedLink) => {
+    const key = `${l.id} ${l.x1} ${l.x2}`;
+    let d = paths.get(key);
+    if (d === undefined) paths.set(key, (d = linkPath(l, rowH, 0, 0)));
+    return d;
+  };
+  // Links in the chart's own coordinates: a link's path stays as it is while
+  // the view scrolls; only links coming into or leaving the view change.
   const shownLinks = useMemo(() => {
     const out: { id: string; d: string }[] = [];
-    for (const l of placed) {
+    for (const l of linkRows) {
       if (Math.max(l.fromRow, l.toRow) < win.first || Math.min(l.fromRow, l.toRow) > win.last) continue;
-      out.push({ id: l.id, d: linkPath(l, rowH, -svgTop, svgLeft) });
+      const a = listed[l.fromRow]!;
+      const b = listed[l.toRow]!;
+      const x1 = dayToX(l.fromStart ? a.start : a.end, scale);
+      const x2 = dayToX(l.toStart ? b.start : b.end, scale);
+      out.push({ id: l.id, d: pathOf({ ...l, x1, x2 }) });
     }
     return out;
-  }, [placed, win.first, win.last, rowH, svgTop, svgLeft]);
+  }, [linkRows, listed, win.first, win.last, rowH, scale]);
 
   // Selection.
   const select = (id: string, options: { toggle?: boolean; range?: boolean; scroll?: boolean } = {}) => {
@@ -316,8 +371,8 @@ export function GanttChart<T extends KitTask>(props: Props<T>) {
     const y = event.clientY;
     tipTimer.current = window.setTimeout(() => {
       const target = bar
-        ? byId.get(bar.dataset.id!)
-          ? { task: byId.get(bar.dataset.id!)! }
+        ? taskById(bar.dataset.id!)
+          ? { task: taskById(bar.dataset.id!)! }
           : null
         : props.links.find((l) => l.id === link!.dataset.id)
           ? { link: props.links.find((l) => l.id === link!.dataset.id)! }
@@ -528,7 +583,7 @@ export function GanttChart<T extends KitTask>(props: Props<T>) {
   };
 
   const toggleOpen = (task: T) => {
-    props.intercept({ type: 'open-task', id: task.id, open: task.open === false });
+    props.intercept({ type: 'open-task', id: task.id, open: openOf(task) === false });
   };
 
   // Column and pane resizing.
@@ -571,6 +626,22 @@ export function GanttChart<T extends KitTask>(props: Props<T>) {
     handle.addEventListener('pointerup', onUp);
   };
   useEffect(() => setGridWidthLive(null), [props.gridWidth]);
+
+  // Rows are memoized: they get handlers that never change and reach the
+  // latest render through a ref, so scrolling redraws only rows coming in.
+  const live = useRef({ toggleOpen, startRowMove, startBarDrag, startLinkDraw });
+  live.current = { toggleOpen, startRowMove, startBarDrag, startLinkDraw };
+  const handlers = useMemo(
+    () => ({
+      toggle: (task: T) => live.current.toggleOpen(task),
+      grip: (event: PointerEvent, task: T) => live.current.startRowMove(event, task),
+      bar: (event: PointerEvent, task: T, dragMode: DragMode) =>
+        live.current.startBarDrag(event, task, dragMode),
+      link: (event: PointerEvent, task: T, fromStart: boolean) =>
+        live.current.startLinkDraw(event, task, fromStart),
+    }),
+    [],
+  );
 
   const showChart = mode !== 'grid';
   const showGrid = mode !== 'chart';
@@ -620,18 +691,31 @@ export function GanttChart<T extends KitTask>(props: Props<T>) {
             {showChart && (
               <div class="vr-gk-scale" aria-hidden="true" style={{ width: `${chartWidth}px` }}>
                 {headerCells.map(({ row, cells }, r) => (
-                  <div class="vr-gk-scale-row" key={r} style={{ top: `${r * HEADER_ROW_PX}px` }}>
+                  <div
+                    class={`vr-gk-scale-row${r === headerCells.length - 1 ? ' vr-gk-scale-fine' : ''}`}
+                    key={r}
+                    style={{ top: `${r * HEADER_ROW_PX}px` }}
+                  >
                     {cells.map((c) => (
                       <div
                         class="vr-gk-scale-cell"
                         key={c.start}
-                        style={{ transform: `translateX(${c.x}px)`, width: `${c.width}px` }}
+                        style={{
+                          transform: `translateX(${c.x}px)`,
+                          width: `${c.width}px`,
+                          // An upper cell's label stays in sight while its cell does.
+                          paddingLeft:
+                            r === 0 && headerCells.length > 1
+                              ? `${Math.max(6, Math.min(chartLeft - c.x + 6, c.width - 120))}px`
+                              : undefined,
+                        }}
                       >
                         <span>{row.format(c.start)}</span>
                       </div>
                     ))}
                   </div>
                 ))}
+                {props.headerOverlay?.(scale)}
               </div>
             )}
           </div>
@@ -656,9 +740,10 @@ export function GanttChart<T extends KitTask>(props: Props<T>) {
                       columns={columns}
                       selected={selection.has(task.id)}
                       expandable={hasChildren.has(task.id)}
+                      open={openOf(task) !== false}
                       extraClass={props.rowClass?.(task) ?? ''}
-                      onToggle={toggleOpen}
-                      onGrip={startRowMove}
+                      onToggle={handlers.toggle}
+                      onGrip={handlers.grip}
                     />
                   );
                 })}
@@ -706,17 +791,12 @@ export function GanttChart<T extends KitTask>(props: Props<T>) {
                       selected={selection.has(task.id)}
                       readonly={props.readonly}
                       template={props.barTemplate}
-                      onBar={startBarDrag}
-                      onLink={startLinkDraw}
+                      onBar={handlers.bar}
+                      onLink={handlers.link}
                     />
                   );
                 })}
-                <svg
-                  class="vr-gk-links"
-                  width={svgWidth}
-                  height={svgHeight}
-                  style={{ transform: `translate(${svgLeft}px, ${svgTop}px)` }}
-                >
+                <svg class="vr-gk-links" width={chartWidth} height={bodyHeight}>
                   <defs>
                     <marker
                       id="vr-gk-arrow"
@@ -730,8 +810,8 @@ export function GanttChart<T extends KitTask>(props: Props<T>) {
                       <path d="M0 0 L8 4 L0 8 z" class="vr-gk-arrow" />
                     </marker>
                   </defs>
-                  {shownLinks.map((l, slot) => (
-                    <g key={slot}>
+                  {shownLinks.map((l) => (
+                    <g key={l.id}>
                       <path
                         class={`vr-gk-link${chosenLink?.id === l.id ? ' vr-gk-link-chosen' : ''}`}
                         data-id={l.id}
@@ -753,10 +833,10 @@ export function GanttChart<T extends KitTask>(props: Props<T>) {
                   {drawing && (
                     <line
                       class="vr-gk-link-draft"
-                      x1={drawing.x1 - svgLeft}
-                      y1={drawing.y1 - svgTop}
-                      x2={drawing.x2 - svgLeft}
-                      y2={drawing.y2 - svgTop}
+                      x1={drawing.x1}
+                      y1={drawing.y1}
+                      x2={drawing.x2}
+                      y2={drawing.y2}
                     />
                   )}
                 </svg>
@@ -820,6 +900,7 @@ interface GridRowProps<T extends KitTask> {
   columns: readonly KitColumn<T>[];
   selected: boolean;
   expandable: boolean;
+  open: boolean;
   extraClass: string;
   onToggle: (task: T) => void;
   onGrip: (event: PointerEvent, task: T) => void;
@@ -833,7 +914,7 @@ const GridRow = memo(function GridRow<T extends KitTask>(props: GridRowProps<T>)
       role="row"
       data-id={task.id}
       aria-level={task.depth + 1}
-      aria-expanded={props.expandable ? task.open !== false : undefined}
+      aria-expanded={props.expandable ? props.open : undefined}
       aria-selected={props.selected}
       aria-rowindex={props.index + 2}
       style={{ transform: `translateY(${props.index * props.rowH}px)`, height: `${props.rowH}px` }}
@@ -854,8 +935,8 @@ const GridRow = memo(function GridRow<T extends KitTask>(props: GridRowProps<T>)
                   type="button"
                   class="vr-gk-toggle"
                   tabIndex={-1}
-                  aria-label={task.open === false ? 'Expand' : 'Collapse'}
-                  data-open={task.open !== false}
+                  aria-label={props.open ? 'Collapse' : 'Expand'}
+                  data-open={props.open}
                   onClick={(e) => {
                     e.stopPropagation();
                     props.onToggle(task);

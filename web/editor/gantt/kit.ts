@@ -77,6 +77,10 @@ export type KitAction<T extends KitTask = KitTask> =
 
 export interface KitSettings<T extends KitTask> {
   tasks: readonly T[];
+  /** Open states set by the view over the rows' own `open`. */
+  openOverrides?: ReadonlyMap<string, boolean>;
+  /** Every row with children shown open (while a find or filter is on). */
+  forceOpen?: boolean;
   links: readonly KitLink[];
   columns: readonly KitColumn<T>[];
   scales: readonly ScaleRow[];
@@ -99,6 +103,8 @@ export interface KitSettings<T extends KitTask> {
   intercept: (action: KitAction<T>) => boolean;
   /** Drawn inside the chart's scrolled area, on the time axis (markers). */
   chartOverlay?: (scale: ScaleState, height: number) => ComponentChildren;
+  /** Drawn over the time scale, on the same axis (marker labels). */
+  headerOverlay?: (scale: ScaleState) => ComponentChildren;
   /** Attributes for a table row (aria-selected is the component's own). */
   rowClass?: (task: T) => string;
   label?: string;

@@ -11,20 +11,40 @@ export interface OutlineRow {
   open?: boolean;
 }
 
+/** A row's open state: the view's override, else every row open when forced, else the row's own. */
+export interface OpenState {
+  overrides: ReadonlyMap<string, boolean>;
+  forceOpen: boolean;
+}
+
 /**
- * The rows a reader can see, in order: rows inside a collapsed row are left
- * out. Rows come parent first with their subtree right after them.
+ * The rows a reader can see, as indices into `rows`: rows inside a collapsed
+ * row are left out. Rows come parent first with their subtree right after.
  */
-export function listedRows<T extends OutlineRow>(rows: readonly T[]): T[] {
-  const out: T[] = [];
+export function listedIndices(rows: readonly OutlineRow[], open: OpenState): number[] {
+  const out: number[] = [];
   let hideBelow = -1;
-  for (const row of rows) {
+  for (let i = 0; i < rows.length; i += 1) {
+    const row = rows[i]!;
     if (hideBelow >= 0 && row.depth > hideBelow) continue;
     hideBelow = -1;
-    out.push(row);
-    if (row.open === false) hideBelow = row.depth;
+    out.push(i);
+    if (row.open === undefined || open.forceOpen) continue;
+    if ((open.overrides.get(row.id) ?? row.open) === false) hideBelow = row.depth;
   }
   return out;
+}
+
+/** Whether two row lists have the same outline: ids, parents, depths and open defaults, in order. */
+export function sameOutline(a: readonly OutlineRow[], b: readonly OutlineRow[]): boolean {
+  if (a === b) return true;
+  if (a.length !== b.length) return false;
+  for (let i = 0; i < a.length; i += 1) {
+    const x = a[i]!;
+    const y = b[i]!;
+    if (x.id !== y.id || x.parent !== y.parent || x.depth !== y.depth || x.open !== y.open) return false;
+  }
+  return true;
 }
 
 /** The range of row indices to mount: the viewport plus overscan on both sides. */
@@ -36,7 +56,7 @@ export function rowWindow(
   overscan: number,
 ): { first: number; last: number } {
   const first = Math.max(0, Math.floor(scrollTop / rowHeight) - overscan);
-  const last = Math.min(count - 1, Math.ceil((scrollTop + viewportHeight) / rowHeight) + overscan);
+  const last = Math.min(count - 1, Math.floor((scrollTop + viewportHeight) / rowHeight) + overscan);
   return { first, last };
 }
 

@@ -12,7 +12,7 @@ const view = await openViewPage({ width: 1600, height: 900 });
 try {
   for (const scale of ['Day', 'Week', 'Month'] as const) {
     await view.page.evaluate(
-      ([file, s]) => window.viewHarness.mount(`/samples/${file}`, { scale: s, today: '2024-03-15' }),
+      ([file, s]) => window.viewHarness.mount(`/samples/${file}`, { scale: s, today: '2003-01-21' }),
       [sample, scale] as const,
     );
     await view.page.waitForTimeout(300);

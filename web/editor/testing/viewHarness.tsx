@@ -16,7 +16,6 @@ import {
   emptyTaskFilter,
   indentOutdentEdit,
   nextSortState,
-  planRows,
   sortRows,
   defaultViewFlags,
   type ColumnFilter,
@@ -41,6 +40,7 @@ export interface MountOptions {
 
 interface Recorded {
   edits: EditOperation[];
+  refusals: string[];
   notices: string[];
   details: string[];
   commands: { command: string; uid: string }[];
@@ -51,6 +51,7 @@ interface Recorded {
 
 const recorded: Recorded = {
   edits: [],
+  refusals: [],
   notices: [],
   details: [],
   commands: [],
@@ -60,6 +61,8 @@ const recorded: Recorded = {
 };
 
 let doc: ViewDocument | null = null;
+let editFn: (e: EditOperation) => void = () => {};
+let lastApplyMs = 0;
 let rerender: () => void = () => {};
 let editorApi: {
   setScale(s: TimelineScale): void;
@@ -84,11 +87,14 @@ function Editor(props: { options: MountOptions }) {
   editorApi = { setScale, setTaskFilter, setHidden, setOrder };
   const plan: PlanRows = doc!.rows();
 
-  const edit = (e: EditOperation) => {
+  const edit = (editFn = (e: EditOperation) => {
     recorded.edits.push(e);
-    doc!.apply(e);
+    const started = performance.now();
+    const refusal = doc!.apply(e);
+    lastApplyMs = performance.now() - started;
+    if (refusal) recorded.refusals.push(refusal);
     rerender();
-  };
+  });
   const rows = useMemo(() => {
     const filtered = applyTaskFilter(plan.rows, plan, taskFilter).rows;
     return sortRows(applyColumnFilters(filtered, filters).rows, sort);
@@ -173,21 +179,99 @@ function Editor(props: { options: MountOptions }) {
   );
 }
 
+const frame = () => new Promise<number>((r) => requestAnimationFrame(r));
+const nextPaint = async () => {
+  await frame();
+  await frame();
+};
+let recording = { gaps: [] as number[], last: 0, on: false };
+
 const viewHarness = {
   recorded,
-  async mount(url: string, options: MountOptions = {}): Promise<{ tasks: number; rows: number }> {
+  /** Reads a plan and makes its rows, ready to show. */
+  async load(url: string, today?: string): Promise<{ tasks: number; rows: number }> {
     const core = await loadCore();
     const bytes = new Uint8Array(await (await fetch(url)).arrayBuffer());
     const scope = core.openScope();
     const { plan } = readProjectXml(core, bytes, scope);
-    doc = openDocument(core, scope, plan);
+    doc = openDocument(core, scope, plan, today);
+    return { tasks: plan.taskCount(), rows: doc.rows().rows.length };
+  },
+  /** Shows the loaded plan; answers the time to the first painted frame. */
+  async show(options: MountOptions = {}): Promise<number> {
     const root = document.getElementById('root')!;
     if (options.width) root.style.width = `${options.width}px`;
     if (options.height) root.style.height = `${options.height}px`;
     render(null, root);
+    const start = performance.now();
     render(<Editor options={options} />, root);
-    await new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r)));
-    return { tasks: plan.taskCount(), rows: doc.rows().rows.length };
+    await nextPaint();
+    return performance.now() - start;
+  },
+  async mount(url: string, options: MountOptions = {}): Promise<{ tasks: number; rows: number }> {
+    const loaded = await viewHarness.load(url, options.today);
+    await viewHarness.show(options);
+    return loaded;
+  },
+  /** Scrolls the view `steps` times by `step` px, one step a frame; answers the frame gaps. */
+  async scrollFrames(steps: number, step: number): Promise<number[]> {
+    const scroller = document.querySelector<HTMLElement>('.vr-gk-scroll')!;
+    const gaps: number[] = [];
+    let last = await frame();
+    for (let i = 0; i < steps; i += 1) {
+      scroller.scrollTop += step;
+      const now = await frame();
+      gaps.push(now - last);
+      last = now;
+    }
+    return gaps;
+  },
+  /** Sends an edit as a cell would; answers the time until the next painted frame. */
+  async editAndPaint(e: EditOperation): Promise<{ ms: number; applyMs: number }> {
+    const start = performance.now();
+    editFn(e);
+    await nextPaint();
+    return { ms: performance.now() - start, applyMs: lastApplyMs };
+  },
+  /** The leaf task whose successors, followed link by link, come nearest to `count`. */
+  taskWithSuccessors(count: number): { uid: string; successors: number; days: number } {
+    const plan = doc!.rows();
+    const next = new Map<string, string[]>();
+    for (const l of plan.links) next.set(l.source, [...(next.get(l.source) ?? []), l.target]);
+    let best = { uid: '', successors: -1 };
+    for (const row of plan.rows) {
+      if (row.isSummary) continue;
+      const seen = new Set<string>();
+      const stack = [row.id];
+      while (stack.length && seen.size <= count * 2) {
+        for (const n of next.get(stack.pop()!) ?? []) if (!seen.has(n)) (seen.add(n), stack.push(n));
+      }
+      if (Math.abs(seen.size - count) < Math.abs(best.successors - count))
+        best = { uid: row.id, successors: seen.size };
+      if (Math.abs(best.successors - count) <= count / 20) break;
+    }
+    return { ...best, days: plan.rows.find((r) => r.id === best.uid)?.durDays ?? 1 };
+  },
+  /** Scrolls a row into the middle of the view. */
+  async reveal(uid: string): Promise<void> {
+    const index = doc!.rows().rows.findIndex((r) => r.id === uid);
+    document.querySelector<HTMLElement>('.vr-gk-scroll')!.scrollTop = Math.max(0, index * 38 - 300);
+    await nextPaint();
+  },
+  /** Records the gaps between animation frames until `stopFrames`. */
+  startFrames(): void {
+    recording = { gaps: [], last: performance.now(), on: true };
+    const tick = (now: number) => {
+      if (!recording.on) return;
+      recording.gaps.push(now - recording.last);
+      recording.last = now;
+      requestAnimationFrame(tick);
+    };
+    requestAnimationFrame(tick);
+  },
+  stopFrames(): number[] {
+    recording.on = false;
+    return recording.gaps;
   },
   undo(): void {
     doc!.undo();
@@ -213,6 +297,7 @@ const viewHarness = {
   },
   reset(): void {
     recorded.edits.length = 0;
+    recorded.refusals.length = 0;
     recorded.notices.length = 0;
     recorded.details.length = 0;
     recorded.commands.length = 0;

@@ -7,7 +7,8 @@ import { tmpdir } from 'node:os';
 import { dirname, join } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import type { Page } from 'playwright-core';
-import { launchSchedulePage } from '../../testing/schedulePage';
+import { chromium } from 'playwright-core';
+import { launchSchedulePage, serveFolder } from '../../testing/schedulePage';
 import { SAMPLES_DIR } from '../../core/testing/harnessPage';
 export type { ViewHarness, MountOptions } from './viewHarness';
 
@@ -20,9 +21,18 @@ export interface ViewPage {
   close(): Promise<void>;
 }
 
-export async function openViewPage(
-  options: { links?: Record<string, string>; width?: number; height?: number } = {},
-): Promise<ViewPage> {
+export interface ViewPageOptions {
+  links?: Record<string, string>;
+  width?: number;
+  height?: number;
+  /**
+   * Frames as fast as the page can draw them, not at the display's rate, so
+   * that animation-frame gaps measure the work of a frame (benchmarks).
+   */
+  unthrottled?: boolean;
+}
+
+export async function openViewPage(options: ViewPageOptions = {}): Promise<ViewPage> {
   const dir = mkdtempSync(join(tmpdir(), 'vendrix-views-'));
   await esbuild.build({
     entryPoints: [join(here, 'viewHarness.tsx')],
@@ -56,7 +66,9 @@ export async function openViewPage(
     mkdirSync(dirname(join(dir, name)), { recursive: true });
     symlinkSync(target, join(dir, name));
   }
-  const app = await launchSchedulePage({ distDir: dir, open: false });
+  const app = options.unthrottled
+    ? await launchUnthrottled(dir)
+    : await launchSchedulePage({ distDir: dir, open: false });
   await app.page.setViewportSize({ width: options.width ?? 1400, height: options.height ?? 900 });
   await app.page.goto(`${app.origin}/index.html`);
   await app.page.waitForFunction(() => 'viewHarness' in window);
@@ -65,6 +77,35 @@ export async function openViewPage(
     close: async () => {
       await app.close();
       rmSync(dir, { recursive: true, force: true });
+    },
+  };
+}
+
+async function launchUnthrottled(
+  dir: string,
+): Promise<{ page: Page; origin: string; close(): Promise<void> }> {
+  const server = await serveFolder(dir);
+  const browser = await chromium.launch({
+    executablePath: '/usr/bin/chromium',
+    headless: true,
+    args: [
+      '--headless',
+      '--no-sandbox',
+      '--disable-gpu',
+      '--disable-background-networking',
+      '--disable-component-update',
+      '--no-first-run',
+      '--disable-frame-rate-limit',
+      '--disable-gpu-vsync',
+    ],
+  });
+  const page = await browser.newPage();
+  return {
+    page,
+    origin: server.origin,
+    close: async () => {
+      await browser.close();
+      await server.close();
     },
   };
 }
