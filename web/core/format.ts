@@ -71,7 +71,19 @@ export interface LocaleDates {
   labelPattern: string;
 }
 
+const localeDatesByLocale = new Map<string, LocaleDates>();
+
 export function localeDates(locale?: string): LocaleDates {
+  const key = locale ?? '';
+  let dates = localeDatesByLocale.get(key);
+  if (!dates) {
+    dates = readLocaleDates(locale);
+    localeDatesByLocale.set(key, dates);
+  }
+  return dates;
+}
+
+function readLocaleDates(locale: string | undefined): LocaleDates {
   const shortMonths: string[] = [];
   for (let month = 0; month < 12; month += 1) {
     const part = formatOf('label', locale)

@@ -295,4 +295,53 @@ describe('the views functions in a browser', () => {
       },
     });
   });
+
+  it('offers what the date and resources cells need', async () => {
+    const result = await h.page.evaluate(async (fixture) => {
+      const { loadCore, readFixture, views: v, days } = window.harness;
+      const core = await loadCore();
+      const scope = core.openScope();
+      const plan = readFixture(core, scope, fixture);
+      const names = ['Bob', 'Ann', 'Bo-Yang', 'crew 10', 'Crew 2', 'bob '];
+      const grid = v.monthGrid(core, { year: 2026, month: 2 });
+      const out = {
+        picked: v.resourcePickerOptions(core, names, ['Ann'], ' bo '),
+        all: v
+          .resourcePickerOptions(core, names, v.splitResourceNames(core, 'Ann; bob ,, '), '')
+          .map((o) => `${o.name}${o.kind === 'resource' && o.assigned ? '*' : ''}`),
+        grid: [grid.length, grid[0]!.ymd, grid.filter((c) => !c.inMonth).length, grid[41]!.ymd],
+        months: [
+          v.addMonthsClamped(core, '2024-01-31', 1),
+          v.addMonthsClamped(core, '2025-01-31', 1),
+          v.addMonthsClamped(core, 'soon', 1),
+        ],
+        yearMonth: [
+          v.yearMonthOf(core, 'x', '2024-03-05'),
+          v.addMonthsToYearMonth(core, { year: 2024, month: 11 }, 3),
+        ],
+        label: v.monthLabel(core, { year: 2024, month: 3 }),
+        nonWorking: ['2024-03-09', '2024-03-11', '2024-03-12'].map((iso) =>
+          v.isNonWorkingDate(plan, days.localDateOfDay(days.dayOfIso(iso)!)),
+        ),
+      };
+      scope.close();
+      return out;
+    }, phasePlan);
+    expect(result).toEqual({
+      picked: [
+        { kind: 'resource', name: 'Bo-Yang', assigned: false },
+        { kind: 'resource', name: 'Bob', assigned: false },
+        { kind: 'create', name: 'bo' },
+      ],
+      all: ['Ann*', 'Bo-Yang', 'Bob*', 'Crew 2', 'crew 10'],
+      grid: [42, '2026-02-01', 14, '2026-03-14'],
+      months: ['2024-02-29', '2025-02-28', 'soon'],
+      yearMonth: [
+        { year: 2024, month: 3 },
+        { year: 2025, month: 2 },
+      ],
+      label: 'March 2024',
+      nonWorking: [true, false, true],
+    });
+  });
 });

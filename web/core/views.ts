@@ -408,3 +408,70 @@ export function shownColumns(
 ): ColumnDef[] {
   return callCore(core, 'shownColumns', columns, widths, hidden, order);
 }
+
+/** Whether a local date's day does not work in the plan's calendar. */
+export function isNonWorkingDate(plan: PlanHandle, date: Date): boolean {
+  const day = dayOfLocalDate(date);
+  return plan.core.module._vx_plan_snap_day(plan.live, day, 1) !== day;
+}
+
+// The cell editors.
+
+export type PickerOption =
+  { kind: 'resource'; name: string; assigned: boolean } | { kind: 'create'; name: string };
+
+/**
+ * What the resources cell offers: the plan's resource names in name order
+ * (case, accents and numbers read as a person reads them), each once, those
+ * the cell names marked assigned, narrowed by the typed text, and an entry to
+ * create the typed name when no resource is called so.
+ */
+export function resourcePickerOptions(
+  core: ScheduleCore,
+  names: readonly string[],
+  chosenNames: readonly string[],
+  typed: string,
+): PickerOption[] {
+  return callCore(core, 'resourcePickerOptions', names, chosenNames, typed);
+}
+
+/** The names of a resources cell: split at commas and semicolons, trimmed, blanks dropped. */
+export function splitResourceNames(core: ScheduleCore, text: string): string[] {
+  return callCore(core, 'splitResourceNames', text);
+}
+
+export interface YearMonth {
+  year: number;
+  /** 1 to 12. */
+  month: number;
+}
+
+export interface MonthCell {
+  ymd: string;
+  day: number;
+  inMonth: boolean;
+}
+
+/** The date picker's 42 days, from the Sunday on or before the 1st. */
+export function monthGrid(core: ScheduleCore, ym: YearMonth): MonthCell[] {
+  return callCore(core, 'monthGrid', ym.year, ym.month);
+}
+
+/** A YYYY-MM-DD moved by n months, its day held to the month's last; an unreadable text unchanged. */
+export function addMonthsClamped(core: ScheduleCore, ymd: string, n: number): string {
+  return callCore(core, 'addMonthsClamped', ymd, n);
+}
+
+/** The year and month of a text, else of the fallback, else January 1970. */
+export function yearMonthOf(core: ScheduleCore, text: string, fallback: string): YearMonth {
+  return callCore(core, 'yearMonthOf', text, fallback);
+}
+
+export function addMonthsToYearMonth(core: ScheduleCore, ym: YearMonth, n: number): YearMonth {
+  return callCore(core, 'addMonthsToYearMonth', ym, n);
+}
+
+/** "March 2024". */
+export function monthLabel(core: ScheduleCore, ym: YearMonth): string {
+  return callCore(core, 'monthLabel', ym);
+}
