@@ -8,10 +8,14 @@
 
 #include "base/json_input.h"
 #include "base/json_writer.h"
+#include "edit/resources.h"
 #include "edit/task_links.h"
 #include "edit/view_edits.h"
+#include "view/cell_editors.h"
 #include "view/gantt_look.h"
 #include "view/task_columns.h"
+#include "view/task_filter.h"
+#include "view/task_query.h"
 #include "view/view_json.h"
 
 #include <emscripten/emscripten.h>
@@ -166,11 +170,111 @@ std::map<std::string, Call, std::less<>> const& calls()
                 writeOptionalEdit(j, insertTaskEdit(a.optionalText(0), a.text(1), a.text(2)));
             }},
         {"taskCountText", [](Args const& a, JsonWriter& j) { j.string(taskCountText(clampToInt64(a.number(0)))); }},
+        {"sameOrder", [](Args const& a, JsonWriter& j) { j.boolean(sameOrder(a.texts(0), a.texts(1))); }},
         {"parseCellNumber", [](Args const& a, JsonWriter& j) { writeOptionalText(j, parseCellNumber(a.text(0))); }},
         {"keepNumberChars", [](Args const& a, JsonWriter& j) { j.string(keepNumberChars(a.text(0))); }},
         {"formatLag",
             [](Args const& a, JsonWriter& j) {
                 j.string(formatLag(clampToInt64(roundHalf(a.number(0))), a.number(1)));
+            }},
+        {"isTaskFilterActive",
+            [](Args const& a, JsonWriter& j) {
+                Value const& f = a.at(0);
+                TaskFilter filter;
+                filter.criticalOnly = json::booleanAt(f, "criticalOnly").value_or(false);
+                filter.phaseId = json::textAt(f, "phaseId").value_or("");
+                filter.maxLevel = json::numberAt(f, "maxLevel").value_or(0) > 0 ? 1 : 0;
+                filter.from = json::textAt(f, "from").value_or("");
+                filter.to = json::textAt(f, "to").value_or("");
+                j.boolean(isTaskFilterActive(filter));
+            }},
+        {"isColumnFilterActive",
+            [](Args const& a, JsonWriter& j) {
+                Value const& f = a.at(0);
+                std::string const kind = json::textAt(f, "kind").value_or("");
+                ColumnFilter filter;
+                filter.kind = kind == "number" ? ColumnFilter::Kind::number
+                    : kind == "date"           ? ColumnFilter::Kind::date
+                                               : ColumnFilter::Kind::text;
+                filter.contains = json::textAt(f, "contains").value_or("");
+                filter.min = json::numberAt(f, "min");
+                filter.max = json::numberAt(f, "max");
+                filter.from = json::textAt(f, "from").value_or("");
+                filter.to = json::textAt(f, "to").value_or("");
+                j.boolean(isColumnFilterActive(filter));
+            }},
+        {"nextSortState",
+            [](Args const& a, JsonWriter& j) {
+                std::optional<SortState> state;
+                if (auto key = json::textAt(a.at(0), "key"))
+                    state =
+                        SortState {*key, json::textAt(a.at(0), "order") == "desc" ? SortOrder::desc : SortOrder::asc};
+                std::optional<SortState> const next = nextSortState(state, a.text(1));
+                if (!next) {
+                    j.null();
+                    return;
+                }
+                j.beginObject();
+                j.key("key");
+                j.string(next->key);
+                j.key("order");
+                j.string(next->order == SortOrder::desc ? "desc" : "asc");
+                j.endObject();
+            }},
+        {"resourcePickerOptions",
+            [](Args const& a, JsonWriter& j) {
+                j.beginArray();
+                for (PickerOption const& o : resourcePickerOptions(a.texts(0), a.texts(1), a.text(2))) {
+                    j.beginObject();
+                    j.key("kind");
+                    j.string(o.kind == PickerOption::Kind::create ? "create" : "resource");
+                    j.key("name");
+                    j.string(o.name);
+                    if (o.kind == PickerOption::Kind::resource) j.flag("assigned", o.assigned);
+                    j.endObject();
+                }
+                j.endArray();
+            }},
+        {"splitResourceNames", [](Args const& a, JsonWriter& j) { writeTexts(j, splitResourceNames(a.text(0))); }},
+        {"monthGrid",
+            [](Args const& a, JsonWriter& j) {
+                YearMonth const ym {static_cast<int>(a.number(0)), static_cast<int>(a.number(1))};
+                j.beginArray();
+                for (MonthCell const& c : monthGrid(ym)) {
+                    j.beginObject();
+                    j.key("ymd");
+                    j.string(c.ymd);
+                    j.numberKey("day", c.day);
+                    j.flag("inMonth", c.inMonth);
+                    j.endObject();
+                }
+                j.endArray();
+            }},
+        {"addMonthsClamped",
+            [](Args const& a, JsonWriter& j) { j.string(addMonthsClamped(a.text(0), clampToInt64(a.number(1)))); }},
+        {"yearMonthOf",
+            [](Args const& a, JsonWriter& j) {
+                YearMonth const ym = yearMonthOf(a.text(0), a.text(1));
+                j.beginObject();
+                j.numberKey("year", ym.year);
+                j.numberKey("month", ym.month);
+                j.endObject();
+            }},
+        {"addMonthsToYearMonth",
+            [](Args const& a, JsonWriter& j) {
+                YearMonth const ym =
+                    addMonthsToYearMonth({static_cast<int>(json::numberAt(a.at(0), "year").value_or(1970)),
+                                             static_cast<int>(json::numberAt(a.at(0), "month").value_or(1))},
+                        clampToInt64(a.number(1)));
+                j.beginObject();
+                j.numberKey("year", ym.year);
+                j.numberKey("month", ym.month);
+                j.endObject();
+            }},
+        {"monthLabel",
+            [](Args const& a, JsonWriter& j) {
+                j.string(monthLabel({static_cast<int>(json::numberAt(a.at(0), "year").value_or(1970)),
+                    static_cast<int>(json::numberAt(a.at(0), "month").value_or(1))}));
             }},
         {"columnIds", [](Args const&, JsonWriter& j) { writeTexts(j, columnIds()); }},
         {"hiddenByDefaultColumns", [](Args const&, JsonWriter& j) { writeTexts(j, hiddenByDefaultColumns()); }},

@@ -234,4 +234,33 @@ EMSCRIPTEN_KEEPALIVE char const* vx_model_parse_predecessors(
         j.endObject();
     });
 }
+
+// A task's predecessor text from its links (JSON list of {predecessorUid,
+// type, lagDays, lagMinutes}), written with the model's row numbers.
+EMSCRIPTEN_KEEPALIVE char const* vx_model_format_predecessors(
+    Handle model, char const* text, std::uint32_t size, double minutesPerDay)
+{
+    return withModel(model, [&](JsonWriter& j, ChartModel const& m) {
+        json::Value const list = json::parse(input(text, size));
+        std::vector<PredecessorLink> links;
+        UidToRowNumber rows;
+        if (list.is_array()) {
+            for (json::Value const& item : list) {
+                std::optional<std::string> const uid = json::textAt(item, "predecessorUid");
+                if (!uid) continue;
+                PredecessorLink link;
+                link.predecessorUid = *uid;
+                link.type = linkTypeFromCode(json::textAt(item, "type").value_or("FS"));
+                link.lagDays = json::numberAt(item, "lagDays").value_or(0);
+                if (auto minutes = json::numberAt(item, "lagMinutes"))
+                    link.lagMinutes = clampToInt64(roundHalf(*minutes));
+                std::int64_t const row = m.rowOf(*uid);
+                if (row >= 0 && !m.tasks[static_cast<std::size_t>(row)].rowNumber.empty())
+                    rows.emplace(*uid, m.tasks[static_cast<std::size_t>(row)].rowNumber.str());
+                links.push_back(std::move(link));
+            }
+        }
+        j.string(formatPredecessors(links, rows, minutesPerDay));
+    });
+}
 }

@@ -89,7 +89,7 @@ EMSCRIPTEN_KEEPALIVE Handle vx_rows_build(Handle session, char const* text, std:
     std::string reason;
     std::optional<RowQuery> query = rowQueryFromJson(input(text, size), &reason);
     if (!query) return refuse(reason);
-    RowView::Source source {s->model, engineCalendar(*s->project), s->minutesPerDay};
+    RowView::Source source {s->model, engineCalendar(*s->project), s->minutesPerDay, s->project};
     if (auto const before = held<RowView>(previous)) return hold(before->rebuilt(std::move(source), std::move(*query)));
     return hold(RowView::build(std::move(source), std::move(*query), overridesOf(json::parse(input(text, size)))));
 }
@@ -209,7 +209,7 @@ EMSCRIPTEN_KEEPALIVE char const* vx_rows_task_update(
     json::Value const event = json::parse(input(text, size));
     if (!event.is_object()) return refused("A task update is a JSON object.");
     TaskUpdate const update = updateOf(event);
-    BarRow const* bar = v->shownBar(update.uid);
+    std::optional<BarRow> const bar = v->shownBar(update.uid);
     std::optional<ShownTaskRow> const row = bar ? std::optional(shownRow(*v, *bar)) : std::nullopt;
     std::string_view lengthUnit = input(unit, unitSize);
     if (lengthUnit.empty()) lengthUnit = "day";

@@ -42,7 +42,7 @@ EditSessionRef step(EditSession const& session, bool back)
     else
         to.push_back(std::move(current));
     next->project = std::move(entry.project);
-    next->model = buildChartModel(*next->project);
+    next->model = buildChartModel(*next->project, *session.project, session.model);
     next->schedule = std::move(entry.schedule);
     next->moved.clear();
     next->refusal.reset();
@@ -130,7 +130,7 @@ EditSessionRef applySessionEdit(EditSessionRef const& session, EditOperation con
         next->moved = movedTasks(*s.project, *plan, editedTaskUids(operation));
     }
     next->project = plan;
-    next->model = buildChartModel(*plan);
+    next->model = buildChartModel(*plan, *s.project, s.model);
     next->usedUids = s.usedUids;
     if (!result.createdUids.empty()) {
         auto used = std::make_shared<UidSet>(*s.usedUids);
@@ -181,7 +181,7 @@ EditSessionRef undoSessionTo(EditSessionRef const& session, ProjectRef const& pr
         next->project = std::move(entry.project);
         next->schedule = std::move(entry.schedule);
     }
-    next->model = buildChartModel(*next->project);
+    next->model = buildChartModel(*next->project, *session->project, session->model);
     next->moved.clear();
     next->refusal.reset();
     next->focusUid.reset();

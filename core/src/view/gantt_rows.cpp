@@ -10,19 +10,21 @@ namespace {
 
 std::int64_t const kNone = -1;
 
-// Each model row's position among the bar rows, or -1.
-std::vector<std::int64_t> barOfModelRow(std::vector<BarRow> const& bars, ChartModel const& model)
+// Each model row's position among the shown rows, or -1.
+std::vector<std::int64_t> positionOfModelRow(std::vector<std::uint32_t> const& rows, ChartModel const& model)
 {
     std::vector<std::int64_t> out(model.tasks.size(), kNone);
-    for (std::size_t i = 0; i < bars.size(); ++i)
-        if (bars[i].modelRow < out.size()) out[bars[i].modelRow] = static_cast<std::int64_t>(i);
+    for (std::size_t i = 0; i < rows.size(); ++i)
+        if (rows[i] < out.size()) out[rows[i]] = static_cast<std::int64_t>(i);
     return out;
 }
 
-std::int64_t shownParentOf(BarRow const& bar, ChartModel const& model, std::vector<std::int64_t> const& barOf)
+std::vector<std::uint32_t> modelRowsOf(std::vector<BarRow> const& bars)
 {
-    std::int64_t const parentRow = model.tasks[bar.modelRow].parentRow;
-    return parentRow < 0 ? kNone : barOf[static_cast<std::size_t>(parentRow)];
+    std::vector<std::uint32_t> rows;
+    rows.reserve(bars.size());
+    for (BarRow const& b : bars) rows.push_back(static_cast<std::uint32_t>(b.modelRow));
+    return rows;
 }
 
 bool defaultOpen(GanttTreeRow const& row, Text const& uid, GanttRowOptions const& options)
@@ -37,9 +39,14 @@ bool defaultOpen(GanttTreeRow const& row, Text const& uid, GanttRowOptions const
 
 }  // namespace
 
+BarRowFlags barFlagsOf(ViewFlags const& flags)
+{
+    return {flags.criticalPath, flags.hideCompleted, flags.baseline};
+}
+
 std::vector<BarRow> visibleBarRows(ChartModel const& model, ViewFlags const& flags)
 {
-    return buildBarRows(barRowOptions(model, {flags.criticalPath, flags.hideCompleted, flags.baseline}));
+    return buildBarRows(barRowOptions(model, barFlagsOf(flags)));
 }
 
 char const* ganttRowTypeName(GanttRowType type)
@@ -53,18 +60,21 @@ char const* ganttRowTypeName(GanttRowType type)
 }
 
 std::vector<GanttTreeRow> ganttTree(
-    std::vector<BarRow> const& bars, ChartModel const& model, GanttRowOptions const& options)
+    std::vector<std::uint32_t> const& rows, ChartModel const& model, GanttRowOptions const& options)
 {
-    std::vector<std::int64_t> const barOf = barOfModelRow(bars, model);
-    std::vector<std::int64_t> parent(bars.size(), kNone);
-    for (std::size_t i = 0; i < bars.size(); ++i) parent[i] = shownParentOf(bars[i], model, barOf);
+    std::vector<std::int64_t> const positionOf = positionOfModelRow(rows, model);
+    std::vector<std::int64_t> parent(rows.size(), kNone);
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        std::int64_t const parentRow = model.tasks[rows[i]].parentRow;
+        if (parentRow >= 0) parent[i] = positionOf[static_cast<std::size_t>(parentRow)];
+    }
 
     // Input order, a row's shown ancestors first.
-    std::vector<std::int64_t> placed(bars.size(), kNone);  // position in the output
+    std::vector<std::int64_t> placed(rows.size(), kNone);  // position in the output
     std::vector<GanttTreeRow> out;
-    out.reserve(bars.size());
+    out.reserve(rows.size());
     std::vector<std::size_t> chain;
-    for (std::size_t i = 0; i < bars.size(); ++i) {
+    for (std::size_t i = 0; i < rows.size(); ++i) {
         chain.clear();
         for (std::int64_t at = static_cast<std::int64_t>(i); at >= 0 && placed[static_cast<std::size_t>(at)] < 0;
              at = parent[static_cast<std::size_t>(at)])
@@ -83,7 +93,7 @@ std::vector<GanttTreeRow> ganttTree(
         }
     }
     for (GanttTreeRow& row : out)
-        if (row.hasChildren) row.open = defaultOpen(row, bars[row.bar].id, options);
+        if (row.hasChildren) row.open = defaultOpen(row, model.tasks[rows[row.bar]].uid, options);
     return out;
 }
 
@@ -124,8 +134,8 @@ std::string resourceNamesOf(ChartTask const& task, ChartModel const& model)
     return out;
 }
 
-GanttTaskRow ganttTaskRow(BarRow const& bar, GanttTreeRow const& tree, std::vector<BarRow> const& bars,
-    ChartModel const& model, GanttRowOptions const& options)
+GanttTaskRow ganttTaskRow(BarRow const& bar, GanttTreeRow const& tree, Text const& parentUid, ChartModel const& model,
+    GanttRowOptions const& options)
 {
     ChartTask const& task = model.tasks[bar.modelRow];
     GanttTaskRow row;
@@ -136,7 +146,7 @@ GanttTaskRow ganttTaskRow(BarRow const& bar, GanttTreeRow const& tree, std::vect
     row.end = toKitEndDate(bar.end, bar.isMilestone);
     row.progress = bar.progress;
     row.pct = bar.progress;
-    if (tree.parent >= 0) row.parent = bars[static_cast<std::size_t>(tree.parent)].id;
+    row.parent = parentUid;
     row.open = tree.open;
     row.depth = tree.depth;
     row.type = bar.isMilestone ? GanttRowType::milestone
@@ -169,15 +179,18 @@ std::vector<GanttTaskRow> toGanttTasks(
     std::vector<BarRow> const& bars, ChartModel const& model, GanttRowOptions const& options)
 {
     std::vector<GanttTaskRow> out;
-    std::vector<GanttTreeRow> const tree = ganttTree(bars, model, options);
+    std::vector<GanttTreeRow> const tree = ganttTree(modelRowsOf(bars), model, options);
     out.reserve(tree.size());
-    for (GanttTreeRow const& t : tree) out.push_back(ganttTaskRow(bars[t.bar], t, bars, model, options));
+    for (GanttTreeRow const& t : tree) {
+        Text const parent = t.parent >= 0 ? bars[static_cast<std::size_t>(t.parent)].id : Text();
+        out.push_back(ganttTaskRow(bars[t.bar], t, parent, model, options));
+    }
     return out;
 }
 
 std::vector<GanttLink> toGanttLinks(std::vector<BarRow> const& bars, ChartModel const& model)
 {
-    std::vector<std::int64_t> const barOf = barOfModelRow(bars, model);
+    std::vector<std::int64_t> const barOf = positionOfModelRow(modelRowsOf(bars), model);
     std::vector<GanttLink> out;
     for (std::size_t i = 0; i < bars.size(); ++i) {
         ChartTask const& task = model.tasks[bars[i].modelRow];

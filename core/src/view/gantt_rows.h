@@ -23,6 +23,7 @@ namespace vx {
 
 // The bar rows of a view: `buildBarRows` with the view's switches.
 std::vector<BarRow> visibleBarRows(ChartModel const& model, ViewFlags const& flags);
+BarRowFlags barFlagsOf(ViewFlags const& flags);
 
 using OpenOverrides = std::map<std::string, bool, std::less<>>;
 
@@ -36,8 +37,8 @@ struct GanttRowOptions {
 
 // The outline of the shown rows: each row's shown parent, depth and open state.
 struct GanttTreeRow {
-    std::size_t bar = 0;  // position in the bar rows given
-    std::int64_t parent = -1;  // position of the shown parent in the bar rows, or -1
+    std::size_t bar = 0;  // position in the shown rows given
+    std::int64_t parent = -1;  // position of the shown parent in the shown rows, or -1
     int depth = 0;
     bool hasChildren = false;  // has shown children
     std::optional<bool> open;  // only on rows with shown children
@@ -78,14 +79,15 @@ struct GanttTaskRow {
     int depth = 0;
 };
 
-// The shown outline of bar rows: the order of `toGanttTasks` (a row's shown
-// parent, and its parent, before it), each row's depth and open state.
+// The shown outline of the shown rows (model rows, in the order shown): the
+// order of `toGanttTasks` (a row's shown parent, and its parent, before it),
+// each row's depth and open state.
 std::vector<GanttTreeRow> ganttTree(
-    std::vector<BarRow> const& bars, ChartModel const& model, GanttRowOptions const& options);
+    std::vector<std::uint32_t> const& rows, ChartModel const& model, GanttRowOptions const& options);
 
-// One row's values, given its place in the tree.
-GanttTaskRow ganttTaskRow(BarRow const& bar, GanttTreeRow const& tree, std::vector<BarRow> const& bars,
-    ChartModel const& model, GanttRowOptions const& options);
+// One row's values, given its place in the tree and its shown parent's uid.
+GanttTaskRow ganttTaskRow(BarRow const& bar, GanttTreeRow const& tree, Text const& parentUid, ChartModel const& model,
+    GanttRowOptions const& options);
 
 std::vector<GanttTaskRow> toGanttTasks(
     std::vector<BarRow> const& bars, ChartModel const& model, GanttRowOptions const& options);

@@ -12,6 +12,7 @@
 #include "view/chart_model.h"
 #include "view/gantt_look.h"
 #include "view/gantt_rows.h"
+#include "view/plan_changes.h"
 #include "view/task_columns.h"
 #include "view/task_filter.h"
 #include "view/task_query.h"
@@ -38,6 +39,7 @@ struct RowQuery {
     bool forceOpen = false;
     LocaleDates dates;
     std::map<std::string, std::string, std::less<>> epicNames;
+    bool operator==(RowQuery const&) const = default;
 };
 
 // The query the page sends (JSON); nothing when the text is not a query.
@@ -72,10 +74,17 @@ public:
         ChartModelRef model;
         CalendarRef calendar;
         double minutesPerDay = 480;
+        // The plan the model was built from, when known: it tells which rows
+        // an edit changed without reading every row of both models.
+        ProjectRef plan = nullptr;
     };
 
     static RowViewRef build(Source source, RowQuery query, OpenOverrides overrides = {});
-    // The same rows under another query, keeping the open states.
+    // The rows of another model (the next plan of the same document) under a
+    // query, keeping the open states. When the new model lists the same
+    // rows in the same outline and the query reads no value of a row (no
+    // filter but a set of tasks, no sort, completed tasks shown), the
+    // outline is taken over as it is: an edit of dates costs no new layout.
     RowViewRef rebuilt(Source source, RowQuery query) const;
     // Open states changed: one row, every row that has one, or the
     // ancestors of a row (a reveal); the same view when nothing changes.
@@ -90,39 +99,50 @@ public:
     OpenOverrides const& openOverrides() const { return overrides_; }
 
     // Shown rows: every row the filters keep, listed or inside a collapsed row.
-    std::size_t shownCount() const { return tree_.size(); }
-    std::size_t listedCount() const { return listed_.size(); }
-    FilterCounts const& counts() const { return counts_; }
+    std::size_t shownCount() const { return layout_->tree.size(); }
+    std::size_t listedCount() const { return layout_->listed.size(); }
+    FilterCounts const& counts() const { return layout_->counts; }
     // The model row of a listed row.
-    std::size_t modelRowAt(std::size_t listed) const { return bars_[tree_[listed_[listed]].bar].modelRow; }
-    Text const& uidAt(std::size_t listed) const { return bars_[tree_[listed_[listed]].bar].id; }
+    std::size_t modelRowAt(std::size_t listed) const;
+    Text const& uidAt(std::size_t listed) const { return source_.model->tasks[modelRowAt(listed)].uid; }
     GanttTaskRow row(std::size_t listed) const;
     // -1 when the task is not listed.
     std::int64_t listedIndexOf(std::string_view uid) const;
-    // The bar of a shown row (listed or not), or null.
-    BarRow const* shownBar(std::string_view uid) const;
+    // The bar of a shown row (listed or not), or nothing.
+    std::optional<BarRow> shownBar(std::string_view uid) const;
     // Whether a row is shown with shown children.
     bool hasShownChildren(std::string_view uid) const;
     std::vector<ListedLink> links() const;
     // The same rows in the same outline, open states and order.
     bool sameListing(RowView const& other) const;
+    // Whether two views share one outline (one was taken over from the other).
+    bool sharesLayout(RowView const& other) const { return layout_ == other.layout_; }
 
 private:
+    // The shown rows and their outline, shared between the views of one
+    // outline.
+    struct Layout {
+        std::vector<std::uint32_t> shown;  // model rows, filtered and sorted
+        std::vector<GanttTreeRow> tree;  // outline order, parents before their subtrees
+        std::vector<std::uint32_t> listed;  // tree positions outside collapsed rows
+        std::vector<std::int64_t> shownOfModelRow;
+        std::vector<std::int64_t> treeOfShown;
+        std::vector<std::int64_t> listedOfTree;
+        FilterCounts counts;
+        void arrange(ChartModel const& model, GanttRowOptions const& options);
+        void list();
+    };
+
     RowView() = default;
-    void arrange();  // the outline of the shown rows, parents before their subtrees
-    void list();  // the rows outside collapsed rows
+    GanttRowOptions rowOptions(OpenOverrides const* overrides) const;
     RowViewRef withOverrides(OpenOverrides overrides) const;
+    // The tree position of a shown row, or -1.
+    std::int64_t treeIndexOf(std::string_view uid) const;
 
     Source source_;
     RowQuery query_;
     OpenOverrides overrides_;
-    std::vector<BarRow> bars_;  // shown, in filtered and sorted order
-    std::vector<GanttTreeRow> tree_;  // outline order
-    std::vector<std::uint32_t> listed_;  // tree positions outside collapsed rows
-    std::vector<std::int64_t> barOfModelRow_;
-    std::vector<std::int64_t> treeOfBar_;
-    std::vector<std::int64_t> listedOfTree_;
-    FilterCounts counts_;
+    std::shared_ptr<Layout const> layout_;
 };
 
 }  // namespace vx

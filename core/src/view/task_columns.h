@@ -82,6 +82,7 @@ struct LocaleDates {
     std::vector<std::string> shortMonths;  // 12 names; empty for US English
     std::string labelPattern = "{month} {day}, {year}";
     std::string write(CoreText const& text) const;
+    bool operator==(LocaleDates const&) const = default;
 };
 
 // The value of a task's row in a column, for filtering and for sorting (the

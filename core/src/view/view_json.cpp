@@ -224,6 +224,7 @@ void writeColumns(JsonWriter& j, std::vector<ColumnDef> const& columns)
         writeTextKey(j, "align", alignName(c.align));
         writeTextKey(j, "kind", kindName(c.kind));
         j.flag("locked", c.locked);
+        if (auto field = customFieldIdOfColumn(c.id)) writeTextKey(j, "fieldId", *field);
         j.endObject();
     }
     j.endArray();

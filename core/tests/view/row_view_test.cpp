@@ -32,6 +32,12 @@ ProjectRef sitePlan()
 
 RowView::Source sourceOf(ProjectRef const& plan)
 {
+    return {buildChartModel(*plan), defaultEngineCalendar(480), 480, plan};
+}
+
+// The same without the plan: every row of both models is read.
+RowView::Source modelOnly(ProjectRef const& plan)
+{
     return {buildChartModel(*plan), defaultEngineCalendar(480), 480};
 }
 
@@ -149,6 +155,63 @@ TEST(RowView, TellsWhetherTwoViewsListTheSame)
     EXPECT_TRUE(a->sameListing(*b));
     EXPECT_FALSE(a->sameListing(*a->withOpen("2", false)));
     EXPECT_FALSE(a->sameListing(*RowView::build(sourceOf(sitePlan()), query(R"({"find":"d"})"))));
+}
+
+TEST(RowView, AnEditOfDatesKeepsTheOutlineAndReadsTheNewValues)
+{
+    ProjectRef const plan = sitePlan();
+    RowViewRef const before = RowView::build(sourceOf(plan), {});
+    auto longer = plan->tasks[2];  // Dig
+    longer.finish = "2025-03-12T17:00:00";
+    Project p = *plan;
+    p.tasks = p.tasks.set(2, makeTask(longer));
+    ProjectRef const edited = makeProject(p);
+    RowViewRef const after = before->rebuilt(sourceOf(edited), {});
+    EXPECT_TRUE(after->sharesLayout(*before));
+    EXPECT_EQ(after->row(2).end, day("2025-03-13"));
+    EXPECT_EQ(before->row(2).end, day("2025-03-08"));
+    EXPECT_TRUE(after->sameListing(*before));
+    // Without the plans, every row of both models is compared.
+    RowViewRef const byModels = RowView::build(modelOnly(plan), {});
+    EXPECT_TRUE(byModels->rebuilt(modelOnly(edited), {})->sharesLayout(*byModels));
+}
+
+TEST(RowView, ValuesReadByTheQueryOrChangedRowsLayTheRowsOutAgain)
+{
+    ProjectRef const plan = sitePlan();
+    Project p = *plan;
+    auto later = p.tasks[2];
+    later.start = "2025-03-05T08:00:00";
+    p.tasks = p.tasks.set(2, makeTask(later));
+    ProjectRef const edited = makeProject(p);
+    RowQuery const sorted = query(R"({"sort":{"key":"startLabel","order":"asc"}})");
+    RowViewRef const bySort = RowView::build(sourceOf(plan), sorted);
+    EXPECT_FALSE(bySort->rebuilt(sourceOf(edited), sorted)->sharesLayout(*bySort));
+
+    Project fewer = *plan;
+    fewer.tasks = renumberTasks(fewer.tasks.erase(6, 7));
+    RowViewRef const before = RowView::build(sourceOf(plan), {});
+    RowViewRef const withoutPaint = before->rebuilt(sourceOf(makeProject(fewer)), {});
+    EXPECT_FALSE(withoutPaint->sharesLayout(*before));
+    EXPECT_EQ(withoutPaint->listedCount(), 6u);
+
+    // An undated task that gets dates is listed from then on.
+    Project withNotes = *plan;
+    withNotes.tasks =
+        renumberTasks(withNotes.tasks.pushBack(makeTask(test::datedTask("8", "Notes", 1, nullptr, nullptr))));
+    ProjectRef const undated = makeProject(withNotes);
+    auto notes = withNotes.tasks[7];
+    notes.start = "2025-03-31T08:00:00";
+    notes.finish = "2025-03-31T17:00:00";
+    withNotes.tasks = withNotes.tasks.set(7, makeTask(notes));
+    ProjectRef const dated = makeProject(withNotes);
+    for (auto source : {&sourceOf, &modelOnly}) {
+        RowViewRef const first = RowView::build(source(undated), {});
+        EXPECT_EQ(first->listedIndexOf("8"), -1);
+        RowViewRef const next = first->rebuilt(source(dated), {});
+        EXPECT_FALSE(next->sharesLayout(*first));
+        EXPECT_EQ(next->listedIndexOf("8"), 7);
+    }
 }
 
 TEST(RowView, QueriesThatAreNoQuery)

@@ -8,6 +8,11 @@ import { elementNamesOf, fieldLossSentence, readProjectXml, writeProjectXml } fr
 import { createProjectXmlParser } from '../../worker/projectXmlParser';
 import * as session from '../session';
 import * as days from '../days';
+import * as format from '../format';
+import * as rowView from '../rowView';
+import * as views from '../views';
+import { planXml, type FixturePlan } from './planXml';
+import type { HandleScope, ScheduleCore } from '../bridge';
 import { decodeScheduleText } from '../../worker/decodeScheduleText';
 
 const harness = {
@@ -22,6 +27,13 @@ const harness = {
   decodeScheduleText,
   session,
   days,
+  format,
+  rowView,
+  views,
+  planXml,
+  /** A small plan written by the test, read into `scope`. */
+  readFixture: (core: ScheduleCore, scope: HandleScope, plan: FixturePlan) =>
+    readProjectXml(core, new TextEncoder().encode(planXml(plan)), scope).plan,
   parseWithTxml: (text: string) => txmlParse(text),
   parseWithFastXmlParser: (text: string) => new XMLParser().parse(text) as unknown,
   async fetchBytes(path: string): Promise<ArrayBuffer> {
