@@ -92,7 +92,7 @@ test-window:
 test-fuzz:
 	@scripts/fuzz $(FUZZ_BUILD) 60
 
-bench: native
+bench: native test-build
 	@scripts/bench
 
 clean:

@@ -28,7 +28,7 @@ export interface AppFrameProps {
   editor: (props: EditorScreenProps) => VNode;
 }
 
-function cancelFileNavigation(event: DragEvent) {
+function cancelFileNavigation(event: Event) {
   event.preventDefault();
 }
 
@@ -53,6 +53,16 @@ export function AppFrame({ ctl, platformLabel, chrome, editor }: AppFrameProps) 
   useEffect(() => {
     if (state.status !== 'open' && fullScreen.fullScreen) fullScreen.exit();
   }, [state.status, fullScreen.fullScreen]);
+
+  // Anywhere on the page, not only over the frame's own elements.
+  useEffect(() => {
+    document.addEventListener('dragover', cancelFileNavigation);
+    document.addEventListener('drop', cancelFileNavigation);
+    return () => {
+      document.removeEventListener('dragover', cancelFileNavigation);
+      document.removeEventListener('drop', cancelFileNavigation);
+    };
+  }, []);
 
   const home = (
     <HomeScreen
@@ -110,12 +120,7 @@ export function AppFrame({ ctl, platformLabel, chrome, editor }: AppFrameProps) 
   }
 
   return (
-    <div
-      class="vr-app"
-      data-fullscreen={fullScreen.fullScreen ? '' : undefined}
-      onDragOver={cancelFileNavigation}
-      onDrop={cancelFileNavigation}
-    >
+    <div class="vr-app" data-fullscreen={fullScreen.fullScreen ? '' : undefined}>
       {!fullScreen.fullScreen && (
         <TitleBar fileName={titleFileName(ctl)} chrome={chrome} mac={host.platform === 'macos'} />
       )}

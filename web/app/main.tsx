@@ -11,7 +11,7 @@ void bootstrap((host, chrome) => (
   <AppRoot
     host={host}
     chrome={chrome}
-    controller={{ core: () => createCoreDocument(() => core) }}
+    controller={{ core: () => createCoreDocument({ load: () => core }) }}
     editor={(props) => <ScheduleEditor {...props} />}
   />
 ));

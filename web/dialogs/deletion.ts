@@ -1,5 +1,6 @@
 // Whether deleting the selected tasks needs a question first, and how that question reads.
 // One plain task goes at once; a summary with tasks inside, or several tasks, ask.
+import { taskCountText } from '../editor/standIns';
 
 /** The outline facts the question needs, read from the open plan. */
 export interface DeletionOutline {
@@ -18,11 +19,6 @@ export interface PendingDeletion {
   name: string;
   /** How many tasks lie inside them. */
   inside: number;
-}
-
-/** "1 task", "3 tasks". */
-export function taskCountText(count: number): string {
-  return `${count} ${count === 1 ? 'task' : 'tasks'}`;
 }
 
 /** The question to ask before deleting uids, or null when they go at once. */

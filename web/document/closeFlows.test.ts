@@ -135,6 +135,7 @@ describe('documents held behind an optimized plan', () => {
     const rig = await startRig();
     const held = await dirtySite(rig);
     const top = await withHeld(rig, held);
+    expect(rig.ctl.recent.map((entry) => entry.path)).toEqual(['/plans/site.xml']);
     expect(rig.ctl.hasUnsavedChanges).toBe(true);
     expect(rig.disk.dirty).toBe(true);
     // The held plan's changes are still only in its recovery copy.

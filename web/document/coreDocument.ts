@@ -80,15 +80,32 @@ function transferable(bytes: Uint8Array): ArrayBuffer | Uint8Array {
   return whole && bytes.buffer instanceof ArrayBuffer ? bytes.buffer : bytes;
 }
 
+/** How much memory the page's core may grow to, and what opening a plan takes of it. */
+export interface MemoryBudget {
+  ceiling: number;
+  bytesPerTask: number;
+}
+
+// The core's module grows its memory up to 2 GiB. Opening a plan (its
+// critical path worked out, its session and chart model built) takes about
+// 1.2 KB a task beyond the plan as read: a million linked tasks took 1.24 GB.
+export const PAGE_MEMORY: MemoryBudget = { ceiling: 2 ** 31, bytesPerTask: 1536 };
+
 /**
  * The document flows' core: the page's module, loaded once, and one parse
  * worker. Everything but opening a scope and reading a file works on values
  * that exist only once the module has loaded.
  */
-export function createCoreDocument(
-  load: () => Promise<ScheduleCore> = loadCore,
-  parser: ProjectXmlParser = createProjectXmlParser(),
-): DocumentCore {
+export interface CoreDocumentOptions {
+  load?: () => Promise<ScheduleCore>;
+  parser?: ProjectXmlParser;
+  memory?: MemoryBudget;
+}
+
+export function createCoreDocument(options: CoreDocumentOptions = {}): DocumentCore {
+  const load = options.load ?? loadCore;
+  const parser = options.parser ?? createProjectXmlParser();
+  const memory = options.memory ?? PAGE_MEMORY;
   let loaded: ScheduleCore | null = null;
   const loading = load().then((core) => (loaded = core));
   // A failed load is told by the first open that needs the core.
@@ -106,6 +123,14 @@ export function createCoreDocument(
       return () => pins.close();
     },
     read: (bytes, scope) => parser.parse(transferable(bytes), handleScope(scope)),
+    roomToOpen(plan) {
+      const tasks = planHandleOf(plan).taskCount();
+      // The memory grown so far stands for the memory in use: the core's own
+      // free space is not told, so this errs on the side of refusing.
+      const left = memory.ceiling - core().module.HEAPU8.buffer.byteLength;
+      if (tasks * memory.bytesPerTask <= left) return null;
+      return `It has ${tasks.toLocaleString('en-US')} tasks: opening it needs more memory than is left.`;
+    },
     recheckCriticalPath: (scope, plan) => ({
       plan: recheckCriticalPath(handleScope(scope), planHandleOf(plan)),
       counts: null,

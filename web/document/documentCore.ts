@@ -32,6 +32,12 @@ export interface DocumentCore {
    * may be handed over: the caller must not use them afterwards.
    */
   read(bytes: Uint8Array, scope: DocumentScope): Promise<ReadFile>;
+  /**
+   * Why the page has no memory left to open this plan (work out its critical
+   * path, build its session and chart model), or null when it fits. Running
+   * out inside the core would stop it for good, with every document in it.
+   */
+  roomToOpen(plan: Plan): string | null;
   recheckCriticalPath(scope: DocumentScope, plan: Plan): CriticalRecheck;
   taskCount(plan: Plan): number;
   /** The notes a document opens with: the reader's on the plan, then its chart model's. */

@@ -198,6 +198,11 @@ describe('a file that cannot be opened', () => {
       'This file could not be read as a Microsoft Project schedule. It contains no tasks.',
     ],
     [
+      'a plan the page has no memory left to open',
+      { tasks: 3, tooLarge: true },
+      'This file could not be read as a Microsoft Project schedule. It has 3 tasks: opening it needs more memory than is left.',
+    ],
+    [
       'a parser that stopped',
       { crash: 'The parser stopped unexpectedly.' },
       'This file could not be read as a Microsoft Project schedule. The parser stopped unexpectedly.',
@@ -264,6 +269,21 @@ describe('files the cloud converts', () => {
     await rig.ctl.openFile(rig.disk.put('/plans/other.mpp', {}));
     await flush();
     expect(rig.ctl.state).toMatchObject({ status: 'error' });
+  });
+
+  it('answers an upload the user agreed to with the refusal of this build, and nothing stays busy', async () => {
+    const rig = await startRig();
+    await openSite(rig);
+    // The health check asks for consent first (its flow comes with the cloud clients).
+    rig.parts.context.dispatch({ type: 'UPLOAD_ACTION_REQUESTED', purpose: 'health', needsConsent: true });
+    expect(rig.ctl.state).toMatchObject({ dialog: 'privacy', consentFor: 'health' });
+    await rig.ctl.acceptConsent(false);
+    expect(rig.ctl.state).toMatchObject({
+      dialog: null,
+      busy: null,
+      doc: { health: { status: 'failed', message: CLOUD_UNAVAILABLE_MESSAGE } },
+    });
+    expect(rig.store.has('privacyNoticeDismissed')).toBe(false);
   });
 
   it('opens a converted plan through the cloud, with its warnings first', async () => {

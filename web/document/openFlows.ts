@@ -235,6 +235,8 @@ export class OpenFlows {
     options: LoadOptions,
   ): OpenDocument {
     const { core } = this.ctx;
+    const tooLarge = core.roomToOpen(loaded.project);
+    if (tooLarge !== null) throw new ParseError(tooLarge, 'failed');
     const check = core.recheckCriticalPath(scope, loaded.project);
     const session = core.sessions.createEditSession(
       scope,

@@ -407,6 +407,12 @@ describe('recovery copies while editing', () => {
       'This file could not be read as a Microsoft Project schedule. The parser stopped unexpectedly.',
     ],
     [
+      'a copy the page has no memory left for',
+      { tasks: 3, tooLarge: true },
+      true,
+      'This file could not be read as a Microsoft Project schedule. It has 3 tasks: opening it needs more memory than is left.',
+    ],
+    [
       'a copy that is not a plan',
       { refuse: 'The XML is not well formed.' },
       false,

@@ -198,6 +198,8 @@ export class SaveFlows {
     const { core } = this.ctx;
     const bytes = await this.ctx.host.files.recovery.read(this.copies.keyOf(doc.file));
     const read = await core.read(bytes, doc.scope);
+    const tooLarge = core.roomToOpen(read.plan);
+    if (tooLarge !== null) throw new ParseError(tooLarge, 'failed');
     const plan = core.recheckCriticalPath(doc.scope, read.plan).plan;
     if (core.taskCount(plan) === 0) throw new ParseError(EMPTY_RECOVERY_COPY);
     return plan;

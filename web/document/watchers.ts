@@ -55,7 +55,7 @@ interface RecoveryTarget {
 }
 
 export function startWatchers(ctx: FlowContext, copies: RecoveryCopies, saves: SaveFlows): Watchers {
-  const encoder = new TextDecoder();
+  const decoder = new TextDecoder();
 
   // The shell's flag: whether a close of the window must ask first.
   let flag: { plan: Plan | null; held: boolean } = { plan: null, held: false };
@@ -112,7 +112,7 @@ export function startWatchers(ctx: FlowContext, copies: RecoveryCopies, saves: S
     if (isWorkspaceProjectFile(doc.file)) contents = ctx.cloud.workspaceRecoveryContents(doc, doc.project);
     else {
       try {
-        contents = encoder.decode(ctx.core.writeProjectXml(doc.project));
+        contents = decoder.decode(ctx.core.writeProjectXml(doc.project));
       } catch {
         // Nothing to write this time; the next change tries again.
       }

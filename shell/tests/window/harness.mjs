@@ -54,7 +54,7 @@ function freePort() {
   });
 }
 
-class Driver {
+export class Driver {
   constructor(port, process) {
     this.port = port;
     this.process = process;
@@ -208,6 +208,21 @@ export class ShellSession {
         if (accept(text)) return text;
       }
       if (Date.now() > deadline) throw new Error(`${selector}: still "${last}" after ${timeoutMs} ms`);
+      await sleep(100);
+    }
+  }
+
+  // Waits until the program has ended (its window gone, the driver no longer
+  // answering for it).
+  async waitForExit(timeoutMs = 10000) {
+    const deadline = Date.now() + timeoutMs;
+    for (;;) {
+      try {
+        await this.url();
+      } catch {
+        return;
+      }
+      if (Date.now() > deadline) throw new Error('the program is still running');
       await sleep(100);
     }
   }

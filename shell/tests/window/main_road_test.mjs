@@ -142,14 +142,7 @@ async function startAgain(shell) {
 
 async function closeWindow(shell) {
   await click(shell, 'button[aria-label=Close]').catch(() => {});
-  await until('the program to end', async () => {
-    try {
-      await shell.url();
-      return false;
-    } catch {
-      return true;
-    }
-  });
+  await shell.waitForExit();
 }
 
 windowTest('open, edit, undo, save, reopen, recover and a refused save, as a user does', { args: [plan] },

@@ -83,14 +83,7 @@ windowTest('window buttons act on the window; install id and error log survive a
   // Close ends the program (nothing is unsaved), as the system's close would. The
   // click's own answer may not arrive: the window it went to is gone.
   await click(shell, 'button[aria-label=Close]').catch(() => {});
-  await until('the program to end', async () => {
-    try {
-      await shell.url();
-      return false;
-    } catch {
-      return true;
-    }
-  });
+  await shell.waitForExit();
 
   // The same user starts the program again (the driver holds one session at a time).
   await shell.send('DELETE', '').catch(() => {});

@@ -22,6 +22,7 @@ import { deleteConfirmation, type DeletionOutline, type PendingDeletion } from '
 import type { OpenDocument } from '../../document/appState';
 import { FlowDialogs } from '../../document/FlowDialogs';
 import { GanttView, type ColumnView, type GanttEditing } from '../../editor/GanttView';
+import { SessionRows } from '../../editor/sessionRows';
 import {
   applyColumnFilters,
   applyTaskFilter,
@@ -32,9 +33,7 @@ import {
   isTaskFilterActive,
   keepMatchesWithAncestors,
   nextSortState,
-  planRows,
   sortRows,
-  taskCountText,
   topLevelSelection,
   type ColumnFilter,
   type EditOperation,
@@ -46,7 +45,8 @@ import {
 } from '../../editor/standIns';
 import { useScheduleHost } from '../../platform/hostContext';
 import type { EditorScreenProps } from '../AppFrame';
-import { planOf, sessionFactsOf } from './documentViews';
+import { sessionFactsOf, sessionOf } from './documentViews';
+import { markWhenRowsPainted } from './paintMark';
 import { useGridPreferences } from './gridPreferences';
 import { StatusBar } from './StatusBar';
 import { ViewBar } from './ViewBar';
@@ -103,7 +103,6 @@ function deletionOutline(plan: PlanRows): DeletionOutline {
 export function ScheduleEditor({ ctl, state, fullScreen }: EditorScreenProps) {
   const host = useScheduleHost();
   const doc: OpenDocument = state.doc;
-  const plan = planOf(doc);
   const facts = sessionFactsOf(doc);
 
   const [view, setView] = useState<EditorView>('gantt');
@@ -135,10 +134,15 @@ export function ScheduleEditor({ ctl, state, fullScreen }: EditorScreenProps) {
     setNotice(null);
   }, [documentPath, openedPlan]);
 
-  const rows = useMemo(
-    () => planRows(plan, { flags: defaultViewFlags, forceOpen: false, locale: LOCALE }),
-    [plan],
+  useEffect(() => markWhenRowsPainted(), [openedPlan]);
+
+  // One keeper of rows per opened plan: an edit re-reads only the rows it changed.
+  const sessionRows = useMemo(
+    () => new SessionRows({ flags: defaultViewFlags, forceOpen: false, locale: LOCALE }),
+    [openedPlan],
   );
+  const session = sessionOf(doc);
+  const rows = useMemo(() => sessionRows.rowsOf(session), [sessionRows, session]);
   const shown = useMemo(
     () => visibleRows(rows, taskFilter, find, columnFilters, sort),
     [rows, taskFilter, find, columnFilters, sort],

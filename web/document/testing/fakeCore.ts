@@ -18,6 +18,8 @@ export interface FileContent {
   refuse?: string;
   /** The parse worker dies on this file, with this message. */
   crash?: string;
+  /** The page has no memory left to open the plan. */
+  tooLarge?: boolean;
   /** Critical tasks worked out, and as the file had them. */
   critical?: [number, number];
   warnings?: string[];
@@ -71,7 +73,16 @@ export class FakeDocumentCore implements DocumentCore {
     const plan = (scope as FakeScope).take(new FakePlan(content.name ?? 'plan', content.tasks ?? 3));
     if (content.warnings) this.warnings.set(plan, content.warnings);
     if (content.critical) this.critical.set(plan, content.critical);
+    if (content.tooLarge) this.tooLarge.add(plan);
     return { plan, sourceElements: content.elements ?? BASE_ELEMENTS };
+  }
+
+  private readonly tooLarge = new WeakSet<Plan>();
+
+  roomToOpen(plan: Plan): string | null {
+    return this.tooLarge.has(plan)
+      ? `It has ${this.taskCount(plan)} tasks: opening it needs more memory than is left.`
+      : null;
   }
 
   recheckCriticalPath(scope: DocumentScope, plan: Plan): CriticalRecheck {
