@@ -19,6 +19,7 @@ import {
   type EditSessionHandle,
 } from '../core/session';
 import { elementNamesOf, fieldLossSentence, writeProjectXml } from '../core/xml';
+import { ParseError } from '../worker/parseError';
 import { createProjectXmlParser, type ProjectXmlParser } from '../worker/projectXmlParser';
 import type { DocumentCore } from './documentCore';
 import type { ChartModel, DocumentScope, EditSession, Plan, SessionOps } from './sessionPort';
@@ -122,7 +123,17 @@ export function createCoreDocument(options: CoreDocumentOptions = {}): DocumentC
       pins.hold(planHandleOf(plan));
       return () => pins.close();
     },
-    read: (bytes, scope) => parser.parse(transferable(bytes), handleScope(scope)),
+    read(bytes, scope) {
+      // The reader's module cannot make room for a file as large as its whole
+      // memory: it would be handed a room too small and write past it.
+      if (bytes.length >= memory.ceiling) {
+        const size = (bytes.length / 1e9).toFixed(1);
+        return Promise.reject(
+          new ParseError(`It is ${size} GB, more than the reader has memory for.`, 'failed'),
+        );
+      }
+      return parser.parse(transferable(bytes), handleScope(scope));
+    },
     roomToOpen(plan) {
       const tasks = planHandleOf(plan).taskCount();
       // The memory grown so far stands for the memory in use: the core's own
@@ -136,7 +147,8 @@ export function createCoreDocument(options: CoreDocumentOptions = {}): DocumentC
       counts: null,
     }),
     taskCount: (plan) => planHandleOf(plan).taskCount(),
-    openingWarnings: (plan) => planHandleOf(plan).info().warnings ?? [],
+    // The model's notes hold the reader's notes on the plan, then its own.
+    openingWarnings: (_plan, model) => (model as ChartModelHandle).facts().warnings,
     writeProjectXml: (plan) => writeProjectXml(planHandleOf(plan)),
     elementNamesOf: (xml) => elementNamesOf(core(), xml),
     fieldLossSentence: (sourceElements, xml) => fieldLossSentence(core(), sourceElements, xml),

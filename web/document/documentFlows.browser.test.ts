@@ -31,6 +31,12 @@ describe('the document flows in a browser', () => {
     writeFileSync(join(folder, 'cut-short.xml'), sample.subarray(0, Math.floor(sample.length / 2)));
     writeFileSync(join(folder, 'too-deep.xml'), nestedTooDeep());
     writeFileSync(join(folder, 'no-tasks.xml'), '<Project><Name>Empty</Name><Tasks/></Project>');
+    writeFileSync(
+      join(folder, 'dangling-link.xml'),
+      '<Project><Tasks><Task><UID>1</UID><ID>1</ID><Name>Alone</Name><Start>2024-02-01T08:00:00</Start>' +
+        '<Finish>2024-02-01T17:00:00</Finish><PredecessorLink><PredecessorUID>99</PredecessorUID></PredecessorLink>' +
+        '</Task></Tasks></Project>',
+    );
     writeFileSync(join(folder, 'plan-100k.xml'), generatedPlan(100_000));
     symlinkSync(SAMPLES_DIR, join(folder, 'samples'));
     shell
@@ -85,6 +91,14 @@ describe('the document flows in a browser', () => {
     await app.page.evaluate(() => window.documentHarness.controller().dismissError());
     expect(await summary()).toMatchObject({ status: 'open', file: SAMPLE, tasks: 100 });
     expect(await app.page.evaluate(() => window.documentHarness.stillMarked())).toBe(true);
+  });
+
+  it("opens with the chart model's notes on the plan", async () => {
+    await open('/files/dangling-link.xml');
+    const opened = await summary();
+    expect(opened).toMatchObject({ status: 'open', tasks: 1 });
+    expect(opened.warnings).toHaveLength(1);
+    expect(opened.warnings[0]).toMatch(/^1 dependency pointed at a task/);
   });
 
   it('names the reason a file is refused', async () => {
@@ -156,6 +170,16 @@ describe('the document flows in a browser', () => {
     expect(written).toHaveLength(1);
     expect(written[0]).toContain('<Name>Renamed in the browser</Name>');
     expect(await summary()).toMatchObject({ status: 'open', dirty: false });
+  });
+
+  it('follows a plan that was never saved through its edits until a save marks it', async () => {
+    const held = await app.page.evaluate(() => window.documentHarness.heldCount());
+    const line = await app.page.evaluate(
+      (p) => window.documentHarness.neverSavedLine(p),
+      `/files/samples/${SAMPLE}`,
+    );
+    expect(line).toEqual({ saved: [false, false, false, true], dirty: [true, true, true, false] });
+    expect(await app.page.evaluate(() => window.documentHarness.heldCount())).toBe(held);
   });
 
   it('recovers a copy found on open, read by the parse worker', async () => {

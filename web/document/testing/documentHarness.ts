@@ -34,6 +34,7 @@ export interface Summary {
   previous: string | null;
   tasks: number | null;
   dirty: boolean;
+  warnings: string[];
 }
 
 let ctl: ScheduleController;
@@ -107,6 +108,7 @@ const harness = {
       previous: previous?.file.name ?? null,
       tasks: doc ? (doc.project as PlanHandle).taskCount() : null,
       dirty: ctl.hasUnsavedChanges,
+      warnings: doc?.warnings ?? [],
     };
   },
   seen: () => ({ ...seen, steps: [...seen.steps] }),
@@ -121,6 +123,28 @@ const harness = {
     return doc !== null && doc === marked;
   },
   controller: () => ctl,
+  /**
+   * Whether each session of a line that starts never saved has a saved plan,
+   * and is dirty: made unsaved, edited, undone, then marked saved.
+   */
+  async neverSavedLine(path: string): Promise<{ saved: boolean[]; dirty: boolean[] }> {
+    const documents = createCoreDocument();
+    const scope = await documents.openScope();
+    try {
+      const { plan } = await documents.read(new Uint8Array(await (await fetch(path)).arrayBuffer()), scope);
+      const s = documents.sessions;
+      const [first] = (plan as PlanHandle).tasks(0, 1);
+      const unsaved = s.createEditSession(scope, plan, { saved: null });
+      const edited = s.applySessionEdit(scope, unsaved, { type: 'rename', uid: first!.uid, name: 'Edited' });
+      const undone = s.undoSession(scope, edited);
+      const marked = s.markSessionSaved(scope, undone, s.planOf(scope, undone));
+      const line = [unsaved, edited, undone, marked];
+      return { saved: line.map((x) => s.hasSavedPlan(x)), dirty: line.map((x) => s.isSessionDirty(x)) };
+    } finally {
+      scope.close();
+      documents.dispose();
+    }
+  },
   /** What opening a plan takes of the page's memory, a task (to stage a plan too large for it). */
   setOpeningCost(bytesPerTask: number): void {
     budget.bytesPerTask = bytesPerTask;
