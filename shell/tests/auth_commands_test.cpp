@@ -67,8 +67,7 @@ TEST_F(AuthCommands, ASignInStoresTheTokenAndSelectsItsOrganization) {
 }
 
 TEST_F(AuthCommands, TheTokenArgumentTakesTheArrayForm) {
-  EXPECT_EQ(describe(call_text("save_token",
-                               R"({"token":["at",-5,"org-1","Northwind","u","a@example.test","c"]})")),
+  EXPECT_EQ(describe(call_text("save_token", R"({"token":["at",-5,"org-1","Northwind","u","a@example.test","c"]})")),
             "json:null");
   EXPECT_EQ(describe(app.call(table, "load_token", {{"orgId", "org-1"}})), kTokenAnswer);
 }

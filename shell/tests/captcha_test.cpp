@@ -87,8 +87,7 @@ class FakeCaptchaWindows : public CaptchaWindows {
   void close_current() override {
     if (!windows.empty()) destroy(windows.size() - 1);
   }
-  std::optional<std::string> open(const std::string& address,
-                                  const std::shared_ptr<OutcomeChannel>& channel) override {
+  std::optional<std::string> open(const std::string& address, const std::shared_ptr<OutcomeChannel>& channel) override {
     if (open_failure) return open_failure;
     windows.push_back(std::make_unique<Opened>(Opened{address, channel, channel->sender(), channel->sender()}));
     ++opened;
@@ -154,8 +153,7 @@ TEST_F(SolveCaptcha, RefusedAddressesOpenNothing) {
   const std::pair<const char*, const char*> cases[] = {
       {"plain words", "error:The captcha bridge address is not a URL: relative URL without a base"},
       {"/captcha-bridge", "error:The captcha bridge address is not a URL: relative URL without a base"},
-      {"https://evil.example/captcha-bridge",
-       "error:The captcha bridge must be an www.vendrix.example page."},
+      {"https://evil.example/captcha-bridge", "error:The captcha bridge must be an www.vendrix.example page."},
       {"http://127.0.0.1:3001/captcha-bridge", "error:The captcha bridge must be an www.vendrix.example page."},
   };
   for (const auto& [address, error] : cases) {

@@ -49,10 +49,10 @@ CaptchaOutcome outcome_of_query(std::string_view query) {
 // Why text is not an absolute URL, in the words of a URL parser.
 std::string not_a_url_cause(std::string_view text) {
   std::size_t colon = text.find(':');
-  bool has_scheme = colon != std::string_view::npos && colon > 0 &&
-                    std::isalpha(static_cast<unsigned char>(text[0])) != 0 &&
-                    text.substr(0, colon).find_first_not_of(
-                        "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789+-.") == std::string_view::npos;
+  bool has_scheme =
+      colon != std::string_view::npos && colon > 0 && std::isalpha(static_cast<unsigned char>(text[0])) != 0 &&
+      text.substr(0, colon).find_first_not_of("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789+-.") ==
+          std::string_view::npos;
   return has_scheme ? "invalid URL" : "relative URL without a base";
 }
 

@@ -88,7 +88,8 @@ class CaptchaWindows {
   // Opens the "captcha" window on address. Its navigation hook and its
   // destruction send through their own senders of channel. Answers the
   // cause when the window cannot be made.
-  virtual std::optional<std::string> open(const std::string& address, const std::shared_ptr<OutcomeChannel>& channel) = 0;
+  virtual std::optional<std::string> open(const std::string& address,
+                                          const std::shared_ptr<OutcomeChannel>& channel) = 0;
   // Closes the window opened with channel, if it is still there (never a
   // later check's window).
   virtual void close(const std::shared_ptr<OutcomeChannel>& channel) = 0;

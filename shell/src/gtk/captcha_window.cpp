@@ -22,12 +22,13 @@ std::optional<std::string> GtkCaptchaWindows::open(const std::string& address,
   WebKitSettings* settings = webkit_settings_new();
   webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
   webkit_settings_set_enable_developer_extras(settings, FALSE);
-  GtkWidget* view = GTK_WIDGET(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "settings", settings, nullptr));
+  GtkWidget* view =
+      GTK_WIDGET(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "settings", settings, nullptr));
   g_object_unref(settings);
   g_object_unref(context);  // the view keeps it
 
-  auto* state = new Window{this, GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL)), channel, channel->sender(),
-                           channel->sender()};
+  auto* state =
+      new Window{this, GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL)), channel, channel->sender(), channel->sender()};
   GtkWindow* window = state->window;
   if (application_ != nullptr) gtk_window_set_application(window, application_);
   gtk_window_set_title(window, "Confirm you are a person");
