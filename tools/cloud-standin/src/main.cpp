@@ -4,6 +4,8 @@
 //
 //   vendrix-cloud-standin [--port N] [--database PATH|:memory:] [--control]
 //                         [--work-delay-ms N]
+#include <pthread.h>
+
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -13,13 +15,6 @@
 #include "standin.h"
 
 namespace {
-
-vendrix::standin::Standin* running = nullptr;
-
-void on_signal(int) {
-  // stop() only flags the server and wakes its poll; the main thread joins.
-  if (running != nullptr) running->stop();
-}
 
 int usage() {
   std::fprintf(stderr,
@@ -47,16 +42,21 @@ int main(int argc, char** argv) {
       return usage();
     }
   }
+  // The signals that end the stand-in are taken by this thread alone, with
+  // sigwait, so that stopping the server never runs inside a signal handler.
+  sigset_t ending;
+  sigemptyset(&ending);
+  sigaddset(&ending, SIGINT);
+  sigaddset(&ending, SIGTERM);
+  pthread_sigmask(SIG_BLOCK, &ending, nullptr);
   try {
     vendrix::standin::Standin standin(options);
     standin.start();
-    running = &standin;
-    std::signal(SIGINT, on_signal);
-    std::signal(SIGTERM, on_signal);
     std::printf("listening on %s%s\n", standin.origin().c_str(), options.control ? " (control endpoint on)" : "");
     std::fflush(stdout);
-    standin.wait();
-    running = nullptr;
+    int signal = 0;
+    sigwait(&ending, &signal);
+    standin.stop();
   } catch (const std::exception& e) {
     std::fprintf(stderr, "vendrix-cloud-standin: %s\n", e.what());
     return 1;

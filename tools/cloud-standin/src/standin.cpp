@@ -65,8 +65,8 @@ std::string html_escape(std::string_view text) {
 void send_page(httplib::Response& res, int status, std::string_view title, std::string_view body_html) {
   std::string page = "<!doctype html><html lang=\"en\"><head><meta charset=\"utf-8\"><title>" + html_escape(title) +
                      "</title><meta name=\"viewport\" content=\"width=device-width\"><style>"
-                     "body{margin:0;font-family:system-ui,sans-serif;background:#f8fafc;color:#0f172a}"
-                     "main{max-width:420px;margin:40px auto;padding:28px 32px;background:#fff;border:1px solid "
+                     "body{margin:0;padding:0 12px;font-family:system-ui,sans-serif;background:#f8fafc;color:#0f172a}"
+                     "main{box-sizing:border-box;max-width:420px;margin:24px auto;padding:24px 28px;background:#fff;border:1px solid "
                      "#e2e8f0;border-radius:14px}h1{font-size:20px;margin:0 0 12px}p{line-height:1.45}"
                      ".note{font-size:12px;color:#64748b;border-top:1px solid #e2e8f0;padding-top:10px;margin-top:20px}"
                      "button{font:inherit;padding:9px 16px;border-radius:8px;border:1px solid #cbd5e1;background:#fff;"
@@ -191,10 +191,6 @@ std::uint16_t Standin::start() {
 
 void Standin::stop() {
   impl_->server.stop();
-  if (impl_->thread.joinable()) impl_->thread.join();
-}
-
-void Standin::wait() {
   if (impl_->thread.joinable()) impl_->thread.join();
 }
 

@@ -37,8 +37,6 @@ class Standin {
   std::uint16_t start();
   // Ends serving and waits for the thread.
   void stop();
-  // Blocks until stop() (the program's main thread).
-  void wait();
 
   std::string origin() const;
 
