@@ -1,15 +1,12 @@
 #include "auth/auth_commands.h"
 
-#include <arpa/inet.h>
 #include <gtest/gtest.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <future>
 #include <thread>
 
 #include "memory_store.h"
+#include "plugins/curl_transport.h"
 #include "secure_store.h"
 #include "support/fake_app.h"
 
@@ -121,22 +118,14 @@ TEST_F(AuthCommands, ArgumentsAreCheckedByType) {
             "orgId");
 }
 
-std::string get_callback(std::uint16_t port, const std::string& target) {
-  int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  address.sin_port = htons(port);
-  if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
-    ::close(fd);
-    return "(refused)";
-  }
-  std::string line = "GET " + target + " HTTP/1.1\r\n\r\n";
-  (void)::send(fd, line.data(), line.size(), MSG_NOSIGNAL);
-  char buffer[64] = {};
-  ssize_t got = ::recv(fd, buffer, sizeof buffer - 1, 0);
-  ::close(fd);
-  return got > 0 ? std::string(buffer, 15) : "(nothing)";
+// The browser's part, with the shell's own HTTP client: answers the status.
+int get_callback(std::uint16_t port, const std::string& target) {
+  CurlTransport browser;
+  CancelFlag cancelled{false};
+  auto outcome =
+      browser.send(HttpRequest{"GET", "http://127.0.0.1:" + std::to_string(port) + target, {}, {}}, cancelled);
+  auto* response = std::get_if<HttpResponse>(&outcome);
+  return response != nullptr ? response->status : 0;
 }
 
 TEST_F(AuthCommands, TheListenerCommandsCarryARedirectToThePage) {
@@ -146,7 +135,7 @@ TEST_F(AuthCommands, TheListenerCommandsCarryARedirectToThePage) {
   EXPECT_EQ(started.json_value()["redirectUri"], "http://127.0.0.1:" + std::to_string(port) + "/oauth/callback");
 
   auto awaited = std::async(std::launch::async, [this] { return app.call(table, "await_oauth_redirect"); });
-  EXPECT_EQ(get_callback(port, "/oauth/callback?code=x&state=y"), "HTTP/1.1 200 OK");
+  EXPECT_EQ(get_callback(port, "/oauth/callback?code=x&state=y"), 200);
   EXPECT_EQ(describe(awaited.get()),
             "json:\"http://127.0.0.1:" + std::to_string(port) + "/oauth/callback?code=x&state=y\"");
   EXPECT_EQ(describe(app.call(table, "await_oauth_redirect")), "error:No sign-in is in progress.");

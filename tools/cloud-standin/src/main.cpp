@@ -17,15 +17,15 @@
 namespace {
 
 int usage() {
-  std::fprintf(stderr,
-               "usage: vendrix-cloud-standin [--port N] [--database PATH|:memory:] [--control] "
-               "[--work-delay-ms N]\n");
+  std::fprintf(stderr, "usage: vendrix-cloud-standin [--port N] [--database "
+                       "PATH|:memory:] [--control] "
+                       "[--work-delay-ms N]\n");
   return 2;
 }
 
-}  // namespace
+} // namespace
 
-int main(int argc, char** argv) {
+int main(int argc, char **argv) {
   vendrix::standin::Options options;
   for (int i = 1; i < argc; ++i) {
     std::string_view arg = argv[i];
@@ -52,12 +52,13 @@ int main(int argc, char** argv) {
   try {
     vendrix::standin::Standin standin(options);
     standin.start();
-    std::printf("listening on %s%s\n", standin.origin().c_str(), options.control ? " (control endpoint on)" : "");
+    std::printf("listening on %s%s\n", standin.origin().c_str(),
+                options.control ? " (control endpoint on)" : "");
     std::fflush(stdout);
     int signal = 0;
     sigwait(&ending, &signal);
     standin.stop();
-  } catch (const std::exception& e) {
+  } catch (const std::exception &e) {
     std::fprintf(stderr, "vendrix-cloud-standin: %s\n", e.what());
     return 1;
   }
