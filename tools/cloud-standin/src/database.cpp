@@ -45,10 +45,9 @@ CREATE TABLE IF NOT EXISTS analytics (id INTEGER PRIMARY KEY, body TEXT NOT NULL
 )sql";
 
 class Statement {
-public:
+ public:
   Statement(sqlite3 *db, std::string_view sql) : db_(db) {
-    if (sqlite3_prepare_v2(db, sql.data(), static_cast<int>(sql.size()),
-                           &statement_, nullptr) != SQLITE_OK) {
+    if (sqlite3_prepare_v2(db, sql.data(), static_cast<int>(sql.size()), &statement_, nullptr) != SQLITE_OK) {
       throw std::runtime_error(std::string("SQL: ") + sqlite3_errmsg(db));
     }
   }
@@ -63,8 +62,7 @@ public:
       if (const auto *number = std::get_if<std::int64_t>(&parameters[i])) {
         sqlite3_bind_int64(statement_, at, *number);
       } else if (const auto *text = std::get_if<std::string>(&parameters[i])) {
-        sqlite3_bind_text(statement_, at, text->data(),
-                          static_cast<int>(text->size()), SQLITE_TRANSIENT);
+        sqlite3_bind_text(statement_, at, text->data(), static_cast<int>(text->size()), SQLITE_TRANSIENT);
       } else {
         sqlite3_bind_null(statement_, at);
       }
@@ -73,10 +71,8 @@ public:
 
   bool step() {
     int code = sqlite3_step(statement_);
-    if (code == SQLITE_ROW)
-      return true;
-    if (code == SQLITE_DONE)
-      return false;
+    if (code == SQLITE_ROW) return true;
+    if (code == SQLITE_DONE) return false;
     throw std::runtime_error(std::string("SQL: ") + sqlite3_errmsg(db_));
   }
 
@@ -85,54 +81,43 @@ public:
     for (int i = 0; i < sqlite3_column_count(statement_); ++i) {
       std::string name = sqlite3_column_name(statement_, i);
       switch (sqlite3_column_type(statement_, i)) {
-      case SQLITE_NULL:
-        row.columns[name] = nullptr;
-        break;
-      case SQLITE_INTEGER:
-        row.columns[name] =
-            static_cast<std::int64_t>(sqlite3_column_int64(statement_, i));
-        break;
-      default: {
-        const void *bytes = sqlite3_column_blob(statement_, i);
-        int size = sqlite3_column_bytes(statement_, i);
-        row.columns[name] =
-            bytes == nullptr
-                ? std::string()
-                : std::string(static_cast<const char *>(bytes), size);
-      }
+        case SQLITE_NULL:
+          row.columns[name] = nullptr;
+          break;
+        case SQLITE_INTEGER:
+          row.columns[name] = static_cast<std::int64_t>(sqlite3_column_int64(statement_, i));
+          break;
+        default: {
+          const void *bytes = sqlite3_column_blob(statement_, i);
+          int size = sqlite3_column_bytes(statement_, i);
+          row.columns[name] = bytes == nullptr ? std::string() : std::string(static_cast<const char *>(bytes), size);
+        }
       }
     }
     return row;
   }
 
-private:
+ private:
   sqlite3 *db_;
   sqlite3_stmt *statement_ = nullptr;
 };
 
-} // namespace
+}  // namespace
 
-std::string Row::text(std::string_view column) const {
-  return maybe_text(column).value_or("");
-}
+std::string Row::text(std::string_view column) const { return maybe_text(column).value_or(""); }
 
 std::optional<std::string> Row::maybe_text(std::string_view column) const {
   auto found = columns.find(column);
-  if (found == columns.end())
-    return std::nullopt;
-  if (const auto *text = std::get_if<std::string>(&found->second))
-    return *text;
-  if (const auto *number = std::get_if<std::int64_t>(&found->second))
-    return std::to_string(*number);
+  if (found == columns.end()) return std::nullopt;
+  if (const auto *text = std::get_if<std::string>(&found->second)) return *text;
+  if (const auto *number = std::get_if<std::int64_t>(&found->second)) return std::to_string(*number);
   return std::nullopt;
 }
 
 std::int64_t Row::integer(std::string_view column) const {
   auto found = columns.find(column);
-  if (found == columns.end())
-    return 0;
-  if (const auto *number = std::get_if<std::int64_t>(&found->second))
-    return *number;
+  if (found == columns.end()) return 0;
+  if (const auto *number = std::get_if<std::int64_t>(&found->second)) return *number;
   return 0;
 }
 
@@ -140,8 +125,7 @@ Database::Database(const std::string &path) {
   if (sqlite3_open(path.c_str(), &db_) != SQLITE_OK) {
     std::string cause = db_ != nullptr ? sqlite3_errmsg(db_) : "out of memory";
     sqlite3_close(db_);
-    throw std::runtime_error("the database " + path +
-                             " could not be opened: " + cause);
+    throw std::runtime_error("the database " + path + " could not be opened: " + cause);
   }
   sqlite3_busy_timeout(db_, 5000);
   create_tables();
@@ -151,30 +135,25 @@ Database::~Database() { sqlite3_close(db_); }
 
 void Database::create_tables() {
   char *error = nullptr;
-  if (sqlite3_exec(db_, std::string(kSchema).c_str(), nullptr, nullptr,
-                   &error) != SQLITE_OK) {
+  if (sqlite3_exec(db_, std::string(kSchema).c_str(), nullptr, nullptr, &error) != SQLITE_OK) {
     std::string cause = error != nullptr ? error : "unknown";
     sqlite3_free(error);
     throw std::runtime_error("the database tables could not be made: " + cause);
   }
 }
 
-std::vector<Row> Database::query(std::string_view sql,
-                                 const std::vector<Value> &parameters) {
+std::vector<Row> Database::query(std::string_view sql, const std::vector<Value> &parameters) {
   std::lock_guard lock(mutex_);
   Statement statement(db_, sql);
   statement.bind(parameters);
   std::vector<Row> rows;
-  while (statement.step())
-    rows.push_back(statement.row());
+  while (statement.step()) rows.push_back(statement.row());
   return rows;
 }
 
-std::optional<Row> Database::one(std::string_view sql,
-                                 const std::vector<Value> &parameters) {
+std::optional<Row> Database::one(std::string_view sql, const std::vector<Value> &parameters) {
   auto rows = query(sql, parameters);
-  if (rows.empty())
-    return std::nullopt;
+  if (rows.empty()) return std::nullopt;
   return std::move(rows.front());
 }
 
@@ -199,4 +178,4 @@ void Database::transaction(const std::function<void()> &fn) {
   }
 }
 
-} // namespace vendrix::standin
+}  // namespace vendrix::standin

@@ -17,13 +17,14 @@
 namespace {
 
 int usage() {
-  std::fprintf(stderr, "usage: vendrix-cloud-standin [--port N] [--database "
-                       "PATH|:memory:] [--control] "
-                       "[--work-delay-ms N]\n");
+  std::fprintf(stderr,
+               "usage: vendrix-cloud-standin [--port N] [--database "
+               "PATH|:memory:] [--control] "
+               "[--work-delay-ms N]\n");
   return 2;
 }
 
-} // namespace
+}  // namespace
 
 int main(int argc, char **argv) {
   vendrix::standin::Options options;
@@ -52,8 +53,7 @@ int main(int argc, char **argv) {
   try {
     vendrix::standin::Standin standin(options);
     standin.start();
-    std::printf("listening on %s%s\n", standin.origin().c_str(),
-                options.control ? " (control endpoint on)" : "");
+    std::printf("listening on %s%s\n", standin.origin().c_str(), options.control ? " (control endpoint on)" : "");
     std::fflush(stdout);
     int signal = 0;
     sigwait(&ending, &signal);

@@ -34,16 +34,14 @@ using FormPairs = std::vector<std::pair<std::string, std::string>>;
 std::optional<FormPairs> parse_form(std::string_view text);
 // The single value of name; none when it is missing. `repeated` is set when
 // it is given more than once (OAuth requests must not repeat a parameter).
-std::optional<std::string> form_value(const FormPairs &pairs,
-                                      std::string_view name,
-                                      bool *repeated = nullptr);
+std::optional<std::string> form_value(const FormPairs &pairs, std::string_view name, bool *repeated = nullptr);
 
 // An address split the way redirect matching needs it.
 struct SplitUri {
-  std::string scheme; // lower-cased
-  std::string host;   // lower-cased, IPv6 with brackets
+  std::string scheme;  // lower-cased
+  std::string host;    // lower-cased, IPv6 with brackets
   std::optional<std::uint16_t> port;
-  std::string rest; // path, query and fragment
+  std::string rest;  // path, query and fragment
 };
 std::optional<SplitUri> split_uri(std::string_view uri);
 
@@ -54,4 +52,4 @@ bool redirect_matches(std::string_view registered, std::string_view requested);
 // private-use scheme (not a web scheme, not one that runs or reads things).
 bool is_native_redirect(std::string_view uri);
 
-} // namespace vendrix::standin
+}  // namespace vendrix::standin

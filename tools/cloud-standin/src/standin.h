@@ -14,7 +14,7 @@ namespace vendrix::standin {
 
 struct Options {
   std::string database = ":memory:";
-  std::uint16_t port = 0; // 0: the system picks
+  std::uint16_t port = 0;  // 0: the system picks
   // Test mode: the control endpoint /__control exists (queued answers,
   // recorded requests, the clock, the person check's next outcome).
   bool control = false;
@@ -26,7 +26,7 @@ struct Options {
 };
 
 class Standin {
-public:
+ public:
   explicit Standin(Options options);
   ~Standin();
   Standin(const Standin &) = delete;
@@ -40,9 +40,9 @@ public:
 
   std::string origin() const;
 
-private:
+ private:
   struct Impl;
   std::unique_ptr<Impl> impl_;
 };
 
-} // namespace vendrix::standin
+}  // namespace vendrix::standin

@@ -8,4 +8,4 @@ namespace vendrix::standin {
 
 std::string import_template_xlsx();
 
-} // namespace vendrix::standin
+}  // namespace vendrix::standin

@@ -40,15 +40,18 @@ struct ChangeCase {
 
 TEST(PlanXml, ChangeSetsReshapeThePlan) {
   const ChangeCase cases[] = {
-      {"rename", {{"updates", {{{"taskId", "t3"}, {"fields", {{{"field", "name"}, {"after", "Wall"}}}}}}}},
+      {"rename",
+       {{"updates", {{{"taskId", "t3"}, {"fields", {{{"field", "name"}, {"after", "Wall"}}}}}}}},
        "Phase >Clear >Wall Gate "},
       {"create under a parent",
        {{"creates", {{{"uid", "9"}, {"name", "Survey"}, {"parent", {{"taskId", "t1"}, {"uid", "1"}}}}}}},
        "Phase >Clear >Fence >Survey Gate "},
-      {"outdent a child to the end", {{"moves", {{{"taskId", "t2"}, {"parent", {{"before", {{"taskId", "t1"}}}, {"after", nullptr}}}}}}},
+      {"outdent a child to the end",
+       {{"moves", {{{"taskId", "t2"}, {"parent", {{"before", {{"taskId", "t1"}}}, {"after", nullptr}}}}}}},
        "Phase >Fence Gate Clear "},
       {"indent the last task where it stands",
-       {{"moves", {{{"taskId", "t4"}, {"parent", {{"after", {{"taskId", "t1"}}}}}}}}}, "Phase >Clear >Fence >Gate "},
+       {{"moves", {{{"taskId", "t4"}, {"parent", {{"after", {{"taskId", "t1"}}}}}}}}},
+       "Phase >Clear >Fence >Gate "},
       {"delete", {{"deletes", {{{"taskId", "t2"}}}}}, "Phase >Fence Gate "},
       {"unknown task", {{"updates", {{{"taskId", "t77"}, {"fields", json::array()}}}}}, "Phase >Clear >Fence Gate "},
   };
@@ -61,14 +64,19 @@ TEST(PlanXml, ChangeSetsReshapeThePlan) {
 
 TEST(PlanXml, LinksAreAddedRetimedAndRemovedAndGoWithADeletedTask) {
   std::string xml = kPlan;
-  Applied applied = apply_change_set(
-      xml,
-      {{"links",
-        {{{"kind", "added"}, {"predecessor", {{"taskId", "t3"}}}, {"successor", {{"taskId", "t4"}}}, {"type", "SS"},
-          {"lagMinutes", 480}},
-         {{"kind", "retimed"}, {"predecessor", {{"taskId", "t2"}}}, {"successor", {{"taskId", "t4"}}}, {"type", "FS"},
-          {"lagMinutes", 960}}}}},
-      uid_of);
+  Applied applied = apply_change_set(xml,
+                                     {{"links",
+                                       {{{"kind", "added"},
+                                         {"predecessor", {{"taskId", "t3"}}},
+                                         {"successor", {{"taskId", "t4"}}},
+                                         {"type", "SS"},
+                                         {"lagMinutes", 480}},
+                                        {{"kind", "retimed"},
+                                         {"predecessor", {{"taskId", "t2"}}},
+                                         {"successor", {{"taskId", "t4"}}},
+                                         {"type", "FS"},
+                                         {"lagMinutes", 960}}}}},
+                                     uid_of);
   EXPECT_EQ(applied.linked, 2);
   EXPECT_NE(xml.find("<PredecessorUID>3</PredecessorUID>\n        <Type>3</Type>\n        <LinkLag>4800</LinkLag>"),
             std::string::npos)
@@ -77,18 +85,21 @@ TEST(PlanXml, LinksAreAddedRetimedAndRemovedAndGoWithADeletedTask) {
 
   apply_change_set(xml, {{"deletes", {{{"taskId", "t2"}}}}}, uid_of);
   EXPECT_EQ(xml.find("<PredecessorUID>2</PredecessorUID>"), std::string::npos);
-  applied = apply_change_set(
-      xml,
-      {{"links",
-        {{{"kind", "removed"}, {"predecessor", {{"taskId", "t3"}}}, {"successor", {{"taskId", "t4"}}}, {"type", "SS"}}}}},
-      uid_of);
+  applied = apply_change_set(xml,
+                             {{"links",
+                               {{{"kind", "removed"},
+                                 {"predecessor", {{"taskId", "t3"}}},
+                                 {"successor", {{"taskId", "t4"}}},
+                                 {"type", "SS"}}}}},
+                             uid_of);
   EXPECT_EQ(applied.unlinked, 1);
   EXPECT_EQ(xml.find("PredecessorLink"), std::string::npos);
 }
 
 TEST(PlanXml, ReadsTasksWithoutTheProjectSummaryAndRefusesOtherText) {
-  auto plan = read_plan("<Project><Title>T</Title><Tasks><Task><UID>0</UID></Task><Task><UID>5</UID><Name>A</Name>"
-                        "</Task></Tasks></Project>");
+  auto plan = read_plan(
+      "<Project><Title>T</Title><Tasks><Task><UID>0</UID></Task><Task><UID>5</UID><Name>A</Name>"
+      "</Task></Tasks></Project>");
   ASSERT_TRUE(plan);
   EXPECT_EQ(plan->name, "T");
   ASSERT_EQ(plan->tasks.size(), 1u);
