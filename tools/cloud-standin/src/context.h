@@ -62,34 +62,34 @@ struct Context {
 };
 
 // Sets a JSON body (compact) with its status.
-void send_json(httplib::Response &res, int status, const json &body);
+void send_json(httplib::Response& res, int status, const json& body);
 // The service's error body: {"error": message, "code": code}.
-void send_error(httplib::Response &res, int status, std::string_view code, std::string_view message);
+void send_error(httplib::Response& res, int status, std::string_view code, std::string_view message);
 // The OAuth error body of RFC 6749 §5.2.
-void send_oauth_error(httplib::Response &res, int status, std::string_view error, std::string_view description);
+void send_oauth_error(httplib::Response& res, int status, std::string_view error, std::string_view description);
 // A small HTML page in the stand-in's look.
-void send_page(httplib::Response &res, int status, std::string_view title, std::string_view body_html);
+void send_page(httplib::Response& res, int status, std::string_view title, std::string_view body_html);
 std::string html_escape(std::string_view text);
 // The request body as JSON, none when it is not JSON.
-std::optional<json> json_body(const httplib::Request &req);
+std::optional<json> json_body(const httplib::Request& req);
 
 // The signed-in caller of a workspace request.
 struct Caller {
   std::string user_id, org_id, email, name, scope;
 };
 // Checks the bearer token; answers the caller, or sends 401/403 and none.
-std::optional<Caller> require_caller(Context &ctx, const httplib::Request &req, httplib::Response &res);
+std::optional<Caller> require_caller(Context& ctx, const httplib::Request& req, httplib::Response& res);
 
-void register_oauth_routes(httplib::Server &server, Context &ctx);
-void register_workspace_routes(httplib::Server &server, Context &ctx);
-void register_public_routes(httplib::Server &server, Context &ctx);
-void register_page_routes(httplib::Server &server, Context &ctx);
-void register_control_routes(httplib::Server &server, Context &ctx);
+void register_oauth_routes(httplib::Server& server, Context& ctx);
+void register_workspace_routes(httplib::Server& server, Context& ctx);
+void register_public_routes(httplib::Server& server, Context& ctx);
+void register_page_routes(httplib::Server& server, Context& ctx);
+void register_control_routes(httplib::Server& server, Context& ctx);
 // Test mode: records each request and answers from the queue first.
-httplib::Server::HandlerResponse control_before_routing(Context &ctx, const httplib::Request &req,
-                                                        httplib::Response &res);
+httplib::Server::HandlerResponse control_before_routing(Context& ctx, const httplib::Request& req,
+                                                        httplib::Response& res);
 // Test mode: completes the record with the body, once it was read.
-void control_after_routing(Context &ctx, const httplib::Request &req);
-void seed(Context &ctx);
+void control_after_routing(Context& ctx, const httplib::Request& req);
+void seed(Context& ctx);
 
 }  // namespace vendrix::standin

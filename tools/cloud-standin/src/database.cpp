@@ -46,22 +46,22 @@ CREATE TABLE IF NOT EXISTS analytics (id INTEGER PRIMARY KEY, body TEXT NOT NULL
 
 class Statement {
  public:
-  Statement(sqlite3 *db, std::string_view sql) : db_(db) {
+  Statement(sqlite3* db, std::string_view sql) : db_(db) {
     if (sqlite3_prepare_v2(db, sql.data(), static_cast<int>(sql.size()), &statement_, nullptr) != SQLITE_OK) {
       throw std::runtime_error(std::string("SQL: ") + sqlite3_errmsg(db));
     }
   }
   ~Statement() { sqlite3_finalize(statement_); }
-  Statement(const Statement &) = delete;
-  Statement &operator=(const Statement &) = delete;
+  Statement(const Statement&) = delete;
+  Statement& operator=(const Statement&) = delete;
 
   // Values are bound, never spliced into the text.
-  void bind(const std::vector<Value> &parameters) {
+  void bind(const std::vector<Value>& parameters) {
     for (std::size_t i = 0; i < parameters.size(); ++i) {
       int at = static_cast<int>(i + 1);
-      if (const auto *number = std::get_if<std::int64_t>(&parameters[i])) {
+      if (const auto* number = std::get_if<std::int64_t>(&parameters[i])) {
         sqlite3_bind_int64(statement_, at, *number);
-      } else if (const auto *text = std::get_if<std::string>(&parameters[i])) {
+      } else if (const auto* text = std::get_if<std::string>(&parameters[i])) {
         sqlite3_bind_text(statement_, at, text->data(), static_cast<int>(text->size()), SQLITE_TRANSIENT);
       } else {
         sqlite3_bind_null(statement_, at);
@@ -88,9 +88,9 @@ class Statement {
           row.columns[name] = static_cast<std::int64_t>(sqlite3_column_int64(statement_, i));
           break;
         default: {
-          const void *bytes = sqlite3_column_blob(statement_, i);
+          const void* bytes = sqlite3_column_blob(statement_, i);
           int size = sqlite3_column_bytes(statement_, i);
-          row.columns[name] = bytes == nullptr ? std::string() : std::string(static_cast<const char *>(bytes), size);
+          row.columns[name] = bytes == nullptr ? std::string() : std::string(static_cast<const char*>(bytes), size);
         }
       }
     }
@@ -98,8 +98,8 @@ class Statement {
   }
 
  private:
-  sqlite3 *db_;
-  sqlite3_stmt *statement_ = nullptr;
+  sqlite3* db_;
+  sqlite3_stmt* statement_ = nullptr;
 };
 
 }  // namespace
@@ -109,19 +109,19 @@ std::string Row::text(std::string_view column) const { return maybe_text(column)
 std::optional<std::string> Row::maybe_text(std::string_view column) const {
   auto found = columns.find(column);
   if (found == columns.end()) return std::nullopt;
-  if (const auto *text = std::get_if<std::string>(&found->second)) return *text;
-  if (const auto *number = std::get_if<std::int64_t>(&found->second)) return std::to_string(*number);
+  if (const auto* text = std::get_if<std::string>(&found->second)) return *text;
+  if (const auto* number = std::get_if<std::int64_t>(&found->second)) return std::to_string(*number);
   return std::nullopt;
 }
 
 std::int64_t Row::integer(std::string_view column) const {
   auto found = columns.find(column);
   if (found == columns.end()) return 0;
-  if (const auto *number = std::get_if<std::int64_t>(&found->second)) return *number;
+  if (const auto* number = std::get_if<std::int64_t>(&found->second)) return *number;
   return 0;
 }
 
-Database::Database(const std::string &path) {
+Database::Database(const std::string& path) {
   if (sqlite3_open(path.c_str(), &db_) != SQLITE_OK) {
     std::string cause = db_ != nullptr ? sqlite3_errmsg(db_) : "out of memory";
     sqlite3_close(db_);
@@ -134,7 +134,7 @@ Database::Database(const std::string &path) {
 Database::~Database() { sqlite3_close(db_); }
 
 void Database::create_tables() {
-  char *error = nullptr;
+  char* error = nullptr;
   if (sqlite3_exec(db_, std::string(kSchema).c_str(), nullptr, nullptr, &error) != SQLITE_OK) {
     std::string cause = error != nullptr ? error : "unknown";
     sqlite3_free(error);
@@ -142,7 +142,7 @@ void Database::create_tables() {
   }
 }
 
-std::vector<Row> Database::query(std::string_view sql, const std::vector<Value> &parameters) {
+std::vector<Row> Database::query(std::string_view sql, const std::vector<Value>& parameters) {
   std::lock_guard lock(mutex_);
   Statement statement(db_, sql);
   statement.bind(parameters);
@@ -151,13 +151,13 @@ std::vector<Row> Database::query(std::string_view sql, const std::vector<Value> 
   return rows;
 }
 
-std::optional<Row> Database::one(std::string_view sql, const std::vector<Value> &parameters) {
+std::optional<Row> Database::one(std::string_view sql, const std::vector<Value>& parameters) {
   auto rows = query(sql, parameters);
   if (rows.empty()) return std::nullopt;
   return std::move(rows.front());
 }
 
-int Database::run(std::string_view sql, const std::vector<Value> &parameters) {
+int Database::run(std::string_view sql, const std::vector<Value>& parameters) {
   std::lock_guard lock(mutex_);
   Statement statement(db_, sql);
   statement.bind(parameters);
@@ -166,7 +166,7 @@ int Database::run(std::string_view sql, const std::vector<Value> &parameters) {
   return sqlite3_changes(db_);
 }
 
-void Database::transaction(const std::function<void()> &fn) {
+void Database::transaction(const std::function<void()>& fn) {
   std::lock_guard lock(mutex_);
   run("BEGIN IMMEDIATE");
   try {

@@ -31,22 +31,22 @@ class Database {
  public:
   // Opens (and creates when new) the database and its tables; throws on
   // failure.
-  explicit Database(const std::string &path);
+  explicit Database(const std::string& path);
   ~Database();
-  Database(const Database &) = delete;
-  Database &operator=(const Database &) = delete;
+  Database(const Database&) = delete;
+  Database& operator=(const Database&) = delete;
 
-  std::vector<Row> query(std::string_view sql, const std::vector<Value> &parameters = {});
-  std::optional<Row> one(std::string_view sql, const std::vector<Value> &parameters = {});
+  std::vector<Row> query(std::string_view sql, const std::vector<Value>& parameters = {});
+  std::optional<Row> one(std::string_view sql, const std::vector<Value>& parameters = {});
   // Answers the number of rows changed.
-  int run(std::string_view sql, const std::vector<Value> &parameters = {});
+  int run(std::string_view sql, const std::vector<Value>& parameters = {});
   // Runs fn inside one transaction, rolled back when fn throws.
-  void transaction(const std::function<void()> &fn);
+  void transaction(const std::function<void()>& fn);
 
  private:
   void create_tables();
 
-  sqlite3 *db_ = nullptr;
+  sqlite3* db_ = nullptr;
   std::recursive_mutex mutex_;
 };
 

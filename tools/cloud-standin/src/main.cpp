@@ -26,7 +26,7 @@ int usage() {
 
 }  // namespace
 
-int main(int argc, char **argv) {
+int main(int argc, char** argv) {
   vendrix::standin::Options options;
   for (int i = 1; i < argc; ++i) {
     std::string_view arg = argv[i];
@@ -58,7 +58,7 @@ int main(int argc, char **argv) {
     int signal = 0;
     sigwait(&ending, &signal);
     standin.stop();
-  } catch (const std::exception &e) {
+  } catch (const std::exception& e) {
     std::fprintf(stderr, "vendrix-cloud-standin: %s\n", e.what());
     return 1;
   }

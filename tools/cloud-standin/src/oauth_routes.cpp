@@ -17,7 +17,7 @@ namespace {
 
 constexpr std::string_view kScope = "schedule";
 
-json metadata(Context &ctx) {
+json metadata(Context& ctx) {
   return {{"issuer", ctx.origin},
           {"authorization_endpoint", ctx.origin + "/oauth/authorize"},
           {"token_endpoint", ctx.origin + "/oauth/token"},
@@ -33,8 +33,8 @@ bool has_word(std::string_view words, std::string_view word) {
   return (" " + std::string(words) + " ").find(" " + std::string(word) + " ") != std::string::npos;
 }
 
-void register_discovery(httplib::Server &server, Context &ctx) {
-  auto protected_resource = [&ctx](const httplib::Request &, httplib::Response &res) {
+void register_discovery(httplib::Server& server, Context& ctx) {
+  auto protected_resource = [&ctx](const httplib::Request&, httplib::Response& res) {
     send_json(res, 200,
               {{"resource", ctx.resource()},
                {"authorization_servers", {ctx.origin}},
@@ -44,18 +44,18 @@ void register_discovery(httplib::Server &server, Context &ctx) {
   server.Get("/.well-known/oauth-protected-resource", protected_resource);
   server.Get("/.well-known/oauth-protected-resource/mcp", protected_resource);
   server.Get("/.well-known/oauth-authorization-server",
-             [&ctx](const httplib::Request &, httplib::Response &res) { send_json(res, 200, metadata(ctx)); });
+             [&ctx](const httplib::Request&, httplib::Response& res) { send_json(res, 200, metadata(ctx)); });
 }
 
-void register_registration(httplib::Server &server, Context &ctx) {
-  server.Post("/oauth/register", [&ctx](const httplib::Request &req, httplib::Response &res) {
+void register_registration(httplib::Server& server, Context& ctx) {
+  server.Post("/oauth/register", [&ctx](const httplib::Request& req, httplib::Response& res) {
     auto body = json_body(req);
     if (!body || !body->is_object()) return send_oauth_error(res, 400, "invalid_client_metadata", "Send JSON.");
-    const json &uris = body->value("redirect_uris", json());
+    const json& uris = body->value("redirect_uris", json());
     if (!uris.is_array() || uris.empty()) {
       return send_oauth_error(res, 400, "invalid_redirect_uri", "Give at least one redirect URI.");
     }
-    for (const json &uri : uris) {
+    for (const json& uri : uris) {
       if (!uri.is_string() || !is_native_redirect(uri.get<std::string>())) {
         return send_oauth_error(res, 400, "invalid_redirect_uri",
                                 "A native client redirects to http on a "
@@ -84,7 +84,7 @@ void register_registration(httplib::Server &server, Context &ctx) {
 }
 
 // Sends the browser back to the client with the given query pairs.
-void redirect_back(httplib::Response &res, const std::string &redirect_uri, const FormPairs &pairs) {
+void redirect_back(httplib::Response& res, const std::string& redirect_uri, const FormPairs& pairs) {
   std::string target = redirect_uri + (redirect_uri.find('?') == std::string::npos ? "?" : "&");
   for (std::size_t i = 0; i < pairs.size(); ++i) {
     target += (i == 0 ? "" : "&") + url_encode(pairs[i].first) + "=" + url_encode(pairs[i].second);
@@ -99,7 +99,7 @@ struct AuthorizeRequest {
 
 // Checks an authorization request. Until the client and its redirect address
 // are known good, failures are shown here and never sent anywhere.
-std::optional<AuthorizeRequest> check_authorize(Context &ctx, const httplib::Request &req, httplib::Response &res) {
+std::optional<AuthorizeRequest> check_authorize(Context& ctx, const httplib::Request& req, httplib::Response& res) {
   auto pairs = parse_form(req.target.find('?') == std::string::npos ? "" : req.target.substr(req.target.find('?') + 1));
   bool repeated = false;
   auto value = [&](std::string_view name) { return form_value(pairs.value_or(FormPairs{}), name, &repeated); };
@@ -109,7 +109,7 @@ std::optional<AuthorizeRequest> check_authorize(Context &ctx, const httplib::Req
   auto client = ctx.db.one("SELECT redirect_uris, scope FROM clients WHERE client_id = ?", {request.client_id});
   bool redirect_known = false;
   if (client) {
-    for (const json &uri : json::parse(client->text("redirect_uris"))) {
+    for (const json& uri : json::parse(client->text("redirect_uris"))) {
       redirect_known = redirect_known || redirect_matches(uri.get<std::string>(), request.redirect_uri);
     }
   }
@@ -145,8 +145,8 @@ std::optional<AuthorizeRequest> check_authorize(Context &ctx, const httplib::Req
   return request;
 }
 
-void register_authorization(httplib::Server &server, Context &ctx) {
-  server.Get("/oauth/authorize", [&ctx](const httplib::Request &req, httplib::Response &res) {
+void register_authorization(httplib::Server& server, Context& ctx) {
+  server.Get("/oauth/authorize", [&ctx](const httplib::Request& req, httplib::Response& res) {
     auto request = check_authorize(ctx, req, res);
     if (!request) return;
     std::string consent = random_token(24);
@@ -155,7 +155,7 @@ void register_authorization(httplib::Server &server, Context &ctx) {
                 request->challenge, request->resource, ctx.now_ms() + 10 * 60'000});
     std::string accounts;
     bool first = true;
-    for (const Row &user : ctx.db.query("SELECT u.id, u.email, o.name AS org FROM users u JOIN orgs o ON "
+    for (const Row& user : ctx.db.query("SELECT u.id, u.email, o.name AS org FROM users u JOIN orgs o ON "
                                         "o.id = u.org_id ORDER BY u.email")) {
       accounts += "<label><input type=\"radio\" name=\"account\" value=\"" + html_escape(user.text("id")) + "\"" +
                   (first ? " checked" : "") + "> " + html_escape(user.text("email")) + " &middot; " +
@@ -174,7 +174,7 @@ void register_authorization(httplib::Server &server, Context &ctx) {
                   "value=\"deny\">Deny</button></p></form>");
   });
 
-  server.Post("/oauth/authorize", [&ctx](const httplib::Request &req, httplib::Response &res) {
+  server.Post("/oauth/authorize", [&ctx](const httplib::Request& req, httplib::Response& res) {
     auto pairs = parse_form(req.body).value_or(FormPairs{});
     std::string consent_hash = sha256_hex(form_value(pairs, "consent").value_or(""));
     std::optional<Row> consent;
@@ -205,8 +205,8 @@ void register_authorization(httplib::Server &server, Context &ctx) {
   });
 }
 
-void register_token(httplib::Server &server, Context &ctx) {
-  server.Post("/oauth/token", [&ctx](const httplib::Request &req, httplib::Response &res) {
+void register_token(httplib::Server& server, Context& ctx) {
+  server.Post("/oauth/token", [&ctx](const httplib::Request& req, httplib::Response& res) {
     auto pairs = parse_form(req.body);
     bool repeated = false;
     auto value = [&](std::string_view name) { return form_value(pairs.value_or(FormPairs{}), name, &repeated); };
@@ -263,8 +263,8 @@ void register_token(httplib::Server &server, Context &ctx) {
   });
 }
 
-void register_organization(httplib::Server &server, Context &ctx) {
-  server.Get("/api/organizations/current", [&ctx](const httplib::Request &req, httplib::Response &res) {
+void register_organization(httplib::Server& server, Context& ctx) {
+  server.Get("/api/organizations/current", [&ctx](const httplib::Request& req, httplib::Response& res) {
     auto caller = require_caller(ctx, req, res);
     if (!caller) return;
     auto org = ctx.db.one("SELECT id, name FROM orgs WHERE id = ?", {caller->org_id});
@@ -277,7 +277,7 @@ void register_organization(httplib::Server &server, Context &ctx) {
 
 }  // namespace
 
-void register_oauth_routes(httplib::Server &server, Context &ctx) {
+void register_oauth_routes(httplib::Server& server, Context& ctx) {
   register_discovery(server, ctx);
   register_registration(server, ctx);
   register_authorization(server, ctx);

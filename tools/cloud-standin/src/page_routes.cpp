@@ -12,7 +12,7 @@ constexpr std::string_view kCaptchaReturn = "vendrix-schedule://captcha";
 
 // A page that sends the window on to address at once, with a link for the
 // case where it does not.
-void send_onward(httplib::Response &res, const std::string &address) {
+void send_onward(httplib::Response& res, const std::string& address) {
   std::string escaped = html_escape(address);
   res.set_header("Refresh", "0; url=" + address);
   send_page(res, 200, "Returning to Vendrix Schedule",
@@ -20,7 +20,7 @@ void send_onward(httplib::Response &res, const std::string &address) {
                 "\">Return to Vendrix Schedule</a></p>");
 }
 
-std::string outcome_address(Context &ctx, const std::string &outcome) {
+std::string outcome_address(Context& ctx, const std::string& outcome) {
   if (outcome == "token") {
     std::string token = random_token(32);
     ctx.db.run(
@@ -34,8 +34,8 @@ std::string outcome_address(Context &ctx, const std::string &outcome) {
   return std::string(kCaptchaReturn) + "?error=" + url_encode(reason);
 }
 
-void register_bridge(httplib::Server &server, Context &ctx) {
-  server.Get("/captcha-bridge", [&ctx](const httplib::Request &req, httplib::Response &res) {
+void register_bridge(httplib::Server& server, Context& ctx) {
+  server.Get("/captcha-bridge", [&ctx](const httplib::Request& req, httplib::Response& res) {
     if (req.get_param_value("return") != kCaptchaReturn) {
       return send_page(res, 400, "This check cannot return there",
                        "<p>The person check only returns to Vendrix Schedule.</p>");
@@ -55,7 +55,7 @@ void register_bridge(httplib::Server &server, Context &ctx) {
               "id=\"continue\">Continue</button><button name=\"decision\" "
               "value=\"cancel\" id=\"cancel\">Cancel</button></p></form>");
   });
-  server.Post("/captcha-bridge", [&ctx](const httplib::Request &req, httplib::Response &res) {
+  server.Post("/captcha-bridge", [&ctx](const httplib::Request& req, httplib::Response& res) {
     auto pairs = parse_form(req.body).value_or(FormPairs{});
     if (form_value(pairs, "decision") == "cancel") return send_onward(res, outcome_address(ctx, "cancelled"));
     bool person = form_value(pairs, "person") == "yes";
@@ -63,24 +63,24 @@ void register_bridge(httplib::Server &server, Context &ctx) {
   });
 }
 
-void register_site(httplib::Server &server, Context &ctx) {
-  server.Get("/tools/schedule-health-check", [&ctx](const httplib::Request &req, httplib::Response &res) {
+void register_site(httplib::Server& server, Context& ctx) {
+  server.Get("/tools/schedule-health-check", [&ctx](const httplib::Request& req, httplib::Response& res) {
     auto row = ctx.db.one("SELECT id, file_name FROM analyses WHERE id = ?", {req.get_param_value("analysisId")});
     if (!row) return send_page(res, 404, "This check has expired", "<p>Open the file again to run a new one.</p>");
     send_page(res, 200, "Schedule health report",
               "<p>Analysis <strong>" + html_escape(row->text("id")) + "</strong> of " +
                   html_escape(row->text("file_name")) + ". Score 72 of 100 (a sample).</p>");
   });
-  server.Get(R"(/projects/([^/]+))", [](const httplib::Request &req, httplib::Response &res) {
+  server.Get(R"(/projects/([^/]+))", [](const httplib::Request& req, httplib::Response& res) {
     send_page(res, 200, "Vendrix project",
               "<p>Project <strong>" + html_escape(req.matches[1].str()) +
                   "</strong> (view: " + html_escape(req.get_param_value("view")) + ").</p>");
   });
-  server.Get(R"(/import/([^/]+))", [](const httplib::Request &req, httplib::Response &res) {
+  server.Get(R"(/import/([^/]+))", [](const httplib::Request& req, httplib::Response& res) {
     send_page(res, 200, "Your schedule is in Vendrix",
               "<p>Analysis <strong>" + html_escape(req.matches[1].str()) + "</strong> was published.</p>");
   });
-  server.Get(R"(/s/([^/]+))", [&ctx](const httplib::Request &req, httplib::Response &res) {
+  server.Get(R"(/s/([^/]+))", [&ctx](const httplib::Request& req, httplib::Response& res) {
     auto share = ctx.db.one("SELECT * FROM shares WHERE id = ?", {req.matches[1].str()});
     if (!share || share->text("expires_at") < ctx.now_iso()) {
       return send_page(res, 404, "This link has stopped working", "<p>Ask for a new one.</p>");
@@ -88,12 +88,12 @@ void register_site(httplib::Server &server, Context &ctx) {
     send_page(res, 200, share->text("plan_name"),
               "<p>A read-only copy of " + std::to_string(share->integer("task_count")) + " tasks.</p>");
   });
-  server.Get("/login", [](const httplib::Request &, httplib::Response &res) {
+  server.Get("/login", [](const httplib::Request&, httplib::Response& res) {
     send_page(res, 200, "Sign in to Vendrix",
               "<p>Sign in from Vendrix Schedule: its sign-in button opens this "
               "service.</p>");
   });
-  server.Get("/", [](const httplib::Request &, httplib::Response &res) {
+  server.Get("/", [](const httplib::Request&, httplib::Response& res) {
     send_page(res, 200, "Vendrix cloud stand-in",
               "<p>This server stands in for the Vendrix cloud service so that "
               "every cloud feature of Vendrix "
@@ -103,7 +103,7 @@ void register_site(httplib::Server &server, Context &ctx) {
 
 }  // namespace
 
-void register_page_routes(httplib::Server &server, Context &ctx) {
+void register_page_routes(httplib::Server& server, Context& ctx) {
   register_bridge(server, ctx);
   register_site(server, ctx);
 }

@@ -9,22 +9,22 @@ namespace {
 
 using nlohmann::json;
 
-pugi::xml_node tasks_of(pugi::xml_document &doc) { return doc.child("Project").child("Tasks"); }
+pugi::xml_node tasks_of(pugi::xml_document& doc) { return doc.child("Project").child("Tasks"); }
 
-pugi::xml_node task_by_uid(pugi::xml_node tasks, const std::string &uid) {
+pugi::xml_node task_by_uid(pugi::xml_node tasks, const std::string& uid) {
   for (pugi::xml_node task : tasks.children("Task")) {
     if (task.child_value("UID") == uid) return task;
   }
   return {};
 }
 
-void set_child(pugi::xml_node node, const char *name, const std::string &value) {
+void set_child(pugi::xml_node node, const char* name, const std::string& value) {
   pugi::xml_node child = node.child(name);
   if (!child) child = node.append_child(name);
   child.text().set(value.c_str());
 }
 
-std::string text_of(const json &value) {
+std::string text_of(const json& value) {
   if (value.is_string()) return value.get<std::string>();
   if (value.is_boolean()) return value.get<bool>() ? "1" : "0";
   if (value.is_number()) return value.dump();
@@ -44,7 +44,7 @@ pugi::xml_node subtree_end(pugi::xml_node node) {
   return last;
 }
 
-int link_type(const std::string &type) {
+int link_type(const std::string& type) {
   if (type == "FF") return 0;
   if (type == "SF") return 2;
   if (type == "SS") return 3;
@@ -58,9 +58,9 @@ std::string fresh_uid(pugi::xml_node tasks) {
 }
 
 // The uid a TaskRef names: by workspace id, else the plan's own uid.
-std::optional<std::string> uid_of_ref(const json &ref,
-                                      const std::function<std::optional<std::string>(const std::string &)> &lookup,
-                                      const std::map<std::string, std::string> &created) {
+std::optional<std::string> uid_of_ref(const json& ref,
+                                      const std::function<std::optional<std::string>(const std::string&)>& lookup,
+                                      const std::map<std::string, std::string>& created) {
   if (!ref.is_object()) return std::nullopt;
   if (ref.contains("taskId") && ref["taskId"].is_string()) return lookup(ref["taskId"].get<std::string>());
   std::string uid = text_of(ref.value("uid", json()));
@@ -68,7 +68,7 @@ std::optional<std::string> uid_of_ref(const json &ref,
   return renamed != created.end() ? renamed->second : uid;
 }
 
-void apply_update(pugi::xml_node task, const json &change) {
+void apply_update(pugi::xml_node task, const json& change) {
   const std::string field = change.value("field", "");
   const json after = change.value("after", json());
   if (field == "name") set_child(task, "Name", text_of(after));
@@ -90,7 +90,7 @@ void apply_update(pugi::xml_node task, const json &change) {
   }
 }
 
-void remove_links_to(pugi::xml_node tasks, const std::string &uid) {
+void remove_links_to(pugi::xml_node tasks, const std::string& uid) {
   for (pugi::xml_node task : tasks.children("Task")) {
     for (pugi::xml_node link = task.child("PredecessorLink"); link;) {
       pugi::xml_node next = link.next_sibling("PredecessorLink");
@@ -102,7 +102,7 @@ void remove_links_to(pugi::xml_node tasks, const std::string &uid) {
 
 }  // namespace
 
-std::optional<PlanRead> read_plan(const std::string &xml) {
+std::optional<PlanRead> read_plan(const std::string& xml) {
   pugi::xml_document doc;
   if (!doc.load_buffer(xml.data(), xml.size()) || !doc.child("Project")) return std::nullopt;
   PlanRead plan;
@@ -116,7 +116,7 @@ std::optional<PlanRead> read_plan(const std::string &xml) {
   return plan;
 }
 
-std::string sample_project_xml(const std::string &name, const std::string &start) {
+std::string sample_project_xml(const std::string& name, const std::string& start) {
   pugi::xml_document doc;
   pugi::xml_node project = doc.append_child("Project");
   project.append_attribute("xmlns") = "http://schemas.microsoft.com/project";
@@ -125,7 +125,7 @@ std::string sample_project_xml(const std::string &name, const std::string &start
   set_child(project, "MinutesPerDay", "480");
   pugi::xml_node tasks = project.append_child("Tasks");
   struct Row {
-    const char *name;
+    const char* name;
     int level, days;
     bool summary, milestone;
   };
@@ -136,7 +136,7 @@ std::string sample_project_xml(const std::string &name, const std::string &start
                       {"Carry out the work", 2, 10, false, false},
                       {"Hand over", 2, 0, false, true}};
   int uid = 1;
-  for (const Row &row : rows) {
+  for (const Row& row : rows) {
     pugi::xml_node task = tasks.append_child("Task");
     set_child(task, "UID", std::to_string(uid));
     set_child(task, "ID", std::to_string(uid));
@@ -159,8 +159,8 @@ std::string sample_project_xml(const std::string &name, const std::string &start
   return out.str();
 }
 
-Applied apply_change_set(std::string &xml, const json &changes,
-                         const std::function<std::optional<std::string>(const std::string &)> &uid_of_task) {
+Applied apply_change_set(std::string& xml, const json& changes,
+                         const std::function<std::optional<std::string>(const std::string&)>& uid_of_task) {
   Applied applied;
   pugi::xml_document doc;
   if (!doc.load_buffer(xml.data(), xml.size())) return applied;
@@ -168,7 +168,7 @@ Applied apply_change_set(std::string &xml, const json &changes,
   if (!tasks) tasks = doc.child("Project").append_child("Tasks");
   std::map<std::string, std::string> created_uids;  // the plan's uid → the uid it got here
 
-  for (const json &create : changes.value("creates", json::array())) {
+  for (const json& create : changes.value("creates", json::array())) {
     std::string uid = text_of(create.value("uid", json()));
     if (uid.empty() || task_by_uid(tasks, uid)) uid = fresh_uid(tasks);
     created_uids[text_of(create.value("uid", json()))] = uid;
@@ -186,20 +186,20 @@ Applied apply_change_set(std::string &xml, const json &changes,
     ++applied.created;
   }
   // The task an update, move or delete names by its workspace id.
-  auto named = [&](const json &entry, std::string &uid) {
+  auto named = [&](const json& entry, std::string& uid) {
     auto found = uid_of_task(entry.value("taskId", ""));
     uid = found.value_or("");
     return found ? task_by_uid(tasks, *found) : pugi::xml_node();
   };
   std::string uid;
-  for (const json &update : changes.value("updates", json::array())) {
+  for (const json& update : changes.value("updates", json::array())) {
     pugi::xml_node task = named(update, uid);
     if (!task) continue;
-    for (const json &change : update.value("fields", json::array())) apply_update(task, change);
+    for (const json& change : update.value("fields", json::array())) apply_update(task, change);
     applied.touched_uids.push_back(uid);
     ++applied.updated;
   }
-  for (const json &move : changes.value("moves", json::array())) {
+  for (const json& move : changes.value("moves", json::array())) {
     pugi::xml_node task = named(move, uid);
     if (!task) continue;
     // The task and its subtree go under the new parent, after its last child.
@@ -223,7 +223,7 @@ Applied apply_change_set(std::string &xml, const json &changes,
     applied.touched_uids.push_back(uid);
     ++applied.moved;
   }
-  for (const json &remove : changes.value("deletes", json::array())) {
+  for (const json& remove : changes.value("deletes", json::array())) {
     pugi::xml_node task = named(remove, uid);
     if (!task) continue;
     remove_links_to(tasks, uid);
@@ -231,7 +231,7 @@ Applied apply_change_set(std::string &xml, const json &changes,
     applied.deleted_uids.push_back(uid);
     ++applied.deleted;
   }
-  for (const json &link : changes.value("links", json::array())) {
+  for (const json& link : changes.value("links", json::array())) {
     auto from = uid_of_ref(link.value("predecessor", json()), uid_of_task, created_uids);
     auto to = uid_of_ref(link.value("successor", json()), uid_of_task, created_uids);
     pugi::xml_node successor = to ? task_by_uid(tasks, *to) : pugi::xml_node();

@@ -24,10 +24,10 @@ struct PlanRead {
 };
 
 // None when the text is not Project XML.
-std::optional<PlanRead> read_plan(const std::string &xml);
+std::optional<PlanRead> read_plan(const std::string& xml);
 
 // A small plan of five tasks and their links, starting on start (YYYY-MM-DD).
-std::string sample_project_xml(const std::string &name, const std::string &start);
+std::string sample_project_xml(const std::string& name, const std::string& start);
 
 // What applying a change set did.
 struct Applied {
@@ -40,7 +40,7 @@ struct Applied {
 
 // Applies a change set to xml in place. Tasks named by workspace id are found
 // through uid_of_task. Creates get a fresh uid when theirs is taken.
-Applied apply_change_set(std::string &xml, const nlohmann::json &changes,
-                         const std::function<std::optional<std::string>(const std::string &)> &uid_of_task);
+Applied apply_change_set(std::string& xml, const nlohmann::json& changes,
+                         const std::function<std::optional<std::string>(const std::string&)>& uid_of_task);
 
 }  // namespace vendrix::standin

@@ -16,7 +16,7 @@ const std::string kS = "/api/public/schedule";
 const std::string kP = "/api/public";
 
 // A one-time token of kind for subject, kept as its digest.
-std::string issue(Context &ctx, const std::string &kind, const std::string &subject, std::int64_t lifetime_ms) {
+std::string issue(Context& ctx, const std::string& kind, const std::string& subject, std::int64_t lifetime_ms) {
   std::string token = random_token(32);
   ctx.db.run(
       "INSERT INTO one_time (kind, token_hash, subject, expires_at) "
@@ -26,7 +26,7 @@ std::string issue(Context &ctx, const std::string &kind, const std::string &subj
 }
 
 // Takes the token once; answers its subject. Reusable tokens stay unused.
-std::optional<std::string> redeem(Context &ctx, const std::string &kind, const std::string &token, bool once) {
+std::optional<std::string> redeem(Context& ctx, const std::string& kind, const std::string& token, bool once) {
   std::optional<std::string> subject;
   ctx.db.transaction([&] {
     auto row = ctx.db.one("SELECT * FROM one_time WHERE kind = ? AND token_hash = ?", {kind, sha256_hex(token)});
@@ -37,25 +37,25 @@ std::optional<std::string> redeem(Context &ctx, const std::string &kind, const s
   return subject;
 }
 
-std::string bearer(const httplib::Request &req) {
+std::string bearer(const httplib::Request& req) {
   std::string header = req.get_header_value("Authorization");
   return header.rfind("Bearer ", 0) == 0 ? header.substr(7) : "";
 }
 
-void still_working(httplib::Response &res) {
+void still_working(httplib::Response& res) {
   res.set_header("Retry-After", "1");
   send_json(res, 202, {{"status", "processing"}});
 }
 
-std::string extension_of(const std::string &name) {
+std::string extension_of(const std::string& name) {
   auto dot = name.rfind('.');
   if (dot == std::string::npos) return "";
   std::string ext = name.substr(dot + 1);
-  for (char &c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   return ext;
 }
 
-std::string source_of(const std::string &file_name) {
+std::string source_of(const std::string& file_name) {
   static const std::map<std::string, std::string> kSources = {{"mpp", "Microsoft Project (.mpp)"},
                                                               {"xer", "Primavera P6 (.xer)"},
                                                               {"xml", "Project XML"},
@@ -66,15 +66,15 @@ std::string source_of(const std::string &file_name) {
   return found != kSources.end() ? found->second : "Schedule file (." + extension_of(file_name) + ")";
 }
 
-std::string stem_of(const std::string &name) {
+std::string stem_of(const std::string& name) {
   auto slash = name.find_last_of("/\\");
   std::string base = slash == std::string::npos ? name : name.substr(slash + 1);
   auto dot = base.rfind('.');
   return dot == std::string::npos || dot == 0 ? base : base.substr(0, dot);
 }
 
-json task_json(const std::string &uid, int id, const std::string &name, int level, const std::string &start,
-               const std::string &finish, double hours) {
+json task_json(const std::string& uid, int id, const std::string& name, int level, const std::string& start,
+               const std::string& finish, double hours) {
   return {{"uid", uid},
           {"id", std::to_string(id)},
           {"name", name},
@@ -103,7 +103,7 @@ json task_json(const std::string &uid, int id, const std::string &name, int leve
 
 // A plan-model plan: the file's own task names and outline when it is
 // Project XML, else a sample of five tasks, one working week apart.
-json plan_json(const std::string &name, const std::string &bytes, const std::string &suffix = "") {
+json plan_json(const std::string& name, const std::string& bytes, const std::string& suffix = "") {
   std::vector<PlanTask> tasks;
   if (auto plan = read_plan(bytes)) tasks = plan->tasks;
   if (tasks.empty()) {
@@ -141,13 +141,13 @@ json plan_json(const std::string &name, const std::string &bytes, const std::str
       {"warnings", json::array()}};
 }
 
-std::optional<Row> analysis(Context &ctx, const std::string &id) {
+std::optional<Row> analysis(Context& ctx, const std::string& id) {
   return ctx.db.one("SELECT * FROM analyses WHERE id = ?", {id});
 }
 
-json teaser_of(const json &plan) {
+json teaser_of(const json& plan) {
   std::vector<std::string> uids;
-  for (const json &task : plan["tasks"]) uids.push_back(task["uid"].get<std::string>());
+  for (const json& task : plan["tasks"]) uids.push_back(task["uid"].get<std::string>());
   auto first = [&](std::size_t n) {
     return json(std::vector<std::string>(uids.begin(), uids.begin() + std::min(n, uids.size())));
   };
@@ -175,7 +175,7 @@ json teaser_of(const json &plan) {
 }
 
 // The finished optimization of a job: the plan rewritten (here: renamed).
-std::optional<json> optimized(Context &ctx, const std::string &job_id) {
+std::optional<json> optimized(Context& ctx, const std::string& job_id) {
   auto job = ctx.db.one(
       "SELECT j.*, a.project_json FROM jobs j JOIN analyses "
       "a ON a.id = j.analysis_id WHERE j.id = ?",
@@ -192,8 +192,8 @@ std::optional<json> optimized(Context &ctx, const std::string &job_id) {
               {"warnings", json::array()}};
 }
 
-void register_uploads(httplib::Server &server, Context &ctx) {
-  server.Post(kS + "/init", [&ctx](const httplib::Request &req, httplib::Response &res) {
+void register_uploads(httplib::Server& server, Context& ctx) {
+  server.Post(kS + "/init", [&ctx](const httplib::Request& req, httplib::Response& res) {
     auto body = json_body(req).value_or(json::object());
     std::string captcha = body.is_object() ? body.value("captchaToken", "") : "";
     if (captcha.empty() || !redeem(ctx, "captcha", captcha, true)) {
@@ -202,7 +202,7 @@ void register_uploads(httplib::Server &server, Context &ctx) {
     send_json(res, 200, {{"uploadToken", issue(ctx, "upload", "", 10 * 60'000)}});
   });
 
-  server.Post(kS + "/desktop/upload", [&ctx](const httplib::Request &req, httplib::Response &res) {
+  server.Post(kS + "/desktop/upload", [&ctx](const httplib::Request& req, httplib::Response& res) {
     if (!redeem(ctx, "upload", bearer(req), true)) {
       return send_json(res, 401, {{"error", "upload_token_invalid"}});
     }
@@ -239,7 +239,7 @@ void register_uploads(httplib::Server &server, Context &ctx) {
                {"warnings", warnings}});
   });
 
-  server.Post(kS + "/desktop/convert", [&ctx](const httplib::Request &req, httplib::Response &res) {
+  server.Post(kS + "/desktop/convert", [&ctx](const httplib::Request& req, httplib::Response& res) {
     auto body = json_body(req).value_or(json::object());
     std::string id = body.is_object() ? body.value("analysisId", "") : "";
     auto row = analysis(ctx, id);
@@ -250,21 +250,21 @@ void register_uploads(httplib::Server &server, Context &ctx) {
     send_json(res, 200, {{"redirectUrl", ctx.origin + "/import/" + url_encode(id)}});
   });
 
-  server.Get(kS + "/template.xlsx", [](const httplib::Request &, httplib::Response &res) {
+  server.Get(kS + "/template.xlsx", [](const httplib::Request&, httplib::Response& res) {
     res.set_header("Content-Disposition", "attachment; filename=\"vendrix-import-template.xlsx\"");
     res.set_content(import_template_xlsx(), "application/vnd.openxmlformats-officedocument.spreadsheetml.sheet");
   });
 }
 
-void register_analysis(httplib::Server &server, Context &ctx) {
-  server.Get(kS + R"(/snapshot/([^/]+))", [&ctx](const httplib::Request &req, httplib::Response &res) {
+void register_analysis(httplib::Server& server, Context& ctx) {
+  server.Get(kS + R"(/snapshot/([^/]+))", [&ctx](const httplib::Request& req, httplib::Response& res) {
     auto row = analysis(ctx, req.matches[1].str());
     auto subject = redeem(ctx, "snapshot", bearer(req), false);
     if (!row || subject != row->text("id")) return send_json(res, 404, {{"error", "snapshot_unavailable"}});
     if (row->integer("ready_at") > ctx.now_ms()) return still_working(res);
     send_json(res, 200, {{"project", json::parse(row->text("project_json"))}, {"source", row->text("source")}});
   });
-  server.Get(kS + R"(/teaser/([^/]+))", [&ctx](const httplib::Request &req, httplib::Response &res) {
+  server.Get(kS + R"(/teaser/([^/]+))", [&ctx](const httplib::Request& req, httplib::Response& res) {
     auto row = analysis(ctx, req.matches[1].str());
     if (!row) return send_json(res, 404, {{"error", "analysis_not_found"}});
     if (row->integer("ready_at") > ctx.now_ms()) return still_working(res);
@@ -272,14 +272,14 @@ void register_analysis(httplib::Server &server, Context &ctx) {
   });
   // The full report: GET …/report/<analysisId> with the snapshot token as
   // bearer.
-  server.Get(kS + R"(/report/([^/]+))", [&ctx](const httplib::Request &req, httplib::Response &res) {
+  server.Get(kS + R"(/report/([^/]+))", [&ctx](const httplib::Request& req, httplib::Response& res) {
     auto row = analysis(ctx, req.matches[1].str());
     auto subject = redeem(ctx, "snapshot", bearer(req), false);
     if (!row || subject != row->text("id")) return send_json(res, 404, {{"error", "analysis_not_found"}});
     if (row->integer("ready_at") > ctx.now_ms()) return still_working(res);
     json teaser = teaser_of(json::parse(row->text("project_json")));
     json analyzers = json::array();
-    for (const json &finding : teaser["topFindings"]) {
+    for (const json& finding : teaser["topFindings"]) {
       analyzers.push_back({{"name", finding["analyzerName"]}, {"score", 70}, {"findings", {finding}}});
     }
     send_json(res, 200,
@@ -291,14 +291,14 @@ void register_analysis(httplib::Server &server, Context &ctx) {
   });
 }
 
-void register_tools(httplib::Server &server, Context &ctx) {
-  server.Post(kS + "/handoff/resource-leveler", [&ctx](const httplib::Request &req, httplib::Response &res) {
+void register_tools(httplib::Server& server, Context& ctx) {
+  server.Post(kS + "/handoff/resource-leveler", [&ctx](const httplib::Request& req, httplib::Response& res) {
     auto body = json_body(req).value_or(json::object());
     std::string id = body.is_object() ? body.value("analysisId", "") : "";
     if (!analysis(ctx, id)) return send_json(res, 404, {{"error", "source_analysis_not_found"}});
     send_json(res, 200, {{"handoffToken", issue(ctx, "handoff", id, 10 * 60'000)}});
   });
-  server.Post(kP + "/resource-leveler/from-handoff", [&ctx](const httplib::Request &req, httplib::Response &res) {
+  server.Post(kP + "/resource-leveler/from-handoff", [&ctx](const httplib::Request& req, httplib::Response& res) {
     auto body = json_body(req).value_or(json::object());
     std::string token = body.is_object() ? body.value("handoffToken", "") : "";
     auto source = redeem(ctx, "handoff", token, true);
@@ -311,7 +311,7 @@ void register_tools(httplib::Server &server, Context &ctx) {
         {id, *source});
     send_json(res, 200, {{"analysisId", id}});
   });
-  server.Get(kP + R"(/resource-leveler/report/([^/]+))", [&ctx](const httplib::Request &req, httplib::Response &res) {
+  server.Get(kP + R"(/resource-leveler/report/([^/]+))", [&ctx](const httplib::Request& req, httplib::Response& res) {
     auto row = ctx.db.one(
         "SELECT a.project_json FROM analyses l JOIN "
         "analyses a ON a.id = l.parent_id WHERE l.id = ?",
@@ -320,7 +320,7 @@ void register_tools(httplib::Server &server, Context &ctx) {
     json plan = json::parse(row->text("project_json"));
     json suggestions = json::array();
     if (!plan["tasks"].empty()) {
-      const json &task = plan["tasks"][0];
+      const json& task = plan["tasks"][0];
       suggestions.push_back({{"taskId", task["uid"]},
                              {"taskTitle", task["name"]},
                              {"assigneeName", "Dana Reyes"},
@@ -339,7 +339,7 @@ void register_tools(httplib::Server &server, Context &ctx) {
     send_json(res, 200, {{"report", {{"suggestions", suggestions}, {"overallocations", overallocations}}}});
   });
 
-  server.Post(kP + "/ai-gantt/optimize-from-analysis", [&ctx](const httplib::Request &req, httplib::Response &res) {
+  server.Post(kP + "/ai-gantt/optimize-from-analysis", [&ctx](const httplib::Request& req, httplib::Response& res) {
     auto body = json_body(req).value_or(json::object());
     // The input may come as the body itself or wrapped in "input".
     json input = body.is_object() && body.contains("input") && body["input"].is_object() ? body["input"] : body;
@@ -354,7 +354,7 @@ void register_tools(httplib::Server &server, Context &ctx) {
     ctx.db.run("UPDATE jobs SET ready_at = 0 WHERE id = ?", {job});
     send_json(res, 200, optimized(ctx, job).value_or(json::object()));
   });
-  server.Get(kP + R"(/ai-gantt/optimize-job/([^/]+))", [&ctx](const httplib::Request &req, httplib::Response &res) {
+  server.Get(kP + R"(/ai-gantt/optimize-job/([^/]+))", [&ctx](const httplib::Request& req, httplib::Response& res) {
     auto job = ctx.db.one("SELECT ready_at FROM jobs WHERE id = ?", {req.matches[1].str()});
     if (!job) return send_json(res, 404, {{"error", "job_not_found"}});
     if (job->integer("ready_at") > ctx.now_ms()) {
@@ -367,11 +367,11 @@ void register_tools(httplib::Server &server, Context &ctx) {
 
 }  // namespace
 
-void register_public_routes(httplib::Server &server, Context &ctx) {
+void register_public_routes(httplib::Server& server, Context& ctx) {
   register_uploads(server, ctx);
   register_analysis(server, ctx);
   register_tools(server, ctx);
-  server.Post("/api/analytics/events", [&ctx](const httplib::Request &req, httplib::Response &res) {
+  server.Post("/api/analytics/events", [&ctx](const httplib::Request& req, httplib::Response& res) {
     auto body = json_body(req);
     if (!body || !body->is_object() || !(*body)["events"].is_array()) {
       return send_json(res, 400, {{"error", "invalid_events"}});

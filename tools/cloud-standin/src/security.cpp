@@ -13,8 +13,8 @@ namespace {
 
 std::string sha256(std::string_view text) {
   unsigned char digest[SHA256_DIGEST_LENGTH];
-  SHA256(reinterpret_cast<const unsigned char *>(text.data()), text.size(), digest);
-  return std::string(reinterpret_cast<const char *>(digest), sizeof digest);
+  SHA256(reinterpret_cast<const unsigned char*>(text.data()), text.size(), digest);
+  return std::string(reinterpret_cast<const char*>(digest), sizeof digest);
 }
 
 bool is_loopback_literal(std::string_view host) { return host == "127.0.0.1" || host == "[::1]"; }
@@ -29,7 +29,7 @@ std::string lowered(std::string_view text) {
 
 std::string random_token(std::size_t bytes) {
   std::string buffer(bytes, '\0');
-  if (RAND_bytes(reinterpret_cast<unsigned char *>(buffer.data()), static_cast<int>(bytes)) != 1) {
+  if (RAND_bytes(reinterpret_cast<unsigned char*>(buffer.data()), static_cast<int>(bytes)) != 1) {
     throw std::runtime_error("the system's random source failed");
   }
   return base64url(buffer);
@@ -127,9 +127,9 @@ std::optional<FormPairs> parse_form(std::string_view text) {
   return pairs;
 }
 
-std::optional<std::string> form_value(const FormPairs &pairs, std::string_view name, bool *repeated) {
+std::optional<std::string> form_value(const FormPairs& pairs, std::string_view name, bool* repeated) {
   std::optional<std::string> found;
-  for (const auto &[key, value] : pairs) {
+  for (const auto& [key, value] : pairs) {
     if (key != name) continue;
     if (found && repeated != nullptr) *repeated = true;
     if (!found) found = value;

@@ -34,7 +34,7 @@ using FormPairs = std::vector<std::pair<std::string, std::string>>;
 std::optional<FormPairs> parse_form(std::string_view text);
 // The single value of name; none when it is missing. `repeated` is set when
 // it is given more than once (OAuth requests must not repeat a parameter).
-std::optional<std::string> form_value(const FormPairs &pairs, std::string_view name, bool *repeated = nullptr);
+std::optional<std::string> form_value(const FormPairs& pairs, std::string_view name, bool* repeated = nullptr);
 
 // An address split the way redirect matching needs it.
 struct SplitUri {

@@ -30,18 +30,18 @@ std::string Context::iso(std::int64_t ms) {
 
 std::string Context::now_iso() { return iso(now_ms()); }
 
-void send_json(httplib::Response &res, int status, const json &body) {
+void send_json(httplib::Response& res, int status, const json& body) {
   res.status = status;
   res.set_content(body.dump(-1, ' ', false, json::error_handler_t::replace), "application/json");
 }
 
-void send_error(httplib::Response &res, int status, std::string_view code, std::string_view message) {
+void send_error(httplib::Response& res, int status, std::string_view code, std::string_view message) {
   json body = {{"error", message}};
   if (!code.empty()) body["code"] = code;
   send_json(res, status, body);
 }
 
-void send_oauth_error(httplib::Response &res, int status, std::string_view error, std::string_view description) {
+void send_oauth_error(httplib::Response& res, int status, std::string_view error, std::string_view description) {
   res.set_header("Cache-Control", "no-store");
   send_json(res, status, {{"error", error}, {"error_description", description}});
 }
@@ -72,7 +72,7 @@ std::string html_escape(std::string_view text) {
   return out;
 }
 
-void send_page(httplib::Response &res, int status, std::string_view title, std::string_view body_html) {
+void send_page(httplib::Response& res, int status, std::string_view title, std::string_view body_html) {
   std::string page = "<!doctype html><html lang=\"en\"><head><meta charset=\"utf-8\"><title>" + html_escape(title) +
                      "</title><meta name=\"viewport\" content=\"width=device-width\"><style>"
                      "body{margin:0;padding:0 "
@@ -103,13 +103,13 @@ void send_page(httplib::Response &res, int status, std::string_view title, std::
   res.set_content(page, "text/html; charset=utf-8");
 }
 
-std::optional<json> json_body(const httplib::Request &req) {
+std::optional<json> json_body(const httplib::Request& req) {
   json body = json::parse(req.body, nullptr, false);
   if (body.is_discarded()) return std::nullopt;
   return body;
 }
 
-std::optional<Caller> require_caller(Context &ctx, const httplib::Request &req, httplib::Response &res) {
+std::optional<Caller> require_caller(Context& ctx, const httplib::Request& req, httplib::Response& res) {
   std::string header = req.get_header_value("Authorization");
   if (header.rfind("Bearer ", 0) != 0 || header.size() <= 7) {
     send_error(res, 401, "UNAUTHORIZED", "Sign in to continue.");
@@ -134,7 +134,7 @@ std::optional<Caller> require_caller(Context &ctx, const httplib::Request &req, 
   return caller;
 }
 
-void seed(Context &ctx) {
+void seed(Context& ctx) {
   ctx.db.transaction([&] {
     ctx.db.run(
         "INSERT OR IGNORE INTO orgs VALUES ('org-northwind', 'Northwind "
@@ -152,7 +152,7 @@ void seed(Context &ctx) {
         {"tpl-software-release", "Software release", "Plan, build, test and ship a release.", "Software"},
         {"tpl-event", "Company event", "", ""},
     };
-    for (const Template &t : templates) {
+    for (const Template& t : templates) {
       ctx.db.run(
           "INSERT OR IGNORE INTO templates (id, org_id, name, "
           "description, category, usage_count, xml) "
@@ -170,26 +170,26 @@ struct Standin::Impl {
 };
 
 Standin::Standin(Options options) : impl_(std::make_unique<Impl>(std::move(options))) {
-  Context &ctx = impl_->ctx;
-  httplib::Server &server = impl_->server;
+  Context& ctx = impl_->ctx;
+  httplib::Server& server = impl_->server;
   seed(ctx);
   server.set_payload_max_length(static_cast<std::size_t>(ctx.options.upload_limit_bytes) + 1024 * 1024);
   if (ctx.options.control) {
     server.set_pre_routing_handler(
-        [&ctx](const httplib::Request &req, httplib::Response &res) { return control_before_routing(ctx, req, res); });
+        [&ctx](const httplib::Request& req, httplib::Response& res) { return control_before_routing(ctx, req, res); });
     server.set_post_routing_handler(
-        [&ctx](const httplib::Request &req, httplib::Response &) { control_after_routing(ctx, req); });
+        [&ctx](const httplib::Request& req, httplib::Response&) { control_after_routing(ctx, req); });
     register_control_routes(server, ctx);
   }
   register_oauth_routes(server, ctx);
   register_workspace_routes(server, ctx);
   register_public_routes(server, ctx);
   register_page_routes(server, ctx);
-  server.set_exception_handler([](const httplib::Request &, httplib::Response &res, std::exception_ptr error) {
+  server.set_exception_handler([](const httplib::Request&, httplib::Response& res, std::exception_ptr error) {
     std::string what = "unknown";
     try {
       std::rethrow_exception(error);
-    } catch (const std::exception &e) {
+    } catch (const std::exception& e) {
       what = e.what();
     } catch (...) {
     }
@@ -200,7 +200,7 @@ Standin::Standin(Options options) : impl_(std::make_unique<Impl>(std::move(optio
 Standin::~Standin() { stop(); }
 
 std::uint16_t Standin::start() {
-  httplib::Server &server = impl_->server;
+  httplib::Server& server = impl_->server;
   int port = 0;
   if (impl_->ctx.options.port == 0) {
     port = server.bind_to_any_port("127.0.0.1");

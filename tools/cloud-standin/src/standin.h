@@ -29,8 +29,8 @@ class Standin {
  public:
   explicit Standin(Options options);
   ~Standin();
-  Standin(const Standin &) = delete;
-  Standin &operator=(const Standin &) = delete;
+  Standin(const Standin&) = delete;
+  Standin& operator=(const Standin&) = delete;
 
   // Binds 127.0.0.1 and serves on a thread of its own; answers the port.
   // Throws when the port cannot be bound.

@@ -10,30 +10,40 @@
 namespace vendrix::standin {
 namespace {
 
-using Handler = std::function<void(const httplib::Request &, httplib::Response &, const Caller &)>;
+using Handler = std::function<void(const httplib::Request&, httplib::Response&, const Caller&)>;
 
 // Wraps a handler with the bearer check.
-httplib::Server::Handler signed_in(Context &ctx, Handler handler) {
-  return [&ctx, handler = std::move(handler)](const httplib::Request &req, httplib::Response &res) {
+httplib::Server::Handler signed_in(Context& ctx, Handler handler) {
+  return [&ctx, handler = std::move(handler)](const httplib::Request& req, httplib::Response& res) {
     if (auto caller = require_caller(ctx, req, res)) handler(req, res, *caller);
   };
 }
 
-std::optional<Row> project_of(Context &ctx, const std::string &id, const Caller &caller) {
+std::optional<Row> project_of(Context& ctx, const std::string& id, const Caller& caller) {
   return ctx.db.one("SELECT * FROM projects WHERE id = ? AND org_id = ?", {id, caller.org_id});
 }
 
-void not_found(httplib::Response &res) { send_error(res, 404, "NOT_FOUND", "That project is not in this workspace."); }
+void not_found(httplib::Response& res) { send_error(res, 404, "NOT_FOUND", "That project is not in this workspace."); }
+
+// The caller's project the request names (in its path, else as projectId in
+// its query); a project of another workspace is answered as not there.
+std::optional<Row> requested_project(Context& ctx, const httplib::Request& req, httplib::Response& res,
+                                     const Caller& caller) {
+  std::string id = req.matches.size() > 1 ? req.matches[1].str() : req.get_param_value("projectId");
+  auto project = project_of(ctx, id, caller);
+  if (!project) not_found(res);
+  return project;
+}
 
 // Creates a project from Project XML: its tasks get workspace ids at
 // revision 1.
-std::string create_project(Context &ctx, const std::string &org_id, const std::string &name, const std::string &xml) {
+std::string create_project(Context& ctx, const std::string& org_id, const std::string& name, const std::string& xml) {
   std::string id = "prj-" + random_token(9);
   auto plan = read_plan(xml);
   ctx.db.transaction([&] {
     ctx.db.run("INSERT INTO projects VALUES (?, ?, ?, 'PLANNING', ?, ?, ?)",
                {id, org_id, name, xml, ctx.now_ms(), ctx.now_ms()});
-    for (const PlanTask &task : plan ? plan->tasks : std::vector<PlanTask>{}) {
+    for (const PlanTask& task : plan ? plan->tasks : std::vector<PlanTask>{}) {
       ctx.db.run("INSERT INTO project_tasks VALUES (?, ?, ?, 1, NULL)", {id, task.uid, "tsk-" + random_token(9)});
     }
     ctx.db.run(
@@ -44,7 +54,7 @@ std::string create_project(Context &ctx, const std::string &org_id, const std::s
   return id;
 }
 
-json project_entry(Context &ctx, const Row &project) {
+json project_entry(Context& ctx, const Row& project) {
   auto count = ctx.db.one("SELECT COUNT(*) AS n FROM project_tasks WHERE project_id = ?", {project.text("id")});
   return {{"id", project.text("id")},
           {"name", project.text("name")},
@@ -58,9 +68,9 @@ std::string file_stem(std::string name) {
   return dot == std::string::npos || dot == 0 ? name : name.substr(0, dot);
 }
 
-void register_publishing(httplib::Server &server, Context &ctx) {
+void register_publishing(httplib::Server& server, Context& ctx) {
   server.Post("/api/migrations/upload",
-              signed_in(ctx, [&ctx](const httplib::Request &req, httplib::Response &res, const Caller &caller) {
+              signed_in(ctx, [&ctx](const httplib::Request& req, httplib::Response& res, const Caller& caller) {
                 if (!req.has_file("file"))
                   return send_error(res, 400, "NO_FILE", "Send the schedule as the part file.");
                 const auto file = req.get_file_value("file");
@@ -73,7 +83,7 @@ void register_publishing(httplib::Server &server, Context &ctx) {
                 send_json(res, 200, {{"jobId", job}, {"fileName", file.filename}});
               }));
   server.Post(R"(/api/migrations/([^/]+)/import)",
-              signed_in(ctx, [&ctx](const httplib::Request &req, httplib::Response &res, const Caller &caller) {
+              signed_in(ctx, [&ctx](const httplib::Request& req, httplib::Response& res, const Caller& caller) {
                 auto job = ctx.db.one("SELECT * FROM migrations WHERE job_id = ? AND org_id = ?",
                                       {req.matches[1].str(), caller.org_id});
                 if (!job) return send_error(res, 404, "JOB_NOT_FOUND", "Import failed: the upload is gone.");
@@ -89,12 +99,12 @@ void register_publishing(httplib::Server &server, Context &ctx) {
               }));
 }
 
-void register_projects(httplib::Server &server, Context &ctx) {
+void register_projects(httplib::Server& server, Context& ctx) {
   server.Get("/api/projects",
-             signed_in(ctx, [&ctx](const httplib::Request &req, httplib::Response &res, const Caller &caller) {
+             signed_in(ctx, [&ctx](const httplib::Request& req, httplib::Response& res, const Caller& caller) {
                std::string order = req.get_param_value("sortDir") == "desc" ? "DESC" : "ASC";
                json data = json::array();
-               for (const Row &project : ctx.db.query("SELECT * FROM projects WHERE org_id = ? "
+               for (const Row& project : ctx.db.query("SELECT * FROM projects WHERE org_id = ? "
                                                       "ORDER BY name COLLATE NOCASE " +
                                                           order,
                                                       {caller.org_id})) {
@@ -103,12 +113,12 @@ void register_projects(httplib::Server &server, Context &ctx) {
                send_json(res, 200, {{"data", data}});
              }));
   server.Get(R"(/api/projects/([^/]+)/schedule-snapshot)",
-             signed_in(ctx, [&ctx](const httplib::Request &req, httplib::Response &res, const Caller &caller) {
+             signed_in(ctx, [&ctx](const httplib::Request& req, httplib::Response& res, const Caller& caller) {
                auto project = requested_project(ctx, req, res, caller);
                if (!project) return;
                json tasks = json::array();
                auto plan = read_plan(project->text("xml"));
-               for (const PlanTask &task : plan ? plan->tasks : std::vector<PlanTask>{}) {
+               for (const PlanTask& task : plan ? plan->tasks : std::vector<PlanTask>{}) {
                  auto entry = ctx.db.one("SELECT * FROM project_tasks WHERE project_id = ? AND uid = ?",
                                          {project->text("id"), task.uid});
                  if (!entry) continue;
@@ -127,17 +137,17 @@ void register_projects(httplib::Server &server, Context &ctx) {
                           {"fields", json::array()}});
              }));
   server.Get(R"(/api/projects/([^/]+)/mspdi)",
-             signed_in(ctx, [&ctx](const httplib::Request &req, httplib::Response &res, const Caller &caller) {
+             signed_in(ctx, [&ctx](const httplib::Request& req, httplib::Response& res, const Caller& caller) {
                auto project = requested_project(ctx, req, res, caller);
                if (!project) return;
                res.set_content(project->text("xml"), "application/xml; charset=utf-8");
              }));
   server.Get("/api/epics",
-             signed_in(ctx, [&ctx](const httplib::Request &req, httplib::Response &res, const Caller &caller) {
+             signed_in(ctx, [&ctx](const httplib::Request& req, httplib::Response& res, const Caller& caller) {
                auto project = requested_project(ctx, req, res, caller);
                if (!project) return;
                json list = json::array();
-               for (const Row &epic :
+               for (const Row& epic :
                     ctx.db.query("SELECT * FROM epics WHERE project_id = ? ORDER BY name", {project->text("id")})) {
                  list.push_back({{"id", epic.text("id")},
                                  {"name", epic.text("name")},
@@ -147,13 +157,13 @@ void register_projects(httplib::Server &server, Context &ctx) {
              }));
 }
 
-void register_baselines(httplib::Server &server, Context &ctx) {
+void register_baselines(httplib::Server& server, Context& ctx) {
   server.Get("/api/baselines",
-             signed_in(ctx, [&ctx](const httplib::Request &req, httplib::Response &res, const Caller &caller) {
+             signed_in(ctx, [&ctx](const httplib::Request& req, httplib::Response& res, const Caller& caller) {
                auto project = requested_project(ctx, req, res, caller);
                if (!project) return;
                json list = json::array();
-               for (const Row &b : ctx.db.query("SELECT * FROM baselines WHERE project_id = ? ORDER "
+               for (const Row& b : ctx.db.query("SELECT * FROM baselines WHERE project_id = ? ORDER "
                                                 "BY taken_at DESC",
                                                 {project->text("id")})) {
                  list.push_back({{"id", b.text("id")},
@@ -164,7 +174,7 @@ void register_baselines(httplib::Server &server, Context &ctx) {
                send_json(res, 200, list);
              }));
   server.Get(R"(/api/baselines/([^/]+)/mspdi)",
-             signed_in(ctx, [&ctx](const httplib::Request &req, httplib::Response &res, const Caller &caller) {
+             signed_in(ctx, [&ctx](const httplib::Request& req, httplib::Response& res, const Caller& caller) {
                auto baseline = ctx.db.one(
                    "SELECT b.* FROM baselines b JOIN projects p ON p.id = "
                    "b.project_id WHERE b.id = ? AND "
@@ -177,7 +187,7 @@ void register_baselines(httplib::Server &server, Context &ctx) {
              }));
   server.Post(
       "/api/baselines",
-      signed_in(ctx, [&ctx](const httplib::Request &req, httplib::Response &res, const Caller &caller) {
+      signed_in(ctx, [&ctx](const httplib::Request& req, httplib::Response& res, const Caller& caller) {
         auto body = json_body(req).value_or(json::object());
         auto project = project_of(ctx, body.value("projectId", ""), caller);
         if (!project) return not_found(res);
@@ -195,11 +205,11 @@ void register_baselines(httplib::Server &server, Context &ctx) {
       }));
 }
 
-void register_templates(httplib::Server &server, Context &ctx) {
+void register_templates(httplib::Server& server, Context& ctx) {
   server.Get("/api/templates",
-             signed_in(ctx, [&ctx](const httplib::Request &, httplib::Response &res, const Caller &caller) {
+             signed_in(ctx, [&ctx](const httplib::Request&, httplib::Response& res, const Caller& caller) {
                json list = json::array();
-               for (const Row &t : ctx.db.query("SELECT * FROM templates WHERE org_id "
+               for (const Row& t : ctx.db.query("SELECT * FROM templates WHERE org_id "
                                                 "IS NULL OR org_id = ? ORDER BY name",
                                                 {caller.org_id})) {
                  list.push_back({{"id", t.text("id")},
@@ -212,7 +222,7 @@ void register_templates(httplib::Server &server, Context &ctx) {
                send_json(res, 200, list);
              }));
   server.Post(R"(/api/templates/([^/]+)/instantiate)",
-              signed_in(ctx, [&ctx](const httplib::Request &req, httplib::Response &res, const Caller &caller) {
+              signed_in(ctx, [&ctx](const httplib::Request& req, httplib::Response& res, const Caller& caller) {
                 auto t = ctx.db.one(
                     "SELECT * FROM templates WHERE id = ? AND (org_id "
                     "IS NULL OR org_id = ?)",
@@ -227,7 +237,7 @@ void register_templates(httplib::Server &server, Context &ctx) {
                 send_json(res, 201, {{"id", id}, {"name", name}, {"status", "PLANNING"}});
               }));
   server.Post("/api/templates",
-              signed_in(ctx, [&ctx](const httplib::Request &req, httplib::Response &res, const Caller &caller) {
+              signed_in(ctx, [&ctx](const httplib::Request& req, httplib::Response& res, const Caller& caller) {
                 auto body = json_body(req).value_or(json::object());
                 auto project = project_of(ctx, body.value("projectId", ""), caller);
                 if (!project) return not_found(res);
@@ -240,8 +250,8 @@ void register_templates(httplib::Server &server, Context &ctx) {
               }));
 }
 
-json counts_of(const json &changes) {
-  auto size = [&](const char *key) { return static_cast<int>(changes.value(key, json::array()).size()); };
+json counts_of(const json& changes) {
+  auto size = [&](const char* key) { return static_cast<int>(changes.value(key, json::array()).size()); };
   const json fields = changes.value("fields", json::object());
   int field_count =
       static_cast<int>(fields.value("creates", json::array()).size() + fields.value("renames", json::array()).size() +
@@ -252,10 +262,10 @@ json counts_of(const json &changes) {
 
 // The tasks whose revision moved on since the set was made: somebody else's
 // edits.
-json conflicts_of(Context &ctx, const std::string &project_id, const json &changes) {
+json conflicts_of(Context& ctx, const std::string& project_id, const json& changes) {
   json conflicts = json::array();
-  for (const char *kind : {"updates", "moves", "deletes"}) {
-    for (const json &entry : changes.value(kind, json::array())) {
+  for (const char* kind : {"updates", "moves", "deletes"}) {
+    for (const json& entry : changes.value(kind, json::array())) {
       std::string task_id = entry.value("taskId", "");
       auto row = ctx.db.one(
           "SELECT revision FROM project_tasks WHERE "
@@ -272,21 +282,21 @@ json conflicts_of(Context &ctx, const std::string &project_id, const json &chang
   return conflicts;
 }
 
-void register_changes(httplib::Server &server, Context &ctx) {
+void register_changes(httplib::Server& server, Context& ctx) {
   server.Post(
       R"(/api/projects/([^/]+)/schedule-changes)",
-      signed_in(ctx, [&ctx](const httplib::Request &req, httplib::Response &res, const Caller &caller) {
+      signed_in(ctx, [&ctx](const httplib::Request& req, httplib::Response& res, const Caller& caller) {
         auto project = requested_project(ctx, req, res, caller);
         if (!project) return;
         auto body = json_body(req);
         if (!body || !body->is_object() || !(*body)["changes"].is_object()) {
           return send_error(res, 400, "INVALID_CHANGES", "This plan could not be sent.");
         }
-        const json &changes = (*body)["changes"];
+        const json& changes = (*body)["changes"];
         json counts = counts_of(changes);
         if (body->value("dryRun", false)) {
           int operations = 0;
-          for (const auto &[key, value] : counts.items()) operations += value.get<int>();
+          for (const auto& [key, value] : counts.items()) operations += value.get<int>();
           return send_json(res, 200, {{"mode", "full"}, {"counts", counts}, {"operations", operations}});
         }
         json conflicts = conflicts_of(ctx, project->text("id"), changes);
@@ -299,7 +309,7 @@ void register_changes(httplib::Server &server, Context &ctx) {
         }
         std::string xml = project->text("xml");
         const std::string id = project->text("id");
-        Applied applied = apply_change_set(xml, changes, [&](const std::string &task_id) {
+        Applied applied = apply_change_set(xml, changes, [&](const std::string& task_id) {
           auto row = ctx.db.one(
               "SELECT uid FROM project_tasks WHERE "
               "project_id = ? AND task_id = ?",
@@ -308,16 +318,16 @@ void register_changes(httplib::Server &server, Context &ctx) {
         });
         ctx.db.transaction([&] {
           ctx.db.run("UPDATE projects SET xml = ?, updated_at = ? WHERE id = ?", {xml, ctx.now_ms(), id});
-          for (const auto &[uid, name] : applied.new_tasks) {
+          for (const auto& [uid, name] : applied.new_tasks) {
             ctx.db.run("INSERT INTO project_tasks VALUES (?, ?, ?, 1, NULL)", {id, uid, "tsk-" + random_token(9)});
           }
-          for (const std::string &uid : applied.touched_uids) {
+          for (const std::string& uid : applied.touched_uids) {
             ctx.db.run(
                 "UPDATE project_tasks SET revision = revision + 1 WHERE "
                 "project_id = ? AND uid = ?",
                 {id, uid});
           }
-          for (const std::string &uid : applied.deleted_uids) {
+          for (const std::string& uid : applied.deleted_uids) {
             ctx.db.run("DELETE FROM project_tasks WHERE project_id = ? AND uid = ?", {id, uid});
           }
         });
@@ -340,10 +350,10 @@ void register_changes(httplib::Server &server, Context &ctx) {
       }));
 }
 
-void register_sharing(httplib::Server &server, Context &ctx) {
+void register_sharing(httplib::Server& server, Context& ctx) {
   server.Post(
       R"(/api/projects/([^/]+)/share-invite)",
-      signed_in(ctx, [&ctx](const httplib::Request &req, httplib::Response &res, const Caller &caller) {
+      signed_in(ctx, [&ctx](const httplib::Request& req, httplib::Response& res, const Caller& caller) {
         auto project = requested_project(ctx, req, res, caller);
         if (!project) return;
         auto body = json_body(req).value_or(json::object());
@@ -353,7 +363,7 @@ void register_sharing(httplib::Server &server, Context &ctx) {
         }
         json results = json::array();
         int invited = 0, added = 0;
-        for (const json &email : body.value("emails", json::array())) {
+        for (const json& email : body.value("emails", json::array())) {
           if (!email.is_string()) continue;
           std::string address = email.get<std::string>();
           bool member =
@@ -369,7 +379,7 @@ void register_sharing(httplib::Server &server, Context &ctx) {
       }));
   server.Post(
       "/api/schedule-shares",
-      signed_in(ctx, [&ctx](const httplib::Request &req, httplib::Response &res, const Caller &caller) {
+      signed_in(ctx, [&ctx](const httplib::Request& req, httplib::Response& res, const Caller& caller) {
         auto body = json_body(req).value_or(json::object());
         std::string xml = body.value("snapshotXml", "");
         if (!read_plan(xml)) return send_error(res, 422, "INVALID_PLAN", "The plan could not be read.");
@@ -382,7 +392,7 @@ void register_sharing(httplib::Server &server, Context &ctx) {
         send_json(res, 201, {{"url", ctx.origin + "/s/" + id}, {"planName", plan_name}, {"expiresAt", expires}});
       }));
   server.Post("/api/feedback/companion",
-              signed_in(ctx, [&ctx](const httplib::Request &req, httplib::Response &res, const Caller &caller) {
+              signed_in(ctx, [&ctx](const httplib::Request& req, httplib::Response& res, const Caller& caller) {
                 auto body = json_body(req);
                 if (!body || !body->is_object() || body->value("title", "").empty()) {
                   return send_error(res, 400, "INVALID_FEEDBACK", "Give it a title.");
@@ -394,7 +404,7 @@ void register_sharing(httplib::Server &server, Context &ctx) {
 
 }  // namespace
 
-void register_workspace_routes(httplib::Server &server, Context &ctx) {
+void register_workspace_routes(httplib::Server& server, Context& ctx) {
   register_publishing(server, ctx);
   register_projects(server, ctx);
   register_baselines(server, ctx);

@@ -8,22 +8,22 @@
 namespace vendrix::standin {
 namespace {
 
-void put16(std::string &out, std::uint16_t v) {
+void put16(std::string& out, std::uint16_t v) {
   out += static_cast<char>(v & 0xFF);
   out += static_cast<char>(v >> 8);
 }
 
-void put32(std::string &out, std::uint32_t v) {
+void put32(std::string& out, std::uint32_t v) {
   put16(out, static_cast<std::uint16_t>(v & 0xFFFF));
   put16(out, static_cast<std::uint16_t>(v >> 16));
 }
 
 // A ZIP archive of stored (uncompressed) entries.
-std::string zip(const std::vector<std::pair<std::string, std::string>> &entries) {
+std::string zip(const std::vector<std::pair<std::string, std::string>>& entries) {
   std::string archive, directory;
-  for (const auto &[name, content] : entries) {
+  for (const auto& [name, content] : entries) {
     auto crc = static_cast<std::uint32_t>(
-        crc32(0, reinterpret_cast<const Bytef *>(content.data()), static_cast<uInt>(content.size())));
+        crc32(0, reinterpret_cast<const Bytef*>(content.data()), static_cast<uInt>(content.size())));
     auto offset = static_cast<std::uint32_t>(archive.size());
     auto size = static_cast<std::uint32_t>(content.size());
     archive += "PK\x03\x04";
@@ -75,11 +75,11 @@ std::string zip(const std::vector<std::pair<std::string, std::string>> &entries)
 }  // namespace
 
 std::string import_template_xlsx() {
-  const char *columns[] = {"Task name",       "Outline level", "Start",   "Finish",
+  const char* columns[] = {"Task name",       "Outline level", "Start",   "Finish",
                            "Duration (days)", "Predecessors",  "Resource"};
   std::string cells;
   char column = 'A';
-  for (const char *title : columns) {
+  for (const char* title : columns) {
     cells += std::string("<c r=\"") + column++ + "1\" t=\"inlineStr\"><is><t>" + title + "</t></is></c>";
   }
   const std::string xml = "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n";

@@ -24,24 +24,24 @@ class Client {
  public:
   explicit Client(std::string origin) : origin_(std::move(origin)) {}
 
-  HttpResponse send(std::string method, const std::string &path, std::string body = "",
+  HttpResponse send(std::string method, const std::string& path, std::string body = "",
                     shell::HttpHeaders headers = {}) {
     HttpRequest request{std::move(method), path.rfind("http", 0) == 0 ? path : origin_ + path, std::move(headers),
                         shell::Bytes(body.begin(), body.end())};
     shell::CancelFlag cancelled{false};
     auto outcome = transport_.send(request, cancelled);
-    if (auto *failure = std::get_if<shell::HttpFailure>(&outcome)) ADD_FAILURE() << failure->text;
-    auto *response = std::get_if<HttpResponse>(&outcome);
+    if (auto* failure = std::get_if<shell::HttpFailure>(&outcome)) ADD_FAILURE() << failure->text;
+    auto* response = std::get_if<HttpResponse>(&outcome);
     return response != nullptr ? *response : HttpResponse{};
   }
-  HttpResponse get(const std::string &path, shell::HttpHeaders headers = {}) {
+  HttpResponse get(const std::string& path, shell::HttpHeaders headers = {}) {
     return send("GET", path, "", std::move(headers));
   }
-  HttpResponse post_json(const std::string &path, const json &body, shell::HttpHeaders headers = {}) {
+  HttpResponse post_json(const std::string& path, const json& body, shell::HttpHeaders headers = {}) {
     headers.emplace_back("Content-Type", "application/json");
     return send("POST", path, body.dump(), std::move(headers));
   }
-  HttpResponse post_form(const std::string &path, const std::string &body) {
+  HttpResponse post_form(const std::string& path, const std::string& body) {
     return send("POST", path, body, {{"Content-Type", "application/x-www-form-urlencoded"}});
   }
 
@@ -50,15 +50,15 @@ class Client {
   shell::CurlTransport transport_;
 };
 
-std::string body_of(const HttpResponse &response) { return std::string(response.body.begin(), response.body.end()); }
-json json_of(const HttpResponse &response) { return json::parse(body_of(response), nullptr, false); }
-std::string header(const HttpResponse &response, std::string_view name) {
-  for (const auto &[key, value] : response.headers) {
+std::string body_of(const HttpResponse& response) { return std::string(response.body.begin(), response.body.end()); }
+json json_of(const HttpResponse& response) { return json::parse(body_of(response), nullptr, false); }
+std::string header(const HttpResponse& response, std::string_view name) {
+  for (const auto& [key, value] : response.headers) {
     if (strcasecmp(key.c_str(), std::string(name).c_str()) == 0) return value;
   }
   return "";
 }
-std::string query_value(const std::string &address, const std::string &name) {
+std::string query_value(const std::string& address, const std::string& name) {
   auto pairs = parse_form(address.substr(address.find('?') + 1)).value_or(FormPairs{});
   return form_value(pairs, name).value_or("");
 }
@@ -87,7 +87,7 @@ class StandinTest : public testing::Test {
     return json_of(answer)["client_id"];
   }
 
-  std::string authorize_query(const std::string &client_id, const std::string &redirect) {
+  std::string authorize_query(const std::string& client_id, const std::string& redirect) {
     return "/oauth/authorize?response_type=code&client_id=" + client_id + "&redirect_uri=" + url_encode(redirect) +
            "&scope=schedule&state=st-1&code_challenge=" + pkce_challenge(kVerifier) +
            "&code_challenge_method=S256&resource=" + url_encode(standin->origin() + "/mcp");
@@ -95,8 +95,8 @@ class StandinTest : public testing::Test {
 
   // Runs the browser's part: the consent page, then "Allow" for the first
   // account. Answers the address the browser is sent back to.
-  std::string consent(const std::string &client_id, const std::string &redirect,
-                      const std::string &decision = "allow") {
+  std::string consent(const std::string& client_id, const std::string& redirect,
+                      const std::string& decision = "allow") {
     auto page = client->get(authorize_query(client_id, redirect));
     EXPECT_EQ(page.status, 200) << body_of(page);
     std::smatch found;
@@ -108,8 +108,8 @@ class StandinTest : public testing::Test {
     return header(back, "Location");
   }
 
-  HttpResponse exchange(const std::string &client_id, const std::string &code, const std::string &redirect,
-                        const std::string &verifier = kVerifier) {
+  HttpResponse exchange(const std::string& client_id, const std::string& code, const std::string& redirect,
+                        const std::string& verifier = kVerifier) {
     return client->post_form("/oauth/token", "grant_type=authorization_code&code=" + url_encode(code) +
                                                  "&redirect_uri=" + url_encode(redirect) + "&client_id=" + client_id +
                                                  "&code_verifier=" + verifier +
@@ -123,7 +123,7 @@ class StandinTest : public testing::Test {
     return json_of(token)["access_token"];
   }
 
-  shell::HttpHeaders bearer(const std::string &token) { return {{"Authorization", "Bearer " + token}}; }
+  shell::HttpHeaders bearer(const std::string& token) { return {{"Authorization", "Bearer " + token}}; }
 
   std::unique_ptr<Standin> standin;
   std::unique_ptr<Client> client;
@@ -134,7 +134,7 @@ TEST_F(StandinTest, DiscoveryNamesEndpointsOnTheResourceOrigin) {
   EXPECT_EQ(resource["authorization_servers"][0], standin->origin());
   EXPECT_EQ(resource["resource"], standin->origin() + "/mcp");
   auto server = json_of(client->get("/.well-known/oauth-authorization-server"));
-  for (const char *key : {"issuer", "authorization_endpoint", "token_endpoint", "registration_endpoint"}) {
+  for (const char* key : {"issuer", "authorization_endpoint", "token_endpoint", "registration_endpoint"}) {
     EXPECT_EQ(server[key].get<std::string>().rfind(standin->origin(), 0), 0u) << key;
   }
   EXPECT_EQ(server["code_challenge_methods_supported"], json({"S256"}));
@@ -167,31 +167,31 @@ TEST_F(StandinTest, TheTokenEndpointRefusesWhatPkceAndTheCodeRulesForbid) {
   std::string id = register_client();
   const std::string redirect = "http://127.0.0.1:2222/oauth/callback";
   struct Case {
-    const char *name;
-    std::function<HttpResponse(const std::string &code)> exchange_with;
+    const char* name;
+    std::function<HttpResponse(const std::string& code)> exchange_with;
     int status;
-    const char *error;
+    const char* error;
   };
   const Case cases[] = {
-      {"wrong verifier", [&](const std::string &code) { return exchange(id, code, redirect, kVerifier + "x"); }, 400,
+      {"wrong verifier", [&](const std::string& code) { return exchange(id, code, redirect, kVerifier + "x"); }, 400,
        "invalid_grant"},
-      {"short verifier", [&](const std::string &code) { return exchange(id, code, redirect, "short"); }, 400,
+      {"short verifier", [&](const std::string& code) { return exchange(id, code, redirect, "short"); }, 400,
        "invalid_grant"},
       {"another loopback port",
-       [&](const std::string &code) { return exchange(id, code, "http://127.0.0.1:3333/oauth/callback"); }, 400,
+       [&](const std::string& code) { return exchange(id, code, "http://127.0.0.1:3333/oauth/callback"); }, 400,
        "invalid_grant"},
-      {"another client", [&](const std::string &code) { return exchange(register_client(), code, redirect); }, 400,
+      {"another client", [&](const std::string& code) { return exchange(register_client(), code, redirect); }, 400,
        "invalid_grant"},
-      {"unknown client", [&](const std::string &code) { return exchange("vx-client-unknown", code, redirect); }, 401,
+      {"unknown client", [&](const std::string& code) { return exchange("vx-client-unknown", code, redirect); }, 401,
        "invalid_client"},
       {"expired code",
-       [&](const std::string &code) {
+       [&](const std::string& code) {
          client->post_json("/__control/clock", {{"advanceMs", 61'000}});
          return exchange(id, code, redirect);
        },
        400, "invalid_grant"},
   };
-  for (const Case &c : cases) {
+  for (const Case& c : cases) {
     auto answer = c.exchange_with(query_value(consent(id, redirect), "code"));
     EXPECT_EQ(answer.status, c.status) << c.name << ": " << body_of(answer);
     EXPECT_EQ(json_of(answer)["error"], c.error) << c.name;
@@ -220,7 +220,7 @@ TEST_F(StandinTest, AForeignRedirectIsNeverFollowed) {
   auto unknown = client->get(authorize_query("vx-client-unknown", "http://127.0.0.1:2222/oauth/callback"));
   EXPECT_EQ(unknown.status, 400);
 
-  for (const char *uri : {"https://app.example/cb", "http://localhost.evil.example/cb", "javascript:alert(1)"}) {
+  for (const char* uri : {"https://app.example/cb", "http://localhost.evil.example/cb", "javascript:alert(1)"}) {
     auto refused =
         client->post_json("/oauth/register", {{"redirect_uris", {uri}}, {"token_endpoint_auth_method", "none"}});
     EXPECT_EQ(refused.status, 400) << uri;
@@ -248,7 +248,7 @@ TEST_F(StandinTest, WorkspaceRequestsNeedATokenWithTheScope) {
   EXPECT_EQ(json_of(answer)["data"], json::array());
 }
 
-std::string multipart(const std::string &boundary, const std::string &name, const std::string &content) {
+std::string multipart(const std::string& boundary, const std::string& name, const std::string& content) {
   return "--" + boundary + "\r\nContent-Disposition: form-data; name=\"file\"; filename=\"" + name +
          "\"\r\nContent-Type: application/octet-stream\r\n\r\n" + content + "\r\n--" + boundary + "--\r\n";
 }
