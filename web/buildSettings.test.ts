@@ -17,6 +17,7 @@ describe('service origins by build', () => {
     const sources: string[] = connectSources(settings, true);
     expect(sources).toContain('http://127.0.0.1:3001');
     expect(sources).not.toContain('https://api.vendrix.example');
+    expect(new Set(sources).size).toBe(sources.length);
     for (const origin of Object.values(settings.development)) expect(origin).toBe('http://127.0.0.1:3001');
   });
 
