@@ -150,7 +150,7 @@ Verdict judge(const LineRead& read, std::string_view& target) {
 }
 
 Failure listener_failed(std::string_view what, int error) {
-  return {FailureCode::ListenerFailed, std::string(what) + system_cause(error)};
+  return {FailureCode::Failed, std::string(what) + system_cause(error)};
 }
 
 bool set_blocking(int fd, bool blocking) {
@@ -203,7 +203,7 @@ LoopbackListener::~LoopbackListener() { ::close(socket_); }
 
 Result<std::unique_ptr<LoopbackListener>> bind_loopback(std::string_view product) {
   int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  if (fd < 0) return Failure{FailureCode::ListenerFailed, system_cause(errno)};
+  if (fd < 0) return Failure{FailureCode::Failed, system_cause(errno)};
   sockaddr_in address{};
   address.sin_family = AF_INET;
   address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
@@ -213,7 +213,7 @@ Result<std::unique_ptr<LoopbackListener>> bind_loopback(std::string_view product
       ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
     int error = errno;
     ::close(fd);
-    return Failure{FailureCode::ListenerFailed, system_cause(error)};
+    return Failure{FailureCode::Failed, system_cause(error)};
   }
   return std::make_unique<LoopbackListener>(fd, ntohs(address.sin_port), std::string(product));
 }
@@ -256,7 +256,7 @@ Result<std::string> wait_for_redirect(std::unique_ptr<LoopbackListener> listener
   for (;;) {
     if (cancel_requested.exchange(false)) return Failure{FailureCode::Cancelled, std::string(kSignInCancelled)};
     auto now = std::chrono::steady_clock::now();
-    if (now >= deadline) return Failure{FailureCode::TimedOut, "Sign-in timed out. Please try again."};
+    if (now >= deadline) return Failure{FailureCode::Failed, "Sign-in timed out. Please try again."};
 
     sockaddr_storage peer{};
     socklen_t peer_length = sizeof peer;
@@ -283,11 +283,10 @@ Result<std::string> wait_for_redirect(std::unique_ptr<LoopbackListener> listener
 
     LineRead read = read_request_line(connection.fd());
     if (read.error) {
-      return Failure{FailureCode::ListenerFailed, "Could not read the sign-in response: " + *read.error};
+      return Failure{FailureCode::Failed, "Could not read the sign-in response: " + *read.error};
     }
     if (!is_valid_utf8(read.line)) {
-      return Failure{FailureCode::ListenerFailed,
-                     "Could not read the sign-in response: stream did not contain valid UTF-8"};
+      return Failure{FailureCode::Failed, "Could not read the sign-in response: stream did not contain valid UTF-8"};
     }
     std::string_view target;
     switch (judge(read, target)) {

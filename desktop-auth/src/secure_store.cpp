@@ -33,12 +33,12 @@ Opened open_store() {
 constexpr std::string_view kOpenFailed = "Could not open the secure store: ";
 
 Failure failure_of(const StoreError& error, std::string_view act_failed) {
-  if (error.step == StoreStep::Open) return {FailureCode::StoreUnavailable, std::string(kOpenFailed) + error.cause};
-  return {FailureCode::StoreRefused, std::string(act_failed) + error.cause};
+  std::string_view what = error.step == StoreStep::Open ? kOpenFailed : act_failed;
+  return {FailureCode::Failed, std::string(what) + error.cause, error.cause};
 }
 
 Failure unavailable(const Opened& opened) {
-  return {FailureCode::StoreUnavailable, std::string(kOpenFailed) + opened.cause};
+  return {FailureCode::Failed, std::string(kOpenFailed) + opened.cause, opened.cause};
 }
 
 Result<std::optional<std::string>> read_entry(std::string_view service, std::string_view account,
@@ -50,19 +50,19 @@ Result<std::optional<std::string>> read_entry(std::string_view service, std::str
   return std::move(answer.value);
 }
 
-Result<Done> write_entry(std::string_view service, std::string_view account, std::string_view secret,
-                         std::string_view act_failed) {
+Result<> write_entry(std::string_view service, std::string_view account, std::string_view secret,
+                     std::string_view act_failed) {
   Opened opened = open_store();
   if (!opened.store) return unavailable(opened);
   if (auto error = opened.store->write(service, account, secret)) return failure_of(*error, act_failed);
-  return Done{};
+  return {};
 }
 
-Result<Done> remove_entry(std::string_view service, std::string_view account, std::string_view act_failed) {
+Result<> remove_entry(std::string_view service, std::string_view account, std::string_view act_failed) {
   Opened opened = open_store();
   if (!opened.store) return unavailable(opened);
   if (auto error = opened.store->remove(service, account)) return failure_of(*error, act_failed);
-  return Done{};
+  return {};
 }
 
 }  // namespace
@@ -95,11 +95,11 @@ Result<std::optional<std::string>> read_active_org(std::string_view service) {
   return read_entry(service, kActiveOrgAccount, "Could not read the selected organization: ");
 }
 
-Result<Done> remember_active_org(std::string_view service, std::string_view org_id) {
+Result<> remember_active_org(std::string_view service, std::string_view org_id) {
   return write_entry(service, kActiveOrgAccount, org_id, "Could not remember the selected organization: ");
 }
 
-Result<Done> forget_active_org(std::string_view service) {
+Result<> forget_active_org(std::string_view service) {
   return remove_entry(service, kActiveOrgAccount, "Could not clear the selected organization: ");
 }
 
@@ -110,11 +110,11 @@ Result<std::optional<StoredToken>> read_stored_token(std::string_view service, s
   return read_token_json(*text.value());
 }
 
-Result<Done> store_token(std::string_view service, const StoredToken& token) {
+Result<> store_token(std::string_view service, const StoredToken& token) {
   return write_entry(service, token.org_id, write_token_json(token), "Could not save the session securely: ");
 }
 
-Result<Done> delete_stored_token(std::string_view service, std::string_view org_id) {
+Result<> delete_stored_token(std::string_view service, std::string_view org_id) {
   return remove_entry(service, org_id, "Could not clear the session: ");
 }
 

@@ -57,11 +57,11 @@ void uninstall_secure_store(std::string cause);
 
 // The store operations, each on the process-wide store.
 Result<std::optional<std::string>> read_active_org(std::string_view service);
-Result<Done> remember_active_org(std::string_view service, std::string_view org_id);
-Result<Done> forget_active_org(std::string_view service);
+Result<> remember_active_org(std::string_view service, std::string_view org_id);
+Result<> forget_active_org(std::string_view service);
 // A stored text that is not a valid token answers none and stays as it is.
 Result<std::optional<StoredToken>> read_stored_token(std::string_view service, std::string_view org_id);
-Result<Done> store_token(std::string_view service, const StoredToken& token);
-Result<Done> delete_stored_token(std::string_view service, std::string_view org_id);
+Result<> store_token(std::string_view service, const StoredToken& token);
+Result<> delete_stored_token(std::string_view service, std::string_view org_id);
 
 }  // namespace vendrix::auth

@@ -5,7 +5,7 @@ namespace vendrix::auth {
 Result<OAuthListenerInfo> SignInListeners::start() {
   auto bound = bind_loopback(product_);
   if (!bound.ok()) {
-    return Failure{FailureCode::ListenerFailed, "Could not start the sign-in listener: " + bound.failure().text};
+    return Failure{FailureCode::Failed, "Could not start the sign-in listener: " + bound.failure().text};
   }
   std::unique_ptr<LoopbackListener> listener = std::move(bound.value());
   OAuthListenerInfo info{redirect_uri(*listener), listener->port()};
@@ -29,7 +29,7 @@ Result<std::string> SignInListeners::await_redirect() {
     listener = std::move(listener_);
     attempt = newest_;
   }
-  if (!listener || !attempt) return Failure{FailureCode::NoSignIn, "No sign-in is in progress."};
+  if (!listener || !attempt) return Failure{FailureCode::NotFound, "No sign-in is in progress."};
   return wait_for_redirect(std::move(listener), attempt->cancel_requested, timings_);
 }
 

@@ -146,7 +146,7 @@ TEST(Loopback, ASilentClientEndsTheWait) {
   auto result = waiting->result.get();
   ::close(silent);
   ASSERT_FALSE(result.ok());
-  EXPECT_EQ(result.failure().code, FailureCode::ListenerFailed);
+  EXPECT_EQ(result.failure().code, FailureCode::Failed);
   EXPECT_EQ(result.failure().text.rfind("Could not read the sign-in response: ", 0), 0u) << result.failure().text;
 }
 
@@ -162,7 +162,7 @@ TEST(Loopback, NoRequestBeforeTheDeadlineTimesOut) {
   auto waiting = start_wait({150ms, 300ms, 20ms});
   auto result = waiting->result.get();
   ASSERT_FALSE(result.ok());
-  EXPECT_EQ(result.failure().code, FailureCode::TimedOut);
+  EXPECT_EQ(result.failure().code, FailureCode::Failed);
   EXPECT_EQ(result.failure().text, "Sign-in timed out. Please try again.");
 }
 
@@ -195,7 +195,7 @@ class SignIn : public testing::Test {
 
 TEST_F(SignIn, AwaitWithoutAListenerFindsNoSignIn) {
   auto result = listeners.await_redirect();
-  EXPECT_EQ(result.failure().code, FailureCode::NoSignIn);
+  EXPECT_EQ(result.failure().code, FailureCode::NotFound);
   EXPECT_EQ(result.failure().text, "No sign-in is in progress.");
 }
 
@@ -273,7 +273,7 @@ TEST_F(SignIn, ACancelBetweenTakingTheListenerAndWaitingStillStopsIt) {
   listeners.cancel();
   auto result = waiting.get();
   // Whichever came first, the cancel ends this sign-in.
-  EXPECT_TRUE(result.failure().code == FailureCode::Cancelled || result.failure().code == FailureCode::NoSignIn);
+  EXPECT_TRUE(result.failure().code == FailureCode::Cancelled || result.failure().code == FailureCode::NotFound);
 }
 
 }  // namespace

@@ -99,8 +99,8 @@ TEST_F(SecureStore, EachOperationNamesWhatFailed) {
     EXPECT_EQ(read_stored_token(kService, "o").failure().text, c.read_token);
     EXPECT_EQ(store_token(kService, token_for("o")).failure().text, c.save);
     EXPECT_EQ(delete_stored_token(kService, "o").failure().text, c.clear);
-    EXPECT_EQ(read_active_org(kService).failure().code,
-              c.step == StoreStep::Open ? FailureCode::StoreUnavailable : FailureCode::StoreRefused);
+    EXPECT_EQ(read_active_org(kService).failure().code, FailureCode::Failed);
+    EXPECT_EQ(read_active_org(kService).failure().cause, "locked");
   }
 }
 

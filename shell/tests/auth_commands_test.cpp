@@ -124,8 +124,7 @@ int get_callback(std::uint16_t port, const std::string& target) {
   CancelFlag cancelled{false};
   auto outcome =
       browser.send(HttpRequest{"GET", "http://127.0.0.1:" + std::to_string(port) + target, {}, {}}, cancelled);
-  auto* response = std::get_if<HttpResponse>(&outcome);
-  return response != nullptr ? response->status : 0;
+  return outcome.ok() ? outcome.value().status : 0;
 }
 
 TEST_F(AuthCommands, TheListenerCommandsCarryARedirectToThePage) {

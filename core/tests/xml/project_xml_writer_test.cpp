@@ -1,3 +1,4 @@
+#include "support/result_checks.h"
 #include "xml/project_xml_writer.h"
 
 #include "support/xml_test_support.h"
@@ -225,8 +226,8 @@ TEST(WriteProjectXml, ReadingBackGivesThePlan)
 {
     Project source = smallPlan();
     ProjectXmlRead back = readProjectXml(writeProjectXml(source));
-    ASSERT_EQ(back.error, "");
-    Project const& p = *back.project;
+    ASSERT_EQ(test::errorOf(back), "");
+    Project const& p = *test::planOf(back);
     EXPECT_EQ(p.name, source.name);
     EXPECT_EQ(p.calendar->workDays, source.calendar->workDays);
     ASSERT_EQ(p.calendar->exceptions.size(), 2u);
@@ -267,7 +268,7 @@ TEST(WriteProjectXml, ReadingBackGivesThePlan)
     EXPECT_EQ(p.minutesPerDay, 450);
 
     // A second round changes nothing more.
-    EXPECT_EQ(writeProjectXml(*readProjectXml(writeProjectXml(p)).project), writeProjectXml(p));
+    EXPECT_EQ(writeProjectXml(*test::planOf(readProjectXml(writeProjectXml(p)))), writeProjectXml(p));
 }
 
 }  // namespace

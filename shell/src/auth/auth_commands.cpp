@@ -9,22 +9,17 @@
 namespace vendrix::shell {
 namespace {
 
-using auth::Done;
 using auth::Result;
 
 const std::string_view kService = config::kIdentifier;
 
-Answer answer_of(const Result<Done>& result) {
-  return result.ok() ? Answer::null() : Answer::error(result.failure().text);
-}
-
 Answer answer_of(const Result<std::optional<std::string>>& result) {
-  if (!result.ok()) return Answer::error(result.failure().text);
+  if (!result.ok()) return Answer::failed(result.failure());
   return result.value() ? Answer::json(*result.value()) : Answer::null();
 }
 
 Answer token_answer(const Result<std::optional<auth::StoredToken>>& result) {
-  if (!result.ok()) return Answer::error(result.failure().text);
+  if (!result.ok()) return Answer::failed(result.failure());
   if (!result.value()) return Answer::null();
   return Answer::json(nlohmann::json::parse(auth::write_token_json(*result.value())));
 }

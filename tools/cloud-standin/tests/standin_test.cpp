@@ -30,9 +30,8 @@ class Client {
                         shell::Bytes(body.begin(), body.end())};
     shell::CancelFlag cancelled{false};
     auto outcome = transport_.send(request, cancelled);
-    if (auto* failure = std::get_if<shell::HttpFailure>(&outcome)) ADD_FAILURE() << failure->text;
-    auto* response = std::get_if<HttpResponse>(&outcome);
-    return response != nullptr ? *response : HttpResponse{};
+    if (!outcome.ok()) ADD_FAILURE() << outcome.text();
+    return outcome.ok() ? outcome.value() : HttpResponse{};
   }
   HttpResponse get(const std::string& path, shell::HttpHeaders headers = {}) {
     return send("GET", path, "", std::move(headers));
