@@ -56,6 +56,14 @@ describe('the views functions in a browser', () => {
           .legendEntries(core, true, { ...window.harness.rowView.defaultViewFlags, taskPath: true }, true)
           .map((e) => e.label),
         nonWorking: v.nonWorkingLegendEntry(core, false),
+        unknown: (() => {
+          try {
+            window.harness.callCore(core, 'explode');
+            return 'answered';
+          } catch (error) {
+            return (error as Error).message;
+          }
+        })(),
       };
     });
     expect(result).toEqual({
@@ -85,6 +93,7 @@ describe('the views functions in a browser', () => {
         'Successor',
       ],
       nonWorking: { color: '#eaeff5', label: 'Weekend (no calendar in this file)' },
+      unknown: 'The core has no function "explode".',
     });
   });
 
