@@ -8,6 +8,7 @@ import {
   applySessionEdit,
   clearSessionFocus,
   createEditSession,
+  hasSavedPlan,
   isSessionDirty,
   markSessionSaved,
   recheckCriticalPath,
@@ -28,47 +29,26 @@ const handleScope = (scope: DocumentScope) => scope as HandleScope;
 const planHandleOf = (plan: Plan) => plan as PlanHandle;
 const sessionHandleOf = (session: EditSession) => session as EditSessionHandle;
 
-/**
- * The sessions of the core. Whether a session's plan was ever saved is not
- * among the facts the core tells, so it is followed here from the one place
- * every session comes from: a session made as never saved passes that on to
- * every session made from it, until a save marks one.
- */
+/** The sessions of the core, each held in the scope of its document. */
 function coreSessions(): SessionOps {
-  const neverSaved = new WeakSet<EditSession>();
-  const passOn = (from: EditSession, to: EditSession) => {
-    if (neverSaved.has(from)) neverSaved.add(to);
-    return to;
-  };
   const derive = (change: (scope: HandleScope, session: EditSessionHandle) => EditSessionHandle) => {
     return (scope: DocumentScope, session: EditSession) =>
-      passOn(session, change(handleScope(scope), sessionHandleOf(session)));
+      change(handleScope(scope), sessionHandleOf(session));
   };
   return {
-    createEditSession(scope, plan, options = {}) {
-      const unsaved = 'saved' in options;
-      const session = createEditSession(
-        handleScope(scope),
-        planHandleOf(plan),
-        unsaved ? { saved: null } : {},
-      );
-      if (unsaved) neverSaved.add(session);
-      return session;
-    },
+    createEditSession: (scope, plan, options = {}) =>
+      createEditSession(handleScope(scope), planHandleOf(plan), 'saved' in options ? { saved: null } : {}),
     applySessionEdit: (scope, session, edit) =>
-      passOn(
-        session,
-        applySessionEdit(handleScope(scope), sessionHandleOf(session), edit as unknown as CoreEdit),
-      ),
+      applySessionEdit(handleScope(scope), sessionHandleOf(session), edit as unknown as CoreEdit),
     undoSession: derive(undoSession),
     redoSession: derive(redoSession),
     undoSessionTo: (scope, session, plan) =>
-      passOn(session, undoSessionTo(handleScope(scope), sessionHandleOf(session), planHandleOf(plan))),
+      undoSessionTo(handleScope(scope), sessionHandleOf(session), planHandleOf(plan)),
     markSessionSaved: (scope, session, written) =>
       markSessionSaved(handleScope(scope), sessionHandleOf(session), planHandleOf(written)),
     clearSessionFocus: derive(clearSessionFocus),
     isSessionDirty: (session) => isSessionDirty(sessionHandleOf(session)),
-    hasSavedPlan: (session) => !neverSaved.has(session),
+    hasSavedPlan: (session) => hasSavedPlan(sessionHandleOf(session)),
     planOf: (_scope, session) => sessionHandleOf(session).plan,
     modelOf: (_scope, session): ChartModel => sessionHandleOf(session).model as ChartModelHandle,
     undoLabel: (session) => undoLabel(sessionHandleOf(session)),
