@@ -8,10 +8,10 @@ import {
   applySessionEdit,
   clearSessionFocus,
   createEditSession,
+  criticalRecheck,
   hasSavedPlan,
   isSessionDirty,
   markSessionSaved,
-  recheckCriticalPath,
   redoSession,
   undoLabel,
   undoSession,
@@ -122,10 +122,7 @@ export function createCoreDocument(options: CoreDocumentOptions = {}): DocumentC
       if (tasks * memory.bytesPerTask <= left) return null;
       return `It has ${tasks.toLocaleString('en-US')} tasks: opening it needs more memory than is left.`;
     },
-    recheckCriticalPath: (scope, plan) => ({
-      plan: recheckCriticalPath(handleScope(scope), planHandleOf(plan)),
-      counts: null,
-    }),
+    recheckCriticalPath: (scope, plan) => criticalRecheck(handleScope(scope), planHandleOf(plan)),
     taskCount: (plan) => planHandleOf(plan).taskCount(),
     // The model's notes hold the reader's notes on the plan, then its own.
     openingWarnings: (_plan, model) => (model as ChartModelHandle).facts().warnings,

@@ -15,7 +15,7 @@ export interface CriticalRecheck {
   plan: Plan;
   /**
    * Critical tasks as worked out and as the file marked them; null when the
-   * check fell back (the links form a cycle) or the core does not tell.
+   * check fell back (the links form a cycle).
    */
   counts: { worked: number; file: number } | null;
 }

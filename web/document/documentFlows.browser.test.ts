@@ -15,6 +15,16 @@ const here = dirname(fileURLToPath(import.meta.url));
 const SAMPLE = 'Yolean__quarkus-mpxj__example-project.xml';
 const READ_FAILED = 'This file could not be read as a Microsoft Project schedule. ';
 
+/** Two tasks, the second after the first, each marked critical or not as the file has it. */
+function chainMarked(critical: [boolean, boolean], cycle = false): string {
+  const task = (uid: number, day: number, after: number | null, isCritical: boolean) =>
+    `<Task><UID>${uid}</UID><ID>${uid}</ID><Name>Step ${uid}</Name><Start>2024-02-0${day}T08:00:00</Start>` +
+    `<Finish>2024-02-0${day}T17:00:00</Finish><Duration>PT8H0M0S</Duration><Critical>${isCritical ? 1 : 0}</Critical>` +
+    (after === null ? '' : `<PredecessorLink><PredecessorUID>${after}</PredecessorUID></PredecessorLink>`) +
+    '</Task>';
+  return `<Project><Tasks>${task(1, 5, cycle ? 2 : null, critical[0])}${task(2, 6, 1, critical[1])}</Tasks></Project>`;
+}
+
 function nestedTooDeep(): string {
   return `<Project><Tasks><Task><UID>1</UID><Name>${'<X>'.repeat(300)}${'</X>'.repeat(300)}</Name></Task></Tasks></Project>`;
 }
@@ -37,6 +47,9 @@ describe('the document flows in a browser', () => {
         '<Finish>2024-02-01T17:00:00</Finish><PredecessorLink><PredecessorUID>99</PredecessorUID></PredecessorLink>' +
         '</Task></Tasks></Project>',
     );
+    writeFileSync(join(folder, 'critical-as-worked.xml'), chainMarked([true, true]));
+    writeFileSync(join(folder, 'critical-unmarked.xml'), chainMarked([false, false]));
+    writeFileSync(join(folder, 'critical-in-a-cycle.xml'), chainMarked([false, false], true));
     writeFileSync(join(folder, 'plan-100k.xml'), generatedPlan(100_000));
     symlinkSync(SAMPLES_DIR, join(folder, 'samples'));
     shell
@@ -99,6 +112,15 @@ describe('the document flows in a browser', () => {
     expect(opened).toMatchObject({ status: 'open', tasks: 1 });
     expect(opened.warnings).toHaveLength(1);
     expect(opened.warnings[0]).toMatch(/^1 dependency pointed at a task/);
+  });
+
+  it.each([
+    ['marks the tasks worked out as critical', 'critical-as-worked.xml', false],
+    ['marks none of the two critical ones', 'critical-unmarked.xml', true],
+    ['links its tasks in a cycle, so nothing is worked out', 'critical-in-a-cycle.xml', false],
+  ])('tells whether the critical path differs from the file when it %s', async (_label, name, differs) => {
+    await open(`/files/${name}`);
+    expect(await summary()).toMatchObject({ status: 'open', tasks: 2, criticalDiffersFromFile: differs });
   });
 
   it('names the reason a file is refused', async () => {

@@ -35,6 +35,8 @@ export interface Summary {
   tasks: number | null;
   dirty: boolean;
   warnings: string[];
+  /** The file marked other tasks critical than the ones worked out on open. */
+  criticalDiffersFromFile: boolean;
 }
 
 let ctl: ScheduleController;
@@ -109,6 +111,7 @@ const harness = {
       tasks: doc ? (doc.project as PlanHandle).taskCount() : null,
       dirty: ctl.hasUnsavedChanges,
       warnings: doc?.warnings ?? [],
+      criticalDiffersFromFile: doc?.criticalDiffersFromFile === true,
     };
   },
   seen: () => ({ ...seen, steps: [...seen.steps] }),
