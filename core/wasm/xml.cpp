@@ -4,6 +4,7 @@
 
 #include "boundary.h"
 
+#include "base/input_room.h"
 #include "model/plan_snapshot.h"
 #include "xml/project_xml_reader.h"
 #include "xml/project_xml_writer.h"
@@ -28,8 +29,8 @@ struct Reading {
     ProjectXmlReader reader;
     std::string decoded;
     // A file's bytes, placed by the page (vx_xml_input) to be read where they
-    // lie; the buffer is kept for the next file.
-    std::string input;
+    // lie; the room is kept for the next file.
+    InputRoom input;
     // How much of the placed bytes the page had checked as it copied them.
     Utf8Check inputCheck;
     bool inputSpoiled = false;
@@ -94,8 +95,8 @@ EM_JS(void, vx_hand_snapshot_part, (char const* bytes, std::uint32_t size), {
 // then read where they lie, which spoils them.
 bool placed(char const* bytes, std::uint32_t size)
 {
-    std::string const& in = reading().input;
-    return !in.empty() && bytes == in.data() && std::size_t(size) + xmlReadPadding <= in.size();
+    InputRoom const& in = reading().input;
+    return in.data() && bytes == in.data() && std::size_t(size) + xmlReadPadding <= in.size();
 }
 
 // The worker's answer: a 4-byte little-endian snapshot size, the snapshot
@@ -115,14 +116,25 @@ extern "C" {
 
 // Room for a file of `size` bytes in the core's memory, kept for the next
 // file. vx_xml_read and vx_xml_read_snapshot read bytes placed there without
-// copying them again.
+// copying them again. Refused (null, NoRoom) when the memory cannot hold the
+// file: the page then places nothing.
 EMSCRIPTEN_KEEPALIVE char* vx_xml_input(std::uint32_t size)
 {
     Reading& r = reading();
     r.inputCheck = {};
-    r.input.resize(std::size_t(size) + xmlReadPadding);
-    std::fill(r.input.begin() + size, r.input.end(), '\0');
-    return r.input.data();
+    Result<char*> room = r.input.make(size, xmlReadPadding);
+    if (!room.ok()) {
+        refuse(std::move(room).refusal());
+        return nullptr;
+    }
+    return room.value();
+}
+
+// Gives the room's memory back: after a spoiled read its bytes are of no use,
+// and the copy the page reads instead may need the memory.
+EMSCRIPTEN_KEEPALIVE void vx_xml_input_release()
+{
+    reading().input.release();
 }
 
 // The page placed the first `arrived` bytes of the file in the room: they are

@@ -1,7 +1,7 @@
 // Project XML through the core: reading a file in the page (where no worker
 // can run), adopting the plan the parse worker read, writing a plan, the
 // element inventory of a text and the field-loss sentence of a save.
-import type { HandleScope, ScheduleCore } from './bridge';
+import { CoreRefusal, type HandleScope, type ScheduleCore } from './bridge';
 import { planHandle, type PlanHandle } from './plan';
 
 declare module './bridge' {
@@ -10,6 +10,7 @@ declare module './bridge' {
     _vx_xml_read_snapshot(bytes: number, size: number): number;
     _vx_xml_input(size: number): number;
     _vx_xml_input_spoiled(): number;
+    _vx_xml_input_release(): void;
     _vx_xml_input_arrived(arrived: number): void;
     _vx_xml_drop_read(): void;
     _vx_plan_adopt_snapshot(bytes: number, size: number): number;
@@ -35,7 +36,20 @@ export interface ReadPlan {
 }
 
 /** A file the core could not read; `message` is the reader's reason. */
-export class ReadRefused extends Error {}
+export class ReadRefused extends CoreRefusal {
+  /**
+   * The memory could not hold the file or its reading: nothing says the file
+   * is no plan, and it may read another time.
+   */
+  get passing(): boolean {
+    return this.code === 'noRoom';
+  }
+}
+
+function refusedRead(core: ScheduleCore): ReadRefused {
+  const refusal = core.refusal();
+  return new ReadRefused(refusal.message, refusal.code);
+}
 
 function lines(text: string): string[] {
   return text === '' ? [] : text.split('\n');
@@ -57,8 +71,11 @@ function readPlaced(
   read: (address: number, size: number) => number,
 ): number {
   const m = core.module;
-  // The room first: making it may grow the core's memory, which replaces HEAPU8.
-  const room = m._vx_xml_input(bytes.length);
+  // The room first: making it may grow the core's memory, which replaces
+  // HEAPU8. When it cannot be made, nothing is placed. A length past 32 bits
+  // would reach the core cut short.
+  const room = bytes.length > 0xffff_ffff ? m._vx_no_room(bytes.length) : m._vx_xml_input(bytes.length);
+  if (room === 0) throw refusedRead(core);
   const heap = m.HEAPU8;
   for (let at = 0; at < bytes.length; at += placedPiece) {
     const end = Math.min(bytes.length, at + placedPiece);
@@ -67,13 +84,20 @@ function readPlaced(
   }
   const answer = read(room, bytes.length);
   if (answer !== 0 || m._vx_xml_input_spoiled() === 0) return answer;
-  return core.withBytes(bytes, read);
+  // The room's bytes are spoiled; its memory may be what the copy needs.
+  m._vx_xml_input_release();
+  try {
+    return core.withBytes(bytes, read);
+  } catch (error) {
+    if (error instanceof CoreRefusal) throw new ReadRefused(error.message, error.code);
+    throw error;
+  }
 }
 
 /** Reads the bytes of a file (any byte-order mark) into a plan held in `scope`. */
 export function readProjectXml(core: ScheduleCore, bytes: Uint8Array, scope: HandleScope): ReadPlan {
   const id = readPlaced(core, bytes, (address, size) => core.module._vx_xml_read(address, size));
-  if (id === 0) throw new ReadRefused(core.errorText());
+  if (id === 0) throw refusedRead(core);
   const plan = core.adopt(id, scope, planHandle(core));
   // The inventory of the text the reader just parsed, from its tree.
   const sourceElements = lines(core.resultText(core.module._vx_xml_read_element_names()));
@@ -99,7 +123,7 @@ export function readProjectXmlSnapshot(
   } finally {
     m.onSnapshotPart = undefined;
   }
-  if (address === 0) throw new ReadRefused(core.errorText());
+  if (address === 0) throw refusedRead(core);
   const result = core.resultView(address);
   const snapshotSize = new DataView(result.buffer, result.byteOffset, 4).getUint32(0, true);
   const snapshot = result.slice(4, 4 + snapshotSize).buffer as ArrayBuffer;
@@ -120,7 +144,7 @@ export function adoptPlanSnapshot(core: ScheduleCore, snapshot: ArrayBuffer, sco
   const id = core.withBytes(new Uint8Array(snapshot), (address, size) =>
     core.module._vx_plan_adopt_snapshot(address, size),
   );
-  if (id === 0) throw new ReadRefused(core.errorText());
+  if (id === 0) throw refusedRead(core);
   return core.adopt(id, scope, planHandle(core));
 }
 
@@ -142,13 +166,13 @@ export function startPlanAdoption(core: ScheduleCore): PlanAdoption {
       const ok = core.withBytes(new Uint8Array(part), (address, size) =>
         m._vx_plan_adoption_add(id, address, size),
       );
-      if (ok === 0) throw new ReadRefused(core.errorText());
+      if (ok === 0) throw refusedRead(core);
     },
     finish(last, scope) {
       const plan = core.withBytes(new Uint8Array(last), (address, size) =>
         m._vx_plan_adoption_finish(id, address, size),
       );
-      if (plan === 0) throw new ReadRefused(core.errorText());
+      if (plan === 0) throw refusedRead(core);
       return core.adopt(plan, scope, planHandle(core));
     },
     cancel() {

@@ -9,6 +9,7 @@
 // fresh worker for the next one. A module that trapped is never used again.
 import { loadCore } from '../core/bridge';
 import { dropReadPlan, ReadRefused, readProjectXmlSnapshot } from '../core/xml';
+import { failureOf } from './parseError';
 import type { ParsePart, ParseRequest, ParseResult } from './protocol';
 
 declare const self: DedicatedWorkerGlobalScope;
@@ -55,7 +56,7 @@ async function handle(request: ParseRequest): Promise<void> {
       failWorker(error);
       return;
     }
-    reply = { id: request.id, ok: false, message: error.message };
+    reply = { id: request.id, ok: false, message: error.message, failure: failureOf(error) };
   }
   self.postMessage(reply, reply.ok ? [reply.snapshot] : []);
   if (!reply.ok) return;

@@ -87,7 +87,12 @@ describe('createProjectXmlParser', () => {
   it("rejects with the reader's message as a ParseError", async () => {
     const { parser, worker } = setup();
     const parse = parser.parse('<P', scope);
-    worker().reply({ id: 1, ok: false, message: 'The XML ends before its elements are closed.' });
+    worker().reply({
+      id: 1,
+      ok: false,
+      message: 'The XML ends before its elements are closed.',
+      failure: 'refused',
+    });
     const error = await parse.catch((e: unknown) => e);
     expect(error).toBeInstanceOf(ParseError);
     expect(error).toMatchObject({
@@ -158,7 +163,12 @@ describe('createProjectXmlParser', () => {
     // A refused file and a failed worker give up what was adopted so far.
     calls.length = 0;
     worker().reply({ id: 2, part: snapshot(4) });
-    worker().reply({ id: 2, ok: false, message: 'Its elements are nested more than 100 deep.' });
+    worker().reply({
+      id: 2,
+      ok: false,
+      message: 'Its elements are nested more than 100 deep.',
+      failure: 'refused',
+    });
     await expect(second).rejects.toMatchObject({ name: 'ParseError' });
     worker().reply({ id: 3, part: snapshot(5) });
     worker().fail();
@@ -242,10 +252,29 @@ describe('createProjectXmlParser', () => {
       'a reader refusal in the worker',
       (parser, worker) => {
         const parse = parser.parse('<P', scope);
-        worker().reply({ id: 1, ok: false, message: 'The XML ends before its elements are closed.' });
+        worker().reply({
+          id: 1,
+          ok: false,
+          message: 'The XML ends before its elements are closed.',
+          failure: 'refused',
+        });
         return parse;
       },
       true,
+    ],
+    [
+      'a file the worker had no memory for',
+      (parser, worker) => {
+        const parse = parser.parse('<P', scope);
+        worker().reply({
+          id: 1,
+          ok: false,
+          message: 'It is 1.9 GB, more than the reader has memory left for.',
+          failure: 'failed',
+        });
+        return parse;
+      },
+      false,
     ],
     [
       'a failed worker',
@@ -273,11 +302,13 @@ describe('createProjectXmlParser', () => {
     parser.dispose();
   });
 
-  it('marks a refusal of the reader in the page as refused and a fault of the page core as failed', async () => {
+  it('marks a refusal of the reader in the page as refused, and no memory or a fault of the page core as failed', async () => {
     const refusing: ParserCore = {
       ...core,
       read: (bytes) => {
-        if (bytes.length === 0) throw new ReadRefused('The file is empty.');
+        if (bytes.length === 0) throw new ReadRefused('The file is empty.', 'unreadable');
+        if (bytes.length === 1)
+          throw new ReadRefused('It is 2 MB, more than the reader has memory left for.', 'noRoom');
         throw new Error('RuntimeError: unreachable');
       },
     };
@@ -285,6 +316,10 @@ describe('createProjectXmlParser', () => {
     await expect(parser.parse('', scope)).rejects.toMatchObject({
       message: 'The file is empty.',
       refused: true,
+    });
+    await expect(parser.parse('<', scope)).rejects.toMatchObject({
+      message: 'It is 2 MB, more than the reader has memory left for.',
+      refused: false,
     });
     await expect(parser.parse('<P/>', scope)).rejects.toMatchObject({
       message: 'RuntimeError: unreachable',

@@ -12,7 +12,7 @@ import {
   type PlanAdoption,
   type ReadPlan,
 } from '../core/xml';
-import { messageOf, ParseError } from './parseError';
+import { failureOf, messageOf, ParseError } from './parseError';
 import type { ParseReply, ParseRequest, ParseResult } from './protocol';
 
 declare const __PARSE_WORKER_URL__: string;
@@ -166,7 +166,7 @@ export function createProjectXmlParser(options: ParserOptions = {}): ProjectXmlP
   async function settle(reply: ParseResult, waiting: Pending): Promise<void> {
     if (!reply.ok) {
       cancelAdoption(waiting);
-      waiting.reject(new ParseError(reply.message));
+      waiting.reject(new ParseError(reply.message, reply.failure));
       return;
     }
     try {
@@ -211,7 +211,7 @@ export function createProjectXmlParser(options: ParserOptions = {}): ProjectXmlP
     try {
       read = (await core()).read(toBytes(input), scope);
     } catch (error) {
-      if (error instanceof ReadRefused) throw new ParseError(error.message);
+      if (error instanceof ReadRefused) throw new ParseError(error.message, failureOf(error));
       throw new ParseError(messageOf(error), 'failed');
     }
     return read;
