@@ -47,6 +47,35 @@ Reading& reading()
     return r;
 }
 
+// In the page, a plan's snapshot written a step at a time, so that the parse
+// worker can write the plan's Project XML while the page stays responsive.
+// The writing keeps its plan, whatever the page releases meanwhile.
+struct SnapshotWriting {
+    explicit SnapshotWriting(ProjectRef p)
+        : plan(std::move(p))
+    {
+        stream.onPart(
+            [](void* self, std::string_view part) { static_cast<SnapshotWriting*>(self)->step.append(part); }, this, 1);
+        stream.begin(*plan, plan->tasks.size());
+    }
+    ProjectRef plan;
+    std::string tail;  // what the stream has not handed on: at the end, the snapshot's last bytes
+    PlanSnapshotStream stream {tail};
+    std::string step;  // the bytes of the step under way
+    std::size_t next = 0;
+};
+
+struct SnapshotWritings {
+    std::unordered_map<std::uint32_t, std::unique_ptr<SnapshotWriting>> running;
+    std::uint32_t next = 1;
+};
+
+SnapshotWritings& snapshotWritings()
+{
+    static SnapshotWritings w;
+    return w;
+}
+
 // In the page, the snapshots being adopted part by part.
 struct Adoptions {
     std::unordered_map<std::uint32_t, std::unique_ptr<PlanSnapshotAdoption>> running;
@@ -266,6 +295,51 @@ EMSCRIPTEN_KEEPALIVE std::uint32_t vx_plan_adoptions_running()
     return static_cast<std::uint32_t>(adoptions().running.size());
 }
 
+// In the page: starts writing the snapshot of a plan in steps (for the parse
+// worker to adopt); answers the number of the writing, 0 when the plan is gone.
+EMSCRIPTEN_KEEPALIVE std::uint32_t vx_plan_snapshot_start(Handle plan)
+{
+    auto const project = held<Project>(plan);
+    if (!project) return refuse(kPlanNoLongerOpen);
+    SnapshotWritings& w = snapshotWritings();
+    std::uint32_t const id = w.next++;
+    w.running.emplace(id, std::make_unique<SnapshotWriting>(project));
+    return id;
+}
+
+// The next part of a snapshot: up to `count` more tasks; the part that takes
+// the last task (or the first, for a plan without tasks) also ends the
+// snapshot, and the writing with it.
+EMSCRIPTEN_KEEPALIVE char const* vx_plan_snapshot_step(std::uint32_t id, std::uint32_t count)
+{
+    auto const found = snapshotWritings().running.find(id);
+    if (found == snapshotWritings().running.end()) return refusedText("The plan snapshot is damaged.");
+    SnapshotWriting& w = *found->second;
+    w.step.clear();
+    TaskList const& tasks = w.plan->tasks;
+    std::size_t const end = std::min(tasks.size(), w.next + count);
+    auto row = tasks.at(w.next);
+    for (; w.next < end; ++w.next, ++row) w.stream.task(*row);
+    if (w.next < tasks.size()) return answer(std::string_view(w.step));
+    w.stream.finish(w.plan->warnings);
+    w.step.append(w.tail);
+    char const* const out = answer(std::string_view(w.step));
+    snapshotWritings().running.erase(found);
+    return out;
+}
+
+// Ends a snapshot that will not be finished.
+EMSCRIPTEN_KEEPALIVE void vx_plan_snapshot_cancel(std::uint32_t id)
+{
+    snapshotWritings().running.erase(id);
+}
+
+// How many snapshots are being written: none once every write has settled.
+EMSCRIPTEN_KEEPALIVE std::uint32_t vx_plan_snapshots_running()
+{
+    return static_cast<std::uint32_t>(snapshotWritings().running.size());
+}
+
 // The Project XML text of a plan, as UTF-8.
 EMSCRIPTEN_KEEPALIVE char const* vx_xml_write(Handle plan)
 {
@@ -276,6 +350,36 @@ EMSCRIPTEN_KEEPALIVE char const* vx_xml_write(Handle plan)
     }
     std::string out;
     writeProjectXml(*project, out);
+    return answer(std::move(out));
+}
+
+// The Project XML of a plan as a save writes it, with what the save needs to
+// know of it, in one answer: a 4-byte little-endian size and the UTF-8 text;
+// then, when `withInventory`, a 4-byte size and the text's element names one
+// per line, and last the field-loss sentence against the source inventory
+// given (one name per line), empty when nothing is lost. The text is scanned
+// once for both.
+EMSCRIPTEN_KEEPALIVE char const* vx_xml_write_checked(
+    Handle plan, char const* names, std::uint32_t namesSize, int withInventory)
+{
+    auto const project = held<Project>(plan);
+    if (!project) return refusedText(kPlanNoLongerOpen);
+    std::string out(4, '\0');
+    writeProjectXml(*project, out);
+    auto const putSize = [&out](std::size_t at, std::size_t size) {
+        for (std::size_t i = 0; i < 4; ++i) out[at + i] = static_cast<char>(size >> (8 * i));
+    };
+    std::size_t const xmlSize = out.size() - 4;
+    putSize(0, xmlSize);
+    if (!withInventory) return answer(std::move(out));
+    std::vector<std::string> const written = elementNamesOf(std::string_view(out).substr(4, xmlSize));
+    std::vector<std::string> const dropped = elementsDroppedBySave(splitLines(input(names, namesSize)), written);
+    std::string const lines = joinLines(written);
+    std::size_t const at = out.size();
+    out.append(4, '\0');
+    putSize(at, lines.size());
+    out.append(lines);
+    out.append(fieldLossSentence(groupDroppedElements(dropped)).value_or(std::string()));
     return answer(std::move(out));
 }
 

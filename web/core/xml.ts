@@ -23,6 +23,12 @@ declare module './bridge' {
     /** Set by the parse worker while it reads: each part of the snapshot as it is written. */
     onSnapshotPart?: ((address: number, size: number) => void) | undefined;
     _vx_xml_write(plan: number): number;
+    _vx_xml_write_checked(plan: number, names: number, namesSize: number, withInventory: number): number;
+    _vx_plan_snapshot_start(plan: number): number;
+    _vx_plan_snapshot_step(writing: number, count: number): number;
+    _vx_plan_snapshot_cancel(writing: number): void;
+    /** How many snapshots are being written (none once every write settled). */
+    _vx_plan_snapshots_running(): number;
     _vx_xml_element_names(text: number, size: number): number;
     _vx_xml_read_element_names(): number;
     _vx_xml_field_loss(names: number, namesSize: number, written: number, writtenSize: number): number;
@@ -187,6 +193,81 @@ export function writeProjectXml(plan: PlanHandle): Uint8Array {
   const address = core.module._vx_xml_write(plan.live);
   if (address === 0) throw new Error(core.errorText());
   return core.resultBytes(address);
+}
+
+/** A plan written as Project XML, with what a save needs to know of the text. */
+export interface WrittenXml {
+  /** The UTF-8 text, in a buffer of its own (ready to transfer). */
+  bytes: Uint8Array;
+  /** The text's element inventory; null unless a source inventory was given. */
+  elementNames: string[] | null;
+  /** What writing over a file of the source inventory would lose; null when nothing. */
+  fieldLoss: string | null;
+}
+
+/**
+ * The Project XML of a plan as a save writes it. Given the inventory of the
+ * file the plan was read from, also the written text's inventory and the
+ * field-loss sentence, from one scan of the text in the core.
+ */
+export function writeProjectXmlChecked(plan: PlanHandle, sourceElements: string[] | null): WrittenXml {
+  const core = plan.core;
+  const id = plan.live;
+  const names = new TextEncoder().encode((sourceElements ?? []).join('\n'));
+  const address = core.withBytes(names, (at, size) =>
+    core.module._vx_xml_write_checked(id, at, size, sourceElements ? 1 : 0),
+  );
+  if (address === 0) throw core.refusal();
+  const answer = core.resultView(address);
+  const view = new DataView(answer.buffer, answer.byteOffset, answer.byteLength);
+  const xmlSize = view.getUint32(0, true);
+  const bytes = answer.slice(4, 4 + xmlSize);
+  if (!sourceElements) return { bytes, elementNames: null, fieldLoss: null };
+  const namesAt = 8 + xmlSize;
+  const namesSize = view.getUint32(4 + xmlSize, true);
+  const decoder = new TextDecoder();
+  const sentence = decoder.decode(answer.subarray(namesAt + namesSize));
+  return {
+    bytes,
+    elementNames: lines(decoder.decode(answer.subarray(namesAt, namesAt + namesSize))),
+    fieldLoss: sentence === '' ? null : sentence,
+  };
+}
+
+/** In the page: a plan's snapshot written a step at a time, for the parse worker. */
+export interface PlanSnapshotWriting {
+  /** The next part: up to `tasks` more tasks, in a fresh buffer; the last part ends the snapshot. */
+  next(tasks: number): ArrayBuffer;
+  /** The last part was taken. */
+  readonly done: boolean;
+  /** Gives up a snapshot that will not be finished. */
+  cancel(): void;
+}
+
+export function startPlanSnapshot(plan: PlanHandle): PlanSnapshotWriting {
+  const core = plan.core;
+  const m = core.module;
+  let left = plan.taskCount();
+  const id = m._vx_plan_snapshot_start(plan.live);
+  if (id === 0) throw core.refusal();
+  let done = false;
+  return {
+    next(tasks) {
+      if (done) throw new Error('The plan snapshot is already written.');
+      const address = m._vx_plan_snapshot_step(id, tasks);
+      if (address === 0) throw core.refusal();
+      left -= Math.min(left, tasks);
+      done = left === 0;
+      return core.resultBytes(address).buffer as ArrayBuffer;
+    },
+    get done() {
+      return done;
+    },
+    cancel() {
+      if (!done) m._vx_plan_snapshot_cancel(id);
+      done = true;
+    },
+  };
 }
 
 /** The element inventory of an XML text (after a save, of what was written). */

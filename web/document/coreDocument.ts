@@ -1,6 +1,6 @@
-// The document flows over the real schedule core: files read in the parse
-// worker, sessions, plans and models held as handles in each document's
-// scope, and Project XML written by the core's writer.
+// The document flows over the real schedule core: files read and plans
+// written in the parse worker, sessions, plans and models held as handles in
+// each document's scope.
 import { loadCore, type HandleScope, type ScheduleCore } from '../core/bridge';
 import type { ChartModelHandle } from '../core/chartModel';
 import type { PlanHandle } from '../core/plan';
@@ -19,7 +19,6 @@ import {
   type EditOperation as CoreEdit,
   type EditSessionHandle,
 } from '../core/session';
-import { elementNamesOf, fieldLossSentence, writeProjectXml } from '../core/xml';
 import { ParseError } from '../worker/parseError';
 import { createProjectXmlParser, type ProjectXmlParser } from '../worker/projectXmlParser';
 import type { DocumentCore } from './documentCore';
@@ -126,9 +125,7 @@ export function createCoreDocument(options: CoreDocumentOptions = {}): DocumentC
     taskCount: (plan) => planHandleOf(plan).taskCount(),
     // The model's notes hold the reader's notes on the plan, then its own.
     openingWarnings: (_plan, model) => (model as ChartModelHandle).facts().warnings,
-    writeProjectXml: (plan) => writeProjectXml(planHandleOf(plan)),
-    elementNamesOf: (xml) => elementNamesOf(core(), xml),
-    fieldLossSentence: (sourceElements, xml) => fieldLossSentence(core(), sourceElements, xml),
+    writeProjectXml: (plan, sourceElements) => parser.write(planHandleOf(plan), sourceElements),
     dispose: () => parser.dispose(),
   };
 }

@@ -55,7 +55,7 @@ describe('the document flows in a browser', () => {
     shell
       .answer('recent_add', null)
       .answer('recovery_probe', null)
-      .answer('recovery_write', null)
+      .answer('recovery_write_bytes', null)
       .answer('recovery_discard', null);
     app = await openTestPage({
       entry: join(here, 'testing', 'documentHarness.ts'),
@@ -192,6 +192,37 @@ describe('the document flows in a browser', () => {
     expect(written).toHaveLength(1);
     expect(written[0]).toContain('<Name>Renamed in the browser</Name>');
     expect(await summary()).toMatchObject({ status: 'open', dirty: false });
+  });
+
+  it('writes a recovery copy of an edit in the parse worker and sends its bytes raw, keyed in a header', async () => {
+    await open(`/files/samples/${SAMPLE}`);
+    const copies: { key: string; text: string }[] = [];
+    shell.on('recovery_write_bytes', (request) => {
+      copies.push({
+        key: decodeURIComponent(request.headers['x-schedule-path'] ?? ''),
+        text: new TextDecoder().decode(request.body),
+      });
+      return null;
+    });
+    try {
+      await app.page.evaluate(() => {
+        const ctl = window.documentHarness.controller();
+        const state = ctl.state;
+        if (state.status !== 'open') throw new Error('not open');
+        const [first] = (
+          state.doc.project as unknown as { tasks(a: number, b: number): { uid: string }[] }
+        ).tasks(0, 1);
+        ctl.edit({ type: 'rename', uid: first!.uid, name: 'Kept in the copy' });
+      });
+      await expect.poll(() => copies.length, { timeout: 10_000 }).toBe(1);
+      expect(copies[0]!.key).toBe(`/files/samples/${SAMPLE}`);
+      expect(copies[0]!.text.startsWith('<?xml')).toBe(true);
+      expect(copies[0]!.text).toContain('<Name>Kept in the copy</Name>');
+      expect(shell.commands()).not.toContain('recovery_write');
+    } finally {
+      shell.answer('recovery_write_bytes', null);
+      await app.page.evaluate(() => window.documentHarness.controller().closeDocument({ force: true }));
+    }
   });
 
   it('follows a plan that was never saved through its edits until a save marks it', async () => {

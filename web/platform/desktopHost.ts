@@ -84,7 +84,8 @@ export interface ScheduleHost {
     recovery: {
       probe(file: FileHandle): Promise<RecoverySummary | null>;
       read(file: FileHandle): Promise<Uint8Array>;
-      write(file: FileHandle, text: string): Promise<void>;
+      /** Writes a copy's bytes (Project XML, or a workspace envelope as UTF-8). */
+      write(file: FileHandle, bytes: Uint8Array | ArrayBuffer): Promise<void>;
       discard(file: FileHandle): Promise<void>;
     };
     onOpenRequest(handler: (file: FileHandle) => void): StopListening;
@@ -341,7 +342,12 @@ export async function createDesktopHost(
         probe: async (file) =>
           toRecoverySummary(await bridge.invoke<ShellRecoveryInfo | null>('recovery_probe', pathOf(file))),
         read: async (file) => toBytes(await bridge.invoke('recovery_read', pathOf(file))),
-        write: (file, text) => nothing(bridge.invoke('recovery_write', { path: file.path, contents: text })),
+        write: (file, bytes) =>
+          nothing(
+            bridge.invokeBytes('recovery_write_bytes', bytes, {
+              [RAW_WRITE_PATH_HEADER]: encodeURIComponent(file.path),
+            }),
+          ),
         discard: (file) => nothing(bridge.invoke('recovery_discard', pathOf(file))),
       },
       onOpenRequest,

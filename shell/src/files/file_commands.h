@@ -1,5 +1,6 @@
 // The commands that touch schedule files directly: read_schedule_file,
-// write_schedule_file and write_schedule_bytes.
+// write_schedule_file and write_schedule_bytes; and the reading of a write
+// whose bytes came as the raw body.
 #pragma once
 
 #include <string_view>
@@ -15,5 +16,12 @@ void register_file_commands(CommandTable& table);
 // The grant gate with the shell's own state: the Recent list is copied first,
 // then the grants are consulted, one lock at a time.
 Result<GrantedPath> ensure_granted(ShellState& state, std::string_view path);
+
+// A write whose bytes came as the raw body (write_schedule_bytes,
+// recovery_write_bytes): the target's path, percent-encoded by the page in the
+// header "x-schedule-path" (visible ASCII only), and the body itself, which
+// lives as long as the request.
+Result<std::string> raw_write_path(const Request& request);
+Result<std::string_view> raw_write_body(const Request& request);
 
 }  // namespace vendrix::shell

@@ -110,9 +110,10 @@ windowTest('files, settings, recovery copies, drops and the close protocol', { a
     shell.expectEqual([settings.prefs.autosaveProjectXml, settings.recent], ['1', [entry]],
       'schedule.json, members in their order');
 
-    // A recovery copy beside the document, read back raw, then discarded.
-    shell.expectEqual((await shell.invoke('recovery_write', { path: plan, contents: '<Project/>' })).json, null,
-      'recovery_write');
+    // A recovery copy beside the document, its bytes as the raw body, read back raw, then discarded.
+    const copy = [...Buffer.from('<Project/>')];
+    shell.expectEqual((await shell.invoke('recovery_write_bytes', {},
+      { raw: copy, headers: { 'x-schedule-path': encodeURIComponent(plan) } })).json, null, 'recovery_write_bytes');
     shell.expect(existsSync(plan + '.vendrix-recovery.xml'), 'the side copy exists');
     const probe = (await shell.invoke('recovery_probe', { path: plan })).json;
     shell.expectEqual(probe.sizeBytes, 10, 'recovery_probe size');
