@@ -14,6 +14,8 @@
 // the next call that answers bytes; the page copies them out at once. A
 // refused call answers 0 and leaves its sentence in the error text.
 
+#include "base/json_writer.h"
+
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -55,6 +57,35 @@ char const* answer(std::string_view bytes);
 
 // A refusal: keeps the sentence for vx_error_text and answers 0.
 std::uint32_t refuse(std::string sentence);
+
+// A refusal for a call that answers bytes: the sentence kept, null answered.
+inline char const* refusedText(std::string sentence)
+{
+    refuse(std::move(sentence));
+    return nullptr;
+}
+
+// The sentence of a handle that no longer holds a value.
+inline constexpr char const* kReleased = "The plan is no longer open.";
+
+// Answers the JSON that `write` writes.
+template <class Write>
+char const* answerJson(Write write)
+{
+    std::string out;
+    JsonWriter j(out);
+    write(j);
+    return answer(std::move(out));
+}
+
+// The same over a held value, refused when the handle holds none.
+template <class T, class Write>
+char const* answerJsonOf(Handle handle, Write write)
+{
+    auto const value = held<T>(handle);
+    if (!value) return refusedText(kReleased);
+    return answerJson([&](JsonWriter& j) { write(j, *value); });
+}
 
 // The input bytes of a call, as the page placed them.
 inline std::string_view input(char const* data, std::uint32_t size)

@@ -21,8 +21,6 @@ using namespace vx::wasm;
 
 namespace {
 
-constexpr char const* kClosed = "The plan is no longer open.";
-
 OpenOverrides overridesOf(json::Value const& query)
 {
     OpenOverrides out;
@@ -31,21 +29,6 @@ OpenOverrides overridesOf(json::Value const& query)
     for (auto const& [uid, value] : open->items())
         if (auto flag = json::boolean(value)) out.emplace(uid, *flag);
     return out;
-}
-
-char const* refused(char const* sentence)
-{
-    refuse(sentence);
-    return nullptr;
-}
-
-template <class Write>
-char const* answerJson(Write write)
-{
-    std::string out;
-    JsonWriter j(out);
-    write(j);
-    return answer(std::move(out));
 }
 
 ShownTaskRow shownRow(RowView const& view, BarRow const& bar)
@@ -85,7 +68,7 @@ extern "C" {
 EMSCRIPTEN_KEEPALIVE Handle vx_rows_build(Handle session, char const* text, std::uint32_t size, Handle previous)
 {
     auto const s = held<EditSession>(session);
-    if (!s) return refuse(kClosed);
+    if (!s) return refuse(kReleased);
     std::string reason;
     std::optional<RowQuery> query = rowQueryFromJson(input(text, size), &reason);
     if (!query) return refuse(reason);
@@ -99,7 +82,7 @@ EMSCRIPTEN_KEEPALIVE Handle vx_rows_build(Handle session, char const* text, std:
 EMSCRIPTEN_KEEPALIVE Handle vx_rows_open(Handle view, char const* uid, std::uint32_t size, int open, int mode)
 {
     auto const v = held<RowView>(view);
-    if (!v) return refuse(kClosed);
+    if (!v) return refuse(kReleased);
     std::string_view const id = input(uid, size);
     switch (mode) {
     case 0: return hold(v->withOpen(id, open != 0));
@@ -113,7 +96,7 @@ EMSCRIPTEN_KEEPALIVE Handle vx_rows_open(Handle view, char const* uid, std::uint
 EMSCRIPTEN_KEEPALIVE char const* vx_rows_facts(Handle view)
 {
     auto const v = held<RowView>(view);
-    if (!v) return refused(kClosed);
+    if (!v) return refusedText(kReleased);
     return answerJson([&](JsonWriter& j) {
         j.beginObject();
         j.numberKey("listed", static_cast<double>(v->listedCount()));
@@ -142,7 +125,7 @@ EMSCRIPTEN_KEEPALIVE char const* vx_rows_facts(Handle view)
 EMSCRIPTEN_KEEPALIVE char const* vx_rows_uids(Handle view)
 {
     auto const v = held<RowView>(view);
-    if (!v) return refused(kClosed);
+    if (!v) return refusedText(kReleased);
     return answerJson([&](JsonWriter& j) {
         j.beginArray();
         for (std::size_t i = 0; i < v->listedCount(); ++i) j.string(v->uidAt(i).view());
@@ -154,7 +137,7 @@ EMSCRIPTEN_KEEPALIVE char const* vx_rows_uids(Handle view)
 EMSCRIPTEN_KEEPALIVE char const* vx_rows_json(Handle view, std::uint32_t from, std::uint32_t count)
 {
     auto const v = held<RowView>(view);
-    if (!v) return refused(kClosed);
+    if (!v) return refusedText(kReleased);
     std::size_t const first = std::min<std::size_t>(from, v->listedCount());
     std::size_t const last = std::min<std::size_t>(first + count, v->listedCount());
     return answerJson([&](JsonWriter& j) {
@@ -177,7 +160,7 @@ EMSCRIPTEN_KEEPALIVE int vx_rows_index_of(Handle view, char const* uid, std::uin
 EMSCRIPTEN_KEEPALIVE char const* vx_rows_links(Handle view)
 {
     auto const v = held<RowView>(view);
-    if (!v) return refused(kClosed);
+    if (!v) return refusedText(kReleased);
     std::vector<ListedLink> const links = v->links();
     std::string out(links.size() * 7 * sizeof(std::int32_t), '\0');
     char* at = out.data();
@@ -205,9 +188,9 @@ EMSCRIPTEN_KEEPALIVE char const* vx_rows_task_update(
     Handle view, char const* text, std::uint32_t size, char const* unit, std::uint32_t unitSize)
 {
     auto const v = held<RowView>(view);
-    if (!v) return refused(kClosed);
+    if (!v) return refusedText(kReleased);
     json::Value const event = json::parse(input(text, size));
-    if (!event.is_object()) return refused("A task update is a JSON object.");
+    if (!event.is_object()) return refusedText("A task update is a JSON object.");
     TaskUpdate const update = updateOf(event);
     std::optional<BarRow> const bar = v->shownBar(update.uid);
     std::optional<ShownTaskRow> const row = bar ? std::optional(shownRow(*v, *bar)) : std::nullopt;
@@ -222,7 +205,7 @@ EMSCRIPTEN_KEEPALIVE char const* vx_rows_task_update(
 EMSCRIPTEN_KEEPALIVE char const* vx_rows_tooltip(Handle view, char const* text, std::uint32_t size)
 {
     auto const v = held<RowView>(view);
-    if (!v) return refused(kClosed);
+    if (!v) return refusedText(kReleased);
     json::Value const request = json::parse(input(text, size));
     if (auto source = json::textAt(request, "source")) {
         auto nameOf = [&](std::string const& uid) {

@@ -19,8 +19,6 @@ using namespace vx::wasm;
 
 namespace {
 
-constexpr char const* kClosed = "The plan is no longer open.";
-
 Handle answerSession(EditSessionRef session)
 {
     return hold(std::move(session));
@@ -30,17 +28,8 @@ template <class Step>
 Handle stepped(Handle session, Step step)
 {
     auto const s = held<EditSession>(session);
-    if (!s) return refuse(kClosed);
+    if (!s) return refuse(kReleased);
     return answerSession(step(s));
-}
-
-void writeOptional(JsonWriter& j, char const* key, std::optional<std::string> const& value)
-{
-    j.key(key);
-    if (value)
-        j.string(*value);
-    else
-        j.null();
 }
 
 void writeSchedule(JsonWriter& j, RescheduleSummary const& s)
@@ -92,12 +81,12 @@ extern "C" {
 EMSCRIPTEN_KEEPALIVE Handle vx_session_create(Handle plan, int savedKind, Handle saved, int hasToday, int today)
 {
     auto const project = held<Project>(plan);
-    if (!project) return refuse(kClosed);
+    if (!project) return refuse(kReleased);
     std::optional<ProjectRef> savedPlan;
     if (savedKind == 1) savedPlan = ProjectRef();
     if (savedKind == 2) {
         savedPlan = held<Project>(saved);
-        if (!*savedPlan) return refuse(kClosed);
+        if (!*savedPlan) return refuse(kReleased);
     }
     std::optional<Day> fixedToday;
     if (hasToday) fixedToday = clampDay(today);
@@ -109,7 +98,7 @@ EMSCRIPTEN_KEEPALIVE Handle vx_session_create(Handle plan, int savedKind, Handle
 EMSCRIPTEN_KEEPALIVE Handle vx_session_apply(Handle session, char const* text, std::uint32_t size)
 {
     auto const s = held<EditSession>(session);
-    if (!s) return refuse(kClosed);
+    if (!s) return refuse(kReleased);
     EditReading reading = editFromJson(input(text, size));
     switch (reading.outcome) {
     case EditReading::Outcome::read: return answerSession(applySessionEdit(s, *reading.edit));
@@ -132,7 +121,7 @@ EMSCRIPTEN_KEEPALIVE Handle vx_session_redo(Handle session)
 EMSCRIPTEN_KEEPALIVE Handle vx_session_undo_to(Handle session, Handle plan)
 {
     auto const project = held<Project>(plan);
-    if (!project) return refuse(kClosed);
+    if (!project) return refuse(kReleased);
     return stepped(session, [&](EditSessionRef const& s) { return undoSessionTo(s, project); });
 }
 
@@ -141,7 +130,7 @@ EMSCRIPTEN_KEEPALIVE Handle vx_session_undo_to(Handle session, Handle plan)
 EMSCRIPTEN_KEEPALIVE Handle vx_session_mark_saved(Handle session, Handle plan)
 {
     auto const written = held<Project>(plan);
-    if (!written) return refuse(kClosed);
+    if (!written) return refuse(kReleased);
     return stepped(session, [&](EditSessionRef const& s) { return markSessionSaved(s, written); });
 }
 
@@ -158,14 +147,14 @@ EMSCRIPTEN_KEEPALIVE Handle vx_session_clear_refusal(Handle session)
 EMSCRIPTEN_KEEPALIVE Handle vx_session_plan(Handle session)
 {
     auto const s = held<EditSession>(session);
-    if (!s) return refuse(kClosed);
+    if (!s) return refuse(kReleased);
     return hold(s->project);
 }
 
 EMSCRIPTEN_KEEPALIVE Handle vx_session_model(Handle session)
 {
     auto const s = held<EditSession>(session);
-    if (!s) return refuse(kClosed);
+    if (!s) return refuse(kReleased);
     return hold(s->model);
 }
 
@@ -173,53 +162,41 @@ EMSCRIPTEN_KEEPALIVE Handle vx_session_model(Handle session)
 // how many tasks the last edit moved, and the last reschedule's summary.
 EMSCRIPTEN_KEEPALIVE char const* vx_session_facts(Handle session)
 {
-    auto const s = held<EditSession>(session);
-    if (!s) {
-        refuse(kClosed);
-        return nullptr;
-    }
-    std::string out;
-    JsonWriter j(out);
-    j.beginObject();
-    writeOptional(j, "undoLabel", undoLabel(*s));
-    writeOptional(j, "redoLabel", redoLabel(*s));
-    writeOptional(j, "refusal", s->refusal);
-    writeOptional(j, "focusUid", s->focusUid);
-    j.flag("dirty", isSessionDirty(*s));
-    j.numberKey("movedCount", static_cast<double>(s->moved.size()));
-    j.numberKey("minutesPerDay", s->minutesPerDay);
-    j.key("schedule");
-    if (s->schedule)
-        writeSchedule(j, *s->schedule);
-    else
-        j.null();
-    j.endObject();
-    return answer(std::move(out));
+    return answerJsonOf<EditSession>(session, [](JsonWriter& j, EditSession const& s) {
+        j.beginObject();
+        j.nullableString("undoLabel", undoLabel(s));
+        j.nullableString("redoLabel", redoLabel(s));
+        j.nullableString("refusal", s.refusal);
+        j.nullableString("focusUid", s.focusUid);
+        j.flag("dirty", isSessionDirty(s));
+        j.numberKey("movedCount", static_cast<double>(s.moved.size()));
+        j.numberKey("minutesPerDay", s.minutesPerDay);
+        j.key("schedule");
+        if (s.schedule)
+            writeSchedule(j, *s.schedule);
+        else
+            j.null();
+        j.endObject();
+    });
 }
 
 // The tasks the last edit's reschedule moved, as JSON.
 EMSCRIPTEN_KEEPALIVE char const* vx_session_moved(Handle session)
 {
-    auto const s = held<EditSession>(session);
-    if (!s) {
-        refuse(kClosed);
-        return nullptr;
-    }
-    std::string out;
-    JsonWriter j(out);
-    j.beginArray();
-    for (MovedTask const& m : s->moved) {
-        j.beginObject();
-        j.text("uid", m.uid);
-        j.text("name", m.name);
-        writeOptional(j, "fromStart", m.fromStart);
-        writeOptional(j, "toStart", m.toStart);
-        writeOptional(j, "fromFinish", m.fromFinish);
-        writeOptional(j, "toFinish", m.toFinish);
-        j.endObject();
-    }
-    j.endArray();
-    return answer(std::move(out));
+    return answerJsonOf<EditSession>(session, [](JsonWriter& j, EditSession const& s) {
+        j.beginArray();
+        for (MovedTask const& m : s.moved) {
+            j.beginObject();
+            j.text("uid", m.uid);
+            j.text("name", m.name);
+            j.nullableString("fromStart", m.fromStart);
+            j.nullableString("toStart", m.toStart);
+            j.nullableString("fromFinish", m.fromFinish);
+            j.nullableString("toFinish", m.toFinish);
+            j.endObject();
+        }
+        j.endArray();
+    });
 }
 
 // What changed between the plans of two sessions, as JSON: flags, and the
@@ -228,39 +205,28 @@ EMSCRIPTEN_KEEPALIVE char const* vx_session_changes(Handle before, Handle after)
 {
     auto const a = held<EditSession>(before);
     auto const b = held<EditSession>(after);
-    if (!a || !b) {
-        refuse(kClosed);
-        return nullptr;
-    }
+    if (!a || !b) return refusedText(kReleased);
     PlanChanges const changes = planChanges(*a->project, *b->project);
-    std::string out;
-    JsonWriter j(out);
-    j.beginObject();
-    j.flag("same", changes.same);
-    j.flag("structure", changes.structure);
-    j.flag("fields", changes.fields);
-    j.flag("resources", changes.resources);
-    j.flag("plan", changes.plan);
-    j.key("uids");
-    j.beginArray();
-    for (std::size_t row : changes.rows) j.string(b->project->tasks[row].uid.view());
-    j.endArray();
-    j.endObject();
-    return answer(std::move(out));
+    return answerJson([&](JsonWriter& j) {
+        j.beginObject();
+        j.flag("same", changes.same);
+        j.flag("structure", changes.structure);
+        j.flag("fields", changes.fields);
+        j.flag("resources", changes.resources);
+        j.flag("plan", changes.plan);
+        j.key("uids");
+        j.beginArray();
+        for (std::size_t row : changes.rows) j.string(b->project->tasks[row].uid.view());
+        j.endArray();
+        j.endObject();
+    });
 }
 
 // The note on the tasks the last edit moved (at most `limit` named), as
 // JSON, or null when it moved none.
 EMSCRIPTEN_KEEPALIVE char const* vx_session_moved_note(Handle session, std::uint32_t limit)
 {
-    auto const s = held<EditSession>(session);
-    if (!s) {
-        refuse(kClosed);
-        return nullptr;
-    }
-    std::string out;
-    JsonWriter j(out);
-    writeMovedNote(j, movedTasksNote(s->moved, limit));
-    return answer(std::move(out));
+    return answerJsonOf<EditSession>(
+        session, [&](JsonWriter& j, EditSession const& s) { writeMovedNote(j, movedTasksNote(s.moved, limit)); });
 }
 }
