@@ -8,8 +8,10 @@
 // are decoded. References to characters XML 1.0 does not allow are removed.
 // External entities (SYSTEM or PUBLIC) are never loaded: a reference to one
 // stays in the text as written. A document nested more than 100 elements deep
-// is refused, and so is one whose entities expand past the cap (at most
-// 1 MiB in all, and at most ten times the size of the text).
+// is refused, and so is one whose references to entities expand past the cap
+// (at most 1 MiB in all, and at most ten times the size of the text), counted
+// over every reference in its text; declared entities it never refers to
+// cost nothing.
 
 #include <pugixml.hpp>
 
@@ -244,7 +246,16 @@ private:
     // Forgets the last document and refuses what is refused before parsing
     // (an empty text, a document type that is not taken).
     std::optional<std::string> prepare(std::string_view text);
+    // A general entity the document type declares: its replacement text as
+    // written, and the size of its expansion once sizeEntities() worked it out.
+    struct DeclaredEntity {
+        std::string value;
+        std::size_t expandedSize = 0;
+        enum State { Unsized, Sizing, Sized } state = Unsized;
+    };
     std::optional<std::string> readDocumentType(std::string_view text);
+    std::optional<std::string> sizeEntities();
+    void appendExpansion(DeclaredEntity const& entity, std::string& out) const;
     std::optional<std::string> checkEntityExpansion() const;
     void decodeInto(std::string_view raw, std::string& out) const;
 
@@ -282,7 +293,7 @@ private:
     std::string buffer_;
     char const* textBegin_ = nullptr;
     char const* textEnd_ = nullptr;
-    std::unordered_map<std::string, std::string> entities_;
+    std::unordered_map<std::string, DeclaredEntity> entities_;
     std::size_t expansionLimit_ = 0;
     XmlSurvey ownSurvey_;  // the walk when no caller takes it over
 };

@@ -584,15 +584,19 @@ TEST(ReadProjectXml, InPlaceReadsAsACopyDoes)
         }
     }
 
-    for (std::string const& malformed :
-        {std::string("<Project><Tasks><Task><UID>1</UI"), std::string("<Project>\r\n<Name>A</Title></Project>"),
-            std::string("<Project><Na me/></Project>"), small.substr(0, 40) + "\xFF"}) {
+    for (std::string const& malformed : {std::string("<Project><Tasks><Task><UID>1</UI"),
+             std::string("<Project>\r\n<Name>A</Title></Project>"), std::string("<Project><Na me/></Project>"),
+             small.substr(0, 40) + "\xFF", std::string("<Project><Name>A\0B</Name></Project>", 35)}) {
         std::string bytes = malformed + std::string(xmlReadPadding, '\0');
         ProjectXmlRead const read = inPlace.readBytesInPlace(bytes.data(), malformed.size());
         EXPECT_TRUE(read.spoiled) << malformed;
         EXPECT_EQ(read.project, nullptr);
         EXPECT_EQ(read.error, "");
         EXPECT_NE(readProjectXmlBytes(malformed).error, "");
+        if (malformed.find('\0') != std::string::npos) {
+            EXPECT_EQ(readProjectXmlBytes(malformed).error,
+                "The XML is not well formed: it holds a NUL character, which XML does not allow (line 1, column 17).");
+        }
         std::string again = malformed + std::string(xmlReadPadding, '\0');
         std::string snapshot;
         PlanSnapshotStream stream(snapshot);
