@@ -575,7 +575,8 @@ public:
 
     // Takes the texts of a task (task_texts.h), converting only its custom
     // values.
-    // Answers false for the project summary task (UID 0). The survey sees
+    // Answers false for the project summary task (UID 0) and for a blank
+    // row (IsNull 1). The survey sees
     // what lies below the task, which lies three deep (in the project, in its
     // Tasks); `tooDeep` tells that something there lies too deep.
     bool read(Node element, TaskTexts& texts, bool& blankName, bool& tooDeep)
@@ -598,7 +599,10 @@ public:
                 return false;
             return true;
         });
-        if (r_.value(f[UID]) == std::string_view("0")) {
+        // The project summary task (UID 0) is the plan itself, and a blank row
+        // (IsNull 1) holds no task: taken as an untitled task at the top
+        // level, it would end the summary it stands in.
+        if (r_.value(f[UID]) == std::string_view("0") || r_.isOne(f[IsNull])) {
             for (Node const& child : links_) tooDeep = !survey_.below(child, 4) || tooDeep;
             for (Node const& child : values_) tooDeep = !survey_.below(child, 4) || tooDeep;
             return false;
@@ -686,12 +690,13 @@ private:
         Baseline,
         PredecessorLink,
         ExtendedAttribute,
+        IsNull,
         Count
     };
     static constexpr NameTable<Count> table {{"UID", "ID", "Name", "Notes", "Start", "Finish", "ActualStart",
         "ActualFinish", "PercentComplete", "Priority", "OutlineLevel", "Milestone", "Summary", "Critical", "Manual",
         "Duration", "Cost", "FixedCost", "BaselineCost", "ConstraintType", "ConstraintDate", "Deadline", "TotalSlack",
-        "Baseline", "PredecessorLink", "ExtendedAttribute"}};
+        "Baseline", "PredecessorLink", "ExtendedAttribute", "IsNull"}};
 
     static constexpr auto noneBelow = [](int) { return false; };
     static constexpr auto noRepeats = [](int, Node) { return false; };

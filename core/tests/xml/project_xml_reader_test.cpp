@@ -472,6 +472,27 @@ TEST(ReadProjectXml, BlankNamesAreCountedOnce)
     EXPECT_EQ(warningsOf(*p)[0].substr(0, 47), "1 task had a blank name in the source file and ");
 }
 
+// A blank row (IsNull 1) holds no task: it is skipped, so the summary above
+// it keeps the rows below it as its subtasks, and it counts as no blank name.
+TEST(ReadProjectXml, BlankRowsAreNotTasks)
+{
+    ProjectRef p = read("<Project><Tasks>"
+                        "<Task><UID>1</UID><Name>Phase</Name><OutlineLevel>1</OutlineLevel><Summary>1</Summary></Task>"
+                        "<Task><UID>2</UID><Name>Design</Name><OutlineLevel>2</OutlineLevel></Task>"
+                        "<Task><UID>3</UID><ID>3</ID><IsNull>1</IsNull><CreateDate>2024-03-01T08:00:00</CreateDate>"
+                        "</Task>"
+                        "<Task><UID>4</UID><Name>Build</Name><OutlineLevel>2</OutlineLevel>"
+                        "<PredecessorLink><PredecessorUID>2</PredecessorUID></PredecessorLink></Task>"
+                        "<Task><UID>5</UID><Name>Kept</Name><IsNull>0</IsNull></Task>"
+                        "</Tasks></Project>");
+    std::vector<std::string> uids;
+    for (auto const& t : p->tasks) uids.push_back(t.uid.str());
+    EXPECT_EQ(uids, (std::vector<std::string> {"1", "2", "4", "5"}));
+    EXPECT_TRUE(hasSubtasks(p->tasks, 0));
+    EXPECT_EQ(subtreeEnd(p->tasks, 0), 3u);
+    EXPECT_TRUE(p->warnings.empty());
+}
+
 TEST(ReadProjectXml, NotesInRtfHtmlAndPlainText)
 {
     ProjectRef p = readFixture("notes.xml");
