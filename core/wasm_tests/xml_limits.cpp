@@ -6,6 +6,7 @@
 #include "support/crafted_xml.h"
 #include "support/plain_checks.h"
 #include "xml/project_xml_reader.h"
+#include "xml/project_xml_writer.h"
 
 #include <cstdio>
 #include <string>
@@ -27,11 +28,32 @@ void entitiesAreBoundedInTotal()
     check(!two.project && two.error.rfind(entityCap, 0) == 0, "two references pass the cap: " + two.error);
 }
 
+// An outline as deep as it has tasks is refused; tasks at one level far
+// below the first are its children, and the text written stays linear.
+void outlinesAreBoundedInDepth()
+{
+    vx::ProjectXmlRead const staircase = vx::readProjectXml(crafted::outlineStaircase(100000));
+    check(!staircase.project &&
+            staircase.error == "Its tasks are nested more than 100 levels below the top level of its outline.",
+        "a staircase of levels is refused: " + staircase.error);
+
+    vx::ProjectXmlRead const wide = vx::readProjectXml(crafted::outlineWideUnder(60000, 101));
+    check(wide.project != nullptr, "tasks 100 levels below the first are read: " + wide.error);
+    if (!wide.project) return;
+    std::string const written = vx::writeProjectXml(*wide.project);
+    check(written.find("<OutlineNumber>1.60000</OutlineNumber>") != std::string::npos,
+        "equal levels are numbered as siblings");
+    vx::ProjectXmlRead const flat = vx::readProjectXml(crafted::outlineWideUnder(60000, 1));
+    check(flat.project && written.size() <= vx::writeProjectXml(*flat.project).size() + 8 * 60001,
+        "the text grows with the tasks: " + std::to_string(written.size()));
+}
+
 }  // namespace
 
 int main()
 {
     entitiesAreBoundedInTotal();
+    outlinesAreBoundedInDepth();
     std::printf("xml_limits: %d failures\n", vx::test::checkFailures());
     return vx::test::exitCode();
 }

@@ -370,6 +370,12 @@ ProjectRef makeProject(Project project);
 // (no readFields), else when the conversion listed the kind.
 bool carriesField(Project const& project, SourceField field);
 
+// How many levels below the plan's top level (its smallest outline level) a
+// task may lie. A file with a task deeper is refused, and so is an edit that
+// would put one there: an outline as deep as it has tasks would make outline
+// numbers, and what walks the tree, grow with the square of its size.
+inline constexpr int maxOutlineDepth = 100;
+
 // Tree functions. Rows are positions in the list; -1 is "none".
 std::int64_t taskIndex(TaskList const& tasks, std::string_view uid);
 std::size_t subtreeEnd(TaskList const& tasks, std::size_t row);

@@ -153,6 +153,39 @@ std::optional<double> hundredthsOf(OptionalText const& text)
     return std::nullopt;
 }
 
+int clampToInt(double x, int fallback)
+{
+    if (std::isnan(x)) return fallback;
+    return static_cast<int>(
+        std::max<double>(std::numeric_limits<int>::min(), std::min<double>(std::numeric_limits<int>::max(), x)));
+}
+
+// A task's outline level: 1 when missing or unreadable.
+int outlineLevelOf(OptionalText const& text)
+{
+    return text ? clampToInt(integerOf(text), 1) : 1;
+}
+
+// The smallest and largest outline level of the tasks read so far.
+class OutlineSpan {
+public:
+    void add(int level)
+    {
+        smallest_ = std::min(smallest_, level);
+        largest_ = std::max(largest_, level);
+    }
+    bool tooDeep() const { return smallest_ <= largest_ && std::int64_t(largest_) - smallest_ > maxOutlineDepth; }
+    static std::string tooDeepMessage()
+    {
+        return "Its tasks are nested more than " + std::to_string(maxOutlineDepth) +
+            " levels below the top level of its outline.";
+    }
+
+private:
+    int smallest_ = std::numeric_limits<int>::max();
+    int largest_ = std::numeric_limits<int>::min();
+};
+
 // Reading context: the document, scratch space and the number readers.
 class Reading {
 public:
@@ -211,13 +244,6 @@ private:
     std::string scratch_;
     std::deque<std::string> kept_;
 };
-
-int clampToInt(double x, int fallback)
-{
-    if (std::isnan(x)) return fallback;
-    return static_cast<int>(
-        std::max<double>(std::numeric_limits<int>::min(), std::min<double>(std::numeric_limits<int>::max(), x)));
-}
 
 bool isDigit(char c)
 {
@@ -894,11 +920,12 @@ ProjectRef readProject(
     if (!root) root = document.topElement("project");
     static constexpr XmlNameKey tasksKey = XmlNameKey::of("Tasks");
     static constexpr XmlNameKey taskKey = XmlNameKey::of("Task");
-    auto const refuseTooDeep = [&]() -> ProjectRef {
+    auto const refuse = [&](std::string reason) -> ProjectRef {
         survey.finish();
-        error = XmlSurvey::tooDeepMessage();
+        error = std::move(reason);
         return nullptr;
     };
+    auto const refuseTooDeep = [&] { return refuse(XmlSurvey::tooDeepMessage()); };
     // What lies in the tasks' groups is surveyed as the tasks are read.
     if (!survey.walkExcept(root, tasksKey)) return refuseTooDeep();
 
@@ -952,6 +979,7 @@ ProjectRef readProject(
     TaskTexts texts;
     TaskConverter converter;
     bool taskNoted = false;
+    OutlineSpan outline;
     for (Node group = root.child("Tasks"); group; group = group.next_sibling("Tasks")) {
         // The group's children lie three deep: in the project, in the group.
         for (Node element = group.first_child(); element; element = element.next_sibling()) {
@@ -971,6 +999,10 @@ ProjectRef readProject(
             if (tooDeep) return refuseTooDeep();
             if (!kept || textOr(texts[TaskTexts::UID], "").empty()) continue;
             if (blankName) ++blankNames;
+            // Refused as soon as it shows, so that a staircase of levels as
+            // long as the file is not read to its end.
+            outline.add(outlineLevelOf(texts[TaskTexts::OutlineLevel]));
+            if (outline.tooDeep()) return refuse(OutlineSpan::tooDeepMessage());
             // The worker leaves converting the texts to the page.
             if (stream)
                 stream->taskTexts(texts);
@@ -1021,7 +1053,7 @@ ProjectTask TaskConverter::convert(TaskTexts const& t)
     // the exports treat as they would treat a missing value.
     task.percentComplete = t[F::PercentComplete] ? clampToInt(integerOf(t[F::PercentComplete]), 0) : 0;
     task.priority = t[F::Priority] ? clampToInt(integerOf(t[F::Priority]), 500) : 500;
-    task.outlineLevel = t[F::OutlineLevel] ? clampToInt(integerOf(t[F::OutlineLevel]), 1) : 1;
+    task.outlineLevel = outlineLevelOf(t[F::OutlineLevel]);
     task.isMilestone = t[F::Milestone] == std::string_view("1");
     task.isSummary = t[F::Summary] == std::string_view("1");
     task.isCritical = t[F::Critical] == std::string_view("1");

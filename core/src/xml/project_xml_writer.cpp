@@ -172,29 +172,36 @@ bool digitsOnly(std::string_view text)
 }
 
 // Outline numbers from the levels: 1, 2, 2, 3, 1 give 1, 1.1, 1.2, 1.2.1, 2.
+// A task is numbered among the children of its parent, the nearest row above
+// with a smaller level, so rows of one level are siblings however far below
+// their parent they lie (1, 3, 3 give 1, 1.1, 1.2, not a staircase).
 class OutlineNumbers {
 public:
-    explicit OutlineNumbers(TaskList const& tasks)
-    {
-        for (auto const& task : tasks) base_ = std::min(base_, task.outlineLevel);
-    }
     std::string next(int level)
     {
-        std::int64_t depth = static_cast<std::int64_t>(level) - base_ + 1;
-        depth = std::clamp<std::int64_t>(depth, 1, static_cast<std::int64_t>(counters_.size()) + 1);
-        counters_.resize(static_cast<std::size_t>(depth), 0);
-        ++counters_.back();
-        std::string out;
-        for (std::size_t i = 0; i < counters_.size(); ++i) {
-            if (i) out.push_back('.');
-            out.append(std::to_string(counters_[i]));
+        // The open rows above, each the parent of the next: those at this
+        // level or deeper are closed by this row.
+        while (!open_.empty() && open_.back().level >= level) {
+            number_.resize(open_.back().numberStart);
+            open_.pop_back();
         }
-        return out;
+        std::int64_t& siblings = open_.empty() ? topLevelCount_ : open_.back().children;
+        std::size_t const numberStart = number_.size();
+        if (!open_.empty()) number_.push_back('.');
+        number_.append(std::to_string(++siblings));
+        open_.push_back({level, numberStart, 0});
+        return number_;
     }
 
 private:
-    int base_ = std::numeric_limits<int>::max();
-    std::vector<std::int64_t> counters_;
+    struct OpenRow {
+        int level;
+        std::size_t numberStart;  // where its part of the number begins
+        std::int64_t children;
+    };
+    std::vector<OpenRow> open_;
+    std::int64_t topLevelCount_ = 0;
+    std::string number_;  // the number of the last row
 };
 
 // A field's choices: its value list, else its options numbered from 1.
@@ -514,7 +521,7 @@ void writeProjectXml(Project const& project, std::string& out)
     writeCalendar(w, project, ctx);
 
     w.open("Tasks");
-    OutlineNumbers outline(project.tasks);
+    OutlineNumbers outline;
     std::size_t position = 0;
     for (auto const& task : project.tasks) writeTask(w, task, ++position, outline, ctx);
     w.close("Tasks");

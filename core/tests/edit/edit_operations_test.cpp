@@ -391,6 +391,47 @@ TEST(ApplyEdit, IndentOutdentAndMove)
     }
 }
 
+// A chain of summaries down to the deepest level a plan may hold (100 below
+// its top), two tasks there, and a top-level task with a child beside them.
+ProjectRef deepestPlan()
+{
+    std::vector<ProjectTask> tasks;
+    for (int level = 1; level <= 1 + maxOutlineDepth; ++level)
+        tasks.push_back(taskOf("L" + std::to_string(level), "Level " + std::to_string(level), level));
+    tasks.push_back(taskOf("A", "Deep A", 1 + maxOutlineDepth));
+    tasks.push_back(taskOf("B", "Deep B", 1 + maxOutlineDepth));
+    tasks.push_back(taskOf("S", "Side"));
+    tasks.push_back(taskOf("C", "Side child", 2));
+    return planOf(tasks);
+}
+
+// No edit puts a task more than 100 levels below the top level, where a file
+// holding one would be refused; edits that stay within it are taken.
+TEST(ApplyEdit, OutlineStaysWithinItsDepth)
+{
+    std::string const tooDeep = " cannot go there: tasks lie at most 100 levels below the top level.";
+    struct Case {
+        char const* what;
+        EditOperation op;
+        std::string reason;  // empty when the edit is taken
+    };
+    Case const cases[] = {
+        {"indent at the deepest level", IndentEdit {"B"}, "\"Deep B\"" + tooDeep},
+        {"insert a child at the deepest level", InsertEdit {"A", Placement::child, "Deeper"}, "\"Deeper\"" + tooDeep},
+        {"move under the deepest level", MoveEdit {"S", "A", Placement::child}, "\"Side\"" + tooDeep},
+        {"move with a subtask to the deepest level", MoveEdit {"S", "B", Placement::after}, "\"Side\"" + tooDeep},
+        {"insert beside the deepest level", InsertEdit {"A", Placement::after, "Beside"}, ""},
+        {"move without subtasks to the deepest level", MoveEdit {"C", "A", Placement::after}, ""},
+        {"indent within the depth", IndentEdit {"S"}, ""},
+    };
+    ProjectRef const plan = deepestPlan();
+    for (auto const& c : cases) {
+        EditResult const r = tryEdit(plan, c.op);
+        EXPECT_EQ(r.ok, c.reason.empty()) << c.what;
+        EXPECT_EQ(r.reason, c.reason) << c.what;
+    }
+}
+
 TEST(ApplyEdit, BatchLandsWholeOrNotAtAll)
 {
     ProjectRef const plan = outlinePlan();

@@ -1,6 +1,7 @@
 #include "xml/project_xml_reader.h"
 
 #include "model/plan_snapshot.h"
+#include "support/crafted_xml.h"
 #include "support/xml_test_support.h"
 #include "xml/save_fidelity.h"
 #include "xml/text_decoding.h"
@@ -739,6 +740,58 @@ INSTANTIATE_TEST_SUITE_P(Reader, NestingLimit,
         DepthCase {"in_the_last_of_many_tasks", "<Project><Tasks>" + manyTasks(2000) + "<Task><UID>9999</UID><Extra>",
             "</Extra></Task></Tasks></Project>", 4, true},
         DepthCase {"under_another_root", "<Plan><Tasks><Task><UID>1</UID>", "</Task></Tasks></Plan>", 3}),
+    CaseLabel());
+
+struct OutlineDepthCase {
+    char const* label;
+    std::string file;
+    bool refused;
+};
+
+class OutlineDepthLimit : public testing::TestWithParam<OutlineDepthCase> { };
+
+// A task more than 100 levels below the plan's top level is refused the same
+// way by every way of reading, also when parts of the snapshot have left.
+TEST_P(OutlineDepthLimit, RefusesTasksTooFarBelowTheTop)
+{
+    OutlineDepthCase const& c = GetParam();
+    std::string const reason =
+        c.refused ? "Its tasks are nested more than 100 levels below the top level of its outline." : "";
+    ProjectXmlRead const copy = readProjectXml(c.file);
+    EXPECT_EQ(copy.error, reason);
+    EXPECT_EQ(copy.project == nullptr, c.refused);
+
+    ProjectXmlReader reader;
+    std::string bytes = c.file + std::string(xmlReadPadding, '\0');
+    ProjectXmlRead const inPlace = reader.readBytesInPlace(bytes.data(), c.file.size());
+    EXPECT_EQ(inPlace.error, reason);
+    EXPECT_EQ(inPlace.project == nullptr, c.refused);
+
+    bytes = c.file + std::string(xmlReadPadding, '\0');
+    std::string snapshot;
+    PlanSnapshotStream stream(snapshot);
+    stream.onPart([](void*, std::string_view) {}, nullptr, 4096);
+    EXPECT_EQ(reader.snapshotBytesInPlace(bytes.data(), c.file.size(), stream).error, reason);
+}
+
+INSTANTIATE_TEST_SUITE_P(Reader, OutlineDepthLimit,
+    testing::Values(OutlineDepthCase {"staircase_to_the_limit", testing_support::outlineStaircase(101), false},
+        OutlineDepthCase {"staircase_past_the_limit", testing_support::outlineStaircase(102), true},
+        OutlineDepthCase {"staircase_of_every_task", testing_support::outlineStaircase(100000), true},
+        OutlineDepthCase {"one_level_far_below", testing_support::outlineWideUnder(3, 102), true},
+        OutlineDepthCase {"one_level_at_the_limit", testing_support::outlineWideUnder(3, 101), false},
+        OutlineDepthCase {"all_tasks_far_down_alike",
+            "<Project><Tasks>" + testing_support::outlineTask(1, 2000000000) +
+                testing_support::outlineTask(2, 2000000000) + "</Tasks></Project>",
+            false},
+        OutlineDepthCase {"unreadable_levels_count_as_one",
+            "<Project><Tasks>" + testing_support::outlineTask(1, 101) +
+                "<Task><UID>2</UID><OutlineLevel>x</OutlineLevel></Task></Tasks></Project>",
+            false},
+        OutlineDepthCase {"blank_rows_do_not_count",
+            "<Project><Tasks>" + testing_support::outlineTask(1, 150) +
+                "<Task><UID>2</UID><IsNull>1</IsNull><OutlineLevel>1</OutlineLevel></Task></Tasks></Project>",
+            false}),
     CaseLabel());
 
 // The element inventory taken while the reader reads is the text's, in order

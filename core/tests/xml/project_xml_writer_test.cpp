@@ -1,5 +1,6 @@
 #include "xml/project_xml_writer.h"
 
+#include "support/crafted_xml.h"
 #include "support/xml_test_support.h"
 #include "xml/project_xml_reader.h"
 
@@ -216,6 +217,65 @@ TEST(WriteProjectXml, LagsInDaysUseTheDayLengthOr480)
     EXPECT_TRUE(contains(writeProjectXml(p), "<LinkLag>9600</LinkLag>"));
     p.minutesPerDay = 450;
     EXPECT_TRUE(contains(writeProjectXml(p), "<LinkLag>9000</LinkLag>"));
+}
+
+std::vector<std::string> outlineNumbersIn(std::string const& xml)
+{
+    std::vector<std::string> numbers;
+    std::string_view const open = "<OutlineNumber>";
+    for (std::size_t at = xml.find(open); at != std::string::npos; at = xml.find(open, at)) {
+        at += open.size();
+        numbers.push_back(xml.substr(at, xml.find('<', at) - at));
+    }
+    return numbers;
+}
+
+struct OutlineCase {
+    char const* label;
+    std::vector<int> levels;
+    std::vector<std::string> numbers;
+};
+
+class OutlineNumbers : public testing::TestWithParam<OutlineCase> { };
+
+// A task's number counts it among the tasks of the same parent (the nearest
+// row above with a smaller level), so rows of equal level are always siblings.
+TEST_P(OutlineNumbers, CountSiblingsUnderTheirParent)
+{
+    Project p;
+    std::vector<TaskRef> tasks;
+    for (int level : GetParam().levels) {
+        ProjectTask t;
+        t.uid = std::to_string(tasks.size() + 1);
+        t.outlineLevel = level;
+        tasks.push_back(makeTask(std::move(t)));
+    }
+    p.tasks = TaskList(std::move(tasks));
+    EXPECT_EQ(outlineNumbersIn(writeProjectXml(p)), GetParam().numbers);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, OutlineNumbers,
+    testing::Values(OutlineCase {"nested", {1, 2, 2, 3, 1}, {"1", "1.1", "1.2", "1.2.1", "2"}},
+        OutlineCase {"skipped_levels_are_siblings", {1, 3, 3, 2}, {"1", "1.1", "1.2", "1.3"}},
+        OutlineCase {"back_above_the_first", {2, 1, 2}, {"1", "2", "2.1"}},
+        OutlineCase {"one_level_far_down", {7, 7, 7}, {"1", "2", "3"}}),
+    CaseLabel());
+
+// Sixty thousand tasks at one level far below the first are its children,
+// numbered side by side, and the text grows with the tasks, not faster.
+TEST(WriteProjectXml, EqualLevelsFarDownAreSiblingsInLinearText)
+{
+    ProjectXmlRead const read = readProjectXml(testing_support::outlineWideUnder(60000, 1 + maxOutlineDepth));
+    ASSERT_EQ(read.error, "");
+    std::string const xml = writeProjectXml(*read.project);
+    std::vector<std::string> const numbers = outlineNumbersIn(xml);
+    ASSERT_EQ(numbers.size(), 60001u);
+    EXPECT_EQ(numbers[0], "1");
+    EXPECT_EQ(numbers[1], "1.1");
+    EXPECT_EQ(numbers[60000], "1.60000");
+    // The same tasks side by side at the top: a few bytes a task more at most.
+    std::string const flat = writeProjectXml(*readProjectXml(testing_support::outlineWideUnder(60000, 1)).project);
+    EXPECT_LE(xml.size(), flat.size() + 8 * 60001);
 }
 
 // What was written reads back as the same plan, but for what the writer
