@@ -801,10 +801,33 @@ CalendarException exceptionOf(Reading& r, Node element)
     return e;
 }
 
-bool sameOccasion(CalendarException const& a, CalendarException const& b)
+// An exception as the calendar's reading keeps it, with where it came from.
+struct ReadException {
+    CalendarException exception;
+    // A dated exception of the older kind (a WeekDay of DayType 0), which
+    // carries no recurrence fields at all.
+    bool olderKind = false;
+};
+
+// A missing type means a one-off exception, and the writer writes it as 1:
+// compared as 1, an exception reads back as the same occasion it was.
+std::string_view typeOf(CalendarException const& e)
 {
-    return a.from == b.from && a.to == b.to && a.working == b.working && a.type == b.type && a.monthDay == b.monthDay &&
-        a.month == b.month;
+    return e.type.empty() ? std::string_view("1") : e.type.view();
+}
+
+// Whether two exceptions name the same occasion, so that only the first is
+// kept. Files of older planners give every dated exception twice, as an
+// Exception and as an older WeekDay: the older kind is the same occasion as
+// a one-off exception of the same days and working flag, whatever recurrence
+// fields (a MonthDay of 0, say) the one-off one carries.
+bool sameOccasion(ReadException const& a, ReadException const& b)
+{
+    CalendarException const& x = a.exception;
+    CalendarException const& y = b.exception;
+    if (!(x.from == y.from && x.to == y.to && x.working == y.working)) return false;
+    if (a.olderKind || b.olderKind) return typeOf(x) == "1" && typeOf(y) == "1";
+    return typeOf(x) == typeOf(y) && x.monthDay == y.monthDay && x.month == y.month;
 }
 
 std::string counted(std::size_t n, std::string_view singular, std::string_view plural)
@@ -852,16 +875,16 @@ CalendarRead readCalendar(Reading& r, Node root)
     read.push_back(chosen);
 
     std::array<std::optional<bool>, 7> weekdays {};
-    std::vector<CalendarException> exceptions;
+    std::vector<ReadException> kept;
     std::size_t workWeeks = 0;
-    auto add = [&](CalendarException e) {
-        for (auto const& earlier : exceptions)
+    auto add = [&](ReadException e) {
+        for (auto const& earlier : kept)
             if (sameOccasion(earlier, e)) return;
-        exceptions.push_back(std::move(e));
+        kept.push_back(std::move(e));
     };
     for (Node calendar : read) {
         for (Node group = calendar.child("Exceptions"); group; group = group.next_sibling("Exceptions"))
-            for (Node e = group.child("Exception"); e; e = e.next_sibling("Exception")) add(exceptionOf(r, e));
+            for (Node e = group.child("Exception"); e; e = e.next_sibling("Exception")) add({exceptionOf(r, e)});
         for (Node group = calendar.child("WeekDays"); group; group = group.next_sibling("WeekDays")) {
             for (Node day = group.child("WeekDay"); day; day = day.next_sibling("WeekDay")) {
                 double const type = r.integer(day.child("DayType"));
@@ -870,7 +893,7 @@ CalendarRead readCalendar(Reading& r, Node root)
                 } else if (type == 0) {
                     // A dated exception of the older kind.
                     CalendarException e = datedException(r, day);
-                    if (!e.from.empty() && !e.to.empty()) add(std::move(e));
+                    if (!e.from.empty() && !e.to.empty()) add({std::move(e), true});
                 }
             }
         }
@@ -885,9 +908,13 @@ CalendarRead readCalendar(Reading& r, Node root)
         bool const working = weekdays[static_cast<std::size_t>(day)].value_or(day >= 1 && day <= 5);
         if (working) calendar.workDays.push_back(day);
     }
+    std::vector<CalendarException> exceptions;
+    exceptions.reserve(kept.size());
     std::size_t repeating = 0;
-    for (auto const& e : exceptions)
-        if (!isSimpleException(e)) ++repeating;
+    for (auto& e : kept) {
+        if (!isSimpleException(e.exception)) ++repeating;
+        exceptions.push_back(std::move(e.exception));
+    }
     calendar.exceptions = List<CalendarException>(std::move(exceptions));
 
     if (repeating > 0) {

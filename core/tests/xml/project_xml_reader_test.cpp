@@ -435,6 +435,24 @@ TEST(ReadProjectXml, DerivedCalendarWithExceptions)
             "The calendar has alternate work weeks, which the editor does not apply and a save does not keep."}));
 }
 
+// A dated exception given both as an Exception and as an older WeekDay of
+// DayType 0 is one exception, whichever comes first in the file, and so is
+// an Exception without a Type beside the same one with Type 1 (the writer
+// writes a missing Type as 1). A recurring exception and a WeekDay on its
+// first day stay two: the recurrence is not the day.
+TEST(ReadProjectXml, ExceptionsGivenTwiceAreOne)
+{
+    ProjectRef p = readFixture("exceptions_twice.xml");
+    ASSERT_NE(p->calendar, nullptr);
+    std::vector<std::string> seen;
+    for (auto const& e : p->calendar->exceptions)
+        seen.push_back(e.from.text() + ".." + e.to.text() + " " + e.name.str() + " " + e.type.str());
+    EXPECT_EQ(seen,
+        (std::vector<std::string> {"2024-03-11..2024-03-12 Trade fair 1", "2024-03-16..2024-03-16 Saturday shift 1",
+            "2024-05-01..2024-05-01 May Day ", "2024-12-25..2026-12-25 Christmas 5", "2024-04-01..2024-04-01  ",
+            "2024-12-25..2024-12-25  "}));
+}
+
 TEST(ReadProjectXml, CalendarChoiceAndFallbacks)
 {
     // No CalendarUID: the first base calendar; without a base flag, the first.

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
 
 namespace vx {
 namespace {
@@ -328,6 +329,32 @@ TEST(WriteProjectXml, ReadingBackGivesThePlan)
 
     // A second round changes nothing more.
     EXPECT_EQ(writeProjectXml(*readProjectXml(writeProjectXml(p)).project), writeProjectXml(p));
+}
+
+// Reading what a save of a file wrote and writing it again gives the very
+// bytes of that save: a first save already writes what a later read keeps
+// (calendar exceptions given twice in the file are written once, say).
+TEST(WriteProjectXml, ASaveOfAFileJustReadIsStable)
+{
+    std::vector<std::filesystem::path> files = {std::filesystem::path(VENDRIX_FIXTURES_DIR) / "exceptions_twice.xml",
+        std::filesystem::path(VENDRIX_FIXTURES_DIR) / "calendars.xml"};
+    for (auto const& entry : std::filesystem::directory_iterator(VENDRIX_SAMPLES_DIR))
+        if (entry.path().extension() == ".xml") files.push_back(entry.path());
+    ASSERT_GE(files.size(), 12u);
+    for (auto const& file : files) {
+        SCOPED_TRACE(file.filename().string());
+        ProjectXmlRead const first = readProjectXmlBytes(readFile(file.string()));
+        ASSERT_NE(first.project, nullptr) << first.error;
+        std::string const saved = writeProjectXml(*first.project);
+        ProjectXmlRead const again = readProjectXml(saved);
+        ASSERT_NE(again.project, nullptr) << again.error;
+        // Whole files: compared without printing them.
+        EXPECT_TRUE(writeProjectXml(*again.project) == saved) << "a second save writes other bytes";
+        ASSERT_EQ(again.project->calendar != nullptr, first.project->calendar != nullptr);
+        if (first.project->calendar) {
+            EXPECT_EQ(again.project->calendar->exceptions.size(), first.project->calendar->exceptions.size());
+        }
+    }
 }
 
 }  // namespace
