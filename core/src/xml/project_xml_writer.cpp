@@ -89,7 +89,8 @@ public:
 
 private:
     void indent() { out_.append(static_cast<std::size_t>(depth_) * 2, ' '); }
-    // Characters XML cannot carry are dropped; &, < and > are escaped.
+    // Characters XML cannot carry are dropped; &, < and > are escaped, and so
+    // is a carriage return, which a reader would turn into a line feed.
     void escape(std::string_view value)
     {
         std::size_t start = 0;
@@ -103,11 +104,10 @@ private:
                 replacement = "&lt;";
             else if (c == '>')
                 replacement = "&gt;";
-            else if (c < 0x20 && c != '\t' && c != '\n' && c != '\r')
+            else if (c == '\r')
+                replacement = "&#13;";  // as it stands, a reader takes it for the end of a line
+            else if ((c < 0x20 || c == 0xEF) && (skip = unwritableXmlCharAt(value, i)) != 0)
                 replacement = "";
-            else if (c == 0xEF && i + 2 < value.size() && static_cast<unsigned char>(value[i + 1]) == 0xBF &&
-                (static_cast<unsigned char>(value[i + 2]) & 0xFE) == 0xBE)
-                skip = 3;  // U+FFFE, U+FFFF
             else
                 continue;
             out_.append(value.substr(start, i - start));
@@ -381,12 +381,16 @@ void writeTask(XmlWriter& w, ProjectTask const& task, std::size_t position, Outl
         }
         w.close("ExtendedAttribute");
     }
+    // A baseline date that is no date is not written, and a baseline with
+    // nothing else to write is not written at all: read back, it would be none.
     bool const hasBaselineCost = task.baselineCost && *task.baselineCost > 0;
-    if (hasBaselineCost || !task.baselineStart.empty() || !task.baselineFinish.empty()) {
+    std::string const baselineStart = dateTime(task.baselineStart, startTime);
+    std::string const baselineFinish = dateTime(task.baselineFinish, finishTime);
+    if (hasBaselineCost || !baselineStart.empty() || !baselineFinish.empty()) {
         w.open("Baseline");
         w.text("Number", "0");
-        w.text("Start", dateTime(task.baselineStart, startTime));
-        w.text("Finish", dateTime(task.baselineFinish, finishTime));
+        w.text("Start", baselineStart);
+        w.text("Finish", baselineFinish);
         if (hasBaselineCost) w.number("Cost", roundHalf(*task.baselineCost * 100));
         w.close("Baseline");
     }

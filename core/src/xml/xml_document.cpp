@@ -114,6 +114,24 @@ Reference referenceAt(std::string_view text, std::size_t pos)
     return ref;
 }
 
+// The text with each carriage return (alone or before a line feed) as one
+// line feed: the parser does so for the document, and XML does so for the
+// whole text, declarations included, before anything is read from it.
+std::string lineEndsAsFeeds(std::string_view text)
+{
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] != '\r') {
+            out.push_back(text[i]);
+            continue;
+        }
+        out.push_back('\n');
+        if (i + 1 < text.size() && text[i + 1] == '\n') ++i;
+    }
+    return out;
+}
+
 // Skips to just past `terminator`, or answers npos.
 std::size_t skipPast(std::string_view text, std::size_t pos, std::string_view terminator)
 {
@@ -604,7 +622,8 @@ std::optional<std::string> XmlDocument::readDocumentType(std::string_view text)
             if (!parameter && !name.empty() && p < text.size() && (text[p] == '"' || text[p] == '\'')) {
                 std::size_t const close = text.find(text[p], p + 1);
                 if (close == std::string_view::npos) return std::nullopt;
-                declared.emplace(std::string(name), DeclaredEntity {std::string(text.substr(p + 1, close - p - 1))});
+                declared.emplace(
+                    std::string(name), DeclaredEntity {lineEndsAsFeeds(text.substr(p + 1, close - p - 1))});
                 p = close + 1;
             }
             pos = skipDeclaration(text, p);
@@ -761,7 +780,7 @@ std::string_view XmlDocument::decodedText(pugi::xml_node element, std::string& s
             break;
         }
     }
-    if (!hasTextChildren && !reference) return trimWhiteSpace(value);
+    if (!hasTextChildren && !reference && !hasUnwritableXmlChars(value)) return trimWhiteSpace(value);
 
     scratch.clear();
     decodeInto(value, scratch);
@@ -771,6 +790,7 @@ std::string_view XmlDocument::decodedText(pugi::xml_node element, std::string& s
         else if (node.type() == pugi::node_cdata)
             scratch.append(node.value());
     }
+    eraseUnwritableXmlChars(scratch);
     return trimWhiteSpace(scratch);
 }
 

@@ -526,6 +526,31 @@ TEST(ReadProjectXml, NotesInRtfHtmlAndPlainText)
 }
 
 // The same plan saved in each encoding reads the same.
+// Characters XML cannot carry (which a save leaves out) are gone from every
+// text read, so a task's texts read back from a save as they read from the
+// file: its uid, and its notes, which are told apart (plain, HTML or RTF) by
+// how they begin.
+TEST(ReadProjectXml, TextsHoldNoCharacterASaveLeavesOut)
+{
+    ProjectRef holder;
+    ProjectTask const& rtf =
+        taskOf(holder, "<Notes>\x01{\\rtf1 {\\b Done}\\par next}</Notes><Name>A\x1E</Name><ID>4\x02</ID>");
+    EXPECT_EQ(rtf.notes, "**Done**\nnext");
+    EXPECT_EQ(rtf.notesOriginal, "{\\rtf1 {\\b Done}\\par next}");
+    EXPECT_EQ(rtf.name, "A");
+    EXPECT_EQ(rtf.id, "4");
+    ProjectRef p = read("<Project><Tasks><Task><UID>2\x1E</UID></Task><Task><UID>\x1E</UID></Task></Tasks></Project>");
+    ASSERT_EQ(p->tasks.size(), 1u);
+    EXPECT_EQ(p->tasks[0].uid, "2");
+    ProjectTask const& html = taskOf(holder, "<Notes>" + std::string(99, '\x01') + "&lt;b&gt;Bold&lt;/b&gt;</Notes>");
+    EXPECT_EQ(html.notes, "**Bold**");
+    ProjectTask const& plain = taskOf(holder,
+        "<Notes>a\x0C\xEF\xBF\xBF"
+        "b</Notes>");
+    EXPECT_EQ(plain.notes, "ab");
+    EXPECT_TRUE(plain.notesOriginal.empty());
+}
+
 TEST(ReadProjectXml, EncodingsWithAndWithoutByteOrderMarks)
 {
     std::string const text = "<?xml version=\"1.0\"?><Project><Name>Caf\xC3\xA9 \xF0\x9F\x93\x85</Name><Tasks><Task>"

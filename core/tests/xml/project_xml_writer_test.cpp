@@ -279,6 +279,40 @@ TEST(WriteProjectXml, EqualLevelsFarDownAreSiblingsInLinearText)
     EXPECT_LE(xml.size(), flat.size() + 8 * 60001);
 }
 
+// A carriage return is written as a reference: as it stands, reading would
+// take it for the end of a line, and the text would come back changed.
+TEST(WriteProjectXml, CarriageReturnsReadBackAsThemselves)
+{
+    Project p;
+    ProjectTask t;
+    t.uid = "1";
+    t.name = "one\r\ntwo\rthree";
+    t.notes = "a\r\nb";
+    p.tasks = TaskList({makeTask(t)});
+    std::string const xml = writeProjectXml(p);
+    EXPECT_TRUE(contains(xml, "<Name>one&#13;\ntwo&#13;three</Name>"));
+    ProjectXmlRead const back = readProjectXml(xml);
+    ASSERT_NE(back.project, nullptr);
+    EXPECT_EQ(back.project->tasks[0].name, "one\r\ntwo\rthree");
+    EXPECT_EQ(back.project->tasks[0].notes, "a\r\nb");
+}
+
+// A baseline whose dates are no dates and which has no cost holds nothing a
+// save can write: no empty Baseline element is written for it.
+TEST(WriteProjectXml, BaselineWithNothingToWriteIsLeftOut)
+{
+    Project p;
+    ProjectTask t;
+    t.uid = "1";
+    t.baselineStart = "soon";
+    p.tasks = TaskList({makeTask(t)});
+    EXPECT_FALSE(contains(writeProjectXml(p), "<Baseline>"));
+    t.baselineFinish = "2025-03-07";
+    p.tasks = TaskList({makeTask(t)});
+    EXPECT_TRUE(
+        contains(writeProjectXml(p), "<Baseline>\n        <Number>0</Number>\n        <Finish>2025-03-07T17:00:00"));
+}
+
 // What was written reads back as the same plan, but for what the writer
 // completes (times on dates, ids) or leaves out (projectCost, notesOriginal,
 // the calendar's uid).

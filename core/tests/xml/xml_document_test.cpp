@@ -65,7 +65,15 @@ INSTANTIATE_TEST_SUITE_P(Table, ElementText,
             "&ext;&pub;"},
         TextCase {"first_declaration_wins",
             "<!DOCTYPE Project [<!ENTITY e 'one'><!ENTITY e 'two'>]><Project><Name>&e;</Name></Project>", "one"},
-        TextCase {"lower_case_root_is_not_found", "<project><Name>x</Name></project>", "missing"}),
+        TextCase {"lower_case_root_is_not_found", "<project><Name>x</Name></project>", "missing"},
+        TextCase {"line_ends_in_entities_are_feeds",
+            "<!DOCTYPE Project [<!ENTITY e \"a\r\nb\rc&#13;d\">]><Project><Name>&e;</Name></Project>", "a\nb\nc\rd"},
+        TextCase {"characters_xml_cannot_carry_removed",
+            "<Project><Name>\x01 A\x02"
+            "B\xEF\xBF\xBE\tC\x1F</Name></Project>",
+            "AB\tC"},
+        TextCase {"removed_also_from_what_is_decoded",
+            "<Project><Name>R&amp;\x0C<![CDATA[D\x0B]]>\x08</Name></Project>", "R&D"}),
     testing_support::CaseLabel());
 
 std::string nested(int depth)
