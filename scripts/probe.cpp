@@ -116,18 +116,18 @@ int main(int argc, char** argv)
     auto start = Clock::now();
     vx::ProjectXmlRead const read = vx::readProjectXmlBytes(bytes);
     double const readMs = msSince(start);
-    if (!read.project) {
+    if (!read.ok()) {
         std::printf("{\"tasks\":0,\"links\":0,\"resources\":0,\"bytes\":%zu,\"read_ms\":%s,\"schedule_ms\":null,"
                     "\"write_ms\":null,\"read_mb_s\":null,\"roundtrip_equal\":false,\"error\":%s}\n",
-            bytes.size(), fixed(readMs).c_str(), jsonString(read.error).c_str());
+            bytes.size(), fixed(readMs).c_str(), jsonString(read.sentence()).c_str());
         return 0;
     }
-    vx::Project const& plan = *read.project;
+    vx::Project const& plan = *read.value();
     std::size_t links = 0;
     for (auto const& task : plan.tasks) links += task.predecessorLinks.size();
 
     start = Clock::now();
-    vx::RescheduleResult const scheduled = vx::rescheduleProject(read.project, todayUtc());
+    vx::RescheduleResult const scheduled = vx::rescheduleProject(read.value(), todayUtc());
     double const scheduleMs = msSince(start);
 
     start = Clock::now();
@@ -137,7 +137,7 @@ int main(int argc, char** argv)
     // Equal as far as the writer can tell: the plan read back from what was
     // written writes the very same text.
     vx::ProjectXmlRead const again = vx::readProjectXml(written);
-    bool const roundtripEqual = again.project && vx::writeProjectXml(*again.project) == written;
+    bool const roundtripEqual = again.ok() && vx::writeProjectXml(*again.value()) == written;
 
     std::printf("{\"tasks\":%zu,\"links\":%zu,\"resources\":%zu,\"bytes\":%zu,\"read_ms\":%s,\"schedule_ms\":%s,"
                 "\"write_ms\":%s,\"read_mb_s\":%s,\"roundtrip_equal\":%s,\"error\":null}\n",

@@ -24,7 +24,7 @@ void BM_XmlRead(benchmark::State& state)
     ProjectXmlReader reader;
     for (auto _ : state) {
         ProjectXmlRead read = reader.readBytes(xml);
-        benchmark::DoNotOptimize(read.project.get());
+        benchmark::DoNotOptimize(read.value().get());
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * xml.size()));
 }
@@ -35,7 +35,7 @@ void BM_XmlReadCold(benchmark::State& state)
     std::string const& xml = generatedXml();
     for (auto _ : state) {
         ProjectXmlRead read = readProjectXmlBytes(xml);
-        benchmark::DoNotOptimize(read.project.get());
+        benchmark::DoNotOptimize(read.value().get());
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * xml.size()));
 }
@@ -43,7 +43,7 @@ BENCHMARK(BM_XmlReadCold)->Name("Xml/Read10kCold")->Unit(benchmark::kMillisecond
 
 void BM_XmlWrite(benchmark::State& state)
 {
-    ProjectRef const plan = readProjectXml(generatedXml()).project;
+    ProjectRef const plan = readProjectXml(generatedXml()).value();
     std::string out;
     for (auto _ : state) {
         out.clear();
@@ -56,7 +56,7 @@ BENCHMARK(BM_XmlWrite)->Name("Xml/Write10k")->Unit(benchmark::kMillisecond);
 
 void BM_XmlWriteCold(benchmark::State& state)
 {
-    ProjectRef const plan = readProjectXml(generatedXml()).project;
+    ProjectRef const plan = readProjectXml(generatedXml()).value();
     std::size_t size = 0;
     for (auto _ : state) {
         std::string out = writeProjectXml(*plan);

@@ -14,12 +14,12 @@ extern "C" int LLVMFuzzerTestOneInput(std::uint8_t const* data, std::size_t size
 {
     std::string_view const text(reinterpret_cast<char const*>(data), size);
     static vx::RowNumberToUid const rows {{"1", "10"}, {"2", "20"}, {"30", "300"}};
-    vx::PredecessorParse const parsed = vx::parsePredecessorText(text, rows, 480);
-    if (parsed.ok) {
+    auto const parsed = vx::parsePredecessorText(text, rows, 480);
+    if (parsed.ok()) {
         vx::UidToRowNumber const back {{"10", "1"}, {"20", "2"}, {"300", "30"}};
-        std::string const written = vx::formatPredecessors(parsed.links, back, 480);
+        std::string const written = vx::formatPredecessors(parsed.value(), back, 480);
         // What the table writes, it reads back.
-        if (!vx::parsePredecessorText(written, rows, 480).ok) __builtin_trap();
+        if (!vx::parsePredecessorText(written, rows, 480).ok()) __builtin_trap();
     }
     for (auto const& name : vx::splitResourceNames(text)) (void)vx::lowerCaseText(name);
     std::string_view const half = text.substr(0, size / 2);

@@ -33,13 +33,17 @@ extern "C" int LLVMFuzzerTestOneInput(std::uint8_t const* data, std::size_t size
     vx::ElementInventory copiedNames;
     vx::ProjectXmlRead const read = vx::ProjectXmlReader().readBytes(bytes, &copiedNames);
     std::vector<std::string> const names = copiedNames.take();
+    // Every refusal of a read names its reason; only a read in place may
+    // refuse as Spoiled, without one.
+    std::string const reason = read.ok() ? std::string() : read.sentence();
+    if (!read.ok() && (read.code() != vx::RefusalCode::Unreadable || reason.empty())) std::abort();
     {
         std::string decoded;
         vx::XmlDocument plain;
         vx::ElementInventory walkedNames;
-        std::optional<std::string> const refusal = plain.parse(vx::decodeScheduleBytes(bytes, decoded), &walkedNames);
-        if (refusal.value_or("") != read.error) std::abort();
-        if (read.project && walkedNames.take() != names) std::abort();
+        vx::Result<> const parsed = plain.parse(vx::decodeScheduleBytes(bytes, decoded), &walkedNames);
+        if ((parsed.ok() ? std::string() : parsed.sentence()) != reason) std::abort();
+        if (read.ok() && walkedNames.take() != names) std::abort();
     }
     {
         // A block of exactly the bytes and their padding, so that the address
@@ -49,36 +53,37 @@ extern "C" int LLVMFuzzerTestOneInput(std::uint8_t const* data, std::size_t size
         std::memset(placed.get() + size, 0, vx::xmlReadPadding);
         vx::ElementInventory placedNames;
         vx::ProjectXmlRead const inPlace = vx::ProjectXmlReader().readBytesInPlace(placed.get(), size, &placedNames);
-        if (inPlace.spoiled) {
-            if (read.project || read.error.empty() || !inPlace.error.empty() || inPlace.project) std::abort();
+        bool const spoiled = !inPlace.ok() && inPlace.code() == vx::RefusalCode::Spoiled;
+        if (spoiled) {
+            if (read.ok() || !inPlace.sentence().empty()) std::abort();
         } else {
-            if (inPlace.error != read.error || (inPlace.project == nullptr) != (read.project == nullptr)) std::abort();
-            if (read.project && !(*inPlace.project == *read.project)) std::abort();
-            if (read.project && placedNames.take() != names) std::abort();
+            if (inPlace.ok() != read.ok()) std::abort();
+            if (!read.ok() && inPlace.sentence() != reason) std::abort();
+            if (read.ok() && !(*inPlace.value() == *read.value())) std::abort();
+            if (read.ok() && placedNames.take() != names) std::abort();
         }
         // Straight to a snapshot, which adopts as the very plan.
         std::memcpy(placed.get(), bytes.data(), size);
         std::string streamed;
         vx::PlanSnapshotStream stream(streamed);
-        vx::ProjectXmlRead const direct = vx::ProjectXmlReader().snapshotBytesInPlace(placed.get(), size, stream);
-        if (direct.spoiled != inPlace.spoiled || direct.error != inPlace.error || direct.project) std::abort();
-        if (read.project) {
+        vx::Result<> const direct = vx::ProjectXmlReader().snapshotBytesInPlace(placed.get(), size, stream);
+        if (direct.ok() != inPlace.ok()) std::abort();
+        if (!direct.ok() && !(direct.refusal() == inPlace.refusal())) std::abort();
+        if (read.ok()) {
             vx::PlanSnapshotRead const adopted = vx::readPlanSnapshot(streamed);
-            if (!adopted.project || !(*adopted.project == *read.project)) std::abort();
+            if (!adopted.ok() || !(*adopted.value() == *read.value())) std::abort();
         }
     }
-    if (!read.project) {
-        if (read.error.empty()) std::abort();
-        return 0;
-    }
-    std::string const written = vx::writeProjectXml(*read.project);
-    if (vx::writeProjectXml(*read.project) != written) std::abort();
+    if (!read.ok()) return 0;
+    vx::Project const& plan = *read.value();
+    std::string const written = vx::writeProjectXml(plan);
+    if (vx::writeProjectXml(plan) != written) std::abort();
     vx::ProjectXmlRead const again = vx::readProjectXml(written);
-    if (!again.project) std::abort();
+    if (!again.ok()) std::abort();
     std::string snapshot;
-    vx::writePlanSnapshot(*read.project, snapshot);
+    vx::writePlanSnapshot(plan, snapshot);
     vx::PlanSnapshotRead const adopted = vx::readPlanSnapshot(snapshot);
-    if (!adopted.project || !(*adopted.project == *read.project)) std::abort();
+    if (!adopted.ok() || !(*adopted.value() == plan)) std::abort();
     vx::fieldLossSentence(vx::groupDroppedElements(vx::elementsDroppedBySave(vx::elementNamesOf(bytes), written)));
     return 0;
 }

@@ -86,19 +86,19 @@ extern "C" int LLVMFuzzerTestOneInput(std::uint8_t const* data, std::size_t size
 {
     std::string_view const bytes(reinterpret_cast<char const*>(data), size);
     vx::ProjectXmlRead const read = vx::readProjectXmlBytes(bytes);
-    if (!read.project) return 0;
-    vx::ProjectRef const plan = withoutNotesReadAsMarkup(read.project);
+    if (!read.ok()) return 0;
+    vx::ProjectRef const plan = withoutNotesReadAsMarkup(read.value());
 
     std::string const saved = vx::writeProjectXml(*plan);
     if (saved.size() > sizeMultiple * size + fixedPart) fail("the text written outgrows the file");
 
     vx::ProjectXmlRead const second = vx::readProjectXml(saved);
-    if (!second.project) fail("the text written does not read");
-    if (!sameStructure(*plan, *second.project)) fail("the second read lost tasks, links or resources");
+    if (!second.ok()) fail("the text written does not read");
+    if (!sameStructure(*plan, *second.value())) fail("the second read lost tasks, links or resources");
 
-    std::string const savedAgain = vx::writeProjectXml(*second.project);
+    std::string const savedAgain = vx::writeProjectXml(*second.value());
     if (savedAgain != saved) fail("a save of the file just saved writes other bytes");
     vx::ProjectXmlRead const third = vx::readProjectXml(savedAgain);
-    if (!third.project || !(*third.project == *second.project)) fail("the third read differs from the second");
+    if (!third.ok() || !(*third.value() == *second.value())) fail("the third read differs from the second");
     return 0;
 }

@@ -14,6 +14,8 @@
 // the next call that answers bytes; the page copies them out at once. A
 // refused call answers 0 and leaves its sentence in the error text.
 
+#include "base/result.h"
+
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -53,8 +55,16 @@ std::shared_ptr<T const> held(Handle handle)
 char const* answer(std::string bytes);
 char const* answer(std::string_view bytes);
 
+// The refusal of a call whose handle holds no plan any more; the page's
+// ReleasedHandleError says the same.
+inline constexpr char const* kPlanNoLongerOpen = "The plan is no longer open.";
+
 // A refusal: keeps the sentence for vx_error_text and answers 0.
 std::uint32_t refuse(std::string sentence);
+inline std::uint32_t refuse(Refusal refusal)
+{
+    return refuse(std::move(refusal.sentence));
+}
 
 // The input bytes of a call, as the page placed them.
 inline std::string_view input(char const* data, std::uint32_t size)

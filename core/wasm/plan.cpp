@@ -26,7 +26,7 @@ EMSCRIPTEN_KEEPALIVE char const* vx_plan_tasks_json(Handle plan, std::uint32_t f
 {
     auto const project = held<Project>(plan);
     if (!project) {
-        refuse("The plan is no longer open.");
+        refuse(kPlanNoLongerOpen);
         return nullptr;
     }
     std::size_t const size = project->tasks.size();
@@ -47,7 +47,7 @@ EMSCRIPTEN_KEEPALIVE char const* vx_plan_json(Handle plan, int withTasks)
 {
     auto const project = held<Project>(plan);
     if (!project) {
-        refuse("The plan is no longer open.");
+        refuse(kPlanNoLongerOpen);
         return nullptr;
     }
     std::string out;

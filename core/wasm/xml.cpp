@@ -149,16 +149,13 @@ EMSCRIPTEN_KEEPALIVE Handle vx_xml_read(char const* bytes, std::uint32_t size)
 {
     Reading& r = reading();
     ElementInventory inventory;
-    ProjectXmlRead read;
-    if (placed(bytes, size)) {
-        read = r.reader.readBytesInPlace(r.input.data(), size, &inventory, r.inputCheck.checked());
-    } else {
-        read = r.reader.read(decodeScheduleBytes(input(bytes, size), r.decoded), &inventory);
-    }
-    r.inputSpoiled = read.spoiled;
+    ProjectXmlRead read = placed(bytes, size)
+        ? r.reader.readBytesInPlace(r.input.data(), size, &inventory, r.inputCheck.checked())
+        : r.reader.read(decodeScheduleBytes(input(bytes, size), r.decoded), &inventory);
+    r.inputSpoiled = !read.ok() && read.code() == RefusalCode::Spoiled;
     r.names = inventory.take();
-    if (!read.project) return refuse(std::move(read.error));
-    return hold(ProjectRef(read.project));
+    if (!read.ok()) return refuse(std::move(read).refusal());
+    return hold(ProjectRef(read.value()));
 }
 
 // In the parse worker: the bytes of a file to the snapshot of its plan and
@@ -178,23 +175,22 @@ EMSCRIPTEN_KEEPALIVE char const* vx_xml_read_snapshot(char const* bytes, std::ui
                 vx_hand_snapshot_part(part.data(), static_cast<std::uint32_t>(part.size()));
             },
             nullptr, snapshotPartSize);
-        ProjectXmlRead read =
-            r.reader.snapshotBytesInPlace(r.input.data(), size, stream, &inventory, r.inputCheck.checked());
-        r.inputSpoiled = read.spoiled;
-        if (read.spoiled || !read.error.empty()) {
-            refuse(std::move(read.error));
+        Result<> read = r.reader.snapshotBytesInPlace(r.input.data(), size, stream, &inventory, r.inputCheck.checked());
+        r.inputSpoiled = !read.ok() && read.code() == RefusalCode::Spoiled;
+        if (!read.ok()) {
+            refuse(std::move(read).refusal());
             return nullptr;
         }
         return answerSnapshot(std::move(out), inventory);
     }
     r.inputSpoiled = false;
     ProjectXmlRead read = r.reader.read(decodeScheduleBytes(input(bytes, size), r.decoded), &inventory);
-    if (!read.project) {
-        refuse(std::move(read.error));
+    if (!read.ok()) {
+        refuse(std::move(read).refusal());
         return nullptr;
     }
-    writePlanSnapshot(*read.project, out);
-    r.snapshotted = std::move(read.project);
+    writePlanSnapshot(*read.value(), out);
+    r.snapshotted = std::move(read).value();
     return answerSnapshot(std::move(out), inventory);
 }
 
@@ -209,8 +205,8 @@ EMSCRIPTEN_KEEPALIVE void vx_xml_drop_read()
 EMSCRIPTEN_KEEPALIVE Handle vx_plan_adopt_snapshot(char const* bytes, std::uint32_t size)
 {
     PlanSnapshotRead read = readPlanSnapshot(input(bytes, size));
-    if (!read.project) return refuse(std::move(read.error));
-    return hold(ProjectRef(read.project));
+    if (!read.ok()) return refuse(std::move(read).refusal());
+    return hold(ProjectRef(read.value()));
 }
 
 // In the page: adopting a snapshot whose parts arrive while the worker reads
@@ -241,8 +237,8 @@ EMSCRIPTEN_KEEPALIVE Handle vx_plan_adoption_finish(std::uint32_t id, char const
     std::unique_ptr<PlanSnapshotAdoption> const adoption = std::move(found->second);
     adoptions().running.erase(found);
     PlanSnapshotRead read = adoption->finish(input(bytes, size));
-    if (!read.project) return refuse(std::move(read.error));
-    return hold(ProjectRef(read.project));
+    if (!read.ok()) return refuse(std::move(read).refusal());
+    return hold(ProjectRef(read.value()));
 }
 
 // Ends an adoption that will not finish (its parse failed).
@@ -263,7 +259,7 @@ EMSCRIPTEN_KEEPALIVE char const* vx_xml_write(Handle plan)
 {
     auto const project = held<Project>(plan);
     if (!project) {
-        refuse("The plan is no longer open.");
+        refuse(kPlanNoLongerOpen);
         return nullptr;
     }
     std::string out;

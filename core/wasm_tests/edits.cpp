@@ -61,8 +61,8 @@ int main()
     check(s->project == plan && !isSessionDirty(*s), "undo back to the opened plan reads clean");
 
     RowNumberToUid const rows {{"1", "12"}};
-    PredecessorParse const parsed = parsePredecessorText("1SS+4h", rows, 480);
-    check(parsed.ok && parsed.links.size() == 1 && parsed.links[0].lagMinutes == 240, "predecessor text");
+    auto const parsed = parsePredecessorText("1SS+4h", rows, 480);
+    check(parsed.ok() && parsed->size() == 1 && parsed.value()[0].lagMinutes == 240, "predecessor text");
 
     OutlineRows const outline = outlineRowsOf(*s->model);
     check(findTasks(outline, "POUR").rows == std::vector<std::size_t> {1}, "search");
@@ -77,7 +77,7 @@ int main()
                 List<PredecessorLink>({PredecessorLink {Text(std::to_string(i - 1)), LinkType::FS, 0, 0}});
         chain.push_back(makeTask(std::move(t)));
     }
-    check(linkRefusal(TaskList(std::move(chain)), "99999", "0").has_value(), "a loop at the end of a long chain");
+    check(!linkRefusal(TaskList(std::move(chain)), "99999", "0").ok(), "a loop at the end of a long chain");
 
     if (vx::test::checkFailures() == 0) std::printf("edits: all checks passed\n");
     return vx::test::exitCode();

@@ -55,8 +55,8 @@ int main()
     };
     for (auto const& c : refusals) {
         vx::ProjectXmlRead const read = vx::readProjectXmlBytes(c.input);
-        check(!read.project && read.error.rfind(c.reasonStart, 0) == 0,
-            "refusal: " + c.reasonStart + " got: " + read.error);
+        check(!read.ok() && read.code() == vx::RefusalCode::Unreadable && read.sentence().rfind(c.reasonStart, 0) == 0,
+            "refusal: " + c.reasonStart + " got: " + (read.ok() ? std::string("a plan") : read.sentence()));
     }
 
     int files = 0;
@@ -66,17 +66,18 @@ int main()
             std::string const name = entry->d_name;
             if (name.size() < 4 || name.substr(name.size() - 4) != ".xml") continue;
             ++files;
-            vx::ProjectXmlRead const first = vx::readProjectXmlBytes(readFile(dir + "/" + name));
-            check(first.project != nullptr, "reads " + name + ": " + first.error);
-            if (!first.project) continue;
-            std::string const written = vx::writeProjectXml(*first.project);
-            vx::ProjectXmlRead const second = vx::readProjectXml(written);
-            bool same = second.project && second.project->tasks.size() == first.project->tasks.size() &&
-                second.project->resources == first.project->resources &&
-                second.project->assignments == first.project->assignments;
-            for (std::size_t i = 0; same && i < first.project->tasks.size(); ++i) {
-                vx::ProjectTask const& a = first.project->tasks[i];
-                vx::ProjectTask const& b = second.project->tasks[i];
+            vx::ProjectXmlRead const read = vx::readProjectXmlBytes(readFile(dir + "/" + name));
+            check(read.ok(), "reads " + name + ": " + (read.ok() ? std::string() : read.sentence()));
+            if (!read.ok()) continue;
+            vx::ProjectRef const first = read.value();
+            std::string const written = vx::writeProjectXml(*first);
+            vx::ProjectXmlRead const reread = vx::readProjectXml(written);
+            vx::ProjectRef const second = reread.ok() ? reread.value() : nullptr;
+            bool same = second && second->tasks.size() == first->tasks.size() &&
+                second->resources == first->resources && second->assignments == first->assignments;
+            for (std::size_t i = 0; same && i < first->tasks.size(); ++i) {
+                vx::ProjectTask const& a = first->tasks[i];
+                vx::ProjectTask const& b = second->tasks[i];
                 same = a.uid == b.uid && a.name == b.name && a.predecessorLinks == b.predecessorLinks &&
                     a.extendedValues == b.extendedValues;
             }

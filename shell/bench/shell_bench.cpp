@@ -57,9 +57,9 @@ class BenchApp final : public App {
 
 int main() {
   auto start = Clock::now();
-  ContextBuild build = build_app_context();
+  Result<std::unique_ptr<AppContext>> build = build_app_context();
   std::printf("shell_context_build_ms: %.3f\n", ms_since(start));
-  if (!build.context) return 1;
+  if (!build.ok()) return 1;
 
   const AssetRecord* largest = nullptr;
   for (const AssetRecord& record : embedded_assets()) {
@@ -67,12 +67,12 @@ int main() {
   }
   if (largest != nullptr) {
     start = Clock::now();
-    auto served = build.context->assets.serve(largest->key);
+    auto served = build.value()->assets.serve(largest->key);
     std::printf("shell_asset_serve_cold_ms: %.3f\n", ms_since(start));
     std::vector<double> warm;
     for (int i = 0; i < 21; ++i) {
       start = Clock::now();
-      served = build.context->assets.serve(largest->key);
+      served = build.value()->assets.serve(largest->key);
       warm.push_back(ms_since(start));
     }
     std::nth_element(warm.begin(), warm.begin() + 10, warm.end());
@@ -83,7 +83,7 @@ int main() {
   register_app_commands(table);
   table.add_task("echo_task", [](App&, const Request& request) { return Answer::json(request.args); });
   WorkerPool pool;
-  Dispatcher dispatcher(table, build.context->permissions, pool);
+  Dispatcher dispatcher(table, build.value()->permissions, pool);
   BenchApp app;
 
   constexpr int kUiCalls = 200000;

@@ -30,15 +30,15 @@ int run(int argc, char** argv) {
 
   // 3-5. Shared state (inside the shell) and the application context, built
   //      on a thread of its own with an 8 MiB stack that is joined here.
-  ContextBuild build = build_app_context();
-  if (!build.context) {
-    std::fprintf(stderr, "%s\n", build.error.c_str());
+  Result<std::unique_ptr<AppContext>> build = build_app_context();
+  if (!build.ok()) {
+    std::fprintf(stderr, "%s\n", build.text().c_str());
     return kFatalExitCode;
   }
 
   // 6. The event loop; window main is opened at its first turn.
   std::vector<std::string> args(argv, argv + argc);
-  gtk::GtkShell shell(*build.context, commands, std::move(args));
+  gtk::GtkShell shell(*build.value(), commands, std::move(args));
   return shell.run(argc, argv);
 }
 

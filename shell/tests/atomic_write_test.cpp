@@ -11,6 +11,7 @@
 #include <random>
 
 #include "support/fs_fixture.h"
+#include "support/result_text.h"
 
 namespace vendrix::shell {
 namespace {
@@ -29,16 +30,16 @@ mode_t mode_of(const std::string& path) {
 TEST(WriteAtomically, CreatesAndReplacesKeepingTheMode) {
   TempDir dir;
   const std::string target = dir / "plan.xml";
-  ASSERT_EQ(write_atomically(target, "first"), std::nullopt);
+  ASSERT_EQ(test::text_of(write_atomically(target, "first")), "");
   EXPECT_EQ(read_file(target), "first");
 
   ::chmod(target.c_str(), 0640);
-  ASSERT_EQ(write_atomically(target, "second, longer"), std::nullopt);
+  ASSERT_EQ(test::text_of(write_atomically(target, "second, longer")), "");
   EXPECT_EQ(read_file(target), "second, longer");
   EXPECT_EQ(mode_of(target), 0640u);
   EXPECT_FALSE(exists(target + ".vendrix-tmp"));
 
-  ASSERT_EQ(write_atomically(target, ""), std::nullopt);
+  ASSERT_EQ(test::text_of(write_atomically(target, "")), "");
   EXPECT_EQ(read_file(target), "");
 }
 
@@ -48,14 +49,14 @@ TEST(WriteAtomically, LeftoverOrPlantedTemporaryNameIsNeverWrittenThrough) {
   const std::string temp = target + ".vendrix-tmp";
   write_file(dir / "victim", "victim");
   ASSERT_EQ(::symlink((dir / "victim").c_str(), temp.c_str()), 0);
-  ASSERT_EQ(write_atomically(target, "new"), std::nullopt);
+  ASSERT_EQ(test::text_of(write_atomically(target, "new")), "");
   EXPECT_EQ(read_file(dir / "victim"), "victim");
   EXPECT_EQ(read_file(target), "new");
   EXPECT_FALSE(exists(temp));
 
   // A stale temporary file of a crashed run is simply replaced.
   write_file(temp, "stale stale stale");
-  ASSERT_EQ(write_atomically(target, "newer"), std::nullopt);
+  ASSERT_EQ(test::text_of(write_atomically(target, "newer")), "");
   EXPECT_EQ(read_file(target), "newer");
   EXPECT_FALSE(exists(temp));
 }
@@ -68,7 +69,7 @@ TEST(WriteAtomically, DocumentThatIsALinkKeepsTheLink) {
   ASSERT_EQ(::symlink("real/plan.xml", (dir / "hop").c_str()), 0);
   ASSERT_EQ(::symlink("hop", (dir / "plan.xml").c_str()), 0);  // two hops, relative
 
-  ASSERT_EQ(write_atomically(dir / "plan.xml", "new"), std::nullopt);
+  ASSERT_EQ(test::text_of(write_atomically(dir / "plan.xml", "new")), "");
   struct stat st {};
   ASSERT_EQ(::lstat((dir / "plan.xml").c_str(), &st), 0);
   EXPECT_TRUE(S_ISLNK(st.st_mode));
@@ -79,27 +80,28 @@ TEST(WriteAtomically, DocumentThatIsALinkKeepsTheLink) {
 
   // A link whose file does not exist yet creates that file.
   ASSERT_EQ(::symlink("real/later.xml", (dir / "later.xml").c_str()), 0);
-  ASSERT_EQ(write_atomically(dir / "later.xml", "made"), std::nullopt);
+  ASSERT_EQ(test::text_of(write_atomically(dir / "later.xml", "made")), "");
   EXPECT_EQ(read_file(dir / "real/later.xml"), "made");
 
   ASSERT_EQ(::symlink("loop", (dir / "loop").c_str()), 0);
   auto failure = write_atomically(dir / "loop", "x");
-  ASSERT_TRUE(failure);
-  EXPECT_EQ(failure->message, "The file could not be written: Too many levels of symbolic links (os error 40)");
+  ASSERT_FALSE(failure.ok());
+  EXPECT_EQ(failure.text(), "The file could not be written: Too many levels of symbolic links (os error 40)");
 }
 
 TEST(WriteAtomically, FailuresNameTheirCause) {
   TempDir dir;
   auto missing = write_atomically(dir / "no-folder/plan.xml", "x");
-  ASSERT_TRUE(missing);
-  EXPECT_EQ(missing->message, "The file could not be written: No such file or directory (os error 2)");
-  EXPECT_EQ(missing->kind, ErrorKind::NotFound);
+  ASSERT_FALSE(missing.ok());
+  EXPECT_EQ(missing.text(), "The file could not be written: No such file or directory (os error 2)");
+  EXPECT_EQ(missing.failure().cause, "No such file or directory (os error 2)");
+  EXPECT_EQ(missing.code(), FailureCode::NotFound);
 
   // A folder sitting at the target's name cannot be replaced by a file.
   ::mkdir((dir / "taken").c_str(), 0755);
   auto replaced = write_atomically(dir / "taken", "x");
-  ASSERT_TRUE(replaced);
-  EXPECT_EQ(replaced->message, "The file could not be replaced: Is a directory (os error 21)");
+  ASSERT_FALSE(replaced.ok());
+  EXPECT_EQ(replaced.text(), "The file could not be replaced: Is a directory (os error 21)");
   EXPECT_FALSE(exists(dir / "taken.vendrix-tmp"));
 }
 
@@ -117,7 +119,7 @@ TEST(WriteAtomically, FailedWriteRemovesTheTemporaryFile) {
     };
     ::setrlimit(RLIMIT_FSIZE, &limit);
     auto failure = write_atomically(target, std::string(1 << 20, 'n'));
-    return failure ? failure->message : std::string("ok");
+    return failure.ok() ? std::string("ok") : failure.text();
   });
   EXPECT_EQ(outcome, "The file could not be written: File too large (os error 27)");
   EXPECT_EQ(read_file(target), "old");
@@ -135,8 +137,8 @@ TEST(WriteAtomically, FolderRefusingNewFilesWritesTheTargetInPlace) {
   const std::string outcome = test::run_as_check_user([&] {
     auto in_place = write_atomically(target, "new");
     auto refused = write_atomically(dir / "locked/other.xml", "x");
-    return std::string(in_place ? in_place->message : "ok") + "|" + (refused ? refused->message : "ok") + "|" +
-           (refused && refused->kind == ErrorKind::PermissionDenied ? "denied" : "other");
+    return std::string(in_place.ok() ? "ok" : in_place.text()) + "|" + (refused.ok() ? "ok" : refused.text()) + "|" +
+           (!refused.ok() && refused.code() == FailureCode::PermissionDenied ? "denied" : "other");
   });
   EXPECT_EQ(outcome, "ok|The file could not be written: Permission denied (os error 13)|denied");
   EXPECT_EQ(read_file(target), "new");
@@ -155,7 +157,7 @@ TEST(WriteAtomically, RefusedRenameLeavesTargetAndRemovesTemporaryFile) {
 
   const std::string outcome = test::run_as_check_user([&] {
     auto failure = write_atomically(target, "nobody's");
-    return failure ? failure->message : std::string("ok");
+    return failure.ok() ? std::string("ok") : failure.text();
   });
   EXPECT_EQ(outcome, "The file could not be replaced: Operation not permitted (os error 1)");
   EXPECT_EQ(read_file(target), "root's");
@@ -170,9 +172,9 @@ TEST(WriteAtomically, SurvivesBeingKilledAtAnyPoint) {
   const std::string old_content(256 * 1024, 'o');
   const std::string new_content(300 * 1024, 'n');
 
-  ASSERT_EQ(write_atomically(target, old_content), std::nullopt);
+  ASSERT_EQ(test::text_of(write_atomically(target, old_content)), "");
   const auto start = std::chrono::steady_clock::now();
-  ASSERT_EQ(write_atomically(target, new_content), std::nullopt);
+  ASSERT_EQ(test::text_of(write_atomically(target, new_content)), "");
   const auto took = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start);
 
   std::mt19937 random(20240611);
@@ -181,7 +183,7 @@ TEST(WriteAtomically, SurvivesBeingKilledAtAnyPoint) {
   std::uniform_int_distribution<long> delay_us(0, 2 * took.count() + 2000);
   int saw_old = 0, saw_new = 0, saw_inside = 0;
   for (int round = 0; round < 220; ++round) {
-    ASSERT_EQ(write_atomically(target, old_content), std::nullopt);
+    ASSERT_EQ(test::text_of(write_atomically(target, old_content)), "");
     const pid_t pid = ::fork();
     ASSERT_GE(pid, 0);
     if (pid == 0) {

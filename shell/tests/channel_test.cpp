@@ -43,42 +43,43 @@ TEST(Channel, OnlyWindowMainShowingTheAppOriginMaySendCommands) {
 TEST(Channel, NamesArePercentDecodedAndBodiesReadByContentType) {
   auto read = read_channel_request("ipc://localhost/plugin%3Awindow%7Cminimize", {{"content-type", "application/json"}},
                                    Bytes{'{', '}'});
-  ASSERT_TRUE(read.request);
-  EXPECT_EQ(read.request->name, "plugin:window|minimize");
-  EXPECT_EQ(read.request->args, nlohmann::json::object());
-  EXPECT_FALSE(read.request->raw_body);
+  ASSERT_TRUE(read.ok());
+  EXPECT_EQ(read->name, "plugin:window|minimize");
+  EXPECT_EQ(read->args, nlohmann::json::object());
+  EXPECT_FALSE(read->raw_body);
 
   read = read_channel_request("ipc://localhost/store_get", {{"content-type", "application/json"}},
                               Bytes{'{', '"', 'k', 'e', 'y', '"', ':', '"', 'x', '"', '}'});
-  ASSERT_TRUE(read.request);
-  EXPECT_EQ(read.request->args, (nlohmann::json{{"key", "x"}}));
+  ASSERT_TRUE(read.ok());
+  EXPECT_EQ(read->args, (nlohmann::json{{"key", "x"}}));
 
   // No body at all: no arguments.
   read = read_channel_request("ipc://localhost/app_version", {}, Bytes{});
-  ASSERT_TRUE(read.request);
-  EXPECT_EQ(read.request->args, nlohmann::json::object());
+  ASSERT_TRUE(read.ok());
+  EXPECT_EQ(read->args, nlohmann::json::object());
 
   const Bytes bytes = {0x00, 0xff, '{', 0x00};
   read =
       read_channel_request("ipc://localhost/write_schedule_bytes",
                            {{"content-type", "application/octet-stream"}, {"x-schedule-path", "%2Fa%20b.xml"}}, bytes);
-  ASSERT_TRUE(read.request);
-  EXPECT_EQ(read.request->raw_body, bytes);
-  EXPECT_EQ(read.request->header("x-schedule-path"), "%2Fa%20b.xml");
-  EXPECT_EQ(read.request->args, nlohmann::json::object());
+  ASSERT_TRUE(read.ok());
+  EXPECT_EQ(read->raw_body, bytes);
+  EXPECT_EQ(read->header("x-schedule-path"), "%2Fa%20b.xml");
+  EXPECT_EQ(read->args, nlohmann::json::object());
 
   // A malformed escape stays as written, so the name is not found later.
   read = read_channel_request("ipc://localhost/app%2version%", {}, Bytes{});
-  ASSERT_TRUE(read.request);
-  EXPECT_EQ(read.request->name, "app%2version%");
+  ASSERT_TRUE(read.ok());
+  EXPECT_EQ(read->name, "app%2version%");
 
   read =
       read_channel_request("ipc://localhost/store_get", {{"content-type", "application/json"}}, Bytes{'{', '"', 'k'});
-  EXPECT_FALSE(read.request);
-  EXPECT_EQ(read.error, "The command's arguments are not valid JSON.");
+  ASSERT_FALSE(read.ok());
+  EXPECT_EQ(read.code(), FailureCode::Invalid);
+  EXPECT_EQ(read.text(), "The command's arguments are not valid JSON.");
 
   read = read_channel_request("vendrix-app://localhost/app_version", {}, Bytes{});
-  EXPECT_FALSE(read.request);
+  EXPECT_FALSE(read.ok());
 }
 
 }  // namespace

@@ -42,14 +42,11 @@ HttpOutcome fetch(const Scope& scope, HttpRequest request, HttpTimeouts timeouts
 }
 
 const HttpResponse& response_of(const HttpOutcome& outcome) {
-  if (auto* failure = std::get_if<HttpFailure>(&outcome)) ADD_FAILURE() << "request failed: " << failure->text;
-  return std::get<HttpResponse>(outcome);
+  if (!outcome.ok()) ADD_FAILURE() << "request failed: " << outcome.text();
+  return outcome.value();
 }
 
-std::string failure_of(const HttpOutcome& outcome) {
-  auto* failure = std::get_if<HttpFailure>(&outcome);
-  return failure != nullptr ? failure->text : "(it succeeded)";
-}
+std::string failure_of(const HttpOutcome& outcome) { return outcome.ok() ? "(it succeeded)" : outcome.text(); }
 
 std::optional<std::string> header(const HttpHeaders& headers, std::string_view name) {
   for (const auto& [key, value] : headers) {
@@ -111,8 +108,12 @@ TEST(HttpClient, RefusesAddressesOutsideTheScopeWithoutConnecting) {
         "ftp://127.0.0.1:" + port + "/x", "http://127.0.0.1:" + port + "@127.0.0.2:" + std::to_string(other.port()),
         std::string("not an address")}) {
     SCOPED_TRACE(address);
-    std::string text = failure_of(fetch(scope_of({&allowed}), {"GET", address, {}, {}}));
+    HttpOutcome outcome = fetch(scope_of({&allowed}), {"GET", address, {}, {}});
+    std::string text = failure_of(outcome);
     EXPECT_EQ(text.rfind("The address is outside the HTTP client's scope: ", 0), 0u) << text;
+    if (!outcome.ok()) {
+      EXPECT_EQ(outcome.code(), FailureCode::NotGranted);
+    }
     EXPECT_EQ(text.find("/x"), std::string::npos) << "the path stays out of the text";
   }
   EXPECT_TRUE(allowed.requests().empty());
@@ -145,8 +146,11 @@ TEST(HttpClient, RefusesARedirectToAnAddressOutsideTheScope) {
   LoopbackHttpServer server([&elsewhere](const ReceivedRequest&) {
     return Reply{302, "Found", {{"Location", elsewhere.origin() + "/steal?token=abc"}}, ""};
   });
-  std::string text = failure_of(fetch(scope_of({&server}), {"GET", server.origin() + "/", {}, {}}));
-  EXPECT_EQ(text, "The redirect to " + elsewhere.origin() + " is outside the HTTP client's scope.");
+  HttpOutcome outcome = fetch(scope_of({&server}), {"GET", server.origin() + "/", {}, {}});
+  EXPECT_EQ(failure_of(outcome), "The redirect to " + elsewhere.origin() + " is outside the HTTP client's scope.");
+  if (!outcome.ok()) {
+    EXPECT_EQ(outcome.code(), FailureCode::NotGranted);
+  }
   EXPECT_TRUE(elsewhere.requests().empty());
 }
 
@@ -238,7 +242,7 @@ TEST(HttpClient, RedirectsRewriteTheMethodAsBrowsersDo) {
     auto outcome = fetch_within_scope(
         transport, scope,
         {c.method, "https://api.vendrix.example/a", {{"Content-Type", "text/plain"}}, bytes_of("body")}, cancelled);
-    ASSERT_TRUE(std::holds_alternative<HttpResponse>(outcome));
+    ASSERT_TRUE(outcome.ok());
     ASSERT_EQ(transport.sent.size(), 2u);
     EXPECT_EQ(transport.sent[1].method, c.next_method);
     EXPECT_EQ(transport.sent[1].url, "https://api.vendrix.example/b");
@@ -252,8 +256,8 @@ TEST(HttpClient, ARedirectWithoutLocationIsTheAnswer) {
   CancelFlag cancelled{false};
   auto outcome = fetch_within_scope(transport, Scope({ScopeEntry::origin("https://api.vendrix.example")}),
                                     {"GET", "https://api.vendrix.example/a", {}, {}}, cancelled);
-  ASSERT_TRUE(std::holds_alternative<HttpResponse>(outcome));
-  EXPECT_EQ(std::get<HttpResponse>(outcome).status, 304);
+  ASSERT_TRUE(outcome.ok());
+  EXPECT_EQ(outcome->status, 304);
 }
 
 // --- The plug-in's command, as the page calls it. ---

@@ -104,9 +104,16 @@ class ScriptedDialogs : public FileDialogs {
   }
 };
 
+// A path chosen; without one, a choice the system could not give a local
+// path for, and why.
 DialogOutcome chosen(std::optional<std::string> path, std::string cause = {}) {
-  return {DialogOutcome::Kind::Chosen, std::move(path), std::move(cause)};
+  if (path) return DialogOutcome(std::move(path));
+  return Failure{FailureCode::Invalid, cause, cause};
 }
+
+DialogOutcome cancelled() { return DialogOutcome(std::nullopt); }
+
+DialogOutcome failed(std::string cause) { return Failure{FailureCode::Failed, cause, cause}; }
 
 class PickerCommands : public ::testing::Test {
  protected:
@@ -132,9 +139,7 @@ class PickerCommands : public ::testing::Test {
 
 TEST_F(PickerCommands, OpenDialogGrantsTheChoiceOnly) {
   test::write_file(dir / "notes.txt", "hello");
-  dialogs.choices = {chosen(dir / "notes.txt"),
-                     {DialogOutcome::Kind::Cancelled, {}, {}},
-                     {DialogOutcome::Kind::Failed, {}, "no portal"},
+  dialogs.choices = {chosen(dir / "notes.txt"), cancelled(), failed("no portal"),
                      chosen(std::nullopt, "not a local file: sftp://h/p.xml")};
   EXPECT_EQ(run("pick_schedule_file", {{"filter", nullptr}}),
             "json:" + nlohmann::json({{"path", dir / "notes.txt"}, {"name", "notes.txt"}, {"sizeBytes", 5}}).dump());
@@ -175,7 +180,7 @@ TEST_F(PickerCommands, SaveDialogAddsTheExtension) {
 TEST_F(PickerCommands, AnExistingFileReachedByTheAddedExtensionIsReplacedOnlyWhenTheUserAgrees) {
   test::write_file(dir / "Plan.xml", "keep me");
   // Declined: the dialog comes back proposing the full name, then is cancelled.
-  dialogs.choices = {chosen(dir / "Plan"), {DialogOutcome::Kind::Cancelled, {}, {}}};
+  dialogs.choices = {chosen(dir / "Plan"), cancelled()};
   dialogs.replies = {false};
   EXPECT_EQ(run("pick_save_file", {{"suggestedName", "Plan.xml"}, {"format", nullptr}}), "json:null");
   EXPECT_EQ(dialogs.confirmations, std::vector<std::string>{dir / "Plan.xml"});
@@ -193,8 +198,7 @@ TEST_F(PickerCommands, AnExistingFileReachedByTheAddedExtensionIsReplacedOnlyWhe
 }
 
 TEST_F(PickerCommands, SaveDialogFailures) {
-  dialogs.choices = {{DialogOutcome::Kind::Failed, {}, "no display"},
-                     chosen(std::nullopt, "not a local file: smb://x")};
+  dialogs.choices = {failed("no display"), chosen(std::nullopt, "not a local file: smb://x")};
   EXPECT_EQ(run("pick_save_file", {{"suggestedName", "a"}, {"format", nullptr}}),
             "error:The save dialog did not return: no display");
   EXPECT_EQ(run("pick_save_file", {{"suggestedName", "a"}, {"format", "csv"}}),

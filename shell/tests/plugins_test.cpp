@@ -19,9 +19,10 @@ using test::FakeApp;
 
 class RecordingOpener final : public UrlOpener {
  public:
-  std::optional<std::string> open(const std::string& address) override {
+  Result<> open(const std::string& address) override {
     opened.push_back(address);
-    return failure;
+    if (failure) return Failure{FailureCode::Failed, *failure};
+    return {};
   }
   std::vector<std::string> opened;
   std::optional<std::string> failure;
@@ -29,13 +30,13 @@ class RecordingOpener final : public UrlOpener {
 
 class RecordingClipboard final : public Clipboard {
  public:
-  std::optional<std::string> write_text(const std::string& text) override {
+  Result<> write_text(const std::string& text) override {
     texts.push_back(text);
-    return std::nullopt;
+    return {};
   }
-  std::optional<std::string> write_image(const Bytes& encoded) override {
+  Result<> write_image(const Bytes& encoded) override {
     images.push_back(encoded);
-    return std::nullopt;
+    return {};
   }
   std::vector<std::string> texts;
   std::vector<Bytes> images;
@@ -157,7 +158,7 @@ TEST(WindowPlugin, RefusesOtherWindowsBadArgumentsAndAMissingWindow) {
 
 TEST(WindowPlugin, PassesWindowFailuresOn) {
   Plugins plugins;
-  plugins.app.window->close_failure = "The window manager refused.";
+  plugins.app.window->close_failure = Failure{FailureCode::Failed, "The window manager refused."};
   EXPECT_EQ(describe(plugins.app.call(plugins.table, "plugin:window|close")), "error:The window manager refused.");
 }
 

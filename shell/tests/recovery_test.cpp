@@ -7,6 +7,7 @@
 
 #include "files/paths.h"
 #include "support/fs_fixture.h"
+#include "support/result_text.h"
 
 namespace vendrix::shell {
 namespace {
@@ -16,9 +17,14 @@ using test::read_file;
 using test::TempDir;
 using test::write_file;
 
-std::string text(const ReadResult& read) {
-  if (!read.bytes) return "none";
-  return std::string(read.bytes->begin(), read.bytes->end());
+std::string text(const Result<std::vector<std::uint8_t>>& read) {
+  if (!read.ok()) return "none";
+  return std::string(read->begin(), read->end());
+}
+
+std::optional<RecoveryInfo> info_of(const Result<std::optional<RecoveryInfo>>& probe) {
+  EXPECT_TRUE(probe.ok()) << probe.text();
+  return probe.ok() ? probe.value() : std::nullopt;
 }
 
 void set_mtime(const std::string& path, time_t seconds, long nanos = 0) {
@@ -78,12 +84,12 @@ TEST_F(Recovery, WorkspaceKeys) {
   };
   for (const Case& c : cases) {
     RecoveryContext ctx = context();
-    const LocationResult result = recovery_location(ctx, c.key);
-    if (result.location) {
-      EXPECT_EQ(result.location->folder_copy, *folders.data + "/recovery/" + c.answer) << c.key;
-      EXPECT_EQ(result.location->side_copy, std::nullopt) << c.key;
+    const Result<RecoveryLocation> result = recovery_location(ctx, c.key);
+    if (result.ok()) {
+      EXPECT_EQ(result->folder_copy, *folders.data + "/recovery/" + c.answer) << c.key;
+      EXPECT_EQ(result->side_copy, std::nullopt) << c.key;
     } else {
-      EXPECT_EQ(result.error, c.answer) << c.key;
+      EXPECT_EQ(result.text(), c.answer) << c.key;
     }
   }
 }
@@ -93,46 +99,47 @@ TEST_F(Recovery, WithoutAUserDataFolderNothingIsLocated) {
   folders.missing_cause = "the home folder is unknown";
   for (const std::string& key : {std::string("vendrix-workspace://project/abc"), doc}) {
     RecoveryContext ctx = context();
-    EXPECT_EQ(recovery_location(ctx, key).error, "The recovery folder could not be found: the home folder is unknown");
+    EXPECT_EQ(test::text_of(recovery_location(ctx, key)),
+              "The recovery folder could not be found: the home folder is unknown");
   }
 }
 
 TEST_F(Recovery, LocalDocumentCopies) {
   RecoveryContext ctx = context();
   const std::string writing = dir / "docs/./plan.xml";
-  const LocationResult result = recovery_location(ctx, writing);
-  ASSERT_TRUE(result.location);
+  const Result<RecoveryLocation> result = recovery_location(ctx, writing);
+  ASSERT_TRUE(result.ok());
   // The side copy follows the path as sent; the folder copy's name is the same
   // for every writing of the document.
-  EXPECT_EQ(result.location->side_copy, writing + ".vendrix-recovery.xml");
-  EXPECT_EQ(result.location->folder_copy, folder_copy_of(doc));
-  EXPECT_EQ(recovery_location(ctx, dir / "docs/other.xml").error, "That file was not opened through the app.");
+  EXPECT_EQ(result->side_copy, writing + ".vendrix-recovery.xml");
+  EXPECT_EQ(result->folder_copy, folder_copy_of(doc));
+  EXPECT_EQ(test::text_of(recovery_location(ctx, dir / "docs/other.xml")), "That file was not opened through the app.");
 }
 
 TEST_F(Recovery, WriteProbeReadDiscard) {
   RecoveryContext ctx = context();
-  EXPECT_EQ(recovery_probe(ctx, doc).info, std::nullopt);
-  EXPECT_EQ(recovery_read(ctx, doc).error, "There is no recovery copy to read.");
-  EXPECT_EQ(recovery_discard(ctx, doc), "");  // nothing to discard is fine
+  EXPECT_EQ(info_of(recovery_probe(ctx, doc)), std::nullopt);
+  EXPECT_EQ(test::text_of(recovery_read(ctx, doc)), "There is no recovery copy to read.");
+  EXPECT_EQ(test::text_of(recovery_discard(ctx, doc)), "");  // nothing to discard is fine
 
-  ASSERT_EQ(recovery_write(ctx, doc, "<Project>unsaved</Project>"), "");
+  ASSERT_EQ(test::text_of(recovery_write(ctx, doc, "<Project>unsaved</Project>")), "");
   EXPECT_EQ(read_file(doc + ".vendrix-recovery.xml"), "<Project>unsaved</Project>");
   EXPECT_FALSE(exists(*folders.data));  // the side copy did not need the folder
 
   set_mtime(doc + ".vendrix-recovery.xml", 1700000000, 123999999);
-  const ProbeResult probe = recovery_probe(ctx, doc);
-  ASSERT_TRUE(probe.info);
-  EXPECT_EQ(probe.info->written_at_ms, 1700000000123u);
-  EXPECT_EQ(probe.info->size_bytes, 26u);
+  const std::optional<RecoveryInfo> probe = info_of(recovery_probe(ctx, doc));
+  ASSERT_TRUE(probe);
+  EXPECT_EQ(probe->written_at_ms, 1700000000123u);
+  EXPECT_EQ(probe->size_bytes, 26u);
   EXPECT_EQ(text(recovery_read(ctx, doc)), "<Project>unsaved</Project>");
 
-  EXPECT_EQ(recovery_discard(ctx, doc), "");
+  EXPECT_EQ(test::text_of(recovery_discard(ctx, doc)), "");
   EXPECT_FALSE(exists(doc + ".vendrix-recovery.xml"));
-  EXPECT_EQ(recovery_probe(ctx, doc).info, std::nullopt);
+  EXPECT_EQ(info_of(recovery_probe(ctx, doc)), std::nullopt);
 
   // A workspace plan always uses the recovery folder, made on first use.
   const std::string key = "vendrix-workspace://project/p1/00ff";
-  ASSERT_EQ(recovery_write(ctx, key, "{}"), "");
+  ASSERT_EQ(test::text_of(recovery_write(ctx, key, "{}")), "");
   EXPECT_EQ(read_file(*folders.data + "/recovery/workspace-p1-00ff.json"), "{}");
   EXPECT_EQ(text(recovery_read(ctx, key)), "{}");
 }
@@ -163,15 +170,16 @@ TEST_F(Recovery, TheNewerCopyCountsAndTheSideCopyWinsATie) {
     set_mtime(side, c.side_time);
     set_mtime(folder_copy, c.folder_time);
     EXPECT_EQ(text(recovery_read(ctx, doc)), c.read) << c.side_time << " vs " << c.folder_time;
-    EXPECT_EQ(recovery_probe(ctx, doc).info->written_at_ms, c.written_at_ms) << c.side_time;
+    EXPECT_EQ(info_of(recovery_probe(ctx, doc))->written_at_ms, c.written_at_ms) << c.side_time;
   }
 
   // A newest "copy" that is a folder is no usable copy.
   ASSERT_EQ(::unlink(side.c_str()), 0);
   ::mkdir(side.c_str(), 0755);
   set_mtime(side, 5000);
-  EXPECT_EQ(recovery_probe(ctx, doc).info, std::nullopt);
-  EXPECT_EQ(recovery_discard(ctx, doc), "The recovery copy could not be removed: Is a directory (os error 21)");
+  EXPECT_EQ(info_of(recovery_probe(ctx, doc)), std::nullopt);
+  EXPECT_EQ(test::text_of(recovery_discard(ctx, doc)),
+            "The recovery copy could not be removed: Is a directory (os error 21)");
   EXPECT_TRUE(exists(folder_copy));  // not reached after the failure
 }
 
@@ -184,10 +192,10 @@ TEST_F(Recovery, FolderRefusingTheSideCopySendsItToTheRecoveryFolder) {
 
   const std::string outcome = test::run_as_check_user([&] {
     RecoveryContext ctx = context();
-    std::string written = recovery_write(ctx, doc, "unsaved");
-    const ProbeResult probe = recovery_probe(ctx, doc);
-    const std::string discarded = recovery_discard(ctx, doc);
-    return written + "|" + (probe.info ? std::to_string(probe.info->size_bytes) : "none") + "|" + discarded + "|" +
+    std::string written = test::text_of(recovery_write(ctx, doc, "unsaved"));
+    const std::optional<RecoveryInfo> probe = info_of(recovery_probe(ctx, doc));
+    const std::string discarded = test::text_of(recovery_discard(ctx, doc));
+    return written + "|" + (probe ? std::to_string(probe->size_bytes) : "none") + "|" + discarded + "|" +
            (exists(folder_copy_of(doc)) ? "left" : "gone");
   });
   EXPECT_EQ(outcome,
@@ -199,7 +207,7 @@ TEST_F(Recovery, FolderRefusingTheSideCopySendsItToTheRecoveryFolder) {
 TEST_F(Recovery, ReadOnlyFileSystemSendsTheSideCopyToTheRecoveryFolder) {
   const auto outcome = test::run_with_read_only_folder(dir / "docs", [&] {
     RecoveryContext ctx = context();
-    const std::string written = recovery_write(ctx, doc, "unsaved");
+    const std::string written = test::text_of(recovery_write(ctx, doc, "unsaved"));
     return written + "|" + read_file(folder_copy_of(doc)) + "|" + text(recovery_read(ctx, doc));
   });
   if (!outcome) GTEST_SKIP() << "this machine allows no private mount namespace";
@@ -211,11 +219,12 @@ TEST_F(Recovery, OtherFailuresAreReported) {
   RecoveryContext ctx = context();
   // The data folder would have to be made inside a file.
   write_file(dir / "data", "");
-  EXPECT_EQ(recovery_write(ctx, "vendrix-workspace://project/abc", "{}"),
+  EXPECT_EQ(test::text_of(recovery_write(ctx, "vendrix-workspace://project/abc", "{}")),
             "The recovery folder could not be made: Not a directory (os error 20)");
   // A folder in the side copy's place is not a refused permission: reported as it is.
   ::mkdir((doc + ".vendrix-recovery.xml").c_str(), 0755);
-  EXPECT_EQ(recovery_write(ctx, doc, "x"), "The file could not be replaced: Is a directory (os error 21)");
+  EXPECT_EQ(test::text_of(recovery_write(ctx, doc, "x")),
+            "The file could not be replaced: Is a directory (os error 21)");
 }
 
 }  // namespace

@@ -23,19 +23,19 @@ TEST(Startup, TheContextIsBuiltOnAThreadWithAnEightMebibyteStack) {
     pthread_attr_getstacksize(&attributes, &stack);
     pthread_attr_destroy(&attributes);
   });
-  EXPECT_FALSE(failed);
+  EXPECT_TRUE(failed.ok());
   EXPECT_GE(stack, 8u * 1024 * 1024);
 
-  ContextBuild build = build_app_context();
-  ASSERT_TRUE(build.context) << build.error;
-  EXPECT_TRUE(build.context->assets.find("/index.html"));
-  EXPECT_EQ(build.context->permissions.size(), 110u);
+  Result<std::unique_ptr<AppContext>> build = build_app_context();
+  ASSERT_TRUE(build.ok()) << build.text();
+  EXPECT_TRUE(build.value()->assets.find("/index.html"));
+  EXPECT_EQ(build.value()->permissions.size(), 110u);
 }
 
 TEST(Startup, AnImpossibleStackIsReportedNotRun) {
   bool ran = false;
   auto failed = run_with_stack(~std::size_t{0} / 2, [&ran] { ran = true; });
-  EXPECT_TRUE(failed);
+  EXPECT_FALSE(failed.ok());
   EXPECT_FALSE(ran);
 }
 

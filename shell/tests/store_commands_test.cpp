@@ -5,6 +5,7 @@
 #include "store/store.h"
 #include "support/fake_app.h"
 #include "support/fs_fixture.h"
+#include "support/result_text.h"
 
 namespace vendrix::shell {
 namespace {
@@ -36,7 +37,7 @@ TEST_F(StoreCommands, RecentTakesOnlyFilesOpenedInThisRun) {
   test::write_file(dir / "a.xml", "x");
   const nlohmann::json entry = {{"path", dir / "a.xml"}, {"name", "a.xml"}, {"openedAt", "2024-05-01T10:00:00Z"}};
   // Listed from an earlier run, readable through Recent, but not opened yet.
-  ASSERT_EQ(store_add_recent(*app.state().store, RecentFile{dir / "a.xml", "a.xml", "t", {}, {}}), "");
+  ASSERT_EQ(test::text_of(store_add_recent(*app.state().store, RecentFile{dir / "a.xml", "a.xml", "t", {}, {}})), "");
   EXPECT_EQ(describe(app.call(table, "recent_add", {{"file", entry}})),
             "error:Only a file opened through the app can be added to Recent.");
 

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include "support/fs_fixture.h"
+#include "support/result_text.h"
 
 namespace vendrix::shell {
 namespace {
@@ -25,7 +26,7 @@ TEST(SettingsStore, StartsEmptyAndTheFirstChangeCreatesFolderAndFile) {
   EXPECT_EQ(store_get(*store, "installId"), std::nullopt);
   EXPECT_FALSE(test::exists(folder));
 
-  EXPECT_EQ(store_set(*store, "installId", "desk-1"), "");
+  EXPECT_EQ(test::text_of(store_set(*store, "installId", "desk-1")), "");
   EXPECT_EQ(store_get(*store, "installId"), "desk-1");
   EXPECT_EQ(read_file(folder + "/schedule.json"),
             "{\n  \"prefs\": {\n    \"installId\": \"desk-1\"\n  },\n  \"recent\": []\n}");
@@ -44,7 +45,7 @@ TEST(SettingsStore, FileFormat) {
   RecentFile with_location = entry("/w/b.xml");
   with_location.location = "w";
   data.recent = {with_location, entry("/w/a.xml")};
-  EXPECT_EQ(encode_store(data).text,
+  EXPECT_EQ(encode_store(data).value(),
             "{\n"
             "  \"prefs\": {\n"
             "    \"alpha\": [\n      1,\n      2\n    ],\n"
@@ -68,7 +69,7 @@ TEST(SettingsStore, FileFormat) {
             "}");
   StoreData bad;
   bad.prefs["k"] = std::string("\xFF");
-  EXPECT_EQ(encode_store(bad).error, "invalid UTF-8 byte at index 0: 0xFF");
+  EXPECT_EQ(test::text_of(encode_store(bad)), "invalid UTF-8 byte at index 0: 0xFF");
 }
 
 TEST(SettingsStore, ReadingTheFile) {
@@ -103,7 +104,7 @@ TEST(SettingsStore, ReadingTheFile) {
       decode_store(R"({"prefs":{"n":5,"s":"x"},"recent":[{"path":"/a","name":"a","openedAt":"t","location":null}]})");
   ASSERT_TRUE(data);
   EXPECT_EQ(data->recent.at(0).location, std::nullopt);
-  EXPECT_EQ(encode_store(*data).text.find("location"), std::string::npos);
+  EXPECT_EQ(encode_store(*data).value().find("location"), std::string::npos);
 }
 
 TEST(SettingsStore, UnreadableFileStartsEmptyAndIsRewrittenAtTheNextChange) {
@@ -112,7 +113,7 @@ TEST(SettingsStore, UnreadableFileStartsEmptyAndIsRewrittenAtTheNextChange) {
              R"({"prefs":{"autosaveProjectXml":"1","n":5},"recent":[{"path":"/a","name":"a"}]})");
   auto store = load_store_from(dir.path());
   EXPECT_EQ(store_get(*store, "autosaveProjectXml"), std::nullopt);
-  EXPECT_EQ(store_set(*store, "k", "v"), "");
+  EXPECT_EQ(test::text_of(store_set(*store, "k", "v")), "");
   EXPECT_EQ(read_file(dir / "schedule.json"), "{\n  \"prefs\": {\n    \"k\": \"v\"\n  },\n  \"recent\": []\n}");
 }
 
@@ -122,7 +123,7 @@ TEST(SettingsStore, ValuesOfOtherTypesAnswerNullButSurvive) {
   auto store = load_store_from(dir.path());
   EXPECT_EQ(store_get(*store, "n"), std::nullopt);
   EXPECT_EQ(store_get(*store, "s"), "1");
-  EXPECT_EQ(store_set(*store, "s", "2"), "");
+  EXPECT_EQ(test::text_of(store_set(*store, "s", "2")), "");
   EXPECT_NE(read_file(dir / "schedule.json").find("\"n\": 5"), std::string::npos);
 }
 
@@ -130,7 +131,7 @@ TEST(RecentList, NewestFirstOnePerPathAtMostTwelve) {
   TempDir dir;
   auto store = load_store_from(dir.path());
   for (int i = 1; i <= 13; ++i) {
-    EXPECT_EQ(store_add_recent(*store, entry("/w/p" + std::to_string(i) + ".xml")), "");
+    EXPECT_EQ(test::text_of(store_add_recent(*store, entry("/w/p" + std::to_string(i) + ".xml"))), "");
   }
   std::vector<RecentFile> list = recent_files(*store);
   ASSERT_EQ(list.size(), 12u);
@@ -141,7 +142,7 @@ TEST(RecentList, NewestFirstOnePerPathAtMostTwelve) {
   RecentFile again = entry("/w/p5.xml", "2025-01-01T00:00:00.000Z");
   again.name = "renamed";
   again.bookmark = "token";
-  EXPECT_EQ(store_add_recent(*store, again), "");
+  EXPECT_EQ(test::text_of(store_add_recent(*store, again)), "");
   list = recent_files(*store);
   ASSERT_EQ(list.size(), 12u);
   EXPECT_EQ(list[0].path, "/w/p5.xml");
@@ -151,10 +152,10 @@ TEST(RecentList, NewestFirstOnePerPathAtMostTwelve) {
   EXPECT_EQ(std::count_if(list.begin(), list.end(), [](const RecentFile& f) { return f.path == "/w/p5.xml"; }), 1);
 
   // Paths compare byte for byte: another writing of one file is another entry.
-  EXPECT_EQ(store_add_recent(*store, entry("/w/./p5.xml")), "");
+  EXPECT_EQ(test::text_of(store_add_recent(*store, entry("/w/./p5.xml"))), "");
   EXPECT_EQ(recent_files(*store)[1].path, "/w/p5.xml");
 
-  EXPECT_EQ(store_remove_recent(*store, "/w/p5.xml"), "");
+  EXPECT_EQ(test::text_of(store_remove_recent(*store, "/w/p5.xml")), "");
   list = recent_files(*store);
   EXPECT_EQ(list.size(), 11u);
   EXPECT_EQ(list[0].path, "/w/./p5.xml");
@@ -164,7 +165,7 @@ TEST(RecentList, RemovingAnUnlistedPathStillRewritesTheFile) {
   TempDir dir;
   write_file(dir / "schedule.json", R"({"prefs":{},"recent":[],"dropped":true})");
   auto store = load_store_from(dir.path());
-  EXPECT_EQ(store_remove_recent(*store, "/nowhere.xml"), "");
+  EXPECT_EQ(test::text_of(store_remove_recent(*store, "/nowhere.xml")), "");
   EXPECT_EQ(read_file(dir / "schedule.json"), "{\n  \"prefs\": {},\n  \"recent\": []\n}");
 }
 
@@ -186,13 +187,17 @@ TEST(RecentList, EntriesReadFromObjectsOrArrays) {
       {"text", "x", "invalid type: string, expected a recent file"},
   };
   for (const Case& c : cases) {
-    const RecentRead read = recent_from_json(c.value);
-    EXPECT_EQ(read.error, c.error) << c.what;
-    EXPECT_EQ(read.file.has_value(), c.error.empty()) << c.what;
+    const Result<RecentFile> read = recent_from_json(c.value);
+    EXPECT_EQ(test::text_of(read), c.error) << c.what;
+    EXPECT_EQ(read.ok(), c.error.empty()) << c.what;
+    if (!read.ok()) {
+      EXPECT_EQ(read.code(), FailureCode::Invalid) << c.what;
+    }
   }
-  const RecentRead five = recent_from_json(nlohmann::json::array({"/a", "a", "t", nullptr, "b"}));
-  EXPECT_EQ(five.file->location, std::nullopt);
-  EXPECT_EQ(five.file->bookmark, "b");
+  const Result<RecentFile> five = recent_from_json(nlohmann::json::array({"/a", "a", "t", nullptr, "b"}));
+  ASSERT_TRUE(five.ok());
+  EXPECT_EQ(five->location, std::nullopt);
+  EXPECT_EQ(five->bookmark, "b");
 }
 
 TEST(SettingsStore, FailuresKeepTheChangeInMemory) {
@@ -200,12 +205,12 @@ TEST(SettingsStore, FailuresKeepTheChangeInMemory) {
   write_file(dir / "file", "");
   // The settings folder would have to be made inside a file.
   auto store = load_store_from(dir / "file/com.vendrix.schedule");
-  EXPECT_EQ(store_set(*store, "k", "v"), "settings folder: Not a directory (os error 20)");
+  EXPECT_EQ(test::text_of(store_set(*store, "k", "v")), "settings folder: Not a directory (os error 20)");
   EXPECT_EQ(store_get(*store, "k"), "v");
 
   // Without a settings folder at all the settings live in memory for the run.
   auto memory = load_store_from(std::nullopt);
-  EXPECT_EQ(store_set(*memory, "k", "v"), "");
+  EXPECT_EQ(test::text_of(store_set(*memory, "k", "v")), "");
   EXPECT_EQ(store_get(*memory, "k"), "v");
 }
 
@@ -215,7 +220,7 @@ TEST(SettingsStore, ReadOnlySettingsFolderAsAnotherUser) {
   ::mkdir(folder.c_str(), 0555);
   const std::string outcome = test::run_as_check_user([&] {
     auto store = load_store_from(folder);
-    return store_set(*store, "k", "v");
+    return test::text_of(store_set(*store, "k", "v"));
   });
   EXPECT_EQ(outcome, "settings write: Permission denied (os error 13)");
 }

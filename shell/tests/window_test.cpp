@@ -46,7 +46,7 @@ TEST_F(WindowLifeCycle, CloseWindowClearsTheFlagThenCloses) {
   EXPECT_TRUE(app.events.empty());
 
   app.state().dirty.value = true;
-  app.window->close_failure = "the window is gone";
+  app.window->close_failure = Failure{FailureCode::Failed, "the window is gone"};
   EXPECT_EQ(describe(app.call(table, "close_window")), "error:The window could not be closed: the window is gone");
   EXPECT_FALSE(app.state().dirty.value);
 }
@@ -57,10 +57,10 @@ TEST_F(WindowLifeCycle, CommandAnswers) {
   EXPECT_FALSE(app.state().dirty.value);
 
   EXPECT_EQ(describe(app.call(table, "print_window")), "json:null");
-  app.window->print_failure = "no printing here";
+  app.window->print_failure = Failure{FailureCode::Failed, "no printing here"};
   EXPECT_EQ(describe(app.call(table, "print_window")), "error:The print dialog could not be opened: no printing here");
 
-  app.window->show_failure = "hidden for good";  // dropped; the next steps still run
+  app.window->show_failure = Failure{FailureCode::Failed, "hidden for good"};  // dropped; the next steps still run
   EXPECT_EQ(describe(app.call(table, "show_main_window")), "json:null");
   EXPECT_EQ(app.window->calls, (std::vector<std::string>{"print", "print", "show", "unminimize", "set_focus"}));
 

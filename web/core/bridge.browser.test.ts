@@ -13,10 +13,18 @@ describe('the bridge in a browser', () => {
 
   it('holds plans with a stable identity and releases them with their scope', async () => {
     const result = await h.page.evaluate(async () => {
-      const { loadCore, readProjectXml, fetchBytes } = window.harness;
+      const { loadCore, readProjectXml, writeProjectXml, fetchBytes } = window.harness;
       const core = await loadCore();
       const bytes = new Uint8Array(await fetchBytes('/samples/joniles__mpxj__sample.xml'));
       const before = core.heldCount();
+      const refusal = (use: () => unknown) => {
+        try {
+          use();
+          return 'no refusal';
+        } catch (error) {
+          return `${(error as Error).name}: ${(error as Error).message}`;
+        }
+      };
       const documentA = core.openScope();
       const { plan } = readProjectXml(core, bytes, documentA);
       const sameInA = documentA.hold(plan) === plan && !plan.released;
@@ -26,12 +34,8 @@ describe('the bridge in a browser', () => {
       documentA.close();
       const rowsAfterA = plan.taskCount();
       documentB.close();
-      let afterB = '';
-      try {
-        plan.taskCount();
-      } catch (error) {
-        afterB = (error as Error).message;
-      }
+      // Every use of a released plan meets the one handle check.
+      const afterB = [refusal(() => plan.taskCount()), refusal(() => writeProjectXml(plan))];
       const closed = core.openScope();
       closed.close();
       const intoClosed = readProjectXml(core, bytes, closed).plan.released;
@@ -54,7 +58,10 @@ describe('the bridge in a browser', () => {
       held: [1, 1, 1],
       rowsAfterA: 19,
       released: true,
-      afterB: 'The plan is no longer open.',
+      afterB: [
+        'ReleasedHandleError: The plan is no longer open.',
+        'ReleasedHandleError: The plan is no longer open.',
+      ],
       intoClosed: true,
       left: 1,
       fresh: true,

@@ -47,8 +47,11 @@ export class CoreHandle {
   get released(): boolean {
     return this.#released;
   }
-  /** The handle number for a call; throws once the value was released. */
-  protected get live(): number {
+  /**
+   * The handle number for a call into the core; throws ReleasedHandleError
+   * once the value was released. Every use of a handle goes through it.
+   */
+  get live(): number {
     if (this.#released) throw new ReleasedHandleError();
     return this.id;
   }

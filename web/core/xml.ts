@@ -160,8 +160,7 @@ export function startPlanAdoption(core: ScheduleCore): PlanAdoption {
 /** The Project XML text of a plan, as the UTF-8 bytes a save writes. */
 export function writeProjectXml(plan: PlanHandle): Uint8Array {
   const core = plan.core;
-  if (plan.released) throw new Error('The plan is no longer open.');
-  const address = core.module._vx_xml_write(plan.id);
+  const address = core.module._vx_xml_write(plan.live);
   if (address === 0) throw new Error(core.errorText());
   return core.resultBytes(address);
 }

@@ -78,20 +78,6 @@ private:
 
 constexpr std::int64_t kUndated = std::numeric_limits<std::int64_t>::min();
 
-// The engine's rule for how many working days a task lasts, on either form of
-// its input.
-template <class Task>
-std::optional<std::int64_t> durationDaysOf(Task const& task, EngineCalendar const* calendar)
-{
-    if (task.isMilestone) return 0;
-    if (task.originalDurationMinutes && *task.originalDurationMinutes > 0)
-        return minutesToWorkingDays(*task.originalDurationMinutes, calendar);
-    if (task.startDate && task.dueDate) return inclusiveWorkingDays(*task.startDate, *task.dueDate, calendar);
-    if (task.estimatedHours && *task.estimatedHours != 0)
-        return minutesToWorkingDays(roundHalf(*task.estimatedHours * 60), calendar);
-    return std::nullopt;
-}
-
 // Offsets are working days from the first working day of the project. Plans
 // hold few distinct dates, so both directions keep a small cache. The caches
 // outlive a call (fresh pages cost more than the look-ups they save); a
@@ -320,7 +306,7 @@ private:
         out = LeafSpan {};
         out.run = run_;
         if (!t.startDate) return out;
-        out.duration = durationDaysOf(t, calendar_).value_or(1);
+        out.duration = knownDurationDays(t, calendar_).value_or(1);
         out.start = offsets_.of(*t.startDate);
         out.next = t.isMilestone ? out.start : t.dueDate ? offsets_.of(*t.dueDate) + 1 : out.start + out.duration;
         return out;
@@ -536,16 +522,6 @@ std::span<std::int32_t const> DateDrivers::successorPositions(std::size_t positi
     if (!t || position + 1 >= t->start.size()) return {};
     return std::span<std::int32_t const>(t->positions)
         .subspan(t->start[position], t->start[position + 1] - t->start[position]);
-}
-
-std::optional<std::int64_t> knownDurationDays(ScheduleInputTask const& task, EngineCalendar const* calendar)
-{
-    return durationDaysOf(task, calendar);
-}
-
-std::optional<std::int64_t> knownDurationDays(EngineTask const& task, EngineCalendar const* calendar)
-{
-    return durationDaysOf(task, calendar);
 }
 
 std::int64_t workingDaysApart(Day a, Day b, EngineCalendar const* calendar)

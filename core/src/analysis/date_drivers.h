@@ -211,12 +211,6 @@ std::unordered_map<Text, PathRole, TextHash> taskPathRoles(DateDrivers const& dr
 // The same roles by position in `drivers.drives`; empty when the task has no drive.
 std::vector<std::optional<PathRole>> pathRolesByPosition(DateDrivers const& drivers, std::string_view uid);
 
-// Working days an engine task lasts by the engine's rule: 0 for a milestone,
-// else its original minutes, its own dates or its hours; nothing when none of
-// them says (the engine then takes 1).
-std::optional<std::int64_t> knownDurationDays(ScheduleInputTask const& task, EngineCalendar const* calendar);
-std::optional<std::int64_t> knownDurationDays(EngineTask const& task, EngineCalendar const* calendar);
-
 // Signed working days from a to b, both first moved forward to a working day.
 std::int64_t workingDaysApart(Day a, Day b, EngineCalendar const* calendar);
 

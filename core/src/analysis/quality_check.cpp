@@ -33,14 +33,6 @@ double roundTo(double x, int decimals)
 
 constexpr Day kNoDay = std::numeric_limits<Day>::min();
 
-TaskStatus statusOf(double percent)
-{
-    double const p = std::clamp(percent, 0.0, 100.0);
-    if (p >= 100) return TaskStatus::DONE;
-    if (p > 0) return TaskStatus::IN_PROGRESS;
-    return TaskStatus::TODO;
-}
-
 // One plan task as the checks read it, taken from its record in the one pass
 // over the records. Days are kNoDay when missing.
 struct QualityRow {
@@ -244,7 +236,7 @@ void gatherTasks(QualityInput& in, Day today)
         s.depth[r] = parent < 0 ? 1 : s.depth[static_cast<std::size_t>(parent)] + 1;
         QualityRow& q = s.rows[r];
         q = QualityRow {};
-        q.status = statusOf(t.percentComplete);
+        q.status = statusFromPercent(t.percentComplete);
         auto const start = t.start.day();
         q.start = start ? *start : kNoDay;
         if (auto const due = t.finish.day()) q.due = *due;

@@ -1,5 +1,7 @@
 #include "base/dates.h"
 
+#include "base/ascii.h"
+
 #include <algorithm>
 #include <cstring>
 #include <limits>
@@ -11,11 +13,6 @@ namespace {
 constexpr std::int32_t kNoDay = std::numeric_limits<std::int32_t>::min();
 constexpr int kDayBits = 22;  // kLastDay - kFirstDay < 2^22
 
-bool isDigit(char c)
-{
-    return c >= '0' && c <= '9';
-}
-
 int digitsAt(std::string_view s, std::size_t at, std::size_t n)
 {
     int v = 0;
@@ -26,7 +23,7 @@ int digitsAt(std::string_view s, std::size_t at, std::size_t n)
 bool digitsOnly(std::string_view s, std::size_t at, std::size_t n)
 {
     for (std::size_t i = 0; i < n; ++i)
-        if (!isDigit(s[at + i])) return false;
+        if (!isAsciiDigit(s[at + i])) return false;
     return true;
 }
 

@@ -1,5 +1,6 @@
 #include "base/lenient_number.h"
 
+#include "base/ascii.h"
 #include "base/utf8_text.h"
 
 #include <fast_float/fast_float.h>
@@ -12,11 +13,6 @@ namespace vx {
 namespace {
 
 constexpr double notANumber = std::numeric_limits<double>::quiet_NaN();
-
-bool isDigit(char c)
-{
-    return c >= '0' && c <= '9';
-}
 
 // Skips white space and the sign; answers the position of the first digit (or
 // dot), whether the number is negative, or npos when a hexadecimal prefix
@@ -48,7 +44,7 @@ double detail::readLenientIntegerOutOfLine(std::string_view text)
     std::size_t const begin = startOfDigits(text, negative);
     if (begin == std::string_view::npos) return notANumber;
     std::size_t end = begin;
-    while (end < text.size() && isDigit(text[end])) ++end;
+    while (end < text.size() && isAsciiDigit(text[end])) ++end;
     if (end == begin) return notANumber;
     // Short runs are exact in integer arithmetic; longer ones go through the
     // decimal reader so that huge values round as a double would.
@@ -69,10 +65,10 @@ double readLenientDecimal(std::string_view text)
     if (begin == std::string_view::npos) return notANumber;
     std::size_t end = begin;
     std::size_t digits = 0;
-    while (end < text.size() && isDigit(text[end])) ++end, ++digits;
+    while (end < text.size() && isAsciiDigit(text[end])) ++end, ++digits;
     if (end < text.size() && text[end] == '.') {
         std::size_t fractionEnd = end + 1;
-        while (fractionEnd < text.size() && isDigit(text[fractionEnd])) ++fractionEnd, ++digits;
+        while (fractionEnd < text.size() && isAsciiDigit(text[fractionEnd])) ++fractionEnd, ++digits;
         // "5." reads as 5 and ".5" as 0.5, but a lone "." is not a number.
         end = fractionEnd;
     }
@@ -83,7 +79,7 @@ double readLenientDecimal(std::string_view text)
         std::size_t exponent = end + 1;
         if (exponent < text.size() && (text[exponent] == '+' || text[exponent] == '-')) ++exponent;
         std::size_t exponentEnd = exponent;
-        while (exponentEnd < text.size() && isDigit(text[exponentEnd])) ++exponentEnd;
+        while (exponentEnd < text.size() && isAsciiDigit(text[exponentEnd])) ++exponentEnd;
         if (exponentEnd > exponent) end = exponentEnd;
     }
     // Up to 15 digits without an exponent (durations, costs, units): the

@@ -72,27 +72,27 @@ std::int64_t findField(List<ExtendedAttribute> const& fields, std::string_view f
 
 // The name check of add and rename; the field being renamed (at `except`)
 // does not count against itself.
-Refusal checkFieldName(List<ExtendedAttribute> const& fields, std::string_view name, std::size_t except)
+Result<> checkFieldName(List<ExtendedAttribute> const& fields, std::string_view name, std::size_t except)
 {
-    if (name.empty()) return "A field needs a name.";
-    if (longerThan(name, MAX_FIELD_NAME_LENGTH)) return "A field name is 100 characters at most.";
+    if (name.empty()) return refused("A field needs a name.");
+    if (longerThan(name, MAX_FIELD_NAME_LENGTH)) return refused("A field name is 100 characters at most.");
     std::string const key = lowerCaseText(name);
     for (std::size_t i = 0; i < fields.size(); ++i) {
         if (i != except && lowerCaseText(trimWhiteSpace(fields[i].name)) == key)
-            return "This plan already has a field called " + quoted(name) + ".";
+            return refused("This plan already has a field called " + quoted(name) + ".");
     }
-    return std::nullopt;
+    return {};
 }
 
 }  // namespace
 
-Refusal applyAddCustomField(PlanDraft& draft, AddCustomFieldEdit const& edit)
+Result<> applyAddCustomField(PlanDraft& draft, AddCustomFieldEdit const& edit)
 {
     std::optional<FieldType> const type = fieldTypeFromName(edit.fieldType);
-    if (!type) return quoted(edit.fieldType) + " is not a field type this app can add.";
+    if (!type) return refused(quoted(edit.fieldType) + " is not a field type this app can add.");
     auto const& fields = draft.plan().extendedAttributes;
     std::string_view const name = trimWhiteSpace(edit.name);
-    if (Refusal refusal = checkFieldName(fields, name, fields.size())) return refusal;
+    if (Result<> step = checkFieldName(fields, name, fields.size()); !step.ok()) return step;
 
     std::vector<Text> choices;
     if (*type == FieldType::DROPDOWN) {
@@ -101,17 +101,17 @@ Refusal applyAddCustomField(PlanDraft& draft, AddCustomFieldEdit const& edit)
             std::string_view const choice = trimWhiteSpace(raw);
             if (!choice.empty() && seen.insert(choice).second) choices.emplace_back(choice);
         }
-        if (choices.empty()) return "A choice list needs at least one choice.";
-        if (choices.size() > MAX_CHOICES) return "A choice list holds 100 choices at most.";
+        if (choices.empty()) return refused("A choice list needs at least one choice.");
+        if (choices.size() > MAX_CHOICES) return refused("A choice list holds 100 choices at most.");
         bool const tooLong =
             std::any_of(choices.begin(), choices.end(), [](Text const& c) { return longerThan(c, MAX_CHOICE_LENGTH); });
-        if (tooLong) return "A choice is 200 characters at most.";
+        if (tooLong) return refused("A choice is 200 characters at most.");
     }
 
     std::optional<FreeField> const free = nextFreeField(fields, *type);
     if (!free)
-        return std::string("Every ") + familyOf(*type).messageWord +
-            " field Microsoft Project has is already used in this plan. Remove one first.";
+        return refused(std::string("Every ") + familyOf(*type).messageWord +
+            " field Microsoft Project has is already used in this plan. Remove one first.");
     ExtendedAttribute field;
     field.fieldId = Text(free->fieldId);
     field.name = Text(name);
@@ -120,29 +120,29 @@ Refusal applyAddCustomField(PlanDraft& draft, AddCustomFieldEdit const& edit)
     field.cfType = Text(free->cfType);
     field.options = List<Text>(std::move(choices));
     draft.planForUpdate().extendedAttributes = fields.pushed(std::move(field));
-    return std::nullopt;
+    return {};
 }
 
-Refusal applyRenameCustomField(PlanDraft& draft, RenameCustomFieldEdit const& edit)
+Result<> applyRenameCustomField(PlanDraft& draft, RenameCustomFieldEdit const& edit)
 {
     auto const& fields = draft.plan().extendedAttributes;
     std::int64_t const found = findField(fields, edit.fieldId);
-    if (found < 0) return kFieldNotDefined;
+    if (found < 0) return refused(kFieldNotDefined);
     auto const at = static_cast<std::size_t>(found);
     std::string_view const name = trimWhiteSpace(edit.name);
-    if (Refusal refusal = checkFieldName(fields, name, at)) return refusal;
-    if (fields[at].name == name) return std::nullopt;
+    if (Result<> step = checkFieldName(fields, name, at); !step.ok()) return step;
+    if (fields[at].name == name) return {};
     ExtendedAttribute field = fields[at];
     field.name = Text(name);
     draft.planForUpdate().extendedAttributes = fields.with(at, std::move(field));
-    return std::nullopt;
+    return {};
 }
 
-Refusal applyRemoveCustomField(PlanDraft& draft, RemoveCustomFieldEdit const& edit)
+Result<> applyRemoveCustomField(PlanDraft& draft, RemoveCustomFieldEdit const& edit)
 {
     auto const& fields = draft.plan().extendedAttributes;
     std::int64_t const found = findField(fields, edit.fieldId);
-    if (found < 0) return kFieldNotDefined;
+    if (found < 0) return refused(kFieldNotDefined);
     std::vector<ExtendedAttribute> kept = fields.toVector();
     kept.erase(kept.begin() + found);
     draft.planForUpdate().extendedAttributes = List<ExtendedAttribute>(std::move(kept));
@@ -162,7 +162,7 @@ Refusal applyRemoveCustomField(PlanDraft& draft, RemoveCustomFieldEdit const& ed
         copy.extendedValues = List<ExtendedValue>(std::move(rest));
         draft.setTask(row, std::move(copy));
     }
-    return std::nullopt;
+    return {};
 }
 
 ProjectEditResult addCustomField(ProjectRef const& project, std::string_view name, std::string_view fieldType,

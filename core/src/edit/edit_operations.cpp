@@ -25,14 +25,11 @@ constexpr char const* kDatesReason = "Its dates come from its subtasks.";
 constexpr char const* kPercentReason = "Its percent complete comes from its subtasks.";
 
 // What one edit did: refused, or accepted with an optional task to focus.
-struct Outcome {
-    Refusal refusal;
-    std::optional<std::string> focusUid;
-};
+using Outcome = Result<std::optional<std::string>>;
 
-Outcome refused(std::string reason)
+Outcome unfocused()
 {
-    return {std::move(reason), std::nullopt};
+    return Outcome(std::nullopt);
 }
 
 std::string summaryRefusal(ProjectTask const& task, char const* reason)
@@ -63,13 +60,13 @@ int smallestLevel(TaskList const& tasks)
 // Refuses rows [first, last) of a new task list, named by `name`, that lie
 // deeper below its top level than a plan may hold (a file holding them would
 // be refused): the outline stays within what every reader of it takes.
-Refusal deeperThanAllowed(TaskList const& tasks, std::size_t first, std::size_t last, std::string_view name)
+Result<> deeperThanAllowed(TaskList const& tasks, std::size_t first, std::size_t last, std::string_view name)
 {
     int deepest = std::numeric_limits<int>::min();
     for (std::size_t row = first; row < last; ++row) deepest = std::max(deepest, tasks[row].outlineLevel);
-    if (std::int64_t(deepest) - smallestLevel(tasks) <= maxOutlineDepth) return std::nullopt;
-    return quoted(name) + " cannot go there: tasks lie at most " + std::to_string(maxOutlineDepth) +
-        " levels below the top level.";
+    if (std::int64_t(deepest) - smallestLevel(tasks) <= maxOutlineDepth) return {};
+    return refused(quoted(name) + " cannot go there: tasks lie at most " + std::to_string(maxOutlineDepth) +
+        " levels below the top level.");
 }
 
 // Copies of rows [first, last) with their levels shifted.
@@ -97,35 +94,36 @@ template <class>
 // differs) or answers a refusal.
 
 // Durations, dates and progress of a summary come from its subtasks.
-Refusal refuseSummary(PlanDraft& draft, std::size_t row, ProjectTask const& task, char const* reason)
+Result<> refuseSummary(PlanDraft& draft, std::size_t row, ProjectTask const& task, char const* reason)
 {
-    if (hasSubtasks(draft.outline(), row)) return summaryRefusal(task, reason);
-    return std::nullopt;
+    if (hasSubtasks(draft.outline(), row)) return refused(summaryRefusal(task, reason));
+    return {};
 }
 
-Refusal rename(ProjectTask& task, RenameEdit const& edit)
+Result<> rename(ProjectTask& task, RenameEdit const& edit)
 {
     std::string_view const name = trimWhiteSpace(edit.name);
-    if (name.empty()) return "A task needs a name.";
+    if (name.empty()) return refused("A task needs a name.");
     task.name = Text(name);
-    return std::nullopt;
+    return {};
 }
 
-Refusal setDuration(PlanDraft& draft, std::size_t row, ProjectTask& task, SetDurationEdit const& edit)
+Result<> setDuration(PlanDraft& draft, std::size_t row, ProjectTask& task, SetDurationEdit const& edit)
 {
-    if (Refusal refusal = refuseSummary(draft, row, task, kDurationReason)) return refusal;
-    if (!std::isfinite(edit.days) || edit.days < 0) return "A duration is a number of working days, 0 or more.";
+    if (Result<> step = refuseSummary(draft, row, task, kDurationReason); !step.ok()) return step;
+    if (!std::isfinite(edit.days) || edit.days < 0)
+        return refused("A duration is a number of working days, 0 or more.");
     double const days = roundHalf(edit.days * 100) / 100;
     task.isMilestone = days == 0;
     task.estimatedHours = days == 0 ? 0.0 : days * draft.minutesPerDay() / 60;
-    return std::nullopt;
+    return {};
 }
 
-Refusal setStart(PlanDraft& draft, std::size_t row, ProjectTask& task, SetStartEdit const& edit)
+Result<> setStart(PlanDraft& draft, std::size_t row, ProjectTask& task, SetStartEdit const& edit)
 {
-    if (Refusal refusal = refuseSummary(draft, row, task, kDatesReason)) return refusal;
+    if (Result<> step = refuseSummary(draft, row, task, kDatesReason); !step.ok()) return step;
     std::optional<Day> const given = validDay(edit.date);
-    if (!given) return kInvalidDate;
+    if (!given) return refused(kInvalidDate);
 
     // A started task starts on a working day; any other takes the day given.
     bool const started = task.percentComplete > 0 && !task.isMilestone;
@@ -156,14 +154,14 @@ Refusal setStart(PlanDraft& draft, std::size_t row, ProjectTask& task, SetStartE
     }
     task.constraintType = task.constraintType == Constraint::MSO ? Constraint::MSO : Constraint::SNET;
     task.constraintDate = DateText::ofDayTime(*given, kStartSeconds);
-    return std::nullopt;
+    return {};
 }
 
-Refusal setFinish(PlanDraft& draft, std::size_t row, ProjectTask& task, SetFinishEdit const& edit)
+Result<> setFinish(PlanDraft& draft, std::size_t row, ProjectTask& task, SetFinishEdit const& edit)
 {
-    if (Refusal refusal = refuseSummary(draft, row, task, kDatesReason)) return refusal;
+    if (Result<> step = refuseSummary(draft, row, task, kDatesReason); !step.ok()) return step;
     std::optional<Day> const given = validDay(edit.date);
-    if (!given) return kInvalidDate;
+    if (!given) return refused(kInvalidDate);
     EngineCalendar const* calendar = draft.calendar();
     Day const day = isWorkingDay(*given, calendar) ? *given : addWorkingDays(*given, -1, calendar);
 
@@ -172,7 +170,7 @@ Refusal setFinish(PlanDraft& draft, std::size_t row, ProjectTask& task, SetFinis
         if (!task.actualStart.empty()) task.actualStart = withDate(task.actualStart, day, kDefaultStartTime);
     } else {
         std::optional<Day> const start = task.start.day();
-        if (start && day < *start) return "A task cannot finish before it starts.";
+        if (start && day < *start) return refused("A task cannot finish before it starts.");
         // The reschedule takes the length from the start to the new finish.
         task.estimatedHours.reset();
     }
@@ -180,75 +178,76 @@ Refusal setFinish(PlanDraft& draft, std::size_t row, ProjectTask& task, SetFinis
     if (!task.actualFinish.empty()) task.actualFinish = withDate(task.actualFinish, day, kDefaultFinishTime);
     task.constraintType = task.constraintType == Constraint::MFO ? Constraint::MFO : Constraint::FNET;
     task.constraintDate = DateText::ofDayTime(day, kFinishSeconds);
-    return std::nullopt;
+    return {};
 }
 
-Refusal setPercentComplete(PlanDraft& draft, std::size_t row, ProjectTask& task, SetPercentCompleteEdit const& edit)
+Result<> setPercentComplete(PlanDraft& draft, std::size_t row, ProjectTask& task, SetPercentCompleteEdit const& edit)
 {
-    if (Refusal refusal = refuseSummary(draft, row, task, kPercentReason)) return refusal;
+    if (Result<> step = refuseSummary(draft, row, task, kPercentReason); !step.ok()) return step;
     if (!std::isfinite(edit.percent) || edit.percent < 0 || edit.percent > 100)
-        return "Percent complete is a number from 0 to 100.";
+        return refused("Percent complete is a number from 0 to 100.");
     task.percentComplete = roundHalf(edit.percent);
     if (task.percentComplete == 0) task.actualStart = DateText();
     if (task.percentComplete < 100) task.actualFinish = DateText();
-    return std::nullopt;
+    return {};
 }
 
 std::string constraintCodeList()
 {
     std::string out;
-    for (int c = 0; c <= static_cast<int>(Constraint::FNLT); ++c) {
+    for (Constraint const c : constraintTypes) {
         if (!out.empty()) out += ", ";
-        out += constraintCode(static_cast<Constraint>(c));
+        out += constraintCode(c);
     }
     return out;
 }
 
-Refusal setConstraint(PlanDraft& draft, std::size_t row, ProjectTask& task, SetConstraintEdit const& edit)
+Result<> setConstraint(PlanDraft& draft, std::size_t row, ProjectTask& task, SetConstraintEdit const& edit)
 {
     Constraint type = Constraint::ASAP;
     if (edit.constraintType) {
         std::optional<Constraint> const known = constraintFromCode(*edit.constraintType);
         if (!known)
-            return quoted(*edit.constraintType) + " is not a constraint type. Use one of " + constraintCodeList() + ".";
+            return refused(
+                quoted(*edit.constraintType) + " is not a constraint type. Use one of " + constraintCodeList() + ".");
         type = *known;
     }
     if (type != Constraint::ASAP && hasSubtasks(draft.outline(), row))
-        return quoted(task.name) + " is a summary task. Constraints go on its subtasks.";
+        return refused(quoted(task.name) + " is a summary task. Constraints go on its subtasks.");
     task.constraintType = type;
     task.constraintDate = DateText();
     if (isDatedConstraint(type)) {
         std::optional<Day> const day = edit.constraintDate ? validDay(*edit.constraintDate) : std::nullopt;
-        if (!day) return std::string("A ") + constraintCode(type) + " constraint needs a date, as YYYY-MM-DD.";
+        if (!day) return refused(std::string("A ") + constraintCode(type) + " constraint needs a date, as YYYY-MM-DD.");
         bool const finishLike = type == Constraint::MFO || type == Constraint::FNET || type == Constraint::FNLT;
         task.constraintDate = DateText::ofDayTime(*day, finishLike ? kFinishSeconds : kStartSeconds);
     }
-    return std::nullopt;
+    return {};
 }
 
-Refusal setDeadline(ProjectTask& task, SetDeadlineEdit const& edit)
+Result<> setDeadline(ProjectTask& task, SetDeadlineEdit const& edit)
 {
     task.deadline = DateText();
     if (edit.date) {
         std::optional<Day> const day = validDay(*edit.date);
-        if (!day) return kInvalidDate;
+        if (!day) return refused(kInvalidDate);
         task.deadline = DateText::ofDayTime(*day, kFinishSeconds);
     }
-    return std::nullopt;
+    return {};
 }
 
-Refusal setMilestone(PlanDraft& draft, std::size_t row, ProjectTask& task, SetMilestoneEdit const& edit)
+Result<> setMilestone(PlanDraft& draft, std::size_t row, ProjectTask& task, SetMilestoneEdit const& edit)
 {
     if (hasSubtasks(draft.outline(), row))
-        return quoted(task.name) + " is a summary task, so it cannot be a milestone.";
+        return refused(quoted(task.name) + " is a summary task, so it cannot be a milestone.");
     if (task.isMilestone != edit.isMilestone) {
         task.isMilestone = edit.isMilestone;
         task.estimatedHours = edit.isMilestone ? 0.0 : draft.minutesPerDay() / 60;
     }
-    return std::nullopt;
+    return {};
 }
 
-Refusal setNotes(ProjectTask& task, SetNotesEdit const& edit)
+Result<> setNotes(ProjectTask& task, SetNotesEdit const& edit)
 {
     std::string_view const notes =
         std::string_view(edit.notes).substr(0, edit.notes.size() - trailingWhiteSpace(edit.notes));
@@ -256,15 +255,15 @@ Refusal setNotes(ProjectTask& task, SetNotesEdit const& edit)
         task.notes = Text(notes);
         task.notesOriginal = Text();
     }
-    return std::nullopt;
+    return {};
 }
 
-Refusal setCustomValue(PlanDraft& draft, ProjectTask& task, SetCustomValueEdit const& edit)
+Result<> setCustomValue(PlanDraft& draft, ProjectTask& task, SetCustomValueEdit const& edit)
 {
     auto const& fields = draft.plan().extendedAttributes;
     bool const defined = std::any_of(
         fields.begin(), fields.end(), [&](ExtendedAttribute const& f) { return f.fieldId == edit.fieldId; });
-    if (!defined) return kFieldNotDefined;
+    if (!defined) return refused(kFieldNotDefined);
     std::string_view const value = trimWhiteSpace(edit.value);
     std::string_view current;
     for (auto const& v : task.extendedValues) {
@@ -273,7 +272,7 @@ Refusal setCustomValue(PlanDraft& draft, ProjectTask& task, SetCustomValueEdit c
             break;
         }
     }
-    if (current == value) return std::nullopt;
+    if (current == value) return {};
     std::vector<ExtendedValue> values;
     values.reserve(task.extendedValues.size() + 1);
     for (auto const& v : task.extendedValues) {
@@ -281,12 +280,12 @@ Refusal setCustomValue(PlanDraft& draft, ProjectTask& task, SetCustomValueEdit c
     }
     if (!value.empty()) values.push_back({Text(edit.fieldId), Text(value)});
     task.extendedValues = List<ExtendedValue>(std::move(values));
-    return std::nullopt;
+    return {};
 }
 
 // One task's kind on its row.
 template <class T>
-Refusal changeOneTask(PlanDraft& draft, std::size_t row, ProjectTask& task, T const& edit)
+Result<> changeOneTask(PlanDraft& draft, std::size_t row, ProjectTask& task, T const& edit)
 {
     if constexpr (std::is_same_v<T, RenameEdit>)
         return rename(task, edit);
@@ -332,9 +331,9 @@ Outcome insertTask(PlanDraft& draft, InsertEdit const& edit)
     Text const uid = draft.takeNewTaskUid();
     ProjectTask task = newTask(draft.plan(), uid.str(), level, name, draft.context());
     TaskList inserted = tasks.insert(at, {makeTask(std::move(task))});
-    if (Refusal refusal = deeperThanAllowed(inserted, at, at + 1, name)) return refused(std::move(*refusal));
+    if (Result<> step = deeperThanAllowed(inserted, at, at + 1, name); !step.ok()) return std::move(step).refusal();
     draft.replaceTasks(renumberTasks(inserted));
-    return {std::nullopt, uid.str()};
+    return Outcome(uid.str());
 }
 
 Outcome deleteTask(PlanDraft& draft, std::size_t row)
@@ -373,7 +372,7 @@ Outcome deleteTask(PlanDraft& draft, std::size_t row)
         }
         draft.planForUpdate().assignments = List<Assignment>(std::move(kept));
     }
-    return {};
+    return unfocused();
 }
 
 Outcome indentTask(PlanDraft& draft, std::size_t row)
@@ -387,9 +386,10 @@ Outcome indentTask(PlanDraft& draft, std::size_t row)
             " is the first task under its summary, so there is nothing above it to indent it under.");
     std::size_t const end = subtreeEnd(tasks, row);
     TaskList indented = tasks.splice(row, end, shiftedRows(tasks, row, end, 1));
-    if (Refusal refusal = deeperThanAllowed(indented, row, end, tasks[row].name)) return refused(std::move(*refusal));
+    if (Result<> step = deeperThanAllowed(indented, row, end, tasks[row].name); !step.ok())
+        return std::move(step).refusal();
     draft.replaceTasks(renumberTasks(indented));
-    return {};
+    return unfocused();
 }
 
 Outcome outdentTask(PlanDraft& draft, std::size_t row)
@@ -399,7 +399,7 @@ Outcome outdentTask(PlanDraft& draft, std::size_t row)
         return refused(quoted(tasks[row].name) + " is already at the top level.");
     std::size_t const end = subtreeEnd(tasks, row);
     draft.replaceTasks(renumberTasks(tasks.splice(row, end, shiftedRows(tasks, row, end, -1))));
-    return {};
+    return unfocused();
 }
 
 Outcome moveTask(PlanDraft& draft, std::size_t row, MoveEdit const& edit)
@@ -417,12 +417,12 @@ Outcome moveTask(PlanDraft& draft, std::size_t row, MoveEdit const& edit)
     std::size_t at = edit.mode == Placement::before ? targetInRemaining : subtreeEnd(remaining, targetInRemaining);
     if (edit.mode == Placement::child) ++level;
     int const delta = level - tasks[row].outlineLevel;
-    if (delta == 0 && at == row) return {};  // the same records in the same rows
+    if (delta == 0 && at == row) return unfocused();  // the same records in the same rows
     TaskList moved = remaining.insert(at, shiftedRows(tasks, row, end, delta));
-    if (Refusal refusal = deeperThanAllowed(moved, at, at + (end - row), tasks[row].name))
-        return refused(std::move(*refusal));
+    if (Result<> step = deeperThanAllowed(moved, at, at + (end - row), tasks[row].name); !step.ok())
+        return std::move(step).refusal();
     draft.replaceTasks(renumberTasks(moved));
-    return {};
+    return unfocused();
 }
 
 // --- Dispatch -------------------------------------------------------------
@@ -435,14 +435,15 @@ Outcome applyBatch(PlanDraft& draft, BatchEdit const& batch)
     for (auto const& edit : batch.edits) {
         if (std::holds_alternative<BatchEdit>(edit.kind)) return refused("A batch cannot hold another batch.");
         Outcome outcome = applyTo(draft, edit, true);
-        if (outcome.refusal) return outcome;
+        if (!outcome.ok()) return outcome;
     }
-    return {};
+    return unfocused();
 }
 
-Outcome asOutcome(std::optional<std::string> refusal)
+Outcome asOutcome(Result<> step)
 {
-    return {std::move(refusal), std::nullopt};
+    if (!step.ok()) return std::move(step).refusal();
+    return unfocused();
 }
 
 Outcome applyTo(PlanDraft& draft, EditOperation const& operation, bool inBatch)
@@ -502,17 +503,8 @@ EditResult applyEdit(ProjectRef const& project, EditOperation const& operation, 
 {
     PlanDraft draft(project, context);
     Outcome outcome = applyTo(draft, operation, false);
-    EditResult result;
-    if (outcome.refusal) {
-        result.reason = std::move(*outcome.refusal);
-        return result;
-    }
-    result.ok = true;
-    result.project = draft.finish();
-    result.label = editLabel(operation);
-    result.focusUid = std::move(outcome.focusUid);
-    result.createdUids = draft.handedOut();
-    return result;
+    if (!outcome.ok()) return std::move(outcome).refusal();
+    return AppliedEdit {draft.finish(), editLabel(operation), std::move(outcome).value(), draft.handedOut()};
 }
 
 std::string editLabel(EditOperation const& operation)

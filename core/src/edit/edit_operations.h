@@ -5,6 +5,7 @@
 // sentence for the user. Nothing here throws; a refused edit leaves the plan
 // untouched, and an edit that changes nothing answers the very same plan.
 
+#include "base/result.h"
 #include "model/plan.h"
 #include "schedule/calendar.h"
 
@@ -196,24 +197,20 @@ struct EditContext {
     std::optional<Day> today;
 };
 
-struct EditResult {
-    bool ok = false;
-    ProjectRef project;  // when ok: the new plan, or the given one when nothing changed
-    std::string label;  // when ok
-    std::optional<std::string> focusUid;  // when ok: the task the views should select
-    std::string reason;  // when refused: one sentence for the user
+// An edit that went through. A refused one answers one sentence for the user.
+struct AppliedEdit {
+    ProjectRef project;  // the new plan, or the given one when nothing changed
+    std::string label;
+    std::optional<std::string> focusUid;  // the task the views should select
     // Task uids the edit handed out, including any a later edit of the same
     // batch removed again, so the session never hands them out twice.
     std::vector<Text> createdUids;
 };
+using EditResult = Result<AppliedEdit>;
 
 // The answer of the resource and custom-field functions that the views call
 // directly: the new plan (the same value when nothing changed) or a refusal.
-struct ProjectEditResult {
-    bool ok = false;
-    ProjectRef project;
-    std::string reason;
-};
+using ProjectEditResult = Result<ProjectRef>;
 
 EditResult applyEdit(ProjectRef const& project, EditOperation const& operation, EditContext const& context);
 

@@ -114,12 +114,13 @@ EditSessionRef applySessionEdit(EditSessionRef const& session, EditOperation con
     context.today = today;
 
     EditResult result = applyEdit(s.project, operation, context);
-    if (!result.ok) {
+    if (!result.ok()) {
         auto next = copyOf(s);
-        next->refusal = std::move(result.reason);
+        next->refusal = std::move(result).refusal().sentence;
         return next;
     }
-    if (result.project == s.project) {
+    AppliedEdit& applied = result.value();
+    if (applied.project == s.project) {
         if (!s.refusal) return session;
         auto next = copyOf(s);
         next->refusal.reset();
@@ -127,7 +128,7 @@ EditSessionRef applySessionEdit(EditSessionRef const& session, EditOperation con
     }
 
     auto next = std::make_shared<EditSession>();
-    ProjectRef plan = std::move(result.project);
+    ProjectRef plan = std::move(applied.project);
     next->schedule = s.schedule;
     if (editReschedules(operation)) {
         RescheduleResult rescheduled = rescheduleProject(plan, today);
@@ -138,16 +139,16 @@ EditSessionRef applySessionEdit(EditSessionRef const& session, EditOperation con
     next->project = plan;
     next->model = buildChartModel(*plan);
     next->usedUids = s.usedUids;
-    if (!result.createdUids.empty()) {
+    if (!applied.createdUids.empty()) {
         auto used = std::make_shared<UidSet>(*s.usedUids);
-        used->insert(result.createdUids.begin(), result.createdUids.end());
+        used->insert(applied.createdUids.begin(), applied.createdUids.end());
         next->usedUids = std::move(used);
     }
     next->past.reserve(std::min(s.past.size() + 1, MAX_UNDO_STEPS));
     std::size_t const drop = s.past.size() + 1 > MAX_UNDO_STEPS ? s.past.size() + 1 - MAX_UNDO_STEPS : 0;
     next->past.assign(s.past.begin() + static_cast<std::ptrdiff_t>(drop), s.past.end());
-    next->past.push_back({std::move(result.label), s.project, s.schedule});
-    next->focusUid = std::move(result.focusUid);
+    next->past.push_back({std::move(applied.label), s.project, s.schedule});
+    next->focusUid = std::move(applied.focusUid);
     next->minutesPerDay = s.minutesPerDay;
     next->saved = s.saved;
     next->today = s.today;

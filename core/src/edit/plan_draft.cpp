@@ -1,5 +1,7 @@
 #include "edit/plan_draft.h"
 
+#include "base/ascii.h"
+
 #include <limits>
 #include <utility>
 
@@ -93,7 +95,7 @@ std::optional<std::int64_t> uidNumber(std::string_view uid)
     if (uid.empty()) return std::nullopt;
     std::int64_t value = 0;
     for (char c : uid) {
-        if (c < '0' || c > '9') return std::nullopt;
+        if (!isAsciiDigit(c)) return std::nullopt;
         int const digit = c - '0';
         if (value > (std::numeric_limits<std::int64_t>::max() - digit) / 10) return std::nullopt;
         value = value * 10 + digit;

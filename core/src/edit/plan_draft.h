@@ -86,35 +86,34 @@ std::optional<std::int64_t> uidNumber(std::string_view uid);
 std::int64_t firstUidCandidate(TaskList const& tasks);
 
 // The edits of the link, custom-field and resource modules, on a draft; each
-// answers its refusal, or nothing when it was applied (or changed nothing).
-using Refusal = std::optional<std::string>;
-Refusal applyAddLink(PlanDraft& draft, AddLinkEdit const& edit);
-Refusal applyRemoveLink(PlanDraft& draft, RemoveLinkEdit const& edit);
-Refusal applySetPredecessors(PlanDraft& draft, SetPredecessorsEdit const& edit);
-Refusal applyAddCustomField(PlanDraft& draft, AddCustomFieldEdit const& edit);
-Refusal applyRenameCustomField(PlanDraft& draft, RenameCustomFieldEdit const& edit);
-Refusal applyRemoveCustomField(PlanDraft& draft, RemoveCustomFieldEdit const& edit);
-Refusal applyAddResource(PlanDraft& draft, std::optional<std::string> const& name);
-Refusal applyUpdateResource(PlanDraft& draft, std::string_view resourceUid, ResourcePatch const& patch);
-Refusal applyDeleteResource(PlanDraft& draft, std::string_view resourceUid);
-Refusal applySetTaskResources(PlanDraft& draft, std::string_view taskUid, std::vector<std::string> const& names);
+// answers its refusal, or done when it was applied (or changed nothing).
+Result<> applyAddLink(PlanDraft& draft, AddLinkEdit const& edit);
+Result<> applyRemoveLink(PlanDraft& draft, RemoveLinkEdit const& edit);
+Result<> applySetPredecessors(PlanDraft& draft, SetPredecessorsEdit const& edit);
+Result<> applyAddCustomField(PlanDraft& draft, AddCustomFieldEdit const& edit);
+Result<> applyRenameCustomField(PlanDraft& draft, RenameCustomFieldEdit const& edit);
+Result<> applyRemoveCustomField(PlanDraft& draft, RemoveCustomFieldEdit const& edit);
+Result<> applyAddResource(PlanDraft& draft, std::optional<std::string> const& name);
+Result<> applyUpdateResource(PlanDraft& draft, std::string_view resourceUid, ResourcePatch const& patch);
+Result<> applyDeleteResource(PlanDraft& draft, std::string_view resourceUid);
+Result<> applySetTaskResources(PlanDraft& draft, std::string_view taskUid, std::vector<std::string> const& names);
 
 // Changes a copy of the task's record; `change` answers a refusal or nothing.
 // A record that comes out equal to the old one leaves the plan as it was.
 template <class Change>
-Refusal changeTaskAt(PlanDraft& draft, std::size_t row, Change&& change)
+Result<> changeTaskAt(PlanDraft& draft, std::size_t row, Change&& change)
 {
     ProjectTask task = draft.task(row);
-    if (Refusal refusal = change(task)) return refusal;
+    if (Result<> step = change(task); !step.ok()) return step;
     if (!(task == draft.task(row))) draft.setTask(row, std::move(task));
-    return std::nullopt;
+    return {};
 }
 
 template <class Change>
-Refusal changeTask(PlanDraft& draft, std::string_view uid, Change&& change)
+Result<> changeTask(PlanDraft& draft, std::string_view uid, Change&& change)
 {
     std::int64_t const row = draft.rowOf(uid);
-    if (row < 0) return kTaskNotFound;
+    if (row < 0) return refused(kTaskNotFound);
     return changeTaskAt(draft, static_cast<std::size_t>(row), std::forward<Change>(change));
 }
 
@@ -126,8 +125,8 @@ ProjectEditResult runOnPlan(ProjectRef const& project, Apply&& apply)
     EditContext context;
     context.minutesPerDay = minutesPerDayOf(*project);
     PlanDraft draft(project, context);
-    if (Refusal refusal = apply(draft)) return {false, project, std::move(*refusal)};
-    return {true, draft.finish(), {}};
+    if (Result<> step = apply(draft); !step.ok()) return std::move(step).refusal();
+    return draft.finish();
 }
 
 }  // namespace vx

@@ -70,15 +70,15 @@ Text trimmedOrEmpty(std::string const& text)
 
 // Checks a patch against a copy of the resource, field by field; the first
 // refusal wins and nothing is applied.
-Refusal patchResource(
+Result<> patchResource(
     List<ProjectResource> const& resources, std::size_t at, ProjectResource& r, ResourcePatch const& patch)
 {
     if (patch.name) {
         std::string_view const name = trimWhiteSpace(*patch.name);
-        if (name.empty()) return "A resource needs a name.";
+        if (name.empty()) return refused("A resource needs a name.");
         if (!(r.name == name)) {
-            if (hasSeparator(name)) return kSeparatorInName;
-            if (keyTaken(resources, nameKey(name), at)) return takenRefusal(name);
+            if (hasSeparator(name)) return refused(kSeparatorInName);
+            if (keyTaken(resources, nameKey(name), at)) return refused(takenRefusal(name));
             r.name = Text(name);
         }
     }
@@ -97,7 +97,7 @@ Refusal patchResource(
     if (patch.materialLabel) {
         Text const label = trimmedOrEmpty(*patch.materialLabel);
         if (!label.empty() && r.type != ResourceType::Material)
-            return "A material label applies to a material resource only.";
+            return refused("A material label applies to a material resource only.");
         r.materialLabel = label;
     }
     if (patch.initials) r.initials = trimmedOrEmpty(*patch.initials);
@@ -105,7 +105,7 @@ Refusal patchResource(
     if (patch.email) {
         Text const email = trimmedOrEmpty(*patch.email);
         if (!email.empty() && !looksLikeEmail(email))
-            return std::string("Enter an email address like ") + kEmailExample + ".";
+            return refused(std::string("Enter an email address like ") + kEmailExample + ".");
         r.email = email;
     }
     if (patch.maxUnits) {
@@ -113,9 +113,9 @@ Refusal patchResource(
             r.maxUnits.reset();
         } else {
             double const units = **patch.maxUnits;
-            if (r.type != ResourceType::Work) return "Max units apply to a work resource only.";
+            if (r.type != ResourceType::Work) return refused("Max units apply to a work resource only.");
             if (!std::isfinite(units) || units < 0 || units > kMaxResourceUnits)
-                return "Max units are a percentage from 0 to 60000.";
+                return refused("Max units are a percentage from 0 to 60000.");
             r.maxUnits = roundHalf(units * 10000) / 10000;
         }
     }
@@ -124,24 +124,25 @@ Refusal patchResource(
             r.standardRate.reset();
         } else {
             double const rate = **patch.standardRate;
-            if (r.type == ResourceType::Cost) return "A cost resource has no rate: its cost is entered on each task.";
-            if (!std::isfinite(rate) || rate < 0) return "A rate is an amount, 0 or more.";
+            if (r.type == ResourceType::Cost)
+                return refused("A cost resource has no rate: its cost is entered on each task.");
+            if (!std::isfinite(rate) || rate < 0) return refused("A rate is an amount, 0 or more.");
             r.standardRate = rate;
         }
     }
-    return std::nullopt;
+    return {};
 }
 
 }  // namespace
 
-Refusal applyAddResource(PlanDraft& draft, std::optional<std::string> const& requested)
+Result<> applyAddResource(PlanDraft& draft, std::optional<std::string> const& requested)
 {
     auto const& resources = draft.plan().resources;
     std::string_view const trimmed = requested ? trimWhiteSpace(*requested) : std::string_view();
     std::string name;
     if (!trimmed.empty()) {
-        if (hasSeparator(trimmed)) return kSeparatorInName;
-        if (keyTaken(resources, nameKey(trimmed), resources.size())) return takenRefusal(trimmed);
+        if (hasSeparator(trimmed)) return refused(kSeparatorInName);
+        if (keyTaken(resources, nameKey(trimmed), resources.size())) return refused(takenRefusal(trimmed));
         name = trimmed;
     } else {
         std::unordered_set<std::string> keys;
@@ -154,27 +155,27 @@ Refusal applyAddResource(PlanDraft& draft, std::optional<std::string> const& req
     resource.uid = Text(nextResourceUid(resources));
     resource.name = Text(name);
     draft.planForUpdate().resources = resources.pushed(std::move(resource));
-    return std::nullopt;
+    return {};
 }
 
-Refusal applyUpdateResource(PlanDraft& draft, std::string_view resourceUid, ResourcePatch const& patch)
+Result<> applyUpdateResource(PlanDraft& draft, std::string_view resourceUid, ResourcePatch const& patch)
 {
     auto const& resources = draft.plan().resources;
     std::int64_t const found = findResource(resources, resourceUid);
-    if (found < 0) return kResourceNotFound;
+    if (found < 0) return refused(kResourceNotFound);
     auto const at = static_cast<std::size_t>(found);
     ProjectResource copy = resources[at];
-    if (Refusal refusal = patchResource(resources, at, copy, patch)) return refusal;
-    if (copy == resources[at]) return std::nullopt;
+    if (Result<> step = patchResource(resources, at, copy, patch); !step.ok()) return step;
+    if (copy == resources[at]) return {};
     draft.planForUpdate().resources = resources.with(at, std::move(copy));
-    return std::nullopt;
+    return {};
 }
 
-Refusal applyDeleteResource(PlanDraft& draft, std::string_view resourceUid)
+Result<> applyDeleteResource(PlanDraft& draft, std::string_view resourceUid)
 {
     Project const& plan = draft.plan();
     std::int64_t const found = findResource(plan.resources, resourceUid);
-    if (found < 0) return kResourceNotFound;
+    if (found < 0) return refused(kResourceNotFound);
     std::vector<ProjectResource> resources = plan.resources.toVector();
     resources.erase(resources.begin() + found);
     std::vector<Assignment> assignments;
@@ -185,12 +186,12 @@ Refusal applyDeleteResource(PlanDraft& draft, std::string_view resourceUid)
     Project& updated = draft.planForUpdate();
     updated.resources = List<ProjectResource>(std::move(resources));
     if (assignmentsChanged) updated.assignments = List<Assignment>(std::move(assignments));
-    return std::nullopt;
+    return {};
 }
 
-Refusal applySetTaskResources(PlanDraft& draft, std::string_view taskUid, std::vector<std::string> const& names)
+Result<> applySetTaskResources(PlanDraft& draft, std::string_view taskUid, std::vector<std::string> const& names)
 {
-    if (draft.rowOf(taskUid) < 0) return kTaskNotFound;
+    if (draft.rowOf(taskUid) < 0) return refused(kTaskNotFound);
 
     // The names, once per key, the first spelling winning.
     std::vector<std::pair<std::string, std::string>> wanted;  // key, name
@@ -198,7 +199,7 @@ Refusal applySetTaskResources(PlanDraft& draft, std::string_view taskUid, std::v
     for (auto const& raw : names) {
         std::string_view const name = trimWhiteSpace(raw);
         if (name.empty()) continue;
-        if (hasSeparator(name)) return kSeparatorInName;
+        if (hasSeparator(name)) return refused(kSeparatorInName);
         std::string key = nameKey(name);
         if (seen.insert(key).second) wanted.emplace_back(std::move(key), std::string(name));
     }
@@ -230,7 +231,7 @@ Refusal applySetTaskResources(PlanDraft& draft, std::string_view taskUid, std::v
     if (created.empty() && current.size() == chosen.size() &&
         std::equal(chosen.begin(), chosen.end(), current.begin(),
             [](Text const& uid, Assignment const* a) { return a->resourceUid == uid; }))
-        return std::nullopt;
+        return {};
 
     std::vector<Assignment> assignments;
     assignments.reserve(plan.assignments.size() - current.size() + chosen.size());
@@ -245,7 +246,7 @@ Refusal applySetTaskResources(PlanDraft& draft, std::string_view taskUid, std::v
     Project& updated = draft.planForUpdate();
     updated.resources = resources;
     updated.assignments = List<Assignment>(std::move(assignments));
-    return std::nullopt;
+    return {};
 }
 
 ProjectEditResult addResource(ProjectRef const& project, std::optional<std::string> const& name)

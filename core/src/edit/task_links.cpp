@@ -1,5 +1,6 @@
 #include "edit/task_links.h"
 
+#include "base/ascii.h"
 #include "base/utf8_text.h"
 #include "edit/plan_draft.h"
 
@@ -85,44 +86,45 @@ private:
     std::unordered_map<std::string_view, std::vector<std::size_t>> successorsOf_;
 };
 
-Refusal outlineRefusal(TaskList const& tasks, std::int64_t predecessor, std::int64_t successor)
+Result<> outlineRefusal(TaskList const& tasks, std::int64_t predecessor, std::int64_t successor)
 {
-    if (predecessor < 0 || successor < 0) return kTaskNotFound;
-    if (predecessor == successor) return "A task cannot depend on itself.";
+    if (predecessor < 0 || successor < 0) return refused(kTaskNotFound);
+    if (predecessor == successor) return refused("A task cannot depend on itself.");
     auto const p = static_cast<std::size_t>(predecessor);
     auto const s = static_cast<std::size_t>(successor);
     std::string const pName = quoted(tasks[p].name);
     std::string const sName = quoted(tasks[s].name);
-    if (isInsideSubtree(tasks, p, s)) return sName + " is inside " + pName + ", so it cannot depend on it.";
-    if (isInsideSubtree(tasks, s, p)) return pName + " is inside " + sName + ", so it cannot come before it.";
-    return std::nullopt;
+    if (isInsideSubtree(tasks, p, s)) return refused(sName + " is inside " + pName + ", so it cannot depend on it.");
+    if (isInsideSubtree(tasks, s, p)) return refused(pName + " is inside " + sName + ", so it cannot come before it.");
+    return {};
 }
 
-Refusal refusalWithGraph(
+Result<> refusalWithGraph(
     TaskList const& tasks, std::int64_t predecessor, std::int64_t successor, LeafLinkGraph const& graph)
 {
-    if (Refusal refusal = outlineRefusal(tasks, predecessor, successor)) return refusal;
+    if (Result<> step = outlineRefusal(tasks, predecessor, successor); !step.ok()) return step;
     auto const p = static_cast<std::size_t>(predecessor);
     auto const s = static_cast<std::size_t>(successor);
     if (graph.reaches(s, p))
-        return "That would create a loop: " + quoted(tasks[p].name) + " already waits on " + quoted(tasks[s].name) +
-            ".";
-    return std::nullopt;
+        return refused(
+            "That would create a loop: " + quoted(tasks[p].name) + " already waits on " + quoted(tasks[s].name) + ".");
+    return {};
 }
 
-Refusal checkLinks(TaskList const& tasks, std::int64_t row, std::vector<PredecessorLink> const& links)
+Result<> checkLinks(TaskList const& tasks, std::int64_t row, std::vector<PredecessorLink> const& links)
 {
     TaskUidIndex const index(tasks);
     std::vector<PredecessorLink> accepted;
     for (auto const& link : links) {
         bool const twice = std::any_of(accepted.begin(), accepted.end(),
             [&](PredecessorLink const& l) { return l.predecessorUid == link.predecessorUid && l.type == link.type; });
-        if (twice) return "The same predecessor is listed twice with the same type.";
+        if (twice) return refused("The same predecessor is listed twice with the same type.");
         LeafLinkGraph const graph(tasks, row, &accepted);
-        if (Refusal refusal = refusalWithGraph(tasks, index.find(link.predecessorUid), row, graph)) return refusal;
+        if (Result<> step = refusalWithGraph(tasks, index.find(link.predecessorUid), row, graph); !step.ok())
+            return step;
         accepted.push_back(link);
     }
-    return std::nullopt;
+    return {};
 }
 
 std::optional<LinkType> linkTypeOf(std::string_view code)
@@ -131,16 +133,6 @@ std::optional<LinkType> linkTypeOf(std::string_view code)
         if (code == kLinkTypes[i]) return static_cast<LinkType>(i);
     }
     return std::nullopt;
-}
-
-bool isAsciiDigit(char c)
-{
-    return c >= '0' && c <= '9';
-}
-
-bool isAsciiLetter(char c)
-{
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
 }
 
 std::string upper(std::string_view text)
@@ -229,70 +221,71 @@ std::string formatLinks(Links const& links, UidToRowNumber const& uidToRowNumber
 
 }  // namespace
 
-std::optional<std::string> linkRefusal(
-    TaskList const& tasks, std::string_view predecessorUid, std::string_view successorUid)
+Result<> linkRefusal(TaskList const& tasks, std::string_view predecessorUid, std::string_view successorUid)
 {
     TaskUidIndex const index(tasks);
     std::int64_t const p = index.find(predecessorUid);
     std::int64_t const s = index.find(successorUid);
-    if (Refusal refusal = outlineRefusal(tasks, p, s)) return refusal;
+    if (Result<> step = outlineRefusal(tasks, p, s); !step.ok()) return step;
     return refusalWithGraph(tasks, p, s, LeafLinkGraph(tasks, -1, nullptr));
 }
 
-std::optional<std::string> checkPredecessorList(
+Result<> checkPredecessorList(
     TaskList const& tasks, std::string_view taskUid, std::vector<PredecessorLink> const& links)
 {
     std::int64_t const row = TaskUidIndex(tasks).find(taskUid);
-    if (row < 0) return kTaskNotFound;
+    if (row < 0) return refused(kTaskNotFound);
     return checkLinks(tasks, row, links);
 }
 
-Refusal applyAddLink(PlanDraft& draft, AddLinkEdit const& edit)
+Result<> applyAddLink(PlanDraft& draft, AddLinkEdit const& edit)
 {
-    return changeTask(draft, edit.successorUid, [&](ProjectTask& task) -> Refusal {
+    return changeTask(draft, edit.successorUid, [&](ProjectTask& task) -> Result<> {
         std::optional<LinkType> const type = linkTypeOf(edit.linkType);
-        if (!type) return quoted(edit.linkType) + " is not a link type.";
+        if (!type) return refused(quoted(edit.linkType) + " is not a link type.");
         auto const& links = task.predecessorLinks;
         bool const exists = std::any_of(links.begin(), links.end(),
             [&](PredecessorLink const& l) { return l.predecessorUid == edit.predecessorUid && l.type == *type; });
-        if (exists) return "Those tasks are already linked that way.";
+        if (exists) return refused("Those tasks are already linked that way.");
         TaskList const& tasks = draft.tasks();
-        if (Refusal refusal = refusalWithGraph(tasks, draft.rowOf(edit.predecessorUid), draft.rowOf(edit.successorUid),
-                LeafLinkGraph(tasks, -1, nullptr)))
-            return refusal;
+        if (Result<> step = refusalWithGraph(tasks, draft.rowOf(edit.predecessorUid), draft.rowOf(edit.successorUid),
+                LeafLinkGraph(tasks, -1, nullptr));
+            !step.ok())
+            return step;
         std::int64_t const lag = edit.lagMinutes.value_or(0);
         task.predecessorLinks =
             links.pushed({Text(edit.predecessorUid), *type, static_cast<double>(lag) / draft.minutesPerDay(), lag});
-        return std::nullopt;
+        return {};
     });
 }
 
-Refusal applyRemoveLink(PlanDraft& draft, RemoveLinkEdit const& edit)
+Result<> applyRemoveLink(PlanDraft& draft, RemoveLinkEdit const& edit)
 {
-    return changeTask(draft, edit.successorUid, [&](ProjectTask& task) -> Refusal {
+    return changeTask(draft, edit.successorUid, [&](ProjectTask& task) -> Result<> {
         std::vector<PredecessorLink> kept;
         for (auto const& link : task.predecessorLinks) {
             if (!(link.predecessorUid == edit.predecessorUid && linkTypeCode(link.type) == edit.linkType))
                 kept.push_back(link);
         }
-        if (kept.size() == task.predecessorLinks.size()) return "Those tasks are not linked.";
+        if (kept.size() == task.predecessorLinks.size()) return refused("Those tasks are not linked.");
         task.predecessorLinks = List<PredecessorLink>(std::move(kept));
-        return std::nullopt;
+        return {};
     });
 }
 
-Refusal applySetPredecessors(PlanDraft& draft, SetPredecessorsEdit const& edit)
+Result<> applySetPredecessors(PlanDraft& draft, SetPredecessorsEdit const& edit)
 {
-    return changeTask(draft, edit.uid, [&](ProjectTask& task) -> Refusal {
-        if (Refusal refusal = checkLinks(draft.tasks(), draft.rowOf(edit.uid), edit.links)) return refusal;
+    return changeTask(draft, edit.uid, [&](ProjectTask& task) -> Result<> {
+        if (Result<> step = checkLinks(draft.tasks(), draft.rowOf(edit.uid), edit.links); !step.ok()) return step;
         task.predecessorLinks = List<PredecessorLink>(edit.links);
-        return std::nullopt;
+        return {};
     });
 }
 
-PredecessorParse parsePredecessorText(std::string_view text, RowNumberToUid const& rowNumberToUid, double minutesPerDay)
+Result<std::vector<PredecessorLink>> parsePredecessorText(
+    std::string_view text, RowNumberToUid const& rowNumberToUid, double minutesPerDay)
 {
-    PredecessorParse result;
+    std::vector<PredecessorLink> links;
     std::size_t start = 0;
     while (start <= text.size()) {
         std::size_t const end = std::min(text.find_first_of(",;", start), text.size());
@@ -301,34 +294,30 @@ PredecessorParse parsePredecessorText(std::string_view text, RowNumberToUid cons
         if (raw.empty()) continue;
         std::optional<Piece> const piece = readPiece(raw);
         if (!piece) {
-            result.reason = quoted(raw) +
+            return refused(quoted(raw) +
                 " is not a predecessor. Use the row number, an optional type (FS, SS, FF, SF) and an "
-                "optional lag, like 3FS+2d.";
-            return result;
+                "optional lag, like 3FS+2d.");
         }
         auto const uid = rowNumberToUid.find(piece->rowNumber);
         if (uid == rowNumberToUid.end()) {
-            result.reason = "No task has the row number " + std::string(piece->rowNumber) + ".";
-            return result;
+            return refused("No task has the row number " + std::string(piece->rowNumber) + ".");
         }
         std::int64_t lag = 0;
         if (piece->hasLag) {
             std::optional<double> const perUnit = lagUnitMinutes(piece->unit, minutesPerDay);
             if (!perUnit) {
-                result.reason = quoted(piece->unit) + " is not a lag unit. Use d, h, w or m.";
-                return result;
+                return refused(quoted(piece->unit) + " is not a lag unit. Use d, h, w or m.");
             }
             lag = clampToInt64(roundHalf(piece->amount * *perUnit));
             if (piece->negative) lag = -lag;
         }
         LinkType const type = *linkTypeOf(piece->type);
-        bool const repeated = std::any_of(result.links.begin(), result.links.end(),
+        bool const repeated = std::any_of(links.begin(), links.end(),
             [&](PredecessorLink const& l) { return l.predecessorUid == uid->second && l.type == type; });
         if (repeated) continue;
-        result.links.push_back({Text(uid->second), type, static_cast<double>(lag) / minutesPerDay, lag});
+        links.push_back({Text(uid->second), type, static_cast<double>(lag) / minutesPerDay, lag});
     }
-    result.ok = true;
-    return result;
+    return links;
 }
 
 std::string formatPredecessors(

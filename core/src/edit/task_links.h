@@ -15,29 +15,23 @@
 
 namespace vx {
 
-// Why a new link from the first task to the second is refused, or nothing.
-std::optional<std::string> linkRefusal(
-    TaskList const& tasks, std::string_view predecessorUid, std::string_view successorUid);
+// Whether a new link from the first task to the second is refused, and why.
+Result<> linkRefusal(TaskList const& tasks, std::string_view predecessorUid, std::string_view successorUid);
 
-// Why this whole list of predecessor links for the task is refused, or
-// nothing; a later link that would close a loop through an earlier one of
+// Whether this whole list of predecessor links for the task is refused, and
+// why; a later link that would close a loop through an earlier one of
 // the same list is refused too.
-std::optional<std::string> checkPredecessorList(
+Result<> checkPredecessorList(
     TaskList const& tasks, std::string_view taskUid, std::vector<PredecessorLink> const& links);
 
 // Row number text (a task's id) to uid, and back.
 using RowNumberToUid = std::map<std::string, std::string, std::less<>>;
 using UidToRowNumber = std::map<std::string, std::string, std::less<>>;
 
-struct PredecessorParse {
-    bool ok = false;
-    std::vector<PredecessorLink> links;  // when ok, in text order
-    std::string reason;  // when not
-};
-
-// Reads a predecessors cell such as "3, 5SS-1d; 7ff+4h". Outline rules and
-// loops are checked by the edit that stores the links.
-PredecessorParse parsePredecessorText(
+// Reads a predecessors cell such as "3, 5SS-1d; 7ff+4h" into its links, in
+// text order. Outline rules and loops are checked by the edit that stores
+// the links.
+Result<std::vector<PredecessorLink>> parsePredecessorText(
     std::string_view text, RowNumberToUid const& rowNumberToUid, double minutesPerDay);
 
 // The cell text of a task's links: "3", "3SS", "3FS+2d", joined with ", ";

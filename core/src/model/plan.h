@@ -15,6 +15,7 @@
 #include "base/dates.h"
 #include "base/values.h"
 
+#include <array>
 #include <cstdint>
 #include <iterator>
 #include <memory>
@@ -29,6 +30,10 @@ namespace vx {
 // Kinds of constraint. A task without a constraint holds ASAP (the plan's
 // null); the other seven are stored under their codes.
 enum class Constraint : std::uint8_t { ASAP, ALAP, MSO, MFO, SNET, SNLT, FNET, FNLT };
+// All eight in the order of their codes, which is also the order Project XML
+// numbers them in.
+inline constexpr std::array<Constraint, 8> constraintTypes = {Constraint::ASAP, Constraint::ALAP, Constraint::MSO,
+    Constraint::MFO, Constraint::SNET, Constraint::SNLT, Constraint::FNET, Constraint::FNLT};
 // "ASAP", "ALAP", "MSO", ...
 char const* constraintCode(Constraint c);
 // The constraint of a code, or nothing when the text is not one of the eight.
@@ -36,6 +41,16 @@ std::optional<Constraint> constraintFromCode(std::string_view code);
 bool isConstraintType(std::string_view code);
 // MSO, MFO, SNET, SNLT, FNET and FNLT carry a date.
 bool isDatedConstraint(Constraint c);
+
+// Where a task stands by its percent complete.
+enum class TaskStatus : std::uint8_t { TODO, IN_PROGRESS, DONE };
+// DONE at 100 % or more, IN_PROGRESS above 0, else TODO.
+inline TaskStatus statusFromPercent(double percent)
+{
+    if (percent >= 100) return TaskStatus::DONE;
+    if (percent > 0) return TaskStatus::IN_PROGRESS;
+    return TaskStatus::TODO;
+}
 
 // Link kinds; any other text a source gives reads as finish-to-start.
 enum class LinkType : std::uint8_t { FS, SS, FF, SF };

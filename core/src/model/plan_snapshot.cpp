@@ -1,5 +1,6 @@
 #include "model/plan_snapshot.h"
 
+#include "base/ascii.h"
 #include "model/task_texts.h"
 
 #include <algorithm>
@@ -33,7 +34,7 @@ std::optional<int> secondsOfDay(DateText const& d, Day day)
     std::string_view const c = *clock;
     auto two = [&](std::size_t at) {
         char const a = c[at], b = c[at + 1];
-        return a >= '0' && a <= '9' && b >= '0' && b <= '9' ? (a - '0') * 10 + (b - '0') : -1;
+        return isAsciiDigit(a) && isAsciiDigit(b) ? (a - '0') * 10 + (b - '0') : -1;
     };
     int const h = two(0), m = two(3), s = two(6);
     if (h < 0 || m < 0 || s < 0 || c[2] != ':' || c[5] != ':' || h > 23 || m > 59 || s > 59) return std::nullopt;
@@ -680,14 +681,9 @@ bool PlanSnapshotAdoption::add(std::string_view part)
 
 PlanSnapshotRead PlanSnapshotAdoption::finish(std::string_view lastPart)
 {
-    PlanSnapshotRead result;
-    if (!state_->read(lastPart, true)) {
-        result.error = state_->error;
-        return result;
-    }
+    if (!state_->read(lastPart, true)) return unreadable(state_->error);
     state_->plan.tasks = TaskList(std::move(state_->tasks));
-    result.project = makeProject(std::move(state_->plan));
-    return result;
+    return makeProject(std::move(state_->plan));
 }
 
 PlanSnapshotRead readPlanSnapshot(std::string_view bytes)

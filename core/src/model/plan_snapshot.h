@@ -7,6 +7,7 @@
 // core (worker and page always load the same module), so it carries a version
 // only to catch a mismatch, not to stay readable across builds.
 
+#include "base/result.h"
 #include "model/plan.h"
 
 #include <cstddef>
@@ -60,10 +61,8 @@ private:
     std::size_t partSize_ = 0;
 };
 
-struct PlanSnapshotRead {
-    ProjectRef project;  // null when the bytes are not a snapshot of this build
-    std::string error;
-};
+// The plan, or Unreadable when the bytes are not a snapshot of this build.
+using PlanSnapshotRead = Result<ProjectRef>;
 
 PlanSnapshotRead readPlanSnapshot(std::string_view bytes);
 

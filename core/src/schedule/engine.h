@@ -10,7 +10,6 @@
 #include "model/plan.h"
 #include "schedule/calendar.h"
 
-#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -22,48 +21,6 @@ extern char const* const kNoTasksWarning;  // "Project has no tasks"
 extern char const* const kCircularWarning;  // "Circular dependency detected - schedule may be incomplete"
 extern char const* const UNLINKED_PLAN_WARNING;
 extern char const* const UNDATED_PLAN_WARNING;
-
-// All eight codes in their order, and the six that carry a date.
-extern std::array<Constraint, 8> const constraintTypes;
-extern std::array<Constraint, 6> const datedConstraintTypes;
-
-enum class TaskStatus : std::uint8_t { TODO, IN_PROGRESS, DONE };
-char const* taskStatusName(TaskStatus s);  // "TODO", "IN_PROGRESS", "DONE"
-
-struct ScheduleInputLink {
-    Text predecessorId;
-    LinkType type = LinkType::FS;
-    std::int64_t lag = 0;  // whole working days
-    std::optional<double> lagMinutes;  // wins over lag when present
-    // Where the builder already knows the predecessor's position in the
-    // input, it says so; the engine checks it against the id and looks the id
-    // up otherwise.
-    std::int64_t predecessorIndex = -1;
-};
-
-struct ScheduleInputTask {
-    Text id;
-    std::optional<Day> startDate;
-    std::optional<Day> dueDate;
-    std::optional<double> estimatedHours;
-    std::optional<double> originalDurationMinutes;
-    std::optional<double> remainingDurationMinutes;
-    std::optional<Day> actualStart;  // a task with an actual start is started
-    TaskStatus status = TaskStatus::TODO;
-    bool isMilestone = false;
-    Constraint constraintType = Constraint::ASAP;
-    std::optional<Day> constraintDate;
-    std::optional<Day> deadline;
-    std::vector<ScheduleInputLink> predecessors;
-};
-
-struct ScheduleInput {
-    std::optional<Day> projectStart;  // none: today
-    std::optional<Day> statusDate;  // none: today
-    CalendarRef calendar;  // null: every day works
-    std::string calendarName;
-    std::vector<ScheduleInputTask> tasks;
-};
 
 struct ScheduledTask {
     Text id;
@@ -105,16 +62,12 @@ struct ScheduleResult {
     Day statusDate = 0;
 };
 
-// `today` is the current UTC day; the clock is the caller's.
-ScheduleResult computeSchedule(ScheduleInput const& input, Day today);
-
-// The same input in compact form, links already resolved to positions: what
-// `computeSchedule` builds from a ScheduleInput, and what the plan's
-// rescheduling builds directly (no per-task lists, no id look-ups).
+// The engine's input: leaf tasks in result order, with their links already
+// resolved to positions in that order.
 struct EngineTask {
     std::optional<Day> startDate;
     std::optional<Day> dueDate;
-    std::optional<Day> actualStart;
+    std::optional<Day> actualStart;  // a task with an actual start is started
     std::optional<Day> constraintDate;
     std::optional<Day> deadline;
     std::optional<double> estimatedHours;
@@ -129,22 +82,28 @@ struct EngineLink {
     std::uint32_t from = 0;  // position of the predecessor
     std::uint32_t to = 0;  // position of the successor
     LinkType type = LinkType::FS;
-    std::int64_t lag = 0;
-    std::optional<double> lagMinutes;
+    std::int64_t lag = 0;  // whole working days
+    std::optional<double> lagMinutes;  // wins over lag when present
 };
 
 struct EngineInput {
-    std::optional<Day> projectStart;
-    std::optional<Day> statusDate;
-    CalendarRef calendar;
-    std::string calendarName;
+    std::optional<Day> projectStart;  // none: today
+    std::optional<Day> statusDate;  // none: today
+    CalendarRef calendar;  // null: every day works
+    std::string calendarName;  // passed through to the result
     std::vector<Text> ids;
     std::vector<EngineTask> tasks;
     std::vector<EngineLink> links;  // by successor, each successor's links in their order
 };
 
-ScheduleResult computeEngineSchedule(EngineInput const& input, Day today);
-// The same into a result whose memory is reused (its lists are replaced).
+// Working days a task lasts by the engine's rule: 0 for a milestone, else its
+// original minutes, its own dates or its hours; nothing when none of them
+// says (the engine then takes 1).
+std::optional<std::int64_t> knownDurationDays(EngineTask const& task, EngineCalendar const* calendar);
+
+// Schedules `input` into `result`, whose memory is reused (its lists are
+// replaced). `today` is the current UTC day, standing in for a missing
+// project start or status date; the clock is the caller's.
 void computeEngineSchedule(EngineInput const& input, Day today, ScheduleResult& result);
 
 }  // namespace vx

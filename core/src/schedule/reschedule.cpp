@@ -1,5 +1,7 @@
 #include "schedule/reschedule.h"
 
+#include "base/ascii.h"
+
 #include <algorithm>
 #include <unordered_set>
 
@@ -21,7 +23,7 @@ std::uint32_t smallUid(std::string_view uid, std::size_t limit)
     if (uid.empty() || uid.size() > 9 || (uid[0] == '0' && uid.size() > 1)) return kNone;
     std::uint32_t value = 0;
     for (char c : uid) {
-        if (c < '0' || c > '9') return kNone;
+        if (!isAsciiDigit(c)) return kNone;
         value = value * 10 + static_cast<std::uint32_t>(c - '0');
     }
     return value < limit ? value : kNone;
@@ -269,7 +271,7 @@ void buildInput(Project const& project, CalendarRef const& calendar, Scratch& s)
             e.originalDurationMinutes =
                 static_cast<double>(inclusiveWorkingDays(*e.startDate, *e.dueDate, cal)) * minutesPerDay;
         e.remainingDurationMinutes = e.originalDurationMinutes;
-        e.status = done ? TaskStatus::DONE : started ? TaskStatus::IN_PROGRESS : TaskStatus::TODO;
+        e.status = statusFromPercent(t.percentComplete);
         e.isMilestone = t.isMilestone;
         e.constraintType = t.constraintType;
         e.constraintDate = t.constraintDate.day();
@@ -377,36 +379,6 @@ void writeBack(Scratch& s, TaskList::Editor& editor, Leaf&& leaf, Summarize&& su
 }
 
 }  // namespace
-
-ScheduleInput buildScheduleInput(Project const& project, CalendarRef const& calendar)
-{
-    EngineInput const& compact = readPlan(project, calendar).input;
-    ScheduleInput input;
-    input.projectStart = compact.projectStart;
-    input.statusDate = compact.statusDate;
-    input.calendar = compact.calendar;
-    input.calendarName = compact.calendarName;
-    input.tasks.resize(compact.tasks.size());
-    for (std::size_t i = 0; i < compact.tasks.size(); ++i) {
-        EngineTask const& e = compact.tasks[i];
-        ScheduleInputTask& t = input.tasks[i];
-        t.id = compact.ids[i];
-        t.startDate = e.startDate;
-        t.dueDate = e.dueDate;
-        t.estimatedHours = e.estimatedHours;
-        t.originalDurationMinutes = e.originalDurationMinutes;
-        t.remainingDurationMinutes = e.remainingDurationMinutes;
-        t.actualStart = e.actualStart;
-        t.status = e.status;
-        t.isMilestone = e.isMilestone;
-        t.constraintType = e.constraintType;
-        t.constraintDate = e.constraintDate;
-        t.deadline = e.deadline;
-    }
-    for (EngineLink const& l : compact.links)
-        input.tasks[l.to].predecessors.push_back({compact.ids[l.from], l.type, l.lag, l.lagMinutes, l.from});
-    return input;
-}
 
 EngineInput buildEngineInput(Project const& project, CalendarRef const& calendar)
 {

@@ -38,10 +38,8 @@ struct CriticalRecheck {
     bool fellBack = false;  // a cycle: the plan came back unchanged
 };
 
-// The engine's input for a plan: one task per leaf, in row order.
-ScheduleInput buildScheduleInput(Project const& project, CalendarRef const& calendar);
-// The same in the engine's compact form (links resolved to leaf positions),
-// for callers that run the engine themselves without a list per task.
+// The engine's input for a plan: one task per leaf, in row order, links
+// resolved to leaf positions; for callers that run the engine themselves.
 EngineInput buildEngineInput(Project const& project, CalendarRef const& calendar);
 // The same into an input the caller keeps between calls: its arrays are
 // reused, so a large plan's input lands on memory already touched, and none

@@ -42,13 +42,6 @@ std::string ChartDependency::id() const
     return predecessorId.str() + "->" + successorId.str() + ":" + linkTypeCode(type);
 }
 
-TaskStatus statusFromPercent(double percent)
-{
-    if (percent >= 100) return TaskStatus::DONE;
-    if (percent > 0) return TaskStatus::IN_PROGRESS;
-    return TaskStatus::TODO;
-}
-
 std::optional<Text> ChartTask::customValue(std::string_view fieldId) const
 {
     std::optional<Text> value;

@@ -36,9 +36,6 @@ struct ChartDependency {
     bool operator==(ChartDependency const&) const = default;
 };
 
-// "DONE" at 100 % or more, "IN_PROGRESS" above 0, else "TODO".
-TaskStatus statusFromPercent(double percent);
-
 struct ChartTask {
     Text uid;  // also the row's id
     Text rowNumber;  // the task's id text

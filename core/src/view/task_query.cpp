@@ -1,5 +1,6 @@
 #include "view/task_query.h"
 
+#include "base/ascii.h"
 #include "base/unicode_text.h"
 #include "base/utf8_text.h"
 #include "base/values.h"
@@ -16,11 +17,6 @@
 namespace vx {
 namespace {
 
-bool isDigit(char c)
-{
-    return c >= '0' && c <= '9';
-}
-
 double parsed(std::string_view text)
 {
     double value = 0;
@@ -36,7 +32,7 @@ std::optional<double> readInteger(std::string_view digits, int base)
     double value = 0;
     for (char c : digits) {
         int d = -1;
-        if (isDigit(c))
+        if (isAsciiDigit(c))
             d = c - '0';
         else if (c >= 'a' && c <= 'f')
             d = c - 'a' + 10;
@@ -72,17 +68,17 @@ std::optional<double> readScriptNumber(std::string_view text)
     // before the exponent.
     std::size_t pos = 0;
     std::size_t mantissaDigits = 0;
-    while (pos < body.size() && isDigit(body[pos])) ++pos, ++mantissaDigits;
+    while (pos < body.size() && isAsciiDigit(body[pos])) ++pos, ++mantissaDigits;
     if (pos < body.size() && body[pos] == '.') {
         ++pos;
-        while (pos < body.size() && isDigit(body[pos])) ++pos, ++mantissaDigits;
+        while (pos < body.size() && isAsciiDigit(body[pos])) ++pos, ++mantissaDigits;
     }
     if (mantissaDigits == 0) return std::nullopt;
     if (pos < body.size() && (body[pos] == 'e' || body[pos] == 'E')) {
         ++pos;
         if (pos < body.size() && (body[pos] == '+' || body[pos] == '-')) ++pos;
         std::size_t const start = pos;
-        while (pos < body.size() && isDigit(body[pos])) ++pos;
+        while (pos < body.size() && isAsciiDigit(body[pos])) ++pos;
         if (pos == start) return std::nullopt;
     }
     if (pos != body.size()) return std::nullopt;

@@ -1,5 +1,6 @@
 #include "xml/notes_cleaner.h"
 
+#include "base/ascii.h"
 #include "base/utf8_text.h"
 
 #include <algorithm>
@@ -9,20 +10,10 @@ namespace vx {
 
 namespace {
 
-bool isAsciiLetter(char c)
-{
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
-}
-
-bool isDigit(char c)
-{
-    return c >= '0' && c <= '9';
-}
-
 // A "word" character as a regular-expression word boundary sees it.
 bool isWordChar(char c)
 {
-    return isAsciiLetter(c) || isDigit(c) || c == '_';
+    return isAsciiLetter(c) || isAsciiDigit(c) || c == '_';
 }
 
 char lower(char c)
@@ -51,7 +42,7 @@ std::size_t utf8Length(char lead)
 
 int hexValue(char c)
 {
-    if (isDigit(c)) return c - '0';
+    if (isAsciiDigit(c)) return c - '0';
     char const l = lower(c);
     if (l >= 'a' && l <= 'f') return l - 'a' + 10;
     return -1;
@@ -187,7 +178,7 @@ std::string removeControlWords(std::string_view text)
         if (end >= text.size() || !isAsciiLetter(text[end])) return noMatch;
         while (end < text.size() && isAsciiLetter(text[end])) ++end;
         if (end < text.size() && text[end] == '-') ++end;
-        while (end < text.size() && isDigit(text[end])) ++end;
+        while (end < text.size() && isAsciiDigit(text[end])) ++end;
         if (end < text.size() && text[end] == ' ') ++end;
         return end;
     });
@@ -318,7 +309,7 @@ std::string replaceCharacterReferences(std::string_view text, bool hexadecimal)
         std::size_t const digits = p;
         std::uint64_t value = 0;
         while (p < text.size()) {
-            int const digit = hexadecimal ? hexValue(text[p]) : (isDigit(text[p]) ? text[p] - '0' : -1);
+            int const digit = hexadecimal ? hexValue(text[p]) : (isAsciiDigit(text[p]) ? text[p] - '0' : -1);
             if (digit < 0) break;
             value = std::min<std::uint64_t>(value * (hexadecimal ? 16 : 10) + static_cast<unsigned>(digit), 0x110000);
             ++p;
@@ -348,7 +339,7 @@ bool looksLikeHtml(std::string_view text)
         std::size_t p = open + 1;
         if (p < head.size() && head[p] == '/') ++p;
         if (p >= head.size() || !isAsciiLetter(head[p])) continue;
-        while (p < head.size() && (isAsciiLetter(head[p]) || isDigit(head[p]))) ++p;
+        while (p < head.size() && (isAsciiLetter(head[p]) || isAsciiDigit(head[p]))) ++p;
         if (p < head.size() && head[p] != '_' && head.find('>', p) != std::string_view::npos) return true;
     }
     return false;

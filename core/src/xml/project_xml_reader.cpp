@@ -1,11 +1,13 @@
 #include "xml/project_xml_reader.h"
 
+#include "base/ascii.h"
 #include "base/lenient_number.h"
 #include "base/utf8_text.h"
 #include "model/plan_snapshot.h"
 #include "model/task_texts.h"
 #include "xml/notes_cleaner.h"
 #include "xml/text_decoding.h"
+#include "xml/xml_document.h"
 
 #include <array>
 #include <cmath>
@@ -245,11 +247,6 @@ private:
     std::deque<std::string> kept_;
 };
 
-bool isDigit(char c)
-{
-    return c >= '0' && c <= '9';
-}
-
 // YYYY-MM-DD at the start of the trimmed text (the shape, not the calendar).
 std::optional<std::string_view> leadingDate(std::string_view text)
 {
@@ -257,7 +254,7 @@ std::optional<std::string_view> leadingDate(std::string_view text)
     if (text.size() < 10) return std::nullopt;
     for (std::size_t i = 0; i < 10; ++i) {
         bool const dash = i == 4 || i == 7;
-        if (dash ? text[i] != '-' : !isDigit(text[i])) return std::nullopt;
+        if (dash ? text[i] != '-' : !isAsciiDigit(text[i])) return std::nullopt;
     }
     return text.substr(0, 10);
 }
@@ -272,7 +269,7 @@ std::optional<double> durationHours(std::string_view text)
     double total = 0;
     auto digitsThen = [&](char unit, double perHour) {
         std::size_t end = pos;
-        while (end < text.size() && isDigit(text[end])) ++end;
+        while (end < text.size() && isAsciiDigit(text[end])) ++end;
         if (end == pos || end >= text.size() || text[end] != unit) return;
         total += readLenientDecimal(text.substr(pos, end - pos)) / perHour;
         pos = end + 1;
@@ -281,10 +278,10 @@ std::optional<double> durationHours(std::string_view text)
     digitsThen('M', 60);
     // Seconds may carry a fraction.
     std::size_t end = pos;
-    while (end < text.size() && isDigit(text[end])) ++end;
+    while (end < text.size() && isAsciiDigit(text[end])) ++end;
     if (end > pos && end < text.size() && text[end] == '.') {
         std::size_t fraction = end + 1;
-        while (fraction < text.size() && isDigit(text[fraction])) ++fraction;
+        while (fraction < text.size() && isAsciiDigit(text[fraction])) ++fraction;
         if (fraction > end + 1) end = fraction;
     }
     if (end > pos && end < text.size() && text[end] == 'S') {
@@ -315,7 +312,7 @@ FieldType typeFromFieldName(std::string_view fieldName)
 {
     std::string_view const name = trimWhiteSpace(fieldName);
     std::size_t digits = name.size();
-    while (digits > 0 && isDigit(name[digits - 1])) --digits;
+    while (digits > 0 && isAsciiDigit(name[digits - 1])) --digits;
     if (digits == name.size()) return FieldType::TEXT;
     std::string_view const family = name.substr(0, digits);
     for (std::string_view word : {"number", "cost"})
@@ -369,11 +366,11 @@ bool isPlainDecimal(std::string_view text)
     std::size_t pos = 0;
     if (pos < text.size() && (text[pos] == '+' || text[pos] == '-')) ++pos;
     std::size_t const digits = pos;
-    while (pos < text.size() && isDigit(text[pos])) ++pos;
+    while (pos < text.size() && isAsciiDigit(text[pos])) ++pos;
     if (pos == digits) return false;
     if (pos < text.size() && text[pos] == '.') {
         std::size_t const fraction = ++pos;
-        while (pos < text.size() && isDigit(text[pos])) ++pos;
+        while (pos < text.size() && isAsciiDigit(text[pos])) ++pos;
         if (pos == fraction) return false;
     }
     return pos == text.size();
@@ -562,9 +559,8 @@ List<Assignment> readAssignments(Reading& r, Node root, int& overAllocated)
 
 std::optional<Constraint> constraintOfCode(double code)
 {
-    static constexpr Constraint codes[] = {Constraint::ASAP, Constraint::ALAP, Constraint::MSO, Constraint::MFO,
-        Constraint::SNET, Constraint::SNLT, Constraint::FNET, Constraint::FNLT};
-    if (code >= 0 && code <= 7 && code == std::floor(code)) return codes[static_cast<int>(code)];
+    if (code >= 0 && code < constraintTypes.size() && code == std::floor(code))
+        return constraintTypes[static_cast<std::size_t>(code)];
     return std::nullopt;
 }
 
@@ -628,16 +624,14 @@ public:
         // The project summary task (UID 0) is the plan itself, and a blank row
         // (IsNull 1) holds no task: taken as an untitled task at the top
         // level, it would end the summary it stands in.
-        if (r_.value(f[UID]) == std::string_view("0") || r_.isOne(f[IsNull])) {
+        if (r_.value(f[TaskTexts::UID]) == std::string_view("0") || r_.isOne(f[IsNull])) {
             for (Node const& child : links_) tooDeep = !survey_.below(child, 4) || tooDeep;
             for (Node const& child : values_) tooDeep = !survey_.below(child, 4) || tooDeep;
             return false;
         }
         texts.clear();
         r_.forgetKept();
-        // The task's own fields come first in both lists, in the same order.
-        static_assert(int(TotalSlack) == int(TaskTexts::TotalSlack));
-        for (std::size_t at = 0; at <= TotalSlack; ++at)
+        for (std::size_t at = 0; at <= TaskTexts::TotalSlack; ++at)
             if (Node const node = f[at]) texts.texts[at] = r_.keptValue(node);
         blankName = !texts[TaskTexts::Name] || texts[TaskTexts::Name]->empty();
         if (!baselines_.empty()) {
@@ -689,36 +683,10 @@ public:
     }
 
 private:
-    enum {
-        UID,
-        ID,
-        Name,
-        Notes,
-        Start,
-        Finish,
-        ActualStart,
-        ActualFinish,
-        PercentComplete,
-        Priority,
-        OutlineLevel,
-        Milestone,
-        Summary,
-        Critical,
-        Manual,
-        Duration,
-        Cost,
-        FixedCost,
-        BaselineCost,
-        ConstraintType,
-        ConstraintDate,
-        Deadline,
-        TotalSlack,
-        Baseline,
-        PredecessorLink,
-        ExtendedAttribute,
-        IsNull,
-        Count
-    };
+    // The elements read: the task's own, in the order of TaskTexts' fields
+    // (whose names are theirs), then the three that hold lists, then the
+    // flag of a blank row.
+    enum { Baseline = TaskTexts::TotalSlack + 1, PredecessorLink, ExtendedAttribute, IsNull, Count };
     static constexpr NameTable<Count> table {{"UID", "ID", "Name", "Notes", "Start", "Finish", "ActualStart",
         "ActualFinish", "PercentComplete", "Priority", "OutlineLevel", "Milestone", "Summary", "Critical", "Manual",
         "Duration", "Cost", "FixedCost", "BaselineCost", "ConstraintType", "ConstraintDate", "Deadline", "TotalSlack",
@@ -934,23 +902,20 @@ CalendarRead readCalendar(Reading& r, Node root)
 }
 
 // The plan of a parsed document; with a stream, the plan is not built: its
-// snapshot is written to the stream as it is read, and the answer is null.
-// The survey checks the depth and sees the nodes on the way: the tasks' as
-// each task is read, the rest before anything else. A document nested too
-// deep answers null with the reason in `error`; the stream then holds
-// nothing of worth.
-ProjectRef readProject(
-    XmlDocument const& document, XmlSurvey& survey, std::string& error, PlanSnapshotStream* stream = nullptr)
+// snapshot is written to the stream as it is read, and the answer's plan is
+// null. The survey checks the depth and sees the nodes on the way: the tasks'
+// as each task is read, the rest before anything else. A document nested too
+// deep is refused; the stream then holds nothing of worth.
+ProjectXmlRead readProject(XmlDocument const& document, XmlSurvey& survey, PlanSnapshotStream* stream = nullptr)
 {
     Reading r(document);
     Node root = document.topElement("Project");
     if (!root) root = document.topElement("project");
     static constexpr XmlNameKey tasksKey = XmlNameKey::of("Tasks");
     static constexpr XmlNameKey taskKey = XmlNameKey::of("Task");
-    auto const refuse = [&](std::string reason) -> ProjectRef {
+    auto const refuse = [&](std::string reason) -> ProjectXmlRead {
         survey.finish();
-        error = std::move(reason);
-        return nullptr;
+        return unreadable(std::move(reason));
     };
     auto const refuseTooDeep = [&] { return refuse(XmlSurvey::tooDeepMessage()); };
     // What lies in the tasks' groups is surveyed as the tasks are read.
@@ -1052,7 +1017,7 @@ ProjectRef readProject(
     survey.finish();
     if (stream) {
         stream->finish(project.warnings);
-        return nullptr;
+        return ProjectRef();
     }
     return makeProject(std::move(project));
 }
@@ -1122,56 +1087,63 @@ ProjectTask TaskConverter::convert(TaskTexts const& t)
     return task;
 }
 
+struct ProjectXmlReader::Buffers {
+    XmlDocument document;
+    XmlSurvey survey;
+    std::string decoded;
+};
+
+ProjectXmlReader::ProjectXmlReader()
+    : buffers_(std::make_unique<Buffers>())
+{
+}
+
+ProjectXmlReader::~ProjectXmlReader() = default;
+
 ProjectXmlRead ProjectXmlReader::read(std::string_view utf8Text, XmlNodeVisitor* visitor)
 {
-    ProjectXmlRead result;
-    if (auto error = document_.parse(utf8Text, visitor, survey_)) {
-        result.error = std::move(*error);
-        return result;
-    }
-    result.project = readProject(document_, survey_, result.error);
-    return result;
+    Buffers& b = *buffers_;
+    if (Result<> parsed = b.document.parse(utf8Text, visitor, b.survey); !parsed.ok())
+        return std::move(parsed).refusal();
+    return readProject(b.document, b.survey);
 }
 
 ProjectXmlRead ProjectXmlReader::readBytes(std::string_view bytes, XmlNodeVisitor* visitor)
 {
-    return read(decodeScheduleBytes(bytes, decoded_), visitor);
+    return read(decodeScheduleBytes(bytes, buffers_->decoded), visitor);
 }
 
 ProjectXmlRead ProjectXmlReader::readBytesInPlace(
     char* bytes, std::size_t size, XmlNodeVisitor* visitor, std::size_t checkedUtf8)
 {
-    ProjectXmlRead result = parseInPlace(bytes, size, visitor, checkedUtf8);
-    if (!result.spoiled && result.error.empty()) result.project = readProject(document_, survey_, result.error);
-    return result;
+    if (Result<> parsed = parseInPlace(bytes, size, visitor, checkedUtf8); !parsed.ok())
+        return std::move(parsed).refusal();
+    return readProject(buffers_->document, buffers_->survey);
 }
 
-ProjectXmlRead ProjectXmlReader::snapshotBytesInPlace(
+Result<> ProjectXmlReader::snapshotBytesInPlace(
     char* bytes, std::size_t size, PlanSnapshotStream& snapshot, XmlNodeVisitor* visitor, std::size_t checkedUtf8)
 {
-    ProjectXmlRead result = parseInPlace(bytes, size, visitor, checkedUtf8);
-    if (!result.spoiled && result.error.empty()) readProject(document_, survey_, result.error, &snapshot);
-    return result;
+    if (Result<> parsed = parseInPlace(bytes, size, visitor, checkedUtf8); !parsed.ok()) return parsed;
+    ProjectXmlRead streamed = readProject(buffers_->document, buffers_->survey, &snapshot);
+    if (!streamed.ok()) return std::move(streamed).refusal();
+    return {};
 }
 
-ProjectXmlRead ProjectXmlReader::parseInPlace(
-    char* bytes, std::size_t size, XmlNodeVisitor* visitor, std::size_t checkedUtf8)
+Result<> ProjectXmlReader::parseInPlace(char* bytes, std::size_t size, XmlNodeVisitor* visitor, std::size_t checkedUtf8)
 {
-    ProjectXmlRead result;
-    std::string_view const text = decodeScheduleBytes(std::string_view(bytes, size), decoded_, checkedUtf8);
+    Buffers& b = *buffers_;
+    std::string_view const text = decodeScheduleBytes(std::string_view(bytes, size), b.decoded, checkedUtf8);
     std::size_t const textSize = text.size();
     char* where = nullptr;
-    if (text.data() == decoded_.data()) {
+    if (text.data() == b.decoded.data()) {
         // Not UTF-8 as it stood: the decoded copy is ours to parse in.
-        decoded_.append(xmlReadPadding, '\0');
-        where = decoded_.data();
+        b.decoded.append(xmlReadPadding, '\0');
+        where = b.decoded.data();
     } else {
         where = bytes + (text.data() - bytes);
     }
-    XmlDocument::InPlace parsed = document_.parseInPlace(where, textSize, visitor, &survey_);
-    result.spoiled = parsed.spoiled;
-    if (parsed.error) result.error = std::move(*parsed.error);
-    return result;
+    return b.document.parseInPlace(where, textSize, visitor, &b.survey);
 }
 
 ProjectXmlRead readProjectXml(std::string_view utf8Text)

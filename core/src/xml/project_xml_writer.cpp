@@ -1,5 +1,6 @@
 #include "xml/project_xml_writer.h"
 
+#include "base/ascii.h"
 #include "base/utf8_text.h"
 
 #include <algorithm>
@@ -11,16 +12,11 @@ namespace vx {
 
 namespace {
 
-bool isDigit(char c)
-{
-    return c >= '0' && c <= '9';
-}
-
 bool matchesShape(std::string_view text, std::string_view shape)
 {
     if (text.size() < shape.size()) return false;
     for (std::size_t i = 0; i < shape.size(); ++i) {
-        if (shape[i] == '9' ? !isDigit(text[i]) : text[i] != shape[i]) return false;
+        if (shape[i] == '9' ? !isAsciiDigit(text[i]) : text[i] != shape[i]) return false;
     }
     return true;
 }
@@ -168,7 +164,7 @@ int linkTypeCodeOf(LinkType t)
 
 bool digitsOnly(std::string_view text)
 {
-    return !text.empty() && std::all_of(text.begin(), text.end(), isDigit);
+    return !text.empty() && std::all_of(text.begin(), text.end(), isAsciiDigit);
 }
 
 // Outline numbers from the levels: 1, 2, 2, 3, 1 give 1, 1.1, 1.2, 1.2.1, 2.

@@ -1,6 +1,8 @@
 #include "xml/save_fidelity.h"
 
+#include "base/ascii.h"
 #include "base/utf8_text.h"
+#include "xml/xml_document.h"
 
 #include <algorithm>
 #include <array>
@@ -49,7 +51,7 @@ bool isNameStart(char c)
 
 bool isNameChar(char c)
 {
-    return isNameStart(c) || (c >= '0' && c <= '9') || c == '.' || c == '-';
+    return isNameStart(c) || isAsciiDigit(c) || c == '.' || c == '-';
 }
 
 std::size_t nameEnd(std::string_view text, std::size_t pos)

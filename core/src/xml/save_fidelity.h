@@ -7,7 +7,7 @@
 // element names, finds the names a save drops, sorts them into groups the
 // user understands and words the sentence.
 
-#include "xml/xml_document.h"
+#include "xml/xml_reading.h"
 
 #include <memory>
 #include <optional>

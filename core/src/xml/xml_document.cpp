@@ -1,5 +1,6 @@
 #include "xml/xml_document.h"
 
+#include "base/ascii.h"
 #include "base/utf8_text.h"
 
 #include <algorithm>
@@ -36,7 +37,7 @@ bool isNameStart(char c)
 
 bool isNameChar(char c)
 {
-    return isNameStart(c) || (c >= '0' && c <= '9') || c == '-' || c == '.';
+    return isNameStart(c) || isAsciiDigit(c) || c == '-' || c == '.';
 }
 
 // Characters XML 1.0 allows in a document.
@@ -79,7 +80,7 @@ Reference referenceAt(std::string_view text, std::size_t pos)
         while (p < text.size()) {
             char const c = text[p];
             int digit = -1;
-            if (c >= '0' && c <= '9')
+            if (isAsciiDigit(c))
                 digit = c - '0';
             else if (hex && c >= 'a' && c <= 'f')
                 digit = c - 'a' + 10;
@@ -484,7 +485,7 @@ std::string XmlSurvey::tooDeepMessage()
     return "Its elements are nested more than " + std::to_string(maxXmlDepth) + " deep.";
 }
 
-std::optional<std::string> XmlDocument::parse(std::string_view text, XmlNodeVisitor* visitor)
+Result<> XmlDocument::parse(std::string_view text, XmlNodeVisitor* visitor)
 {
     return parseCopy(text, visitor, nullptr);
 }
@@ -500,37 +501,37 @@ std::optional<std::string> XmlDocument::prepare(std::string_view text)
     return readDocumentType(text);
 }
 
-std::optional<std::string> XmlDocument::parseCopy(std::string_view text, XmlNodeVisitor* visitor, XmlSurvey* survey)
+Result<> XmlDocument::parseCopy(std::string_view text, XmlNodeVisitor* visitor, XmlSurvey* survey)
 {
-    if (auto error = prepare(text)) return error;
+    if (auto error = prepare(text)) return unreadable(std::move(*error));
 
     // pugixml parses in place; the buffer keeps its capacity between parses,
     // so a warm reader touches no fresh memory for the text.
     buffer_.reserve(text.size() + xmlReadPadding);
     buffer_.assign(text);
     buffer_.append(xmlReadPadding, '\0');
-    return parseBuffer(text, buffer_.data(), visitor, survey, false).error;
+    return parseBuffer(text, buffer_.data(), visitor, survey, false);
 }
 
-XmlDocument::InPlace XmlDocument::parseInPlace(char* text, std::size_t size, XmlNodeVisitor* visitor, XmlSurvey* survey)
+Result<> XmlDocument::parseInPlace(char* text, std::size_t size, XmlNodeVisitor* visitor, XmlSurvey* survey)
 {
     std::string_view const view(text, size);
-    if (auto error = prepare(view)) return {std::move(error)};
+    if (auto error = prepare(view)) return unreadable(std::move(*error));
     return parseBuffer(view, text, visitor, survey, true);
 }
 
-XmlDocument::InPlace XmlDocument::parseBuffer(
+Result<> XmlDocument::parseBuffer(
     std::string_view text, char* writable, XmlNodeVisitor* visitor, XmlSurvey* survey, bool inPlace)
 {
     textBegin_ = writable;
     textEnd_ = writable + text.size();
     pugi::xml_parse_result const result =
         document_.load_buffer_inplace(writable, text.size(), parseOptions, pugi::encoding_utf8);
-    if (result.status == pugi::status_no_document_element) return {std::string("It holds no XML element.")};
+    if (result.status == pugi::status_no_document_element) return unreadable("It holds no XML element.");
     if (result.status != pugi::status_ok) {
         if (inPlace) {
             document_.reset();
-            return {std::nullopt, true};
+            return Refusal {RefusalCode::Spoiled, {}};
         }
         auto const offset = static_cast<std::size_t>(std::max<std::ptrdiff_t>(0, result.offset));
         // The parser takes a NUL byte for the end of the text wherever it
@@ -538,16 +539,16 @@ XmlDocument::InPlace XmlDocument::parseBuffer(
         // the end of the markup that failed is named for what it is.
         std::size_t const failedMarkupEnd = text.find('>', offset);
         if (std::size_t const nul = text.find('\0'); nul != std::string_view::npos && nul <= failedMarkupEnd)
-            return {"The XML is not well formed: it holds a NUL character, which XML does not allow (" +
-                positionText(text, nul) + ")."};
+            return unreadable("The XML is not well formed: it holds a NUL character, which XML does not allow (" +
+                positionText(text, nul) + ").");
         // Whatever the parser met, a text that ends there, or whose markup at
         // that point is never closed, was cut short.
         bool const cutShort = offset + 1 >= text.size() || text.find('>', offset) == std::string_view::npos;
         if (result.status != pugi::status_out_of_memory && cutShort)
-            return {"The XML ends before its elements are closed (" + positionText(text, offset) +
-                "); the file may be cut short."};
-        return {
-            "The XML is not well formed: " + describeStatus(result.status) + " (" + positionText(text, offset) + ")."};
+            return unreadable("The XML ends before its elements are closed (" + positionText(text, offset) +
+                "); the file may be cut short.");
+        return unreadable(
+            "The XML is not well formed: " + describeStatus(result.status) + " (" + positionText(text, offset) + ").");
     }
 
     // Declared entities are checked after the depth, so then the walk cannot
@@ -562,12 +563,12 @@ XmlDocument::InPlace XmlDocument::parseBuffer(
     ownSurvey_.finish();
     if (deep) {
         document_.reset();
-        return {XmlSurvey::tooDeepMessage()};
+        return unreadable(XmlSurvey::tooDeepMessage());
     }
     if (!entities_.empty()) {
         if (auto error = checkEntityExpansion()) {
             document_.reset();
-            return {std::move(error)};
+            return unreadable(std::move(*error));
         }
     }
     return {};

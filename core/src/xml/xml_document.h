@@ -15,6 +15,9 @@
 // over every reference in its text; declared entities it never refers to
 // cost nothing.
 
+#include "base/result.h"
+#include "xml/xml_reading.h"
+
 #include <pugixml.hpp>
 
 #include <bit>
@@ -29,11 +32,8 @@
 
 namespace vx {
 
-inline constexpr int maxXmlDepth = 100;
 inline constexpr std::size_t maxEntityExpansionBytes = std::size_t(1) << 20;
 inline constexpr std::size_t maxEntityExpansionRatio = 10;
-// Bytes past the end of a text that parseInPlace may read (never write).
-inline constexpr std::size_t xmlReadPadding = 8;
 
 // An element name as up to three little-endian words and its length, so that
 // names compare and hash a word at a time instead of byte by byte.
@@ -89,21 +89,6 @@ struct XmlNameKey {
     {
         return a.size == b.size && a.words[0] == b.words[0] && a.words[1] == b.words[1] && a.words[2] == b.words[2];
     }
-};
-
-// Sees the nodes of a document as it is checked after parsing, in document
-// order, so that a caller needing a full walk (the element inventory) does not
-// walk the tree a second time. An element is left out when an earlier element
-// had the very same name: a file repeats a few hundred names hundreds of
-// thousands of times, and the walk tells repeats far faster than a visitor.
-// Of the other nodes, it sees those whose text may name elements: comments,
-// CDATA sections and the document type.
-class XmlNodeVisitor {
-public:
-    virtual void visit(pugi::xml_node node) = 0;
-
-protected:
-    ~XmlNodeVisitor() = default;
 };
 
 class XmlDocument;
@@ -167,16 +152,16 @@ public:
     XmlDocument(XmlDocument const&) = delete;
     XmlDocument& operator=(XmlDocument const&) = delete;
 
-    // Parses UTF-8 text. Answers the reason when the text cannot be read as
-    // XML (the reader's ParseError message); the text need not outlive the
+    // Parses UTF-8 text. Refuses as Unreadable, with the reader's ParseError
+    // message, text that cannot be read as XML; the text need not outlive the
     // call. A document may be parsed again: its buffers are reused. A visitor
     // sees the nodes of a document that parsed (also when it is then refused
     // as too deep).
-    std::optional<std::string> parse(std::string_view utf8Text, XmlNodeVisitor* visitor = nullptr);
+    Result<> parse(std::string_view utf8Text, XmlNodeVisitor* visitor = nullptr);
     // As parse(), with the depth check and the visitor's walk left to
     // `survey` (which the document arms for this parse), unless the document
     // declares entities: their cap is checked after the depth.
-    std::optional<std::string> parse(std::string_view utf8Text, XmlNodeVisitor* visitor, XmlSurvey& survey)
+    Result<> parse(std::string_view utf8Text, XmlNodeVisitor* visitor, XmlSurvey& survey)
     {
         return parseCopy(utf8Text, visitor, &survey);
     }
@@ -184,14 +169,10 @@ public:
     // Parses UTF-8 text where it lies, without a copy: the parse writes into
     // the text, which must outlive the document, and `xmlReadPadding` bytes
     // after it must be readable. Refuses as parse() does, except that text
-    // that is not well formed only answers `spoiled` (the reason needs the
-    // untouched text for its line and column: parse a copy to get it). With a
-    // survey, the walk is left to it as parse() leaves it.
-    struct InPlace {
-        std::optional<std::string> error;
-        bool spoiled = false;
-    };
-    InPlace parseInPlace(
+    // that is not well formed is refused as Spoiled, without a sentence (the
+    // reason needs the untouched text for its line and column: parse a copy
+    // to get it). With a survey, the walk is left to it as parse() leaves it.
+    Result<> parseInPlace(
         char* utf8Text, std::size_t size, XmlNodeVisitor* visitor = nullptr, XmlSurvey* survey = nullptr);
 
     // The first top-level element with this exact name, or an empty node.
@@ -240,11 +221,11 @@ private:
     friend class XmlSurvey;
 
     // Everything after the document type: parses `text` (which `writable`
-    // holds, padded) and checks the tree. `spoiled` tells that the text was
+    // holds, padded) and checks the tree. Spoiled tells that the text was
     // not well formed and `original` is not the untouched text.
-    InPlace parseBuffer(
+    Result<> parseBuffer(
         std::string_view original, char* writable, XmlNodeVisitor* visitor, XmlSurvey* survey, bool inPlace);
-    std::optional<std::string> parseCopy(std::string_view text, XmlNodeVisitor* visitor, XmlSurvey* survey);
+    Result<> parseCopy(std::string_view text, XmlNodeVisitor* visitor, XmlSurvey* survey);
     // Forgets the last document and refuses what is refused before parsing
     // (an empty text, a document type that is not taken).
     std::optional<std::string> prepare(std::string_view text);

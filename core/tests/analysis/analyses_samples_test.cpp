@@ -4,6 +4,7 @@
 #include "analysis/date_drivers.h"
 #include "analysis/quality_check.h"
 #include "analysis/version_compare.h"
+#include "support/result_checks.h"
 #include "xml/project_xml_reader.h"
 
 #include <gtest/gtest.h>
@@ -29,7 +30,7 @@ ProjectRef readSample(std::filesystem::path const& path)
     std::ifstream in(path, std::ios::binary);
     std::stringstream bytes;
     bytes << in.rdbuf();
-    return readProjectXmlBytes(bytes.str()).project;
+    return test::planOf(readProjectXmlBytes(bytes.str()));
 }
 
 TEST(AnalysesOnSamples, EverySampleIsExplainedCheckedAndMatchesItself)

@@ -21,10 +21,10 @@ ProjectRef planWithFields(std::vector<ExtendedAttribute> fields)
 TEST(AddCustomField, TakesTheFirstFreeProjectField)
 {
     ProjectRef plan = planWithFields({});
-    plan = addCustomField(plan, " Team ", "TEXT").project;
-    plan = addCustomField(plan, "Phase", "DROPDOWN", {" a ", "a", "", "b"}).project;
-    plan = addCustomField(plan, "Cost code", "NUMBER").project;
-    plan = addCustomField(plan, "Signed", "CHECKBOX", {"ignored"}).project;
+    plan = addCustomField(plan, " Team ", "TEXT").value();
+    plan = addCustomField(plan, "Phase", "DROPDOWN", {" a ", "a", "", "b"}).value();
+    plan = addCustomField(plan, "Cost code", "NUMBER").value();
+    plan = addCustomField(plan, "Signed", "CHECKBOX", {"ignored"}).value();
     ASSERT_EQ(plan->extendedAttributes.size(), 4u);
     auto const& f = plan->extendedAttributes;
     EXPECT_EQ(f[0].fieldId, "188743731");
@@ -59,18 +59,18 @@ TEST(AddCustomField, RefusesWhenAFamilyIsUsedUp)
     ProjectRef plan = planWithFields({});
     for (int i = 1; i <= 30; ++i) {
         ProjectEditResult r = addCustomField(plan, "T" + std::to_string(i), i % 2 ? "TEXT" : "DROPDOWN", {"x"});
-        ASSERT_TRUE(r.ok) << r.reason;
-        plan = r.project;
+        ASSERT_TRUE(r.ok()) << r.sentence();
+        plan = r.value();
     }
     EXPECT_EQ(plan->extendedAttributes.back().fieldId, "188744016");
     EXPECT_EQ(plan->extendedAttributes.back().fieldName, "Text30");
-    EXPECT_EQ(addCustomField(plan, "More", "DROPDOWN", {"x"}).reason,
+    EXPECT_EQ(test::refusalOf(addCustomField(plan, "More", "DROPDOWN", {"x"})),
         "Every text field Microsoft Project has is already used in this plan. Remove one first.");
-    EXPECT_TRUE(addCustomField(plan, "Count", "NUMBER").ok);
+    EXPECT_TRUE(addCustomField(plan, "Count", "NUMBER").ok());
 
-    for (int i = 1; i <= 20; ++i) plan = addCustomField(plan, "F" + std::to_string(i), "CHECKBOX").project;
+    for (int i = 1; i <= 20; ++i) plan = addCustomField(plan, "F" + std::to_string(i), "CHECKBOX").value();
     EXPECT_EQ(plan->extendedAttributes.back().fieldId, "188743981");
-    EXPECT_EQ(addCustomField(plan, "Flag 21", "CHECKBOX").reason,
+    EXPECT_EQ(test::refusalOf(addCustomField(plan, "Flag 21", "CHECKBOX")),
         "Every yes-or-no field Microsoft Project has is already used in this plan. Remove one first.");
 }
 
@@ -92,13 +92,14 @@ TEST(AddCustomField, Refusals)
         {"Phase", "DROPDOWN", std::vector<std::string>(1, std::string(201, 'c')),
             "A choice is 200 characters at most."},
     };
-    for (auto const& c : cases) EXPECT_EQ(addCustomField(plan, c.name, c.type, c.choices).reason, c.reason);
+    for (auto const& c : cases) EXPECT_EQ(test::refusalOf(addCustomField(plan, c.name, c.type, c.choices)), c.reason);
 
     std::vector<std::string> many;
     for (int i = 0; i < 101; ++i) many.push_back("c" + std::to_string(i));
-    EXPECT_EQ(addCustomField(plan, "Phase", "DROPDOWN", many).reason, "A choice list holds 100 choices at most.");
+    EXPECT_EQ(
+        test::refusalOf(addCustomField(plan, "Phase", "DROPDOWN", many)), "A choice list holds 100 choices at most.");
     many.pop_back();
-    EXPECT_TRUE(addCustomField(plan, std::string(100, 'n'), "DROPDOWN", many).ok);
+    EXPECT_TRUE(addCustomField(plan, std::string(100, 'n'), "DROPDOWN", many).ok());
 }
 
 TEST(RenameAndRemoveCustomField, KeepIdsAndValues)
@@ -110,24 +111,25 @@ TEST(RenameAndRemoveCustomField, KeepIdsAndValues)
     p.tasks = p.tasks.set(0, makeTask(pour));
     ProjectRef const plan = makeProject(std::move(p));
 
-    EXPECT_EQ(renameCustomField(plan, "1", "X").reason, "That field is not one this plan defines.");
-    EXPECT_EQ(renameCustomField(plan, "188743731", "site").reason, "This plan already has a field called \"site\".");
-    EXPECT_EQ(renameCustomField(plan, "188743731", " Team ").project, plan);
-    ProjectRef const renamed = renameCustomField(plan, "188743731", "TEAM").project;
+    EXPECT_EQ(test::refusalOf(renameCustomField(plan, "1", "X")), "That field is not one this plan defines.");
+    EXPECT_EQ(test::refusalOf(renameCustomField(plan, "188743731", "site")),
+        "This plan already has a field called \"site\".");
+    EXPECT_EQ(renameCustomField(plan, "188743731", " Team ").value(), plan);
+    ProjectRef const renamed = renameCustomField(plan, "188743731", "TEAM").value();
     EXPECT_EQ(renamed->extendedAttributes[0].name, "TEAM");
     EXPECT_EQ(renamed->extendedAttributes[0].fieldName, "Text1");
     EXPECT_EQ(renamed->tasks.ref(0), plan->tasks.ref(0));
 
-    EXPECT_EQ(removeCustomField(plan, "1").reason, "That field is not one this plan defines.");
-    ProjectRef const removed = removeCustomField(plan, "188743731").project;
+    EXPECT_EQ(test::refusalOf(removeCustomField(plan, "1")), "That field is not one this plan defines.");
+    ProjectRef const removed = removeCustomField(plan, "188743731").value();
     ASSERT_EQ(removed->extendedAttributes.size(), 1u);
     EXPECT_EQ(
         removed->tasks[0].extendedValues, List<ExtendedValue>({ExtendedValue {Text("188743734"), Text("North")}}));
     EXPECT_EQ(removed->tasks.ref(1), plan->tasks.ref(1));  // no value: the same record
 
     EditResult const viaEdit = test::tryEdit(plan, RemoveCustomFieldEdit {"188743734"});
-    EXPECT_EQ(viaEdit.label, "Remove field");
-    EXPECT_EQ(viaEdit.project->tasks[0].extendedValues.size(), 1u);
+    EXPECT_EQ(viaEdit->label, "Remove field");
+    EXPECT_EQ(viaEdit->project->tasks[0].extendedValues.size(), 1u);
 }
 
 TEST(IsCheckedValue, ReadsYesTrueAndOne)

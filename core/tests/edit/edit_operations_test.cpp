@@ -88,9 +88,9 @@ TEST(ApplyEdit, RefusalsLeaveThePlanAndNameTheReason)
     ProjectRef const plan = outlinePlan();
     for (auto const& c : cases) {
         EditResult const r = tryEdit(plan, c.op);
-        EXPECT_FALSE(r.ok) << c.what;
-        EXPECT_EQ(r.reason, c.reason) << c.what;
-        EXPECT_EQ(r.project, nullptr) << c.what;
+        EXPECT_FALSE(r.ok()) << c.what;
+        EXPECT_EQ(test::refusalOf(r), c.reason) << c.what;
+        EXPECT_EQ(r.code(), RefusalCode::Refused) << c.what;  // a refusal carries no plan
     }
 }
 
@@ -121,8 +121,8 @@ TEST(ApplyEdit, EditsThatChangeNothingAnswerTheSamePlan)
     };
     for (std::size_t i = 0; i < std::size(unchanged); ++i) {
         EditResult const r = tryEdit(plan, unchanged[i]);
-        ASSERT_TRUE(r.ok) << i << ": " << r.reason;
-        EXPECT_EQ(r.project, plan) << "edit " << i << " made a new plan";
+        ASSERT_TRUE(r.ok()) << i << ": " << r.sentence();
+        EXPECT_EQ(r->project, plan) << "edit " << i << " made a new plan";
     }
 }
 
@@ -130,14 +130,14 @@ TEST(ApplyEdit, ChangingOneTaskSharesEveryOtherRecord)
 {
     ProjectRef const plan = outlinePlan();
     EditResult const r = tryEdit(plan, RenameEdit {"3", "  Peer review  "});
-    ASSERT_TRUE(r.ok);
-    EXPECT_EQ(r.label, "Rename");
-    EXPECT_EQ(r.focusUid, std::nullopt);
-    EXPECT_EQ(taskByUid(r.project, "3").name, "Peer review");
-    for (std::size_t row : {0u, 1u, 3u, 4u}) EXPECT_EQ(r.project->tasks.ref(row), plan->tasks.ref(row)) << row;
-    EXPECT_TRUE(r.project->resources.sameAs(plan->resources));
-    EXPECT_TRUE(r.project->assignments.sameAs(plan->assignments));
-    EXPECT_TRUE(r.project->extendedAttributes.sameAs(plan->extendedAttributes));
+    ASSERT_TRUE(r.ok());
+    EXPECT_EQ(r->label, "Rename");
+    EXPECT_EQ(r->focusUid, std::nullopt);
+    EXPECT_EQ(taskByUid(r->project, "3").name, "Peer review");
+    for (std::size_t row : {0u, 1u, 3u, 4u}) EXPECT_EQ(r->project->tasks.ref(row), plan->tasks.ref(row)) << row;
+    EXPECT_TRUE(r->project->resources.sameAs(plan->resources));
+    EXPECT_TRUE(r->project->assignments.sameAs(plan->assignments));
+    EXPECT_TRUE(r->project->extendedAttributes.sameAs(plan->extendedAttributes));
 }
 
 TEST(ApplyEdit, TextCutShortInsideACharacterIsKeptAsGiven)
@@ -297,7 +297,7 @@ TEST(ApplyEdit, SummariesMayCarryDeadlinesAndClearConstraints)
 {
     ProjectRef plan = applied(outlinePlan(), SetDeadlineEdit {"1", "2024-05-01"});
     EXPECT_EQ(taskByUid(plan, "1").deadline.text(), "2024-05-01T17:00:00");
-    EXPECT_TRUE(tryEdit(plan, SetConstraintEdit {"1", "ASAP", std::nullopt}).ok);
+    EXPECT_TRUE(tryEdit(plan, SetConstraintEdit {"1", "ASAP", std::nullopt}).ok());
 }
 
 TEST(ApplyEdit, InsertPlacesTheNewTask)
@@ -317,17 +317,17 @@ TEST(ApplyEdit, InsertPlacesTheNewTask)
     };
     for (auto const& c : cases) {
         EditResult const r = tryEdit(outlinePlan(), InsertEdit {c.anchor, c.mode, std::nullopt});
-        ASSERT_TRUE(r.ok) << r.reason;
-        EXPECT_EQ(uidsOf(r.project), c.uids);
-        EXPECT_EQ(levelsOf(r.project), c.levels);
-        EXPECT_EQ(r.focusUid, "6");
-        EXPECT_EQ(r.label, "Insert task");
+        ASSERT_TRUE(r.ok()) << r.sentence();
+        EXPECT_EQ(uidsOf(r->project), c.uids);
+        EXPECT_EQ(levelsOf(r->project), c.levels);
+        EXPECT_EQ(r->focusUid, "6");
+        EXPECT_EQ(r->label, "Insert task");
     }
     EditResult const r = tryEdit(outlinePlan(), InsertEdit {"4", Placement::child, "  Pour  "});
-    ProjectTask const& added = taskByUid(r.project, "6");
+    ProjectTask const& added = taskByUid(r->project, "6");
     EXPECT_EQ(added.name, "Pour");
     EXPECT_EQ(added.id, "5");
-    EXPECT_TRUE(taskByUid(r.project, "4").isSummary);
+    EXPECT_TRUE(taskByUid(r->project, "4").isSummary);
     EXPECT_EQ(added.start.text(), "2024-03-04T08:00:00");
     EXPECT_EQ(added.finish.text(), "2024-03-04T17:00:00");
     EXPECT_EQ(added.estimatedHours, 8.0);
@@ -342,14 +342,14 @@ TEST(ApplyEdit, NewTaskDayAndLevelFallBack)
     deep.start = "2024-07-01T10:00:00";
     ProjectRef const undated = planOf({deep, taskOf("5", "Deeper", 4)}, "");
     EditResult r = tryEdit(undated, InsertEdit {std::nullopt, Placement::after, "  "});
-    EXPECT_EQ(taskByUid(r.project, "6").start.text(), "2024-07-01T08:00:00");
-    EXPECT_EQ(taskByUid(r.project, "6").name, "New task");
-    EXPECT_EQ(taskByUid(r.project, "6").outlineLevel, 3);
+    EXPECT_EQ(taskByUid(r->project, "6").start.text(), "2024-07-01T08:00:00");
+    EXPECT_EQ(taskByUid(r->project, "6").name, "New task");
+    EXPECT_EQ(taskByUid(r->project, "6").outlineLevel, 3);
 
     r = tryEdit(planOf({}, ""), InsertEdit {std::nullopt, Placement::after, std::nullopt});
-    EXPECT_EQ(uidsOf(r.project), (std::vector<std::string> {"1"}));
-    EXPECT_EQ(r.project->tasks[0].start.text(), "2024-06-03T08:00:00");
-    EXPECT_EQ(r.project->tasks[0].outlineLevel, 1);
+    EXPECT_EQ(uidsOf(r->project), (std::vector<std::string> {"1"}));
+    EXPECT_EQ(r->project->tasks[0].start.text(), "2024-06-03T08:00:00");
+    EXPECT_EQ(r->project->tasks[0].outlineLevel, 1);
 }
 
 TEST(ApplyEdit, DeleteRemovesTheSubtreeItsLinksAndAssignments)
@@ -413,22 +413,20 @@ TEST(ApplyEdit, OutlineStaysWithinItsDepth)
     struct Case {
         char const* what;
         EditOperation op;
-        std::string reason;  // empty when the edit is taken
+        std::optional<std::string> reason;  // none when the edit is taken
     };
     Case const cases[] = {
         {"indent at the deepest level", IndentEdit {"B"}, "\"Deep B\"" + tooDeep},
         {"insert a child at the deepest level", InsertEdit {"A", Placement::child, "Deeper"}, "\"Deeper\"" + tooDeep},
         {"move under the deepest level", MoveEdit {"S", "A", Placement::child}, "\"Side\"" + tooDeep},
         {"move with a subtask to the deepest level", MoveEdit {"S", "B", Placement::after}, "\"Side\"" + tooDeep},
-        {"insert beside the deepest level", InsertEdit {"A", Placement::after, "Beside"}, ""},
-        {"move without subtasks to the deepest level", MoveEdit {"C", "A", Placement::after}, ""},
-        {"indent within the depth", IndentEdit {"S"}, ""},
+        {"insert beside the deepest level", InsertEdit {"A", Placement::after, "Beside"}, std::nullopt},
+        {"move without subtasks to the deepest level", MoveEdit {"C", "A", Placement::after}, std::nullopt},
+        {"indent within the depth", IndentEdit {"S"}, std::nullopt},
     };
     ProjectRef const plan = deepestPlan();
     for (auto const& c : cases) {
-        EditResult const r = tryEdit(plan, c.op);
-        EXPECT_EQ(r.ok, c.reason.empty()) << c.what;
-        EXPECT_EQ(r.reason, c.reason) << c.what;
+        EXPECT_EQ(test::refusalOf(tryEdit(plan, c.op)), c.reason) << c.what;
     }
 }
 
@@ -438,19 +436,19 @@ TEST(ApplyEdit, BatchLandsWholeOrNotAtAll)
     EditResult const refused = tryEdit(plan,
         BatchEdit {"Bulk edit",
             {SetPercentCompleteEdit {"2", 50}, SetPercentCompleteEdit {"1", 50}, SetPercentCompleteEdit {"4", 50}}});
-    EXPECT_FALSE(refused.ok);
-    EXPECT_EQ(refused.reason, "\"Design\" is a summary task. Its percent complete comes from its subtasks.");
+    EXPECT_FALSE(refused.ok());
+    EXPECT_EQ(test::refusalOf(refused), "\"Design\" is a summary task. Its percent complete comes from its subtasks.");
 
     EditResult const done = tryEdit(plan,
         BatchEdit {"Bulk edit",
             {SetPercentCompleteEdit {"2", 50}, InsertEdit {"4", Placement::after, "Pour"},
                 SetPercentCompleteEdit {"4", 25}}});
-    ASSERT_TRUE(done.ok);
-    EXPECT_EQ(done.label, "Bulk edit");
-    EXPECT_EQ(done.focusUid, std::nullopt);
-    EXPECT_EQ(taskByUid(done.project, "2").percentComplete, 50);
-    EXPECT_EQ(taskByUid(done.project, "4").percentComplete, 25);
-    EXPECT_EQ(taskByUid(done.project, "6").name, "Pour");
+    ASSERT_TRUE(done.ok());
+    EXPECT_EQ(done->label, "Bulk edit");
+    EXPECT_EQ(done->focusUid, std::nullopt);
+    EXPECT_EQ(taskByUid(done->project, "2").percentComplete, 50);
+    EXPECT_EQ(taskByUid(done->project, "4").percentComplete, 25);
+    EXPECT_EQ(taskByUid(done->project, "6").name, "Pour");
     EXPECT_EQ(plan->tasks[1].percentComplete, 0);  // the given plan is untouched
 }
 
@@ -491,9 +489,9 @@ TEST(NextTaskUid, AnInsertNeverReusesAUidOfTheSessionOrOfItsBatch)
             {InsertEdit {std::nullopt, Placement::after, "A"}, DeleteEdit {"8"},
                 InsertEdit {std::nullopt, Placement::after, "B"}}},
         context);
-    ASSERT_TRUE(r.ok) << r.reason;
-    EXPECT_EQ(taskByUid(r.project, "9").name, "B");
-    EXPECT_EQ(r.createdUids, (std::vector<Text> {Text("8"), Text("9")}));
+    ASSERT_TRUE(r.ok()) << r.sentence();
+    EXPECT_EQ(taskByUid(r->project, "9").name, "B");
+    EXPECT_EQ(r->createdUids, (std::vector<Text> {Text("8"), Text("9")}));
 }
 
 TEST(EditLabel, AndWhetherTheEditReschedules)

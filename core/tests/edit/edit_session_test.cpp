@@ -235,7 +235,7 @@ TEST(EditSession, ABatchIsOneStepRescheduledOnce)
     ProjectRef stepwise = s->project;
     for (EditOperation const& op : {EditOperation(SetDurationEdit {"1", 3}), EditOperation(SetDurationEdit {"2", 2}),
              EditOperation(RenameEdit {"4", "Site report"})})
-        stepwise = applyEdit(stepwise, op, context).project;
+        stepwise = applyEdit(stepwise, op, context)->project;
     EXPECT_EQ(*batch->project, *rescheduleProject(stepwise, *dateOnlyDay(kMonday)).project);
     EXPECT_EQ(undoSession(batch)->project, s->project);
 }

@@ -36,12 +36,12 @@ std::vector<std::string> names(ProjectRef const& plan)
 TEST(AddResource, NamesUnnamedResourcesInTurn)
 {
     ProjectRef plan = test::planOf({});
-    plan = addResource(plan, std::nullopt).project;
-    plan = addResource(plan, "  ").project;
+    plan = addResource(plan, std::nullopt).value();
+    plan = addResource(plan, "  ").value();
     EXPECT_EQ(names(plan), (std::vector<std::string> {"New resource", "New resource 2"}));
     EXPECT_EQ(plan->resources[1].uid, "2");
-    plan = updateResource(plan, "1", ResourcePatch {.name = "Crane"}).project;
-    plan = addResource(plan, std::nullopt).project;
+    plan = updateResource(plan, "1", ResourcePatch {.name = "Crane"}).value();
+    plan = addResource(plan, std::nullopt).value();
     EXPECT_EQ(names(plan), (std::vector<std::string> {"Crane", "New resource 2", "New resource"}));
     EXPECT_EQ(plan->resources[2].uid, "3");
 }
@@ -62,13 +62,13 @@ TEST(AddResource, RefusesTakenNamesAndSeparators)
     };
     for (auto const& c : cases) {
         ProjectEditResult const r = addResource(sheetPlan(), std::string(c.name));
-        EXPECT_FALSE(r.ok) << c.name;
-        EXPECT_EQ(r.reason, c.reason);
+        EXPECT_FALSE(r.ok()) << c.name;
+        EXPECT_EQ(test::refusalOf(r), c.reason);
     }
     ProjectEditResult const r = addResource(sheetPlan(), std::string(" Bob "));
-    ASSERT_TRUE(r.ok);
-    EXPECT_EQ(r.project->resources.back().name, "Bob");
-    EXPECT_EQ(r.project->resources.back().uid, "9");
+    ASSERT_TRUE(r.ok());
+    EXPECT_EQ(r.value()->resources.back().name, "Bob");
+    EXPECT_EQ(r.value()->resources.back().uid, "9");
 }
 
 TEST(UpdateResource, Refusals)
@@ -99,21 +99,21 @@ TEST(UpdateResource, Refusals)
     };
     for (auto const& c : cases) {
         ProjectEditResult const r = updateResource(sheetPlan(), c.uid, c.patch);
-        EXPECT_FALSE(r.ok) << c.reason;
-        EXPECT_EQ(r.reason, c.reason);
+        EXPECT_FALSE(r.ok()) << c.reason;
+        EXPECT_EQ(test::refusalOf(r), c.reason);
     }
 }
 
 TEST(UpdateResource, AppliesThePatchFieldByField)
 {
     ProjectRef const plan = sheetPlan();
-    ProjectRef next = updateResource(plan, "1", ResourcePatch {.name = "ANN"}).project;
+    ProjectRef next = updateResource(plan, "1", ResourcePatch {.name = "ANN"}).value();
     EXPECT_EQ(next->resources[0].name, "ANN");  // its own name in another case
 
-    next = updateResource(plan, "1", ResourcePatch {.kind = ResourceType::Material, .materialLabel = " t "}).project;
+    next = updateResource(plan, "1", ResourcePatch {.kind = ResourceType::Material, .materialLabel = " t "}).value();
     EXPECT_EQ(next->resources[0].maxUnits, std::nullopt);
     EXPECT_EQ(next->resources[0].materialLabel, "t");
-    next = updateResource(next, "1", ResourcePatch {.kind = ResourceType::Work}).project;
+    next = updateResource(next, "1", ResourcePatch {.kind = ResourceType::Work}).value();
     EXPECT_EQ(next->resources[0].maxUnits, std::nullopt);  // not restored
     EXPECT_TRUE(next->resources[0].materialLabel.empty());
 
@@ -123,7 +123,7 @@ TEST(UpdateResource, AppliesThePatchFieldByField)
             .email = " ann@example.com ",
             .maxUnits = std::optional<double>(0.333333),
             .standardRate = std::optional<double>(45)})
-               .project;
+               .value();
     EXPECT_EQ(next->resources[0].initials, "AB");
     EXPECT_TRUE(next->resources[0].group.empty());
     EXPECT_EQ(next->resources[0].email, "ann@example.com");
@@ -131,7 +131,7 @@ TEST(UpdateResource, AppliesThePatchFieldByField)
     EXPECT_EQ(next->resources[0].standardRate, 45.0);
     next = updateResource(
         next, "1", ResourcePatch {.maxUnits = std::optional<double>(600), .standardRate = std::optional<double>(0)})
-               .project;
+               .value();
     EXPECT_EQ(next->resources[0].maxUnits, 600.0);
     EXPECT_EQ(next->resources[0].standardRate, std::nullopt);
 
@@ -141,31 +141,31 @@ TEST(UpdateResource, AppliesThePatchFieldByField)
     costly.costPerUse = 5;
     Project p = *plan;
     p.resources = p.resources.with(0, costly);
-    next = updateResource(makeProject(std::move(p)), "1", ResourcePatch {.kind = ResourceType::Cost}).project;
+    next = updateResource(makeProject(std::move(p)), "1", ResourcePatch {.kind = ResourceType::Cost}).value();
     EXPECT_EQ(next->resources[0].type, ResourceType::Cost);
     EXPECT_EQ(next->resources[0].standardRate, std::nullopt);
     EXPECT_EQ(next->resources[0].overtimeRate, std::nullopt);
     EXPECT_EQ(next->resources[0].costPerUse, std::nullopt);
 
     ProjectEditResult const same = updateResource(plan, "1", ResourcePatch {.name = " Ann ", .group = ""});
-    ASSERT_TRUE(same.ok);
-    EXPECT_EQ(same.project, plan);
+    ASSERT_TRUE(same.ok());
+    EXPECT_EQ(same.value(), plan);
 }
 
 TEST(DeleteResource, RemovesItsAssignmentsFromEveryTask)
 {
     ProjectEditResult const r = deleteResource(sheetPlan(), "4");
-    ASSERT_TRUE(r.ok);
-    EXPECT_EQ(names(r.project), (std::vector<std::string> {"Ann", "Émile", ""}));
-    ASSERT_EQ(r.project->assignments.size(), 1u);
-    EXPECT_EQ(r.project->assignments[0].resourceUid, "1");
-    EXPECT_EQ(deleteResource(sheetPlan(), "5").reason, "That resource is not in this schedule.");
+    ASSERT_TRUE(r.ok());
+    EXPECT_EQ(names(r.value()), (std::vector<std::string> {"Ann", "Émile", ""}));
+    ASSERT_EQ(r.value()->assignments.size(), 1u);
+    EXPECT_EQ(r.value()->assignments[0].resourceUid, "1");
+    EXPECT_EQ(test::refusalOf(deleteResource(sheetPlan(), "5")), "That resource is not in this schedule.");
 }
 
 TEST(SetTaskResources, MatchesNamesIgnoringCaseAndCreatesTheRest)
 {
     ProjectRef const plan = sheetPlan();
-    ProjectRef const next = setTaskResources(plan, "1", {"ann", " bob ", "ANN", ""}).project;
+    ProjectRef const next = setTaskResources(plan, "1", {"ann", " bob ", "ANN", ""}).value();
     EXPECT_EQ(names(next), (std::vector<std::string> {"Ann", "Crane", "Émile", "", "bob"}));
     EXPECT_EQ(next->resources[4].uid, "9");
     ASSERT_EQ(next->assignments.size(), 3u);
@@ -173,14 +173,14 @@ TEST(SetTaskResources, MatchesNamesIgnoringCaseAndCreatesTheRest)
     EXPECT_EQ(next->assignments[1], (Assignment {Text("1"), Text("1"), 50}));  // Ann keeps her units
     EXPECT_EQ(next->assignments[2], (Assignment {Text("1"), Text("9"), 100}));
 
-    EXPECT_EQ(setTaskResources(next, "1", {"ANN", "Bob"}).project, next);
-    ProjectRef const reordered = setTaskResources(next, "1", {"bob", "ann"}).project;
+    EXPECT_EQ(setTaskResources(next, "1", {"ANN", "Bob"}).value(), next);
+    ProjectRef const reordered = setTaskResources(next, "1", {"bob", "ann"}).value();
     EXPECT_NE(reordered, next);
     EXPECT_EQ(reordered->assignments[1].resourceUid, "9");
 
-    EXPECT_EQ(setTaskResources(plan, "3", {"Ann"}).reason, "That task is not in this schedule.");
-    EXPECT_FALSE(setTaskResources(plan, "1", {"Ann;Bob"}).ok);
-    ProjectRef const none = setTaskResources(plan, "1", {}).project;
+    EXPECT_EQ(test::refusalOf(setTaskResources(plan, "3", {"Ann"})), "That task is not in this schedule.");
+    EXPECT_FALSE(setTaskResources(plan, "1", {"Ann;Bob"}).ok());
+    ProjectRef const none = setTaskResources(plan, "1", {}).value();
     ASSERT_EQ(none->assignments.size(), 1u);
     EXPECT_EQ(none->assignments[0].taskUid, "2");
 }
@@ -203,10 +203,10 @@ TEST(ResourceEdits, GoThroughApplyEditWithTheirLabels)
 {
     ProjectRef const plan = sheetPlan();
     EditResult const r = test::tryEdit(plan, SetTaskResourcesEdit {"2", {"Émile"}});
-    ASSERT_TRUE(r.ok);
-    EXPECT_EQ(r.label, "Assign resources");
-    EXPECT_EQ(r.project->assignments.back(), (Assignment {Text("2"), Text("7"), 100}));
-    EXPECT_EQ(test::tryEdit(plan, DeleteResourceEdit {"0"}).reason, "That resource is not in this schedule.");
+    ASSERT_TRUE(r.ok());
+    EXPECT_EQ(r->label, "Assign resources");
+    EXPECT_EQ(r->project->assignments.back(), (Assignment {Text("2"), Text("7"), 100}));
+    EXPECT_EQ(test::refusalOf(test::tryEdit(plan, DeleteResourceEdit {"0"})), "That resource is not in this schedule.");
 }
 
 }  // namespace

@@ -42,7 +42,7 @@ TEST(LinkRefusal, OutlineRulesAndLoops)
     };
     ProjectRef const plan = phasesPlan();
     for (auto const& c : cases)
-        EXPECT_EQ(linkRefusal(plan->tasks, c.predecessor, c.successor), c.reason)
+        EXPECT_EQ(test::refusalOf(linkRefusal(plan->tasks, c.predecessor, c.successor)), c.reason)
             << c.predecessor << " -> " << c.successor;
 }
 
@@ -55,8 +55,9 @@ TEST(LinkRefusal, WalksLongChainsWithoutRecursion)
         tasks.push_back(t);
     }
     ProjectRef const chain = test::planOf(tasks);
-    EXPECT_EQ(linkRefusal(chain->tasks, "19999", "0"), "That would create a loop: \"T19999\" already waits on \"T0\".");
-    EXPECT_EQ(linkRefusal(chain->tasks, "0", "19999"), std::nullopt);
+    EXPECT_EQ(test::refusalOf(linkRefusal(chain->tasks, "19999", "0")),
+        "That would create a loop: \"T19999\" already waits on \"T0\".");
+    EXPECT_TRUE(linkRefusal(chain->tasks, "0", "19999").ok());
 }
 
 TEST(LinkEdits, AddRemoveAndSetPredecessors)
@@ -80,7 +81,7 @@ TEST(LinkEdits, AddRemoveAndSetPredecessors)
             "That would create a loop: \"Frame\" already waits on \"Dig\"."},
         {SetPredecessorsEdit {"A1", {linkFrom("A")}}, "\"Dig\" is inside \"Phase A\", so it cannot depend on it."},
     };
-    for (auto const& c : refusals) EXPECT_EQ(test::tryEdit(plan, c.op).reason, c.reason);
+    for (auto const& c : refusals) EXPECT_EQ(test::refusalOf(test::tryEdit(plan, c.op)), c.reason);
 
     ProjectRef next = test::applied(plan, AddLinkEdit {"A1", "B1", "SS", 240});
     auto const& links = test::taskByUid(next, "B1").predecessorLinks;
@@ -94,7 +95,7 @@ TEST(LinkEdits, AddRemoveAndSetPredecessors)
     next = test::applied(plan, SetPredecessorsEdit {"B", {linkFrom("L", LinkType::FF), linkFrom("A2")}});
     EXPECT_EQ(test::taskByUid(next, "B").predecessorLinks,
         List<PredecessorLink>({linkFrom("L", LinkType::FF), linkFrom("A2")}));
-    EXPECT_EQ(test::tryEdit(plan, SetPredecessorsEdit {"B1", {linkFrom("A1")}}).project, plan);
+    EXPECT_EQ(test::tryEdit(plan, SetPredecessorsEdit {"B1", {linkFrom("A1")}})->project, plan);
 }
 
 RowNumberToUid rows()
@@ -123,9 +124,9 @@ TEST(ParsePredecessorText, ReadsRowsTypesAndLags)
         {" ;, ", {}},
     };
     for (auto const& c : cases) {
-        PredecessorParse const r = parsePredecessorText(c.text, rows(), 480);
-        EXPECT_TRUE(r.ok) << c.text << ": " << r.reason;
-        EXPECT_EQ(r.links, c.links) << c.text;
+        auto const r = parsePredecessorText(c.text, rows(), 480);
+        EXPECT_TRUE(r.ok()) << c.text << ": " << r.sentence();
+        EXPECT_EQ(r.value(), c.links) << c.text;
     }
 }
 
@@ -150,9 +151,9 @@ TEST(ParsePredecessorText, Refusals)
         {"4", "No task has the row number 4."},
     };
     for (auto const& c : cases) {
-        PredecessorParse const r = parsePredecessorText(c.text, rows(), 480);
-        EXPECT_FALSE(r.ok) << c.text;
-        EXPECT_EQ(r.reason, c.reason);
+        auto const r = parsePredecessorText(c.text, rows(), 480);
+        EXPECT_FALSE(r.ok()) << c.text;
+        EXPECT_EQ(test::refusalOf(r), c.reason);
     }
 }
 
@@ -170,10 +171,10 @@ TEST(FormatPredecessors, WritesWhatTheParserReads)
     std::string const text = formatPredecessors(links, numbers, 480);
     EXPECT_EQ(text, "3, 3SS, 5FS+2d, 5FF-0.5d");
     RowNumberToUid const back {{"3", "u3"}, {"5", "u5"}};
-    PredecessorParse const reread = parsePredecessorText(text, back, 480);
-    ASSERT_TRUE(reread.ok);
-    EXPECT_EQ(reread.links.size(), 4u);
-    EXPECT_EQ(reread.links[2].lagMinutes, 960);
+    auto const reread = parsePredecessorText(text, back, 480);
+    ASSERT_TRUE(reread.ok());
+    EXPECT_EQ(reread.value().size(), 4u);
+    EXPECT_EQ(reread.value()[2].lagMinutes, 960);
 }
 
 }  // namespace

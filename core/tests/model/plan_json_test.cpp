@@ -1,4 +1,5 @@
 #include "model/plan_json.h"
+#include "support/result_checks.h"
 
 #include "xml/project_xml_reader.h"
 
@@ -52,9 +53,9 @@ TEST(PlanJson, PlanFieldsWithoutTasks)
         "</Resources><Assignments><Assignment><TaskUID>1</TaskUID><ResourceUID>4</ResourceUID></Assignment></"
         "Assignments>"
         "</Project>");
-    ASSERT_EQ(read.error, "");
+    ASSERT_EQ(test::errorOf(read), "");
     std::string json;
-    appendProjectJson(*read.project, json, false);
+    appendProjectJson(*test::planOf(read), json, false);
     EXPECT_EQ(json,
         "{\"name\":\"P\",\"calendar\":{\"uid\":\"1\",\"name\":\"Standard\",\"workDays\":[1,2,3,4,5],\"exceptions\":"
         "[{\"from\":\"2025-01-01\",\"to\":\"2025-01-01\",\"working\":true,\"fromDateTime\":\"2025-01-01T00:00:00\","

@@ -1,4 +1,5 @@
 #include "model/plan_snapshot.h"
+#include "support/result_checks.h"
 
 #include "model/task_texts.h"
 #include "support/xml_test_support.h"
@@ -18,9 +19,9 @@ std::vector<ProjectRef> fixtureAndSamplePlans()
     std::vector<ProjectRef> plans;
     for (char const* fixture : {"calendars.xml", "fields_and_costs.xml", "notes.xml"})
         plans.push_back(
-            readProjectXml(testing_support::readFile(std::string(VENDRIX_FIXTURES_DIR) + "/" + fixture)).project);
+            test::planOf(readProjectXml(testing_support::readFile(std::string(VENDRIX_FIXTURES_DIR) + "/" + fixture))));
     for (auto const& entry : std::filesystem::directory_iterator(VENDRIX_SAMPLES_DIR))
-        plans.push_back(readProjectXmlBytes(testing_support::readFile(entry.path().string())).project);
+        plans.push_back(test::planOf(readProjectXmlBytes(testing_support::readFile(entry.path().string()))));
     return plans;
 }
 
@@ -41,8 +42,8 @@ TEST(PlanSnapshot, GivesBackEqualPlans)
         std::string bytes;
         writePlanSnapshot(*plan, bytes);
         PlanSnapshotRead back = readPlanSnapshot(bytes);
-        ASSERT_EQ(back.error, "");
-        EXPECT_TRUE(*back.project == *plan) << plan->name.view();
+        ASSERT_EQ(test::errorOf(back), "");
+        EXPECT_TRUE(*test::planOf(back) == *plan) << plan->name.view();
     }
 }
 
@@ -68,10 +69,10 @@ TEST(PlanSnapshot, KeepsDatesOfEveryShape)
     std::string bytes;
     writePlanSnapshot(p, bytes);
     PlanSnapshotRead back = readPlanSnapshot(bytes);
-    ASSERT_EQ(back.error, "");
-    EXPECT_TRUE(*back.project == p);
-    for (std::size_t i = 0; i < shapes.size(); ++i) EXPECT_EQ(back.project->tasks[i].start.text(), shapes[i]);
-    EXPECT_EQ(back.project->endDate.text(), "sometime");
+    ASSERT_EQ(test::errorOf(back), "");
+    EXPECT_TRUE(*test::planOf(back) == p);
+    for (std::size_t i = 0; i < shapes.size(); ++i) EXPECT_EQ(test::planOf(back)->tasks[i].start.text(), shapes[i]);
+    EXPECT_EQ(test::planOf(back)->endDate.text(), "sometime");
 }
 
 struct Parts {
@@ -109,8 +110,8 @@ TEST(PlanSnapshot, ArrivesInPartsWhileWritten)
             PlanSnapshotAdoption adoption;
             for (auto const& part : handed.parts) EXPECT_TRUE(adoption.add(part));
             PlanSnapshotRead back = adoption.finish(std::string_view(out).substr(4));
-            ASSERT_EQ(back.error, "");
-            EXPECT_TRUE(*back.project == *plan) << plan->name.view();
+            ASSERT_EQ(test::errorOf(back), "");
+            EXPECT_TRUE(*test::planOf(back) == *plan) << plan->name.view();
         }
     }
 
@@ -129,10 +130,10 @@ TEST(PlanSnapshot, ArrivesInPartsWhileWritten)
     EXPECT_TRUE(adoption.add(handed.parts[0]));
     EXPECT_FALSE(adoption.add("\x07"));
     EXPECT_FALSE(adoption.add(handed.parts[1]));
-    EXPECT_EQ(adoption.finish(out).error, "The plan snapshot is damaged.");
+    EXPECT_EQ(test::errorOf(adoption.finish(out)), "The plan snapshot is damaged.");
     PlanSnapshotAdoption foreign;
     EXPECT_FALSE(foreign.add("<Project>"));
-    EXPECT_EQ(foreign.finish("").error, "The plan snapshot is not one this core wrote.");
+    EXPECT_EQ(test::errorOf(foreign.finish("")), "The plan snapshot is not one this core wrote.");
 }
 
 // A task may cross as the texts it was read from: the adopting side converts
@@ -159,9 +160,9 @@ TEST(PlanSnapshot, ConvertsTheTextsOfATaskAsTheReaderWould)
     stream.finish({});
 
     PlanSnapshotRead const back = readPlanSnapshot(bytes);
-    ASSERT_EQ(back.error, "");
-    ASSERT_EQ(back.project->tasks.size(), 1u);
-    ProjectTask const& task = *back.project->tasks.begin();
+    ASSERT_EQ(test::errorOf(back), "");
+    ASSERT_EQ(test::planOf(back)->tasks.size(), 1u);
+    ProjectTask const& task = *test::planOf(back)->tasks.begin();
     EXPECT_EQ(task.uid, "7");
     EXPECT_EQ(task.name, "Untitled Task");
     EXPECT_EQ(task.start, DateText("2024-03-04T08:00:00"));
@@ -181,7 +182,8 @@ TEST(PlanSnapshot, ConvertsTheTextsOfATaskAsTheReaderWould)
     EXPECT_EQ(task.extendedValues[0].value, "Blue");
 
     for (std::size_t cut = 5; cut < bytes.size(); ++cut)
-        EXPECT_EQ(readPlanSnapshot(std::string_view(bytes).substr(0, cut)).error, "The plan snapshot is damaged.")
+        EXPECT_EQ(
+            test::errorOf(readPlanSnapshot(std::string_view(bytes).substr(0, cut))), "The plan snapshot is damaged.")
             << cut;
 }
 
@@ -194,16 +196,17 @@ TEST(PlanSnapshot, RefusesForeignAndDamagedBytes)
     task.uid = "1";
     p.tasks = TaskList({makeTask(task)});
     writePlanSnapshot(p, bytes);
-    EXPECT_EQ(readPlanSnapshot("<Project/>").error, "The plan snapshot is not one this core wrote.");
-    EXPECT_EQ(readPlanSnapshot(std::string("VXPS\x01", 5)).error,
+    EXPECT_EQ(test::errorOf(readPlanSnapshot("<Project/>")), "The plan snapshot is not one this core wrote.");
+    EXPECT_EQ(test::errorOf(readPlanSnapshot(std::string("VXPS\x01", 5))),
         "The plan snapshot comes from another version of the core.");
     for (std::size_t cut = 5; cut < bytes.size(); ++cut)
-        EXPECT_EQ(readPlanSnapshot(std::string_view(bytes).substr(0, cut)).error, "The plan snapshot is damaged.")
+        EXPECT_EQ(
+            test::errorOf(readPlanSnapshot(std::string_view(bytes).substr(0, cut))), "The plan snapshot is damaged.")
             << cut;
-    EXPECT_EQ(readPlanSnapshot(bytes + "x").error, "The plan snapshot is damaged.");
+    EXPECT_EQ(test::errorOf(readPlanSnapshot(bytes + "x")), "The plan snapshot is damaged.");
     std::string huge = "VXPS\x02";
     huge += "\xFF\xFF\xFF\xFF\x0F";  // a name claiming 4 GiB
-    EXPECT_EQ(readPlanSnapshot(huge).error, "The plan snapshot is damaged.");
+    EXPECT_EQ(test::errorOf(readPlanSnapshot(huge)), "The plan snapshot is damaged.");
 }
 
 }  // namespace

@@ -1,4 +1,5 @@
 #include "schedule/engine.h"
+#include "support/schedule_input.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,6 @@
 #include "schedule/reschedule.h"
 #include "support/plan_generator.h"
+#include "support/schedule_input.h"
 
 #include <gtest/gtest.h>
 

@@ -3,6 +3,7 @@
 // plan that honours its links, settles, and gives a chart model.
 
 #include "schedule/reschedule.h"
+#include "support/result_checks.h"
 #include "support/schedule_checks.h"
 #include "view/chart_model.h"
 #include "xml/project_xml_reader.h"
@@ -27,9 +28,9 @@ TEST(SampleSchedules, RecheckRescheduleAndChart)
         std::stringstream bytes;
         bytes << in.rdbuf();
         ProjectXmlRead file = readProjectXmlBytes(bytes.str());
-        ASSERT_TRUE(file.project) << file.error;
+        ASSERT_TRUE(test::planOf(file)) << test::errorOf(file);
         ++read;
-        ProjectRef plan = file.project;
+        ProjectRef plan = test::planOf(file);
 
         CriticalRecheck recheck = recheckCriticalPath(plan, today);
         for (std::size_t row = 0; row < plan->tasks.size(); ++row) {

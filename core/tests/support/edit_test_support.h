@@ -5,6 +5,7 @@
 #include "base/dates.h"
 #include "edit/edit_operations.h"
 #include "model/plan.h"
+#include "support/result_checks.h"
 
 #include <gtest/gtest.h>
 
@@ -79,8 +80,8 @@ inline EditResult tryEdit(ProjectRef const& plan, EditOperation const& op)
 inline ProjectRef applied(ProjectRef const& plan, EditOperation const& op)
 {
     EditResult r = tryEdit(plan, op);
-    EXPECT_TRUE(r.ok) << r.reason;
-    return r.ok ? r.project : plan;
+    EXPECT_TRUE(r.ok()) << r.sentence();
+    return r.ok() ? r->project : plan;
 }
 
 inline ProjectTask const& taskByUid(ProjectRef const& plan, std::string const& uid)

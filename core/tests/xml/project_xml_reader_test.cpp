@@ -1,3 +1,4 @@
+#include "support/result_checks.h"
 #include "xml/project_xml_reader.h"
 
 #include "model/plan_snapshot.h"
@@ -23,8 +24,8 @@ using testing_support::readFile;
 ProjectRef read(std::string_view xml)
 {
     ProjectXmlRead result = readProjectXml(xml);
-    EXPECT_EQ(result.error, "");
-    return result.project;
+    EXPECT_EQ(test::errorOf(result), "");
+    return test::planOf(result);
 }
 
 ProjectRef readFixture(char const* name)
@@ -582,9 +583,9 @@ TEST(ReadProjectXml, EncodingsWithAndWithoutByteOrderMarks)
     };
     for (std::string const& bytes : {text, "\xEF\xBB\xBF" + text, utf16(false), utf16(true)}) {
         ProjectXmlRead r = readProjectXmlBytes(bytes);
-        ASSERT_EQ(r.error, "");
-        EXPECT_EQ(r.project->name, "Caf\xC3\xA9 \xF0\x9F\x93\x85");
-        EXPECT_EQ(r.project->tasks[0].name, "\xC3\x84rger");
+        ASSERT_EQ(test::errorOf(r), "");
+        EXPECT_EQ(test::planOf(r)->name, "Caf\xC3\xA9 \xF0\x9F\x93\x85");
+        EXPECT_EQ(test::planOf(r)->tasks[0].name, "\xC3\x84rger");
     }
 }
 
@@ -597,8 +598,9 @@ TEST(ReadProjectXml, BadInputIsAParseErrorNeverACrash)
     for (std::string const& input : {std::string(), std::string("<Project><Tasks><Task><UID>1</UI"), binary, deep,
              std::string("\xFF\xFE<\0P\0", 6), std::string("<Project>&#0;</Project")}) {
         ProjectXmlRead r = readProjectXmlBytes(input);
-        EXPECT_EQ(r.project, nullptr);
-        EXPECT_FALSE(r.error.empty());
+        ASSERT_FALSE(r.ok());
+        EXPECT_EQ(r.code(), RefusalCode::Unreadable);
+        EXPECT_FALSE(r.sentence().empty());
     }
 }
 
@@ -628,24 +630,23 @@ TEST(ReadProjectXml, InPlaceReadsAsACopyDoes)
         ProjectXmlRead const copy = readProjectXmlBytes(file);
         std::string bytes = file + std::string(xmlReadPadding, '\0');
         ProjectXmlRead const read = inPlace.readBytesInPlace(bytes.data(), file.size());
-        EXPECT_FALSE(read.spoiled) << file.substr(0, 80);
-        EXPECT_EQ(read.error, copy.error);
-        ASSERT_EQ(read.project != nullptr, copy.project != nullptr) << file.substr(0, 80);
-        if (copy.project) {
-            EXPECT_TRUE(*read.project == *copy.project) << copy.project->name.view();
+        EXPECT_FALSE(test::isSpoiled(read)) << file.substr(0, 80);
+        EXPECT_EQ(test::errorOf(read), test::errorOf(copy));
+        ASSERT_EQ(test::planOf(read) != nullptr, test::planOf(copy) != nullptr) << file.substr(0, 80);
+        if (test::planOf(copy)) {
+            EXPECT_TRUE(*test::planOf(read) == *test::planOf(copy)) << test::planOf(copy)->name.view();
         }
 
         // Straight to a snapshot, which the page adopts as the very plan.
         std::string again = file + std::string(xmlReadPadding, '\0');
         std::string snapshot;
         PlanSnapshotStream stream(snapshot);
-        ProjectXmlRead const streamed = inPlace.snapshotBytesInPlace(again.data(), file.size(), stream);
-        EXPECT_EQ(streamed.project, nullptr);
-        EXPECT_EQ(streamed.error, copy.error);
-        if (copy.project) {
+        Result<> const streamed = inPlace.snapshotBytesInPlace(again.data(), file.size(), stream);
+        EXPECT_EQ(test::errorOf(streamed), test::errorOf(copy));
+        if (test::planOf(copy)) {
             PlanSnapshotRead const adopted = readPlanSnapshot(snapshot);
-            ASSERT_NE(adopted.project, nullptr) << adopted.error;
-            EXPECT_TRUE(*adopted.project == *copy.project) << copy.project->name.view();
+            ASSERT_NE(test::planOf(adopted), nullptr) << test::errorOf(adopted);
+            EXPECT_TRUE(*test::planOf(adopted) == *test::planOf(copy)) << test::planOf(copy)->name.view();
         }
     }
 
@@ -654,18 +655,18 @@ TEST(ReadProjectXml, InPlaceReadsAsACopyDoes)
              small.substr(0, 40) + "\xFF", std::string("<Project><Name>A\0B</Name></Project>", 35)}) {
         std::string bytes = malformed + std::string(xmlReadPadding, '\0');
         ProjectXmlRead const read = inPlace.readBytesInPlace(bytes.data(), malformed.size());
-        EXPECT_TRUE(read.spoiled) << malformed;
-        EXPECT_EQ(read.project, nullptr);
-        EXPECT_EQ(read.error, "");
-        EXPECT_NE(readProjectXmlBytes(malformed).error, "");
+        EXPECT_TRUE(test::isSpoiled(read)) << malformed;
+        EXPECT_EQ(test::planOf(read), nullptr);
+        EXPECT_EQ(test::errorOf(read), "");
+        EXPECT_NE(test::errorOf(readProjectXmlBytes(malformed)), "");
         if (malformed.find('\0') != std::string::npos) {
-            EXPECT_EQ(readProjectXmlBytes(malformed).error,
+            EXPECT_EQ(test::errorOf(readProjectXmlBytes(malformed)),
                 "The XML is not well formed: it holds a NUL character, which XML does not allow (line 1, column 17).");
         }
         std::string again = malformed + std::string(xmlReadPadding, '\0');
         std::string snapshot;
         PlanSnapshotStream stream(snapshot);
-        EXPECT_TRUE(inPlace.snapshotBytesInPlace(again.data(), malformed.size(), stream).spoiled) << malformed;
+        EXPECT_TRUE(test::isSpoiled(inPlace.snapshotBytesInPlace(again.data(), malformed.size(), stream))) << malformed;
     }
 }
 
@@ -713,15 +714,18 @@ TEST_P(NestingLimit, IsTheSameWhereverTheNestingLies)
         SCOPED_TRACE(std::to_string(deepest));
 
         ProjectXmlRead const copy = readProjectXml(file);
-        EXPECT_EQ(copy.error, reason);
-        EXPECT_EQ(copy.project == nullptr, refused);
+        EXPECT_EQ(test::errorOf(copy), reason);
+        EXPECT_EQ(test::planOf(copy) == nullptr, refused);
+        if (refused) {
+            EXPECT_EQ(copy.code(), RefusalCode::Unreadable);
+        }
 
         ProjectXmlReader reader;
         ElementInventory inventory;
         std::string bytes = file + std::string(xmlReadPadding, '\0');
         ProjectXmlRead const inPlace = reader.readBytesInPlace(bytes.data(), file.size(), &inventory);
-        EXPECT_EQ(inPlace.error, reason);
-        EXPECT_EQ(inPlace.project == nullptr, refused);
+        EXPECT_EQ(test::errorOf(inPlace), reason);
+        EXPECT_EQ(test::planOf(inPlace) == nullptr, refused);
         if (!refused) {
             EXPECT_EQ(inventory.take(), elementNamesOf(file));
         }
@@ -733,20 +737,19 @@ TEST_P(NestingLimit, IsTheSameWhereverTheNestingLies)
         stream.onPart(
             [](void* sent, std::string_view part) { static_cast<std::vector<std::string>*>(sent)->emplace_back(part); },
             &parts, 4096);
-        ProjectXmlRead const streamed = reader.snapshotBytesInPlace(bytes.data(), file.size(), stream);
-        EXPECT_EQ(streamed.error, reason);
-        EXPECT_FALSE(streamed.spoiled);
-        EXPECT_EQ(streamed.project, nullptr);
+        Result<> const streamed = reader.snapshotBytesInPlace(bytes.data(), file.size(), stream);
+        EXPECT_EQ(test::errorOf(streamed), reason);
+        EXPECT_FALSE(test::isSpoiled(streamed));
         if (refused) {
             EXPECT_EQ(!parts.empty(), c.refusedAfterParts);
         } else {
-            ASSERT_NE(copy.project, nullptr);
+            ASSERT_NE(test::planOf(copy), nullptr);
             // Adopted part by part, as the page adopts them.
             PlanSnapshotAdoption adoption;
             for (std::string const& part : parts) EXPECT_TRUE(adoption.add(part));
             PlanSnapshotRead const adopted = adoption.finish(snapshot);
-            ASSERT_NE(adopted.project, nullptr) << adopted.error;
-            EXPECT_TRUE(*adopted.project == *copy.project);
+            ASSERT_NE(test::planOf(adopted), nullptr) << test::errorOf(adopted);
+            EXPECT_TRUE(*test::planOf(adopted) == *test::planOf(copy));
         }
     }
 }
@@ -801,20 +804,20 @@ TEST_P(OutlineDepthLimit, RefusesTasksTooFarBelowTheTop)
     std::string const reason =
         c.refused ? "Its tasks are nested more than 100 levels below the top level of its outline." : "";
     ProjectXmlRead const copy = readProjectXml(c.file);
-    EXPECT_EQ(copy.error, reason);
-    EXPECT_EQ(copy.project == nullptr, c.refused);
+    EXPECT_EQ(test::errorOf(copy), reason);
+    EXPECT_EQ(test::planOf(copy) == nullptr, c.refused);
 
     ProjectXmlReader reader;
     std::string bytes = c.file + std::string(xmlReadPadding, '\0');
     ProjectXmlRead const inPlace = reader.readBytesInPlace(bytes.data(), c.file.size());
-    EXPECT_EQ(inPlace.error, reason);
-    EXPECT_EQ(inPlace.project == nullptr, c.refused);
+    EXPECT_EQ(test::errorOf(inPlace), reason);
+    EXPECT_EQ(test::planOf(inPlace) == nullptr, c.refused);
 
     bytes = c.file + std::string(xmlReadPadding, '\0');
     std::string snapshot;
     PlanSnapshotStream stream(snapshot);
     stream.onPart([](void*, std::string_view) {}, nullptr, 4096);
-    EXPECT_EQ(reader.snapshotBytesInPlace(bytes.data(), c.file.size(), stream).error, reason);
+    EXPECT_EQ(test::errorOf(reader.snapshotBytesInPlace(bytes.data(), c.file.size(), stream)), reason);
 }
 
 INSTANTIATE_TEST_SUITE_P(Reader, OutlineDepthLimit,
@@ -870,7 +873,7 @@ TEST(ReadProjectXml, InventoryWhileReadingIsTheTexts)
         std::vector<std::string> const expected = elementNamesOf(text);
         {
             ElementInventory inventory;
-            ASSERT_TRUE(reader.readBytes(file, &inventory).project) << text.substr(0, 120);
+            ASSERT_TRUE(test::planOf(reader.readBytes(file, &inventory))) << text.substr(0, 120);
             EXPECT_EQ(inventory.take(), expected) << text.substr(0, 120);
         }
         {
@@ -878,8 +881,8 @@ TEST(ReadProjectXml, InventoryWhileReadingIsTheTexts)
             std::string bytes = file + std::string(xmlReadPadding, '\0');
             std::string snapshot;
             PlanSnapshotStream stream(snapshot);
-            ProjectXmlRead const streamed = reader.snapshotBytesInPlace(bytes.data(), file.size(), stream, &inventory);
-            ASSERT_EQ(streamed.error, "");
+            Result<> const streamed = reader.snapshotBytesInPlace(bytes.data(), file.size(), stream, &inventory);
+            ASSERT_EQ(test::errorOf(streamed), "");
             EXPECT_EQ(inventory.take(), expected) << text.substr(0, 120);
         }
     }

@@ -1,3 +1,4 @@
+#include "support/result_checks.h"
 #include "xml/project_xml_writer.h"
 
 #include "support/crafted_xml.h"
@@ -267,15 +268,15 @@ INSTANTIATE_TEST_SUITE_P(Table, OutlineNumbers,
 TEST(WriteProjectXml, EqualLevelsFarDownAreSiblingsInLinearText)
 {
     ProjectXmlRead const read = readProjectXml(testing_support::outlineWideUnder(60000, 1 + maxOutlineDepth));
-    ASSERT_EQ(read.error, "");
-    std::string const xml = writeProjectXml(*read.project);
+    ASSERT_EQ(test::errorOf(read), "");
+    std::string const xml = writeProjectXml(*read.value());
     std::vector<std::string> const numbers = outlineNumbersIn(xml);
     ASSERT_EQ(numbers.size(), 60001u);
     EXPECT_EQ(numbers[0], "1");
     EXPECT_EQ(numbers[1], "1.1");
     EXPECT_EQ(numbers[60000], "1.60000");
     // The same tasks side by side at the top: a few bytes a task more at most.
-    std::string const flat = writeProjectXml(*readProjectXml(testing_support::outlineWideUnder(60000, 1)).project);
+    std::string const flat = writeProjectXml(*readProjectXml(testing_support::outlineWideUnder(60000, 1)).value());
     EXPECT_LE(xml.size(), flat.size() + 8 * 60001);
 }
 
@@ -291,10 +292,10 @@ TEST(WriteProjectXml, CarriageReturnsReadBackAsThemselves)
     p.tasks = TaskList({makeTask(t)});
     std::string const xml = writeProjectXml(p);
     EXPECT_TRUE(contains(xml, "<Name>one&#13;\ntwo&#13;three</Name>"));
-    ProjectXmlRead const back = readProjectXml(xml);
-    ASSERT_NE(back.project, nullptr);
-    EXPECT_EQ(back.project->tasks[0].name, "one\r\ntwo\rthree");
-    EXPECT_EQ(back.project->tasks[0].notes, "a\r\nb");
+    ProjectRef const back = test::planOf(readProjectXml(xml));
+    ASSERT_NE(back, nullptr);
+    EXPECT_EQ(back->tasks[0].name, "one\r\ntwo\rthree");
+    EXPECT_EQ(back->tasks[0].notes, "a\r\nb");
 }
 
 // A baseline whose dates are no dates and which has no cost holds nothing a
@@ -320,8 +321,8 @@ TEST(WriteProjectXml, ReadingBackGivesThePlan)
 {
     Project source = smallPlan();
     ProjectXmlRead back = readProjectXml(writeProjectXml(source));
-    ASSERT_EQ(back.error, "");
-    Project const& p = *back.project;
+    ASSERT_EQ(test::errorOf(back), "");
+    Project const& p = *test::planOf(back);
     EXPECT_EQ(p.name, source.name);
     EXPECT_EQ(p.calendar->workDays, source.calendar->workDays);
     ASSERT_EQ(p.calendar->exceptions.size(), 2u);
@@ -362,7 +363,7 @@ TEST(WriteProjectXml, ReadingBackGivesThePlan)
     EXPECT_EQ(p.minutesPerDay, 450);
 
     // A second round changes nothing more.
-    EXPECT_EQ(writeProjectXml(*readProjectXml(writeProjectXml(p)).project), writeProjectXml(p));
+    EXPECT_EQ(writeProjectXml(*test::planOf(readProjectXml(writeProjectXml(p)))), writeProjectXml(p));
 }
 
 // Reading what a save of a file wrote and writing it again gives the very
@@ -377,16 +378,17 @@ TEST(WriteProjectXml, ASaveOfAFileJustReadIsStable)
     ASSERT_GE(files.size(), 12u);
     for (auto const& file : files) {
         SCOPED_TRACE(file.filename().string());
-        ProjectXmlRead const first = readProjectXmlBytes(readFile(file.string()));
-        ASSERT_NE(first.project, nullptr) << first.error;
-        std::string const saved = writeProjectXml(*first.project);
-        ProjectXmlRead const again = readProjectXml(saved);
-        ASSERT_NE(again.project, nullptr) << again.error;
+        ProjectXmlRead const read = readProjectXmlBytes(readFile(file.string()));
+        ASSERT_TRUE(read.ok()) << test::errorOf(read);
+        ProjectRef const first = read.value();
+        std::string const saved = writeProjectXml(*first);
+        ProjectRef const again = test::planOf(readProjectXml(saved));
+        ASSERT_NE(again, nullptr);
         // Whole files: compared without printing them.
-        EXPECT_TRUE(writeProjectXml(*again.project) == saved) << "a second save writes other bytes";
-        ASSERT_EQ(again.project->calendar != nullptr, first.project->calendar != nullptr);
-        if (first.project->calendar) {
-            EXPECT_EQ(again.project->calendar->exceptions.size(), first.project->calendar->exceptions.size());
+        EXPECT_TRUE(writeProjectXml(*again) == saved) << "a second save writes other bytes";
+        ASSERT_EQ(again->calendar != nullptr, first->calendar != nullptr);
+        if (first->calendar) {
+            EXPECT_EQ(again->calendar->exceptions.size(), first->calendar->exceptions.size());
         }
     }
 }

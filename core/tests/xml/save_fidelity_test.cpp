@@ -1,9 +1,11 @@
+#include "support/result_checks.h"
 #include "xml/save_fidelity.h"
 
 #include "support/xml_test_support.h"
 #include "xml/project_xml_reader.h"
 #include "xml/project_xml_writer.h"
 #include "xml/text_decoding.h"
+#include "xml/xml_document.h"
 
 #include <gtest/gtest.h>
 
@@ -42,7 +44,7 @@ TEST(ElementNamesOf, TheTreeGivesTheTextsInventory)
         std::string_view const text = decodeScheduleBytes(bytes, scratch);
         XmlDocument document;
         ElementInventory inventory;
-        ASSERT_FALSE(document.parse(text, &inventory).has_value());
+        ASSERT_TRUE(document.parse(text, &inventory).ok());
         EXPECT_EQ(inventory.take(), elementNamesOf(text)) << text.substr(0, 120);
     }
     EXPECT_EQ(elementNamesOf(texts[0]),
@@ -117,12 +119,12 @@ TEST(SampleFiles, OpenAndRoundTripWhatTheWriterKeeps)
         SCOPED_TRACE(entry.path().filename().string());
         std::string const bytes = testing_support::readFile(entry.path().string());
         ProjectXmlRead first = readProjectXmlBytes(bytes);
-        ASSERT_EQ(first.error, "");
-        std::string const written = writeProjectXml(*first.project);
+        ASSERT_EQ(test::errorOf(first), "");
+        std::string const written = writeProjectXml(*test::planOf(first));
         ProjectXmlRead second = readProjectXml(written);
-        ASSERT_EQ(second.error, "");
-        Project const& a = *first.project;
-        Project const& b = *second.project;
+        ASSERT_EQ(test::errorOf(second), "");
+        Project const& a = *test::planOf(first);
+        Project const& b = *test::planOf(second);
         ASSERT_EQ(a.tasks.size(), b.tasks.size());
         for (std::size_t i = 0; i < a.tasks.size(); ++i) {
             ProjectTask const& x = a.tasks[i];

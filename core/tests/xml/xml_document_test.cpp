@@ -19,8 +19,8 @@ namespace {
 std::string nameOf(std::string_view xml)
 {
     XmlDocument document;
-    auto const error = document.parse(xml);
-    if (error) return "error: " + *error;
+    Result<> const parsed = document.parse(xml);
+    if (!parsed.ok()) return "error: " + parsed.sentence();
     std::string scratch;
     auto const text = document.childText(document.topElement("Project"), "Name", scratch);
     return text ? std::string(*text) : "missing";
@@ -95,9 +95,11 @@ class Refusals : public testing::TestWithParam<RefusalCase> { };
 TEST_P(Refusals, AnswerAClearReason)
 {
     XmlDocument document;
-    auto const error = document.parse(GetParam().xml);
-    ASSERT_TRUE(error.has_value());
-    EXPECT_EQ(error->substr(0, GetParam().messageStart.size()), GetParam().messageStart) << *error;
+    Result<> const parsed = document.parse(GetParam().xml);
+    ASSERT_FALSE(parsed.ok());
+    EXPECT_EQ(parsed.code(), RefusalCode::Unreadable);
+    EXPECT_EQ(parsed.sentence().substr(0, GetParam().messageStart.size()), GetParam().messageStart)
+        << parsed.sentence();
 }
 
 std::string laughs(int levels, int fanOut)
@@ -159,7 +161,7 @@ INSTANTIATE_TEST_SUITE_P(Table, Refusals,
 TEST(XmlDocument, AcceptsNestingUpToTheLimitAndEntitiesUnderTheCap)
 {
     XmlDocument document;
-    EXPECT_FALSE(document.parse(nested(100)).has_value());
+    EXPECT_TRUE(document.parse(nested(100)).ok());
     EXPECT_EQ(nameOf(entityChain(60)), "end");
     EXPECT_EQ(nameOf(laughs(1, 10)).size(), 570u);
 }
@@ -186,17 +188,18 @@ TEST(XmlDocument, EntityExpansionIsBoundedInTotal)
         if (setrlimit(RLIMIT_AS, &ceiling) != 0) std::exit(2);
         XmlDocument document;
         std::string scratch;
-        if (auto const error = document.parse(unreferenced)) {
-            std::fprintf(stderr, "unreferenced refused: %s\n", error->c_str());
+        if (Result<> const read = document.parse(unreferenced); !read.ok()) {
+            std::fprintf(stderr, "unreferenced refused: %s\n", read.sentence().c_str());
             std::exit(3);
         }
-        if (auto const error = document.parse(one)) {
-            std::fprintf(stderr, "one reference refused: %s\n", error->c_str());
+        if (Result<> const read = document.parse(one); !read.ok()) {
+            std::fprintf(stderr, "one reference refused: %s\n", read.sentence().c_str());
             std::exit(4);
         }
         if (document.childText(document.topElement("Project"), "Name", scratch)->size() != 1000000) std::exit(5);
-        auto const error = document.parse(two);
-        if (!error || error->rfind("Its declared entities expand to more text than is allowed", 0) != 0) std::exit(6);
+        Result<> const read = document.parse(two);
+        if (read.ok() || read.sentence().rfind("Its declared entities expand to more text than is allowed", 0) != 0)
+            std::exit(6);
         std::exit(0);
     };
     EXPECT_EXIT(checks(), testing::ExitedWithCode(0), "");
@@ -205,8 +208,8 @@ TEST(XmlDocument, EntityExpansionIsBoundedInTotal)
 TEST(XmlDocument, CanBeParsedAgain)
 {
     XmlDocument document;
-    ASSERT_TRUE(document.parse("<Project><Name>bad").has_value());
-    ASSERT_FALSE(document.parse("<Project><Name>good</Name></Project>").has_value());
+    ASSERT_FALSE(document.parse("<Project><Name>bad").ok());
+    ASSERT_TRUE(document.parse("<Project><Name>good</Name></Project>").ok());
     std::string scratch;
     EXPECT_EQ(document.childText(document.topElement("Project"), "Name", scratch), "good");
 }
@@ -236,7 +239,7 @@ TEST(XmlDocument, VisitorSeesEachElementNameOnce)
 
     XmlDocument document;
     NameLog log;
-    ASSERT_FALSE(document.parse(xml, &log).has_value());
+    ASSERT_TRUE(document.parse(xml, &log).ok());
     std::vector<std::string> firsts;
     std::map<std::string, int> visits;
     for (auto const& name : log.names)

@@ -6,6 +6,9 @@
 
 #include <cerrno>
 #include <climits>
+#include <optional>
+
+#include "files/os_error.h"
 
 namespace vendrix::shell {
 namespace {
@@ -51,24 +54,19 @@ bool write_all(int fd, std::string_view bytes) {
   return true;
 }
 
-WriteFailure failure(const char* lead, int err) {
-  std::string cause = os_cause(err);
-  return WriteFailure{lead + cause, cause, error_kind(err)};
-}
-
 constexpr const char* kNotWritten = "The file could not be written: ";
 constexpr const char* kNotReplaced = "The file could not be replaced: ";
 
 // The fallback when the folder refuses new files: the target itself, written
 // in place (create or truncate).
-std::optional<WriteFailure> write_in_place(const std::string& target, std::string_view bytes) {
+Result<> write_in_place(const std::string& target, std::string_view bytes) {
   const int fd = ::open(target.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-  if (fd < 0) return failure(kNotWritten, errno);
+  if (fd < 0) return os_failure(kNotWritten, errno);
   const bool ok = write_all(fd, bytes) && ::fsync(fd) == 0;
   const int err = errno;
   ::close(fd);
-  if (!ok) return failure(kNotWritten, err);
-  return std::nullopt;
+  if (!ok) return os_failure(kNotWritten, err);
+  return {};
 }
 
 void sync_folder(const std::string& folder) {
@@ -81,10 +79,10 @@ void sync_folder(const std::string& folder) {
 
 }  // namespace
 
-std::optional<WriteFailure> write_atomically(const std::string& requested, std::string_view bytes) {
+Result<> write_atomically(const std::string& requested, std::string_view bytes) {
   int err = 0;
   const std::optional<std::string> resolved = resolve_links(requested, err);
-  if (!resolved) return failure(kNotWritten, err);
+  if (!resolved) return os_failure(kNotWritten, err);
   const std::string& target = *resolved;
   const std::string temp = target + std::string(kTempSuffix);
 
@@ -102,8 +100,8 @@ std::optional<WriteFailure> write_atomically(const std::string& requested, std::
       ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, target_exists ? 0600 : mode);
   if (fd < 0) {
     const int open_err = errno;
-    if (error_kind(open_err) == ErrorKind::PermissionDenied) return write_in_place(target, bytes);
-    return failure(kNotWritten, open_err);
+    if (failure_code(open_err) == FailureCode::PermissionDenied) return write_in_place(target, bytes);
+    return os_failure(kNotWritten, open_err);
   }
 
   bool ok = !target_exists || ::fchmod(fd, mode) == 0;
@@ -112,16 +110,16 @@ std::optional<WriteFailure> write_atomically(const std::string& requested, std::
   ::close(fd);
   if (!ok) {
     ::unlink(temp.c_str());
-    return failure(kNotWritten, err);
+    return os_failure(kNotWritten, err);
   }
 
   if (::rename(temp.c_str(), target.c_str()) != 0) {
     err = errno;
     ::unlink(temp.c_str());
-    return failure(kNotReplaced, err);
+    return os_failure(kNotReplaced, err);
   }
   sync_folder(parent_folder(target));
-  return std::nullopt;
+  return {};
 }
 
 }  // namespace vendrix::shell

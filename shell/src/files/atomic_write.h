@@ -2,19 +2,12 @@
 // exports, recovery copies and the settings file.
 #pragma once
 
-#include <optional>
 #include <string>
 #include <string_view>
 
-#include "files/os_error.h"
+#include "lib/result.h"
 
 namespace vendrix::shell {
-
-struct WriteFailure {
-  std::string message;  // "The file could not be written: " + cause, or "... replaced: " + cause
-  std::string cause;    // the system's description alone, for callers with texts of their own
-  ErrorKind kind;       // of the system error behind the message
-};
 
 // The temporary file sits beside the target: plan.xml is written first as
 // plan.xml.vendrix-tmp.
@@ -26,7 +19,9 @@ inline constexpr std::string_view kTempSuffix = ".vendrix-tmp";
 // over the target. A target that is a symbolic link keeps the link; the file it
 // points to is replaced, keeping its mode. When the folder refuses the
 // temporary file but the target itself may be written, the target is written
-// in place instead.
-std::optional<WriteFailure> write_atomically(const std::string& target, std::string_view bytes);
+// in place instead. A failure reads "The file could not be written: " or
+// "The file could not be replaced: " and the cause, with the code of the
+// system error behind it.
+Result<> write_atomically(const std::string& target, std::string_view bytes);
 
 }  // namespace vendrix::shell

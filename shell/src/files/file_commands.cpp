@@ -1,7 +1,5 @@
 #include "files/file_commands.h"
 
-#include <cerrno>
-
 #include "files/atomic_write.h"
 #include "files/os_error.h"
 #include "files/paths.h"
@@ -12,10 +10,6 @@ namespace vendrix::shell {
 namespace {
 
 constexpr std::string_view kPathHeader = "x-schedule-path";
-
-Answer written(const std::optional<WriteFailure>& failure) {
-  return failure ? Answer::error(failure->message) : Answer::null();
-}
 
 // Visible ASCII and tabs only: the page percent-encodes the path.
 bool is_plain_header_value(std::string_view value) {
@@ -30,16 +24,15 @@ Answer read_schedule_file(App& app, const Request& request) {
   ArgReader args(request);
   auto path = args.string("path");
   if (args.failed()) return args.error();
-  GrantCheck check = ensure_granted(app.state(), *path);
-  if (!check.granted) return Answer::error(check.error);
+  Result<GrantedPath> granted = ensure_granted(app.state(), *path);
+  if (!granted.ok()) return Answer::failed(granted.failure());
   // The path that was checked is the one opened.
-  WholeFile file = read_whole_file(check.granted->resolved);
-  if (file.error == ENOENT) {
-    return Answer::error("It is no longer at " + check.granted->as_sent +
-                         ". It may have been moved, renamed or deleted.");
+  Result<Bytes> file = read_whole_file(granted->resolved);
+  if (!file.ok() && file.code() == FailureCode::NotFound) {
+    return Answer::error("It is no longer at " + granted->as_sent + ". It may have been moved, renamed or deleted.");
   }
-  if (file.error != 0) return Answer::error("The file could not be read: " + os_cause(file.error));
-  return Answer::bytes(std::move(file.bytes));
+  if (!file.ok()) return Answer::failed(file.failure());
+  return Answer::bytes(std::move(file).value());
 }
 
 Answer write_schedule_file(App& app, const Request& request) {
@@ -47,9 +40,9 @@ Answer write_schedule_file(App& app, const Request& request) {
   auto path = args.string("path");
   auto contents = args.string("contents");
   if (args.failed()) return args.error();
-  GrantCheck check = ensure_granted(app.state(), *path);
-  if (!check.granted) return Answer::error(check.error);
-  return written(write_atomically(check.granted->resolved, *contents));
+  Result<GrantedPath> granted = ensure_granted(app.state(), *path);
+  if (!granted.ok()) return Answer::failed(granted.failure());
+  return answer_of(write_atomically(granted->resolved, *contents));
 }
 
 Answer write_schedule_bytes(App& app, const Request& request) {
@@ -59,22 +52,20 @@ Answer write_schedule_bytes(App& app, const Request& request) {
   }
   const std::optional<std::string> path = percent_decode(*header);
   if (!path) return Answer::error("The export's destination could not be read.");
-  GrantCheck check = ensure_granted(app.state(), *path);
-  if (!check.granted) return Answer::error(check.error);
+  Result<GrantedPath> granted = ensure_granted(app.state(), *path);
+  if (!granted.ok()) return Answer::failed(granted.failure());
   if (!request.raw_body) return Answer::error("The export arrived without its bytes.");
   const Bytes& body = *request.raw_body;
-  return written(write_atomically(check.granted->resolved,
-                                  std::string_view(reinterpret_cast<const char*>(body.data()), body.size())));
+  return answer_of(
+      write_atomically(granted->resolved, std::string_view(reinterpret_cast<const char*>(body.data()), body.size())));
 }
 
 }  // namespace
 
-GrantCheck ensure_granted(ShellState& state, std::string_view path) {
+Result<GrantedPath> ensure_granted(ShellState& state, std::string_view path) {
   const std::vector<RecentFile> recent = recent_copy(state);
   return ensure_granted(state.grants, state.scoped_accesses, recent, path);
 }
-
-Answer null_or_error(const std::string& error) { return error.empty() ? Answer::null() : Answer::error(error); }
 
 void register_file_commands(CommandTable& table) {
   table.add_ui("read_schedule_file", read_schedule_file);

@@ -14,9 +14,6 @@ void register_file_commands(CommandTable& table);
 
 // The grant gate with the shell's own state: the Recent list is copied first,
 // then the grants are consulted, one lock at a time.
-GrantCheck ensure_granted(ShellState& state, std::string_view path);
-
-// null for "" (the commands' success), else the error text.
-Answer null_or_error(const std::string& error);
+Result<GrantedPath> ensure_granted(ShellState& state, std::string_view path);
 
 }  // namespace vendrix::shell

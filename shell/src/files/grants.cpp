@@ -23,9 +23,10 @@ bool ScopedAccesses::contains(const std::string& normalized) const {
   return paths_.count(normalized) > 0;
 }
 
-GrantCheck ensure_granted(Grants& grants, const ScopedAccesses& scoped, const std::vector<RecentFile>& recent,
-                          std::string_view path) {
-  if (path.find('\0') != std::string_view::npos) return {std::nullopt, std::string(kNotGranted)};
+Result<GrantedPath> ensure_granted(Grants& grants, const ScopedAccesses& scoped, const std::vector<RecentFile>& recent,
+                                   std::string_view path) {
+  const Failure not_granted{FailureCode::NotGranted, std::string(kNotGranted)};
+  if (path.find('\0') != std::string_view::npos) return not_granted;
 
   const std::string resolved = normalize_path(path);
   const auto listed = [&]() -> const RecentFile* {
@@ -37,7 +38,7 @@ GrantCheck ensure_granted(Grants& grants, const ScopedAccesses& scoped, const st
   const RecentFile* entry = nullptr;
   if (!grants.contains_normalized(resolved)) {
     entry = listed();
-    if (entry == nullptr) return {std::nullopt, std::string(kNotGranted)};
+    if (entry == nullptr) return not_granted;
     grants.insert_normalized(resolved);
   } else {
     // Only an entry with an access token needs the Recent scan after a grant.
@@ -49,7 +50,7 @@ GrantCheck ensure_granted(Grants& grants, const ScopedAccesses& scoped, const st
     }
   }
   if (entry != nullptr && entry->bookmark) (void)scoped.contains(resolved);
-  return {GrantedPath{std::string(path), resolved}, {}};
+  return GrantedPath{std::string(path), resolved};
 }
 
 }  // namespace vendrix::shell

@@ -9,6 +9,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "lib/result.h"
 #include "store/recent.h"
 
 namespace vendrix::shell {
@@ -48,16 +49,12 @@ struct GrantedPath {
   std::string resolved;
 };
 
-struct GrantCheck {
-  std::optional<GrantedPath> granted;
-  std::string error;  // kNotGranted when refused
-};
-
 // recent is a copy of the Recent list taken before the check. A path listed
 // there becomes a grant, so files of earlier runs open again from Recent.
 // A path holding a NUL byte is refused before anything looks at it: the
-// system would read only the part before it.
-GrantCheck ensure_granted(Grants& grants, const ScopedAccesses& scoped, const std::vector<RecentFile>& recent,
-                          std::string_view path);
+// system would read only the part before it. A refusal is NotGranted with the
+// text kNotGranted.
+Result<GrantedPath> ensure_granted(Grants& grants, const ScopedAccesses& scoped, const std::vector<RecentFile>& recent,
+                                   std::string_view path);
 
 }  // namespace vendrix::shell

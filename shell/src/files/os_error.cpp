@@ -5,16 +5,16 @@
 
 namespace vendrix::shell {
 
-ErrorKind error_kind(int err) {
+FailureCode failure_code(int err) {
   switch (err) {
     case ENOENT:
-      return ErrorKind::NotFound;
+      return FailureCode::NotFound;
     case EACCES:
     case EPERM:
     case EROFS:
-      return ErrorKind::PermissionDenied;
+      return FailureCode::PermissionDenied;
     default:
-      return ErrorKind::Other;
+      return FailureCode::Failed;
   }
 }
 
@@ -23,6 +23,11 @@ std::string os_cause(int err) {
   // The GNU strerror_r may answer a static string instead of filling buf.
   const char* text = strerror_r(err, buf, sizeof buf);
   return std::string(text) + " (os error " + std::to_string(err) + ")";
+}
+
+Failure os_failure(const std::string& lead, int err) {
+  std::string cause = os_cause(err);
+  return Failure{failure_code(err), lead + cause, std::move(cause)};
 }
 
 }  // namespace vendrix::shell

@@ -1,22 +1,21 @@
 // System errors as the shell reports them: the system's message followed by the
-// error number, and a coarse kind that callers branch on.
+// error number, with the failure code callers branch on.
 #pragma once
 
 #include <string>
 
+#include "lib/result.h"
+
 namespace vendrix::shell {
 
-enum class ErrorKind {
-  NotFound,
-  // A refused permission. A read-only file system counts too: callers that fall
-  // back to another place on a refusal must do so there as well.
-  PermissionDenied,
-  Other,
-};
-
-ErrorKind error_kind(int err);
+// NotFound, PermissionDenied (a read-only file system too) or Failed.
+FailureCode failure_code(int err);
 
 // "Permission denied (os error 13)".
 std::string os_cause(int err);
+
+// The failure of a system call: `lead` (say "The file could not be read: ")
+// followed by the cause.
+Failure os_failure(const std::string& lead, int err);
 
 }  // namespace vendrix::shell

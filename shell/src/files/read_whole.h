@@ -5,15 +5,13 @@
 #include <string>
 #include <vector>
 
+#include "lib/result.h"
+
 namespace vendrix::shell {
 
-struct WholeFile {
-  std::vector<std::uint8_t> bytes;
-  int error = 0;  // errno of the failure, 0 on success
-};
-
 // No size limit: schedules are read whole and handed over as they are, into
-// one buffer of the file's size.
-WholeFile read_whole_file(const std::string& path);
+// one buffer of the file's size. A failure reads "The file could not be
+// read: " and the cause, with the code of the system error behind it.
+Result<std::vector<std::uint8_t>> read_whole_file(const std::string& path);
 
 }  // namespace vendrix::shell

@@ -265,14 +265,14 @@ void GtkShell::handle_command_request(WebKitURISchemeRequest* request) {
     return;
   }
 
-  ChannelRead read =
+  Result<Request> read =
       read_channel_request(webkit_uri_scheme_request_get_uri(request), std::move(headers), read_body(request));
-  if (!read.request) {
-    finish_text(request, 400, read.error);
+  if (!read.ok()) {
+    finish_text(request, 400, read.text());
     return;
   }
   g_object_ref(request);
-  dispatcher_.dispatch(*this, std::move(*read.request), kMainWindowLabel, [request](Answer answer) {
+  dispatcher_.dispatch(*this, std::move(read).value(), kMainWindowLabel, [request](Answer answer) {
     finish_answer(request, std::move(answer));
     g_object_unref(request);
   });

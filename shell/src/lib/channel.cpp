@@ -17,13 +17,12 @@ bool accepts_commands_from(bool from_main_view, std::string_view view_address,
   return from_main_view && is_app_address(view_address) && (!origin_header || *origin_header == config::kAppOrigin);
 }
 
-ChannelRead read_channel_request(std::string_view address, std::map<std::string, std::string, std::less<>> headers,
-                                 Bytes body) {
-  ChannelRead read;
+Result<Request> read_channel_request(std::string_view address, std::map<std::string, std::string, std::less<>> headers,
+                                     Bytes body) {
   auto url = parse_url(address);
   if (!url || url->scheme != config::kCommandScheme) {
-    read.error = "Commands are sent to " + std::string(config::kCommandScheme) + "://localhost/<name>.";
-    return read;
+    return Failure{FailureCode::Invalid,
+                   "Commands are sent to " + std::string(config::kCommandScheme) + "://localhost/<name>."};
   }
   std::string_view path = url->path;
   if (!path.empty() && path.front() == '/') path.remove_prefix(1);
@@ -38,13 +37,10 @@ ChannelRead read_channel_request(std::string_view address, std::map<std::string,
     request.raw_body = std::move(body);
   } else if (!body.empty()) {
     request.args = nlohmann::json::parse(body.begin(), body.end(), nullptr, false);
-    if (request.args.is_discarded()) {
-      read.error = "The command's arguments are not valid JSON.";
-      return read;
-    }
+    if (request.args.is_discarded())
+      return Failure{FailureCode::Invalid, "The command's arguments are not valid JSON."};
   }
-  read.request = std::move(request);
-  return read;
+  return request;
 }
 
 }  // namespace vendrix::shell

@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "lib/command_table.h"
+#include "lib/result.h"
 
 namespace vendrix::shell {
 
@@ -20,15 +21,11 @@ bool is_app_address(std::string_view address);
 bool accepts_commands_from(bool from_main_view, std::string_view view_address,
                            std::optional<std::string_view> origin_header);
 
-struct ChannelRead {
-  std::optional<Request> request;
-  std::string error;  // why the request could not be read
-};
-
 // address: ipc://localhost/<percent-encoded name>; headers with lower-cased
 // names. A body sent as application/octet-stream stays raw bytes; any other
-// body is the JSON arguments (none: no arguments).
-ChannelRead read_channel_request(std::string_view address, std::map<std::string, std::string, std::less<>> headers,
-                                 Bytes body);
+// body is the JSON arguments (none: no arguments). A request that cannot be
+// read fails as Invalid, with why.
+Result<Request> read_channel_request(std::string_view address, std::map<std::string, std::string, std::less<>> headers,
+                                     Bytes body);
 
 }  // namespace vendrix::shell

@@ -22,6 +22,8 @@
 #include <variant>
 #include <vector>
 
+#include "lib/result.h"
+
 namespace vendrix::shell {
 
 class App;
@@ -56,6 +58,7 @@ class Answer {
   static Answer null() { return Answer(nlohmann::json()); }
   static Answer bytes(Bytes value) { return Answer(std::move(value)); }
   static Answer error(std::string text) { return Answer(Error{std::move(text)}); }
+  static Answer failed(const Failure& failure) { return error(failure.text); }
 
   bool is_json() const { return std::holds_alternative<nlohmann::json>(value_); }
   bool is_bytes() const { return std::holds_alternative<Bytes>(value_); }
@@ -82,6 +85,11 @@ class Answer {
   std::variant<nlohmann::json, Bytes, Error> value_;
   std::vector<std::pair<std::string, std::string>> headers_;
 };
+
+// null when the operation went through, else its failure's text.
+inline Answer answer_of(const Result<>& result) {
+  return result.ok() ? Answer::null() : Answer::failed(result.failure());
+}
 
 // "Command NAME not found".
 std::string command_not_found(std::string_view name);

@@ -16,9 +16,13 @@
 
 namespace vendrix::shell {
 
-std::optional<std::string> run_with_stack(std::size_t stack_bytes, const std::function<void()>& fn) {
+Result<> run_with_stack(std::size_t stack_bytes, const std::function<void()>& fn) {
+  const auto failed = [](int error) {
+    std::string cause = std::strerror(error);
+    return Failure{FailureCode::Failed, cause, cause};
+  };
   pthread_attr_t attributes;
-  if (int error = pthread_attr_init(&attributes); error != 0) return std::strerror(error);
+  if (int error = pthread_attr_init(&attributes); error != 0) return failed(error);
   int error = pthread_attr_setstacksize(&attributes, stack_bytes);
   pthread_t thread;
   if (error == 0) {
@@ -29,23 +33,25 @@ std::optional<std::string> run_with_stack(std::size_t stack_bytes, const std::fu
     error = pthread_create(&thread, &attributes, start, const_cast<std::function<void()>*>(&fn));
   }
   pthread_attr_destroy(&attributes);
-  if (error != 0) return std::strerror(error);
+  if (error != 0) return failed(error);
   pthread_join(thread, nullptr);
-  return std::nullopt;
+  return {};
 }
 
-ContextBuild build_app_context() {
-  ContextBuild build;
-  auto failed = run_with_stack(kContextStackBytes, [&build] {
+Result<std::unique_ptr<AppContext>> build_app_context() {
+  std::unique_ptr<AppContext> context;
+  std::string failure;
+  Result<> ran = run_with_stack(kContextStackBytes, [&context, &failure] {
     // Nothing may escape the thread: report it and let start-up stop.
     try {
-      build.context = std::make_unique<AppContext>();
+      context = std::make_unique<AppContext>();
     } catch (const std::exception& e) {
-      build.error = std::string("the generated application context failed during its creation: ") + e.what();
+      failure = std::string("the generated application context failed during its creation: ") + e.what();
     }
   });
-  if (failed) build.error = "unable to create thread with 8MiB stack: " + *failed;
-  return build;
+  if (!ran.ok()) return Failure{FailureCode::Failed, "unable to create thread with 8MiB stack: " + ran.text()};
+  if (!context) return Failure{FailureCode::Failed, failure};
+  return context;
 }
 
 void register_commands(CommandTable& table) {

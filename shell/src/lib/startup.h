@@ -12,6 +12,7 @@
 #include "lib/assets.h"
 #include "lib/command_table.h"
 #include "lib/permissions.h"
+#include "lib/result.h"
 #include "lib/shell_state.h"
 
 namespace vendrix::shell {
@@ -26,17 +27,13 @@ struct AppContext {
 inline constexpr std::size_t kContextStackBytes = 8 * 1024 * 1024;
 
 // Builds the context on a thread of its own with an 8 MiB stack and waits for
-// it. Answers the context, or the fatal text when the thread cannot be made
-// or the creation fails on it.
-struct ContextBuild {
-  std::unique_ptr<AppContext> context;
-  std::string error;
-};
-ContextBuild build_app_context();
+// it. Answers the context, or fails with the fatal text when the thread
+// cannot be made or the creation fails on it.
+Result<std::unique_ptr<AppContext>> build_app_context();
 
-// Runs fn on a new thread with the given stack and joins it; answers the
+// Runs fn on a new thread with the given stack and joins it; fails with the
 // cause when the thread cannot be created.
-std::optional<std::string> run_with_stack(std::size_t stack_bytes, const std::function<void()>& fn);
+Result<> run_with_stack(std::size_t stack_bytes, const std::function<void()>& fn);
 
 // Every command of the shell's own table, area by area.
 void register_commands(CommandTable& table);

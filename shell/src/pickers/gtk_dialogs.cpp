@@ -28,16 +28,16 @@ void add_filter(GtkFileChooser* chooser, const FileFilter& spec) {
 
 void on_response(GtkNativeDialog* dialog, int response, gpointer data) {
   auto done = PendingChoice::take(data);
-  DialogOutcome outcome;
+  DialogOutcome outcome = std::optional<std::string>();
   if (response == GTK_RESPONSE_ACCEPT) {
-    outcome.kind = DialogOutcome::Kind::Chosen;
     GtkFileChooser* chooser = GTK_FILE_CHOOSER(dialog);
     if (gchar* filename = gtk_file_chooser_get_filename(chooser)) {
-      outcome.path = filename;
+      outcome = std::optional<std::string>(filename);
       g_free(filename);
     } else {
       gchar* uri = gtk_file_chooser_get_uri(chooser);
-      outcome.cause = std::string("not a local file: ") + (uri ? uri : "(no address)");
+      std::string cause = std::string("not a local file: ") + (uri ? uri : "(no address)");
+      outcome = Failure{FailureCode::Invalid, cause, cause};
       g_free(uri);
     }
   }

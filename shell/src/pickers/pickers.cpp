@@ -38,17 +38,13 @@ Answer grant_and_describe(App& app, const std::string& path) {
 }
 
 Answer open_answer(App& app, const DialogOutcome& outcome) {
-  switch (outcome.kind) {
-    case DialogOutcome::Kind::Failed:
-      return Answer::error(kOpenDidNotReturn + outcome.cause);
-    case DialogOutcome::Kind::Cancelled:
-      return Answer::null();
-    case DialogOutcome::Kind::Chosen:
-      break;
+  if (!outcome.ok() && outcome.code() == FailureCode::Invalid) {
+    return Answer::error("That file has no path the app can read: " + outcome.failure().cause);
   }
-  if (!outcome.path) return Answer::error("That file has no path the app can read: " + outcome.cause);
+  if (!outcome.ok()) return Answer::error(kOpenDidNotReturn + outcome.failure().cause);
+  if (!outcome.value()) return Answer::null();
   // The filter only guides the user: whatever file they chose is theirs to open.
-  return grant_and_describe(app, *outcome.path);
+  return grant_and_describe(app, *outcome.value());
 }
 
 // One run of the save dialog, shown again when the user declines to replace
@@ -64,16 +60,17 @@ class SaveFlow : public std::enable_shared_from_this<SaveFlow> {
 
  private:
   void chosen(const DialogOutcome& outcome) {
-    if (outcome.kind == DialogOutcome::Kind::Failed) return finish(Answer::error(kSaveDidNotReturn + outcome.cause));
-    if (outcome.kind == DialogOutcome::Kind::Cancelled) return finish(Answer::null());
-    if (!outcome.path) {
-      return finish(Answer::error("That location has no path the app can write: " + outcome.cause));
+    if (!outcome.ok() && outcome.code() == FailureCode::Invalid) {
+      return finish(Answer::error("That location has no path the app can write: " + outcome.failure().cause));
     }
-    std::string final_path = with_default_extension(*outcome.path, spec_.filter.extensions.front());
+    if (!outcome.ok()) return finish(Answer::error(kSaveDidNotReturn + outcome.failure().cause));
+    if (!outcome.value()) return finish(Answer::null());
+    const std::string& chosen_path = *outcome.value();
+    std::string final_path = with_default_extension(chosen_path, spec_.filter.extensions.front());
     struct stat st {};
     // The dialog asked about the name as typed; the name with its extension
     // added may be another, existing file, which must not be replaced unasked.
-    if (final_path != *outcome.path && ::lstat(final_path.c_str(), &st) == 0) {
+    if (final_path != chosen_path && ::lstat(final_path.c_str(), &st) == 0) {
       dialogs_.confirm_replace(final_path, [self = shared_from_this(), final_path](bool replace) {
         if (replace) return self->finish(grant_and_describe(self->app_, final_path));
         const std::size_t slash = final_path.rfind('/');

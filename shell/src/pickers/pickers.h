@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "lib/command_table.h"
+#include "lib/result.h"
 
 namespace vendrix::shell {
 
@@ -34,12 +35,10 @@ OpenDialogSpec open_dialog_spec(const std::optional<std::string>& filter);
 // The save dialog's title and filter by `format` (compared exactly).
 SaveDialogSpec save_dialog_spec(const std::string& suggested_name, const std::optional<std::string>& format);
 
-// What a dialog answered.
-struct DialogOutcome {
-  enum class Kind { Chosen, Cancelled, Failed } kind = Kind::Cancelled;
-  std::optional<std::string> path;  // Chosen: the local path, none when the choice has none
-  std::string cause;                // Failed, or Chosen without a path: why
-};
+// What a dialog answered: the local path chosen, or none when the user
+// cancelled. A choice without a local path fails as Invalid, a dialog that
+// did not return as Failed; either failure's cause says why.
+using DialogOutcome = Result<std::optional<std::string>>;
 
 // The platform's dialogs. Every call is made on the UI thread and must answer
 // through its callback exactly once, later on the UI thread (a callback that is

@@ -4,16 +4,16 @@
 
 namespace vendrix::shell {
 
-std::optional<std::string> SystemClipboard::write_text(const std::string& text) {
+Result<> SystemClipboard::write_text(const std::string& text) {
   GtkClipboard* clipboard = gtk_clipboard_get(GDK_SELECTION_CLIPBOARD);
-  if (clipboard == nullptr) return std::string("No clipboard is available.");
+  if (clipboard == nullptr) return Failure{FailureCode::Failed, "No clipboard is available."};
   gtk_clipboard_set_text(clipboard, text.c_str(), static_cast<gint>(text.size()));
-  return std::nullopt;
+  return {};
 }
 
-std::optional<std::string> SystemClipboard::write_image(const Bytes& encoded) {
+Result<> SystemClipboard::write_image(const Bytes& encoded) {
   GtkClipboard* clipboard = gtk_clipboard_get(GDK_SELECTION_CLIPBOARD);
-  if (clipboard == nullptr) return std::string("No clipboard is available.");
+  if (clipboard == nullptr) return Failure{FailureCode::Failed, "No clipboard is available."};
   GdkPixbufLoader* loader = gdk_pixbuf_loader_new();
   GError* error = nullptr;
   bool read = gdk_pixbuf_loader_write(loader, encoded.data(), encoded.size(), &error) &&
@@ -24,11 +24,11 @@ std::optional<std::string> SystemClipboard::write_image(const Bytes& encoded) {
     g_clear_error(&error);
     if (!read) gdk_pixbuf_loader_close(loader, nullptr);
     g_object_unref(loader);
-    return "The image could not be read: " + cause;
+    return Failure{FailureCode::Invalid, "The image could not be read: " + cause, cause};
   }
   gtk_clipboard_set_image(clipboard, image);
   g_object_unref(loader);
-  return std::nullopt;
+  return {};
 }
 
 void register_clipboard_commands(CommandTable& table, std::shared_ptr<Clipboard> clipboard) {
@@ -36,13 +36,11 @@ void register_clipboard_commands(CommandTable& table, std::shared_ptr<Clipboard>
     ArgReader args(request);
     auto text = args.string("text");
     if (args.failed()) return args.error();
-    if (auto failure = clipboard->write_text(*text)) return Answer::error(*failure);
-    return Answer::null();
+    return answer_of(clipboard->write_text(*text));
   });
   table.add_ui("plugin:clipboard-manager|write_image", [clipboard](App&, const Request& request) {
     if (!request.raw_body || request.raw_body->empty()) return Answer::error("The image to copy is missing.");
-    if (auto failure = clipboard->write_image(*request.raw_body)) return Answer::error(*failure);
-    return Answer::null();
+    return answer_of(clipboard->write_image(*request.raw_body));
   });
 }
 

@@ -13,17 +13,17 @@ namespace vendrix::shell {
 class Clipboard {
  public:
   virtual ~Clipboard() = default;
-  // Each answers the failure text, or none once the clipboard holds the data.
-  virtual std::optional<std::string> write_text(const std::string& text) = 0;
+  // Each is done once the clipboard holds the data.
+  virtual Result<> write_text(const std::string& text) = 0;
   // An encoded image (PNG, or another format the system reads).
-  virtual std::optional<std::string> write_image(const Bytes& encoded) = 0;
+  virtual Result<> write_image(const Bytes& encoded) = 0;
 };
 
 // The GTK clipboard ("CLIPBOARD" selection). UI thread only.
 class SystemClipboard final : public Clipboard {
  public:
-  std::optional<std::string> write_text(const std::string& text) override;
-  std::optional<std::string> write_image(const Bytes& encoded) override;
+  Result<> write_text(const std::string& text) override;
+  Result<> write_image(const Bytes& encoded) override;
 };
 
 void register_clipboard_commands(CommandTable& table, std::shared_ptr<Clipboard> clipboard);

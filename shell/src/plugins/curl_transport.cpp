@@ -104,7 +104,7 @@ CurlTransport::CurlTransport(HttpTimeouts timeouts, std::string user_agent)
 HttpOutcome CurlTransport::send(const HttpRequest& request, const CancelFlag& cancelled) {
   std::unique_ptr<CURL, EasyDeleter> easy(curl_easy_init());
   std::unique_ptr<CURLM, MultiDeleter> multi(curl_multi_init());
-  if (!easy || !multi) return HttpFailure{"The HTTP client could not start."};
+  if (!easy || !multi) return Failure{FailureCode::Failed, "The HTTP client could not start."};
   CURL* handle = easy.get();
   Exchange exchange;
   char error_text[CURL_ERROR_SIZE] = {};
@@ -156,23 +156,23 @@ HttpOutcome CurlTransport::send(const HttpRequest& request, const CancelFlag& ca
   }
 
   curl_multi_add_handle(multi.get(), handle);
-  std::optional<HttpFailure> stopped;
+  std::optional<Failure> stopped;
   for (int running = 1; running != 0;) {
     if (CURLMcode code = curl_multi_perform(multi.get(), &running); code != CURLM_OK) {
-      stopped =
-          HttpFailure{"The request to " + origin_for_message(request.url) + " failed: " + curl_multi_strerror(code)};
+      stopped = Failure{FailureCode::Failed,
+                        "The request to " + origin_for_message(request.url) + " failed: " + curl_multi_strerror(code)};
       break;
     }
     if (running == 0) break;
     curl_multi_poll(multi.get(), nullptr, 0, kPollMilliseconds, nullptr);
     if (cancelled.load()) {
-      stopped = HttpFailure{std::string(kRequestCancelled)};
+      stopped = Failure{FailureCode::Cancelled, std::string(kRequestCancelled)};
       break;
     }
     if (Clock::now() - exchange.last_activity > timeouts_.idle) {
-      stopped =
-          HttpFailure{"The request to " + origin_for_message(request.url) + " timed out: the server sent nothing for " +
-                      std::to_string(timeouts_.idle.count()) + " ms."};
+      stopped = Failure{FailureCode::Failed, "The request to " + origin_for_message(request.url) +
+                                                 " timed out: the server sent nothing for " +
+                                                 std::to_string(timeouts_.idle.count()) + " ms."};
       break;
     }
   }
@@ -188,11 +188,13 @@ HttpOutcome CurlTransport::send(const HttpRequest& request, const CancelFlag& ca
   if (stopped) return *stopped;
 
   if (result == CURLE_OPERATION_TIMEDOUT) {
-    return HttpFailure{"The request to " + origin_for_message(request.url) + " timed out while connecting."};
+    return Failure{FailureCode::Failed,
+                   "The request to " + origin_for_message(request.url) + " timed out while connecting."};
   }
   if (result != CURLE_OK) {
     std::string cause = error_text[0] != '\0' ? std::string(error_text) : std::string(curl_easy_strerror(result));
-    return HttpFailure{"The request to " + origin_for_message(request.url) + " failed: " + cause};
+    return Failure{FailureCode::Failed, "The request to " + origin_for_message(request.url) + " failed: " + cause,
+                   cause};
   }
   long status = 0;
   curl_easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &status);

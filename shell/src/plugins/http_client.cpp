@@ -72,8 +72,8 @@ bool is_redirect(int status) {
   return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
 }
 
-HttpFailure outside_scope(std::string_view address) {
-  return {"The address is outside the HTTP client's scope: " + origin_for_message(address)};
+Failure outside_scope(std::string_view address) {
+  return {FailureCode::NotGranted, "The address is outside the HTTP client's scope: " + origin_for_message(address)};
 }
 
 struct Described {
@@ -81,38 +81,40 @@ struct Described {
   HttpRequest request;
 };
 
-std::variant<Described, std::string> read_description(const Request& call) {
+// Why a description cannot be used fails as Invalid, naming the part at fault.
+Result<Described> read_description(const Request& call) {
+  const auto malformed = [](std::string cause) { return Failure{FailureCode::Invalid, cause, cause}; };
   auto header = call.header(kRequestHeader);
-  if (!header) return std::string("the header x-http-request is missing");
+  if (!header) return malformed("the header x-http-request is missing");
   auto text = percent_decode(*header);
-  if (!text) return std::string("the header x-http-request is not percent-encoded");
+  if (!text) return malformed("the header x-http-request is not percent-encoded");
   nlohmann::json json = nlohmann::json::parse(*text, nullptr, false);
-  if (json.is_discarded() || !json.is_object()) return std::string("the header x-http-request is not a JSON object");
-  if (!call.raw_body) return std::string("the body is not raw bytes");
+  if (json.is_discarded() || !json.is_object()) return malformed("the header x-http-request is not a JSON object");
+  if (!call.raw_body) return malformed("the body is not raw bytes");
 
   Described described;
   auto rid = json.find("rid");
-  if (rid == json.end() || !rid->is_number_unsigned()) return std::string("rid is not a request id");
+  if (rid == json.end() || !rid->is_number_unsigned()) return malformed("rid is not a request id");
   described.rid = rid->get<std::uint64_t>();
   auto method = json.find("method");
   if (method == json.end() || !method->is_string() || !is_token(method->get_ref<const std::string&>())) {
-    return std::string("method is not an HTTP method");
+    return malformed("method is not an HTTP method");
   }
   described.request.method = method->get<std::string>();
   auto url = json.find("url");
-  if (url == json.end() || !url->is_string()) return std::string("url is not a text");
+  if (url == json.end() || !url->is_string()) return malformed("url is not a text");
   described.request.url = url->get<std::string>();
   auto headers = json.find("headers");
   if (headers != json.end()) {
-    if (!headers->is_array()) return std::string("headers is not a list");
+    if (!headers->is_array()) return malformed("headers is not a list");
     for (const auto& pair : *headers) {
       if (!pair.is_array() || pair.size() != 2 || !pair[0].is_string() || !pair[1].is_string()) {
-        return std::string("a header is not a [name, value] pair of texts");
+        return malformed("a header is not a [name, value] pair of texts");
       }
       const auto& name = pair[0].get_ref<const std::string&>();
       const auto& value = pair[1].get_ref<const std::string&>();
-      if (!is_token(name)) return "the header name \"" + name + "\" is not valid";
-      if (!is_safe_header_value(value)) return "the value of the header " + name + " holds a line break";
+      if (!is_token(name)) return malformed("the header name \"" + name + "\" is not valid");
+      if (!is_safe_header_value(value)) return malformed("the value of the header " + name + " holds a line break");
       if (is_transport_header(lowered(name))) continue;
       described.request.headers.emplace_back(name, value);
     }
@@ -148,22 +150,24 @@ HttpOutcome fetch_within_scope(HttpTransport& transport, const Scope& scope, Htt
   if (!current || !is_web_scheme(*current) || !scope.allows(*current)) return outside_scope(request.url);
 
   for (int hops = 0;; ++hops) {
-    if (cancelled.load()) return HttpFailure{std::string(kRequestCancelled)};
+    if (cancelled.load()) return Failure{FailureCode::Cancelled, std::string(kRequestCancelled)};
     HttpOutcome outcome = transport.send(request, cancelled);
-    auto* response = std::get_if<HttpResponse>(&outcome);
-    if (response == nullptr) return outcome;
+    if (!outcome.ok()) return outcome;
+    HttpResponse* response = &outcome.value();
     response->url = request.url;
     auto location = is_redirect(response->status) ? header_value(response->headers, "location") : std::nullopt;
     if (!location) return outcome;
-    if (hops == kMaxRedirects) return HttpFailure{"Too many redirects from " + origin_for_message(request.url) + "."};
+    if (hops == kMaxRedirects) {
+      return Failure{FailureCode::Invalid, "Too many redirects from " + origin_for_message(request.url) + "."};
+    }
 
     auto target = resolve_reference(*current, *location);
     if (!target)
-      return HttpFailure{"The redirect from " + origin_for_message(request.url) +
-                         " leads to an address that cannot be read."};
+      return Failure{FailureCode::Invalid, "The redirect from " + origin_for_message(request.url) +
+                                               " leads to an address that cannot be read."};
     if (!is_web_scheme(*target) || !scope.allows(*target)) {
-      return HttpFailure{"The redirect to " + origin_for_message(target->to_string()) +
-                         " is outside the HTTP client's scope."};
+      return Failure{FailureCode::NotGranted, "The redirect to " + origin_for_message(target->to_string()) +
+                                                  " is outside the HTTP client's scope."};
     }
     int status = response->status;
     if (((status == 301 || status == 302) && request.method == "POST") || (status == 303 && request.method != "HEAD")) {
@@ -196,15 +200,14 @@ void HttpPlugin::finish(std::uint64_t rid) {
 }
 
 Answer HttpPlugin::fetch(const Request& call) {
-  auto described = read_description(call);
-  if (auto* cause = std::get_if<std::string>(&described))
-    return Answer::error("The web request is malformed: " + *cause);
-  auto& [rid, request] = std::get<Described>(described);
+  Result<Described> described = read_description(call);
+  if (!described.ok()) return Answer::error("The web request is malformed: " + described.failure().cause);
+  auto& [rid, request] = described.value();
   auto flag = start(rid);
   HttpOutcome outcome = fetch_within_scope(*transport_, scope_, std::move(request), *flag);
   finish(rid);
-  if (auto* failure = std::get_if<HttpFailure>(&outcome)) return Answer::error(failure->text);
-  auto& response = std::get<HttpResponse>(outcome);
+  if (!outcome.ok()) return Answer::failed(outcome.failure());
+  HttpResponse& response = outcome.value();
   std::string description = response_description(response);
   return std::move(Answer::bytes(std::move(response.body)).with_header(std::string(kResponseHeader), description));
 }

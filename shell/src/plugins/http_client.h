@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "lib/command_table.h"
+#include "lib/result.h"
 #include "lib/scopes.h"
 
 namespace vendrix::shell {
@@ -46,12 +47,10 @@ struct HttpResponse {
   Bytes body;
 };
 
-// A failed exchange: the text the page's request rejects with.
-struct HttpFailure {
-  std::string text;
-};
-
-using HttpOutcome = std::variant<HttpResponse, HttpFailure>;
+// The response, or a failed exchange whose text the page's request rejects
+// with: Cancelled, NotGranted for an address outside the scope, Invalid for a
+// redirect that cannot be followed, Failed for the network's own failures.
+using HttpOutcome = Result<HttpResponse>;
 
 // Set from another thread to end a request early.
 using CancelFlag = std::atomic<bool>;

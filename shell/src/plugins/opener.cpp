@@ -6,12 +6,12 @@
 
 namespace vendrix::shell {
 
-std::optional<std::string> GioUrlOpener::open(const std::string& address) {
+Result<> GioUrlOpener::open(const std::string& address) {
   GError* error = nullptr;
-  if (g_app_info_launch_default_for_uri(address.c_str(), nullptr, &error)) return std::nullopt;
+  if (g_app_info_launch_default_for_uri(address.c_str(), nullptr, &error)) return {};
   std::string cause = error != nullptr ? error->message : "no program handles it";
   g_clear_error(&error);
-  return cause;
+  return Failure{FailureCode::Failed, cause, cause};
 }
 
 void register_opener_commands(CommandTable& table, std::shared_ptr<UrlOpener> opener, Scope scope) {
@@ -23,7 +23,9 @@ void register_opener_commands(CommandTable& table, std::shared_ptr<UrlOpener> op
     auto url = parse_url(*address);
     std::string shown = url && !url->has_authority ? url->scheme + ":" : origin_for_message(*address);
     if (!url || !scope.allows(*url)) return Answer::error("The address is outside the URL opener's scope: " + shown);
-    if (auto failure = opener->open(*address)) return Answer::error("The address could not be opened: " + *failure);
+    if (Result<> opened = opener->open(*address); !opened.ok()) {
+      return Answer::error("The address could not be opened: " + opened.text());
+    }
     return Answer::null();
   });
 }

@@ -4,7 +4,6 @@
 #pragma once
 
 #include <memory>
-#include <optional>
 #include <string>
 
 #include "lib/command_table.h"
@@ -15,14 +14,14 @@ namespace vendrix::shell {
 class UrlOpener {
  public:
   virtual ~UrlOpener() = default;
-  // The system's failure text, or none once the address was handed over.
-  virtual std::optional<std::string> open(const std::string& address) = 0;
+  // Done once the address was handed over; a failure holds the system's text.
+  virtual Result<> open(const std::string& address) = 0;
 };
 
 // GIO's default handler for the address's scheme.
 class GioUrlOpener final : public UrlOpener {
  public:
-  std::optional<std::string> open(const std::string& address) override;
+  Result<> open(const std::string& address) override;
 };
 
 void register_opener_commands(CommandTable& table, std::shared_ptr<UrlOpener> opener, Scope scope);

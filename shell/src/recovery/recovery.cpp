@@ -66,27 +66,27 @@ std::string sha256_hex(std::string_view bytes) {
   return out;
 }
 
-LocationResult recovery_location(RecoveryContext& context, std::string_view key) {
+Result<RecoveryLocation> recovery_location(RecoveryContext& context, std::string_view key) {
   if (!context.folders.data) {
-    return {std::nullopt, "The recovery folder could not be found: " + context.folders.missing_cause};
+    return Failure{FailureCode::NotFound, "The recovery folder could not be found: " + context.folders.missing_cause};
   }
   RecoveryLocation location;
   location.folder = *context.folders.data + "/recovery";
 
   if (key.size() >= kWorkspaceKeyPrefix.size() && key.substr(0, kWorkspaceKeyPrefix.size()) == kWorkspaceKeyPrefix) {
     auto name = workspace_copy_name(key.substr(kWorkspaceKeyPrefix.size()));
-    if (!name) return {std::nullopt, std::string(kNoCopyForProject)};
+    if (!name) return Failure{FailureCode::Invalid, std::string(kNoCopyForProject)};
     location.folder_copy = location.folder + "/" + *name;
-    return {location, {}};
+    return location;
   }
 
-  GrantCheck check = ensure_granted(context.grants, context.scoped, context.recent, key);
-  if (!check.granted) return {std::nullopt, check.error};
-  location.side_copy = check.granted->as_sent + std::string(kSideCopySuffix);
+  Result<GrantedPath> granted = ensure_granted(context.grants, context.scoped, context.recent, key);
+  if (!granted.ok()) return std::move(granted).failure();
+  location.side_copy = granted->as_sent + std::string(kSideCopySuffix);
   // Named after the normalized path, so every writing of one document finds
   // the same folder copy.
-  location.folder_copy = location.folder + "/file-" + sha256_hex(check.granted->resolved) + ".xml";
-  return {location, {}};
+  location.folder_copy = location.folder + "/file-" + sha256_hex(granted->resolved) + ".xml";
+  return location;
 }
 
 std::optional<std::string> newest_recovery_copy(const RecoveryLocation& location) {
@@ -108,51 +108,56 @@ std::optional<std::string> newest_recovery_copy(const RecoveryLocation& location
   return *found.front().path;
 }
 
-ProbeResult recovery_probe(RecoveryContext& context, std::string_view key) {
-  LocationResult where = recovery_location(context, key);
-  if (!where.location) return {std::nullopt, where.error};
+Result<std::optional<RecoveryInfo>> recovery_probe(RecoveryContext& context, std::string_view key) {
+  Result<RecoveryLocation> where = recovery_location(context, key);
+  if (!where.ok()) return std::move(where).failure();
   // Past the location every problem means "no copy".
-  const std::optional<std::string> copy = newest_recovery_copy(*where.location);
+  const std::optional<std::string> copy = newest_recovery_copy(where.value());
   struct stat st {};
-  if (!copy || ::stat(copy->c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return {};
-  return {RecoveryInfo{written_at_ms(st), static_cast<std::uint64_t>(st.st_size)}, {}};
+  if (!copy || ::stat(copy->c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return std::optional<RecoveryInfo>();
+  return std::optional<RecoveryInfo>(RecoveryInfo{written_at_ms(st), static_cast<std::uint64_t>(st.st_size)});
 }
 
-ReadResult recovery_read(RecoveryContext& context, std::string_view key) {
-  LocationResult where = recovery_location(context, key);
-  if (!where.location) return {std::nullopt, where.error};
-  const std::optional<std::string> copy = newest_recovery_copy(*where.location);
-  if (!copy) return {std::nullopt, "There is no recovery copy to read."};
-  WholeFile file = read_whole_file(*copy);
-  if (file.error != 0) return {std::nullopt, "The recovery copy could not be read: " + os_cause(file.error)};
-  return {std::move(file.bytes), {}};
+Result<std::vector<std::uint8_t>> recovery_read(RecoveryContext& context, std::string_view key) {
+  Result<RecoveryLocation> where = recovery_location(context, key);
+  if (!where.ok()) return std::move(where).failure();
+  const std::optional<std::string> copy = newest_recovery_copy(where.value());
+  if (!copy) return Failure{FailureCode::NotFound, "There is no recovery copy to read."};
+  Result<std::vector<std::uint8_t>> file = read_whole_file(*copy);
+  if (!file.ok()) {
+    Failure failure = std::move(file).failure();
+    failure.text = "The recovery copy could not be read: " + failure.cause;
+    return failure;
+  }
+  return file;
 }
 
-std::string recovery_write(RecoveryContext& context, std::string_view key, std::string_view contents) {
-  LocationResult where = recovery_location(context, key);
-  if (!where.location) return where.error;
-  const RecoveryLocation& location = *where.location;
+Result<> recovery_write(RecoveryContext& context, std::string_view key, std::string_view contents) {
+  Result<RecoveryLocation> where = recovery_location(context, key);
+  if (!where.ok()) return std::move(where).failure();
+  const RecoveryLocation& location = where.value();
   if (location.side_copy) {
-    auto failure = write_atomically(*location.side_copy, contents);
-    if (!failure) return {};
+    Result<> written = write_atomically(*location.side_copy, contents);
     // A folder that refuses the side copy (no permission, or a read-only file
     // system) sends the copy to the recovery folder instead.
-    if (failure->kind != ErrorKind::PermissionDenied) return failure->message;
+    if (written.ok() || written.code() != FailureCode::PermissionDenied) return written;
   }
-  const std::string cause = make_folders(location.folder);
-  if (!cause.empty()) return "The recovery folder could not be made: " + cause;
-  auto failure = write_atomically(location.folder_copy, contents);
-  return failure ? failure->message : std::string();
+  if (Result<> made = make_folders(location.folder); !made.ok()) {
+    Failure failure = std::move(made).failure();
+    failure.text = "The recovery folder could not be made: " + failure.cause;
+    return failure;
+  }
+  return write_atomically(location.folder_copy, contents);
 }
 
-std::string recovery_discard(RecoveryContext& context, std::string_view key) {
-  LocationResult where = recovery_location(context, key);
-  if (!where.location) return where.error;
-  for (const std::string* path :
-       {where.location->side_copy ? &*where.location->side_copy : nullptr, &where.location->folder_copy}) {
+Result<> recovery_discard(RecoveryContext& context, std::string_view key) {
+  Result<RecoveryLocation> where = recovery_location(context, key);
+  if (!where.ok()) return std::move(where).failure();
+  const RecoveryLocation& location = where.value();
+  for (const std::string* path : {location.side_copy ? &*location.side_copy : nullptr, &location.folder_copy}) {
     if (path == nullptr || ::unlink(path->c_str()) == 0) continue;
     const int err = errno;
-    if (error_kind(err) == ErrorKind::Other) return "The recovery copy could not be removed: " + os_cause(err);
+    if (failure_code(err) == FailureCode::Failed) return os_failure("The recovery copy could not be removed: ", err);
   }
   return {};
 }

@@ -36,11 +36,7 @@ struct RecoveryContext {
   std::vector<RecentFile> recent;  // copied before the grant check
 };
 
-struct LocationResult {
-  std::optional<RecoveryLocation> location;
-  std::string error;
-};
-LocationResult recovery_location(RecoveryContext& context, std::string_view key);
+Result<RecoveryLocation> recovery_location(RecoveryContext& context, std::string_view key);
 
 // The copy to use: the newer of the two by modification time, the side copy
 // on a tie; none when neither can be looked at.
@@ -51,21 +47,13 @@ struct RecoveryInfo {
   std::uint64_t size_bytes;
 };
 
-struct ProbeResult {
-  std::optional<RecoveryInfo> info;  // none: no usable copy
-  std::string error;
-};
-ProbeResult recovery_probe(RecoveryContext& context, std::string_view key);
+// None when there is no usable copy.
+Result<std::optional<RecoveryInfo>> recovery_probe(RecoveryContext& context, std::string_view key);
 
-struct ReadResult {
-  std::optional<std::vector<std::uint8_t>> bytes;
-  std::string error;
-};
-ReadResult recovery_read(RecoveryContext& context, std::string_view key);
+Result<std::vector<std::uint8_t>> recovery_read(RecoveryContext& context, std::string_view key);
 
-// Each answers "" or the error text.
-std::string recovery_write(RecoveryContext& context, std::string_view key, std::string_view contents);
-std::string recovery_discard(RecoveryContext& context, std::string_view key);
+Result<> recovery_write(RecoveryContext& context, std::string_view key, std::string_view contents);
+Result<> recovery_discard(RecoveryContext& context, std::string_view key);
 
 // 64 lower-case hexadecimal digits.
 std::string sha256_hex(std::string_view bytes);

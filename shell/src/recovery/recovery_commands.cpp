@@ -27,27 +27,28 @@ Answer with_key(App& app, const Request& request, bool wants_contents, Op op) {
 void register_recovery_commands(CommandTable& table) {
   table.add_ui("recovery_probe", [](App& app, const Request& request) {
     return with_key(app, request, false, [](RecoveryContext& context, const std::string& key, const std::string&) {
-      ProbeResult probe = recovery_probe(context, key);
-      if (!probe.error.empty()) return Answer::error(probe.error);
-      if (!probe.info) return Answer::null();
-      return Answer::json({{"writtenAtMs", probe.info->written_at_ms}, {"sizeBytes", probe.info->size_bytes}});
+      Result<std::optional<RecoveryInfo>> probe = recovery_probe(context, key);
+      if (!probe.ok()) return Answer::failed(probe.failure());
+      const std::optional<RecoveryInfo>& info = probe.value();
+      if (!info) return Answer::null();
+      return Answer::json({{"writtenAtMs", info->written_at_ms}, {"sizeBytes", info->size_bytes}});
     });
   });
   table.add_ui("recovery_read", [](App& app, const Request& request) {
     return with_key(app, request, false, [](RecoveryContext& context, const std::string& key, const std::string&) {
-      ReadResult read = recovery_read(context, key);
-      return read.bytes ? Answer::bytes(std::move(*read.bytes)) : Answer::error(read.error);
+      Result<Bytes> read = recovery_read(context, key);
+      return read.ok() ? Answer::bytes(std::move(read).value()) : Answer::failed(read.failure());
     });
   });
   table.add_ui("recovery_write", [](App& app, const Request& request) {
     return with_key(app, request, true,
                     [](RecoveryContext& context, const std::string& key, const std::string& contents) {
-                      return null_or_error(recovery_write(context, key, contents));
+                      return answer_of(recovery_write(context, key, contents));
                     });
   });
   table.add_ui("recovery_discard", [](App& app, const Request& request) {
     return with_key(app, request, false, [](RecoveryContext& context, const std::string& key, const std::string&) {
-      return null_or_error(recovery_discard(context, key));
+      return answer_of(recovery_discard(context, key));
     });
   });
 }

@@ -50,7 +50,7 @@ AppFolders app_folders_from_environment() {
   return folders;
 }
 
-std::string make_folders(const std::string& path) {
+Result<> make_folders(const std::string& path) {
   // Create each missing level in turn, from the root down.
   for (std::size_t i = 1; i <= path.size(); ++i) {
     if (i != path.size() && path[i] != '/') continue;
@@ -60,11 +60,11 @@ std::string make_folders(const std::string& path) {
     // An existing level may still refuse mkdir (a read-only parent, say).
     struct stat st {};
     if (::stat(prefix.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) continue;
-    return os_cause(err);
+    return os_failure("", err);
   }
   struct stat st {};
-  if (::stat(path.c_str(), &st) != 0) return os_cause(errno);
-  if (!S_ISDIR(st.st_mode)) return os_cause(ENOTDIR);
+  if (::stat(path.c_str(), &st) != 0) return os_failure("", errno);
+  if (!S_ISDIR(st.st_mode)) return os_failure("", ENOTDIR);
   return {};
 }
 

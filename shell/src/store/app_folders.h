@@ -5,6 +5,8 @@
 #include <optional>
 #include <string>
 
+#include "lib/result.h"
+
 namespace vendrix::shell {
 
 inline constexpr const char* kAppIdentifier = "com.vendrix.schedule";
@@ -23,7 +25,8 @@ struct AppFolders {
 // folder: another user could plant files there.
 AppFolders app_folders_from_environment();
 
-// mkdir -p; answers the system's cause on failure, "" on success.
-std::string make_folders(const std::string& path);
+// mkdir -p. A failure's text is the system's cause alone, for the caller to
+// lead with what could not be made.
+Result<> make_folders(const std::string& path);
 
 }  // namespace vendrix::shell

@@ -33,36 +33,37 @@ bool assign(RecentFile& file, std::size_t i, const nlohmann::json& value) {
   return true;
 }
 
+Failure invalid(std::string cause) { return Failure{FailureCode::Invalid, std::move(cause)}; }
+
 std::string type_error(std::size_t i, const nlohmann::json& value) {
   return std::string("invalid type: ") + value.type_name() + " for `" + kKeys[i] + "`, expected a string";
 }
 
 }  // namespace
 
-RecentRead recent_from_json(const nlohmann::json& value) {
+Result<RecentFile> recent_from_json(const nlohmann::json& value) {
   RecentFile file;
   if (value.is_array()) {
     if (value.size() < 3 || value.size() > kKeys.size()) {
-      return {std::nullopt,
-              "invalid length " + std::to_string(value.size()) + ", expected 3 to 5 members of a recent file"};
+      return invalid("invalid length " + std::to_string(value.size()) + ", expected 3 to 5 members of a recent file");
     }
     for (std::size_t i = 0; i < value.size(); ++i) {
-      if (!assign(file, i, value[i])) return {std::nullopt, type_error(i, value[i])};
+      if (!assign(file, i, value[i])) return invalid(type_error(i, value[i]));
     }
-    return {file, {}};
+    return file;
   }
   if (!value.is_object()) {
-    return {std::nullopt, std::string("invalid type: ") + value.type_name() + ", expected a recent file"};
+    return invalid(std::string("invalid type: ") + value.type_name() + ", expected a recent file");
   }
   for (std::size_t i = 0; i < kKeys.size(); ++i) {
     auto it = value.find(kKeys[i]);
     if (it == value.end()) {
-      if (i < 3) return {std::nullopt, std::string("missing field `") + kKeys[i] + "`"};
+      if (i < 3) return invalid(std::string("missing field `") + kKeys[i] + "`");
       continue;
     }
-    if (!assign(file, i, *it)) return {std::nullopt, type_error(i, *it)};
+    if (!assign(file, i, *it)) return invalid(type_error(i, *it));
   }
-  return {file, {}};
+  return file;
 }
 
 nlohmann::ordered_json to_json(const RecentFile& file) {

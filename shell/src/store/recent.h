@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "lib/result.h"
+
 namespace vendrix::shell {
 
 struct RecentFile {
@@ -22,12 +24,9 @@ inline constexpr std::size_t kRecentLimit = 12;
 
 // Reads an entry from an object with the JSON keys, or from an array holding
 // the five members in declaration order. path, name and openedAt must be text;
-// location and bookmark text, null or missing. The error names what is wrong.
-struct RecentRead {
-  std::optional<RecentFile> file;
-  std::string error;
-};
-RecentRead recent_from_json(const nlohmann::json& value);
+// location and bookmark text, null or missing. A failure (Invalid) names
+// what is wrong.
+Result<RecentFile> recent_from_json(const nlohmann::json& value);
 
 // Members in the order path, name, openedAt, location, bookmark.
 nlohmann::ordered_json to_json(const RecentFile& file);

@@ -76,20 +76,24 @@ class DuplicateWatch {
 };
 
 // Under the store lock.
-std::string save_locked(const Store& store) {
+Result<> save_locked(const Store& store) {
   if (store.path.empty()) return {};
+  // The store's own texts lead with what failed, then the cause alone.
+  const auto failed = [](const char* what, Failure failure) {
+    failure.text = what + failure.cause;
+    return failure;
+  };
   const std::size_t slash = store.path.rfind('/');
   if (slash != std::string::npos && slash > 0) {
-    const std::string cause = make_folders(store.path.substr(0, slash));
-    if (!cause.empty()) return "settings folder: " + cause;
+    Result<> made = make_folders(store.path.substr(0, slash));
+    if (!made.ok()) return failed("settings folder: ", std::move(made).failure());
   }
-  const EncodedStore encoded = encode_store(store.data);
-  if (!encoded.error.empty()) return "settings encode: " + encoded.error;
+  Result<std::string> encoded = encode_store(store.data);
+  if (!encoded.ok()) return failed("settings encode: ", std::move(encoded).failure());
   // The safe replace: a crash half-way must not cost every preference and the
   // whole Recent list.
-  if (auto failure = write_atomically(store.path, encoded.text)) {
-    return "settings write: " + failure->cause;
-  }
+  Result<> written = write_atomically(store.path, encoded.value());
+  if (!written.ok()) return failed("settings write: ", std::move(written).failure());
   return {};
 }
 
@@ -109,15 +113,16 @@ std::unique_ptr<Store> load_store_from(const std::optional<std::string>& config_
   return store;
 }
 
-EncodedStore encode_store(const StoreData& data) {
+Result<std::string> encode_store(const StoreData& data) {
   nlohmann::ordered_json root = nlohmann::ordered_json::object();
   root["prefs"] = nlohmann::ordered_json(data.prefs.is_object() ? data.prefs : json::object());
   root["recent"] = to_json(data.recent);
   try {
-    return {root.dump(2), {}};
+    return root.dump(2);
   } catch (const json::exception& e) {
     // Text that is not UTF-8 cannot be written as JSON.
-    return {{}, json_mismatch_cause(e)};
+    std::string cause = json_mismatch_cause(e);
+    return Failure{FailureCode::Invalid, cause, cause};
   }
 }
 
@@ -139,9 +144,9 @@ std::optional<StoreData> decode_store(std::string_view text) {
   if (auto recent = root.find("recent"); recent != root.end()) {
     if (!recent->is_array()) return std::nullopt;
     for (const json& entry : *recent) {
-      RecentRead read = recent_from_json(entry);
-      if (!read.file) return std::nullopt;
-      data.recent.push_back(std::move(*read.file));
+      Result<RecentFile> read = recent_from_json(entry);
+      if (!read.ok()) return std::nullopt;
+      data.recent.push_back(std::move(read).value());
     }
   }
   return data;
@@ -154,13 +159,13 @@ std::optional<std::string> store_get(Store& store, const std::string& key) {
   return it->get<std::string>();
 }
 
-std::string store_set(Store& store, const std::string& key, const std::string& value) {
+Result<> store_set(Store& store, const std::string& key, const std::string& value) {
   std::lock_guard lock(store.mutex);
   store.data.prefs[key] = value;
   return save_locked(store);
 }
 
-std::string store_add_recent(Store& store, RecentFile file) {
+Result<> store_add_recent(Store& store, RecentFile file) {
   // Entries written by this shell never carry an access token.
   file.bookmark.reset();
   std::lock_guard lock(store.mutex);
@@ -168,7 +173,7 @@ std::string store_add_recent(Store& store, RecentFile file) {
   return save_locked(store);
 }
 
-std::string store_remove_recent(Store& store, const std::string& path) {
+Result<> store_remove_recent(Store& store, const std::string& path) {
   std::lock_guard lock(store.mutex);
   recent_erase(store.data.recent, path);
   return save_locked(store);

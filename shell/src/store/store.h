@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "lib/result.h"
 #include "lib/shell_state.h"
 
 namespace vendrix::shell {
@@ -24,25 +25,22 @@ std::unique_ptr<Store> load_store();
 std::unique_ptr<Store> load_store_from(const std::optional<std::string>& config_folder);
 
 // The file's text: pretty-printed, two spaces per level, "prefs" before
-// "recent", no line break after the closing brace. error holds the JSON
+// "recent", no line break after the closing brace. A failure holds the JSON
 // writer's cause when the data cannot be written as JSON.
-struct EncodedStore {
-  std::string text;
-  std::string error;
-};
-EncodedStore encode_store(const StoreData& data);
+Result<std::string> encode_store(const StoreData& data);
 
 // Anything but a well-formed settings object (bad syntax, one of its members
 // given twice, a wrong type, an incomplete Recent entry) gives nothing.
 std::optional<StoreData> decode_store(std::string_view text);
 
 // The store's operations; each takes the lock for one read or one update with
-// its save. Writers answer "" or the error text, and keep the change in memory
-// even when saving fails.
+// its save. Writers keep the change in memory even when saving fails, whose
+// text is one of the store's short lower-case texts ("settings write: " and
+// the cause).
 std::optional<std::string> store_get(Store& store, const std::string& key);
-std::string store_set(Store& store, const std::string& key, const std::string& value);
-std::string store_add_recent(Store& store, RecentFile file);
-std::string store_remove_recent(Store& store, const std::string& path);
+Result<> store_set(Store& store, const std::string& key, const std::string& value);
+Result<> store_add_recent(Store& store, RecentFile file);
+Result<> store_remove_recent(Store& store, const std::string& path);
 std::vector<RecentFile> recent_files(Store& store);
 
 }  // namespace vendrix::shell

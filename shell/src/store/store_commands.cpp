@@ -30,7 +30,7 @@ void register_store_commands(CommandTable& table) {
     auto value = args.string("value");
     if (args.failed()) return args.error();
     Store* store = app.state().store.get();
-    return store ? null_or_error(store_set(*store, *key, *value)) : Answer::null();
+    return store ? answer_of(store_set(*store, *key, *value)) : Answer::null();
   });
 
   table.add_ui("recent_list", [](App& app, const Request&) {
@@ -41,16 +41,16 @@ void register_store_commands(CommandTable& table) {
     ArgReader args(request);
     auto value = args.value("file");
     if (args.failed()) return args.error();
-    RecentRead read = recent_from_json(*value);
-    if (!read.file) {
-      args.fail("file", read.error);
+    Result<RecentFile> read = recent_from_json(*value);
+    if (!read.ok()) {
+      args.fail("file", read.text());
       return args.error();
     }
     // Only a grant of this run counts, not the Recent list itself: listing a
     // file again must not keep it openable for ever.
-    if (!app.state().grants.contains(read.file->path)) return Answer::error(kNotOpenedForRecent);
+    if (!app.state().grants.contains(read->path)) return Answer::error(kNotOpenedForRecent);
     Store* store = app.state().store.get();
-    return store ? null_or_error(store_add_recent(*store, std::move(*read.file))) : Answer::null();
+    return store ? answer_of(store_add_recent(*store, std::move(read).value())) : Answer::null();
   });
 
   table.add_ui("recent_remove", [](App& app, const Request& request) {
@@ -58,7 +58,7 @@ void register_store_commands(CommandTable& table) {
     auto path = args.string("path");
     if (args.failed()) return args.error();
     Store* store = app.state().store.get();
-    return store ? null_or_error(store_remove_recent(*store, *path)) : Answer::null();
+    return store ? answer_of(store_remove_recent(*store, *path)) : Answer::null();
   });
 }
 

@@ -70,28 +70,28 @@ bool GtkMainWindow::shows_app_origin() const {
 
 WindowResult GtkMainWindow::show() {
   gtk_widget_show(GTK_WIDGET(window_));
-  return std::nullopt;
+  return {};
 }
 
 WindowResult GtkMainWindow::hide() {
   gtk_widget_hide(GTK_WIDGET(window_));
-  return std::nullopt;
+  return {};
 }
 
 WindowResult GtkMainWindow::unminimize() {
   gtk_window_deiconify(window_);
-  return std::nullopt;
+  return {};
 }
 
 WindowResult GtkMainWindow::minimize() {
   gtk_window_iconify(window_);
-  return std::nullopt;
+  return {};
 }
 
 WindowResult GtkMainWindow::set_focus() {
   gtk_window_present(window_);
   gtk_widget_grab_focus(GTK_WIDGET(view_));
-  return std::nullopt;
+  return {};
 }
 
 WindowResult GtkMainWindow::toggle_maximize() {
@@ -100,7 +100,7 @@ WindowResult GtkMainWindow::toggle_maximize() {
   } else {
     gtk_window_maximize(window_);
   }
-  return std::nullopt;
+  return {};
 }
 
 WindowResult GtkMainWindow::set_fullscreen(bool fullscreen) {
@@ -109,45 +109,45 @@ WindowResult GtkMainWindow::set_fullscreen(bool fullscreen) {
   } else {
     gtk_window_unfullscreen(window_);
   }
-  return std::nullopt;
+  return {};
 }
 
 WindowResult GtkMainWindow::set_title(const std::string& title) {
   gtk_window_set_title(window_, title.c_str());
-  return std::nullopt;
+  return {};
 }
 
 WindowResult GtkMainWindow::set_size(WindowSize size) {
-  if (size.width <= 0 || size.height <= 0) return "The window size must be positive.";
+  if (size.width <= 0 || size.height <= 0) return Failure{FailureCode::Invalid, "The window size must be positive."};
   gtk_window_resize(window_, size.width, size.height);
-  return std::nullopt;
+  return {};
 }
 
 WindowResult GtkMainWindow::start_dragging() {
   GdkWindow* surface = gtk_widget_get_window(GTK_WIDGET(window_));
-  if (surface == nullptr) return "The window is not shown.";
+  if (surface == nullptr) return Failure{FailureCode::Failed, "The window is not shown."};
   GdkSeat* seat = gdk_display_get_default_seat(gdk_window_get_display(surface));
   GdkDevice* pointer = seat != nullptr ? gdk_seat_get_pointer(seat) : nullptr;
-  if (pointer == nullptr) return "No pointer to drag the window with.";
+  if (pointer == nullptr) return Failure{FailureCode::Failed, "No pointer to drag the window with."};
   gint x = 0;
   gint y = 0;
   gdk_device_get_position(pointer, nullptr, &x, &y);
   gtk_window_begin_move_drag(window_, GDK_BUTTON_PRIMARY, x, y, gtk_get_current_event_time());
-  return std::nullopt;
+  return {};
 }
 
 WindowResult GtkMainWindow::close() {
   // Goes through delete-event, and so through the window-event hook, like
   // the user's own close.
   gtk_window_close(window_);
-  return std::nullopt;
+  return {};
 }
 
 WindowResult GtkMainWindow::print() {
   WebKitPrintOperation* operation = webkit_print_operation_new(view_);
   webkit_print_operation_run_dialog(operation, window_);
   g_object_unref(operation);
-  return std::nullopt;
+  return {};
 }
 
 WindowState GtkMainWindow::state() const {

@@ -1,6 +1,6 @@
 // Window `main` as the shell's commands and hooks see it. The GTK window
-// implements it; tests use a double. Requests answer the platform's error text
-// when they fail, so each caller decides whether to drop or report it.
+// implements it; tests use a double. Requests answer a failure with the
+// platform's text, so each caller decides whether to drop or report it.
 #pragma once
 
 #include <functional>
@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "lib/result.h"
 
 namespace vendrix::shell {
 
@@ -38,8 +40,8 @@ struct WindowState {
   WindowPosition outer_position;
 };
 
-// The failure text of a window request; none when the request was made.
-using WindowResult = std::optional<std::string>;
+// Done when the request was made.
+using WindowResult = Result<>;
 
 class MainWindow {
  public:

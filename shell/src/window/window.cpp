@@ -47,14 +47,18 @@ void register_main_window_commands(CommandTable& table) {
     app.state().dirty.value.exchange(false);
     MainWindow* window = app.main_window();
     if (window == nullptr) return Answer::null();
-    if (auto failure = window->close()) return Answer::error("The window could not be closed: " + *failure);
+    if (WindowResult closed = window->close(); !closed.ok()) {
+      return Answer::error("The window could not be closed: " + closed.text());
+    }
     return Answer::null();
   });
 
   table.add_ui("print_window", [](App& app, const Request&) {
     MainWindow* window = app.main_window();
     if (window == nullptr) return Answer::error("The window is not open.");
-    if (auto failure = window->print()) return Answer::error("The print dialog could not be opened: " + *failure);
+    if (WindowResult printed = window->print(); !printed.ok()) {
+      return Answer::error("The print dialog could not be opened: " + printed.text());
+    }
     return Answer::null();
   });
 

@@ -69,8 +69,6 @@ std::variant<MainWindow*, Answer> target_window(App& app, const Request& request
   return window;
 }
 
-Answer done(const WindowResult& result) { return result ? Answer::error(*result) : Answer::null(); }
-
 // Runs body on the target window, or answers why there is none.
 template <class Body>
 CommandBody on_window(Body body) {
@@ -90,20 +88,21 @@ void register_window_commands(CommandTable& table) {
                  }));
   }
   for (const Action& action : kActions) {
-    table.add_ui(command_name(action.name),
-                 on_window([run = action.run](MainWindow& window, const Request&) { return done((window.*run)()); }));
+    table.add_ui(command_name(action.name), on_window([run = action.run](MainWindow& window, const Request&) {
+                   return answer_of((window.*run)());
+                 }));
   }
   table.add_ui(command_name("set_fullscreen"), on_window([](MainWindow& window, const Request& request) {
                  ArgReader args(request);
                  auto value = args.boolean("value");
                  if (args.failed()) return args.error();
-                 return done(window.set_fullscreen(*value));
+                 return answer_of(window.set_fullscreen(*value));
                }));
   table.add_ui(command_name("set_title"), on_window([](MainWindow& window, const Request& request) {
                  ArgReader args(request);
                  auto value = args.string("value");
                  if (args.failed()) return args.error();
-                 return done(window.set_title(*value));
+                 return answer_of(window.set_title(*value));
                }));
 }
 

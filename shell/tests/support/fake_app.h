@@ -40,7 +40,7 @@ class FakeWindow : public MainWindow {
   void on_resized(std::function<void(WindowSize)>) override {}
 
  private:
-  WindowResult record(const char* call, WindowResult result = std::nullopt) {
+  WindowResult record(const char* call, WindowResult result = {}) {
     calls.emplace_back(call);
     return result;
   }
