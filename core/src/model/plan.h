@@ -110,6 +110,14 @@ struct ProjectTask {
     bool operator==(ProjectTask const&) const = default;
 };
 
+// A task that takes no time: a milestone, or a task whose length is known to
+// be zero (a file may give one without the milestone flag). It is scheduled
+// as a milestone is, keeping its own flag.
+inline bool takesNoTime(ProjectTask const& task)
+{
+    return task.isMilestone || task.estimatedHours == 0.0;
+}
+
 using TaskRef = std::shared_ptr<ProjectTask const>;
 TaskRef makeTask(ProjectTask task);
 // A new record: a copy of `base` with `change` applied, made in place.

@@ -257,7 +257,8 @@ void buildInput(Project const& project, CalendarRef const& calendar, Scratch& s)
         e.dueDate = t.finish.day();
         if (e.startDate && (!start || *e.startDate < *start)) start = e.startDate;
         e.estimatedHours = t.estimatedHours;
-        if (t.isMilestone)
+        bool const noTime = takesNoTime(t);
+        if (noTime)
             e.originalDurationMinutes = 0;
         else if (t.estimatedHours)
             e.originalDurationMinutes = roundHalf(*t.estimatedHours * 60);
@@ -267,12 +268,12 @@ void buildInput(Project const& project, CalendarRef const& calendar, Scratch& s)
         // A started or manual task of unknown hours keeps the length its own
         // dates give; otherwise the engine would see no remaining work and
         // shrink it to one day, losing its finish.
-        if (((started && !done) || t.isManual) && !t.isMilestone && !t.estimatedHours && e.startDate && e.dueDate)
+        if (((started && !done) || t.isManual) && !noTime && !t.estimatedHours && e.startDate && e.dueDate)
             e.originalDurationMinutes =
                 static_cast<double>(inclusiveWorkingDays(*e.startDate, *e.dueDate, cal)) * minutesPerDay;
         e.remainingDurationMinutes = e.originalDurationMinutes;
         e.status = statusFromPercent(t.percentComplete);
-        e.isMilestone = t.isMilestone;
+        e.isMilestone = noTime;
         e.constraintType = t.constraintType;
         e.constraintDate = t.constraintDate.day();
         e.deadline = t.deadline.day();

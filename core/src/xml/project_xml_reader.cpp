@@ -288,7 +288,7 @@ std::optional<double> durationHours(std::string_view text)
         total += readLenientDecimal(text.substr(pos, end - pos)) / 3600;
         pos = end + 1;
     }
-    if (pos != text.size() || !(total != 0) || !std::isfinite(total)) return std::nullopt;
+    if (pos != text.size() || !std::isfinite(total)) return std::nullopt;
     return total;
 }
 
@@ -1050,7 +1050,13 @@ ProjectTask TaskConverter::convert(TaskTexts const& t)
     task.isSummary = t[F::Summary] == std::string_view("1");
     task.isCritical = t[F::Critical] == std::string_view("1");
     task.isManual = t[F::Manual] == std::string_view("1");
-    if (auto const& duration = t[F::Duration]) task.estimatedHours = durationHours(*duration);
+    // A task that lasts nothing in the file lasts nothing here, as a
+    // milestone does (some programs leave the milestone flag off); a
+    // summary's length is its subtasks', whatever the file says.
+    if (auto const& duration = t[F::Duration]) {
+        task.estimatedHours = durationHours(*duration);
+        if (task.estimatedHours == 0.0 && task.isSummary) task.estimatedHours = std::nullopt;
+    }
     task.plannedCost = hundredthsOf(t[F::Cost]);
     task.fixedCost = hundredthsOf(t[F::FixedCost]);
     task.baselineCost = hundredthsOf(t[F::BaselineCost]);

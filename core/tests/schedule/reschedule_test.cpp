@@ -200,6 +200,32 @@ TEST(Reschedule, WritesDatesKeepingTimesOfDay)
     EXPECT_FALSE(r.summary.cyclic);
 }
 
+// A task that lasts nothing (its file said so) is placed as a milestone is:
+// it adds no working day to the chain behind it, and keeps lasting nothing.
+TEST(Reschedule, ZeroLengthTasksAddNoDay)
+{
+    PlanBuilder b;
+    b.task("a", 1, 8);
+    auto& zero = b.task("z", 1, 0.0);
+    zero.start = "2024-03-05T08:00:00";
+    zero.finish = "2024-03-05T08:00:00";
+    b.task("m", 1, std::nullopt).isMilestone = true;
+    b.task("c", 1, 8);
+    b.link("a", "z");
+    b.link("z", "m");
+    b.link("m", "c");
+    RescheduleResult r = rescheduleProject(b.build(), kToday);
+    ProjectTask const& z = byUid(*r.project, "z");
+    EXPECT_EQ(z.start.text(), "2024-03-05T08:00:00");
+    EXPECT_EQ(z.finish.text(), "2024-03-05T08:00:00");
+    EXPECT_EQ(z.estimatedHours, 0.0);
+    EXPECT_FALSE(z.isMilestone);
+    EXPECT_EQ(byUid(*r.project, "c").start.text(), "2024-03-05T08:00:00");
+    EXPECT_EQ(r.summary.projectFinish, "2024-03-05");
+    // And so when the critical path is checked on the plan as read.
+    EXPECT_EQ(recheckCriticalPath(r.project, kToday).project->tasks[1].totalSlackMinutes, 0);
+}
+
 TEST(Reschedule, AnUnchangedPlanIsTheSameValue)
 {
     PlanBuilder b;

@@ -124,8 +124,11 @@ INSTANTIATE_TEST_SUITE_P(Table, TaskUnits,
         UnitCase {"duration_fraction_seconds", "<Duration>PT0H0M5400.0S</Duration>",
             [](auto& task) { expectHours(task, 1.5); }},
         UnitCase {"duration_minutes_only", "<Duration>PT90M</Duration>", [](auto& task) { expectHours(task, 1.5); }},
-        UnitCase {
-            "duration_zero", "<Duration>PT0H0M0S</Duration>", [](auto& task) { expectHours(task, std::nullopt); }},
+        // A task that is no summary and lasts nothing in the file lasts
+        // nothing in the plan; a summary's length comes from its subtasks.
+        UnitCase {"duration_zero", "<Duration>PT0H0M0S</Duration>", [](auto& task) { expectHours(task, 0.0); }},
+        UnitCase {"duration_zero_of_a_summary", "<Summary>1</Summary><Duration>PT0H0M0S</Duration>",
+            [](auto& task) { expectHours(task, std::nullopt); }},
         UnitCase {
             "duration_with_days", "<Duration>P1DT2H</Duration>", [](auto& task) { expectHours(task, std::nullopt); }},
         UnitCase {"duration_trailing_text", "<Duration>PT8H0M0Sx</Duration>",

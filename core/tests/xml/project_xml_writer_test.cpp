@@ -349,7 +349,7 @@ TEST(WriteProjectXml, ReadingBackGivesThePlan)
     EXPECT_EQ(child.extendedValues.toVector(),
         (std::vector<ExtendedValue> {{"188743734", "Build"}, {"188743945", "2025-04-30"}, {"999", "loose"}}));
     EXPECT_EQ(p.tasks[2].name, "Untitled Task");
-    EXPECT_EQ(p.tasks[2].estimatedHours, std::nullopt);  // PT0H0M0S reads as unknown
+    EXPECT_EQ(p.tasks[2].estimatedHours, 0.0);  // PT0H0M0S: a milestone lasts nothing
     EXPECT_TRUE(p.tasks[2].isManual);
     EXPECT_EQ(p.resources.size(), 2u);
     EXPECT_EQ(p.resources[0], source.resources[0]);
