@@ -5,6 +5,7 @@
 #include "base/utf8_text.h"
 #include "model/plan_snapshot.h"
 #include "model/task_texts.h"
+#include "schedule/calendar.h"
 #include "xml/notes_cleaner.h"
 #include "xml/text_decoding.h"
 #include "xml/xml_document.h"
@@ -238,6 +239,8 @@ public:
         return std::string_view(kept_.emplace_back(*text));
     }
     void forgetKept() { kept_.clear(); }
+    // A text made while reading a task, kept as keptValue() keeps texts.
+    std::string_view keep(std::string text) { return kept_.emplace_back(std::move(text)); }
 
     XmlDocument const& document() const { return document_; }
 
@@ -706,6 +709,46 @@ private:
     std::vector<Node> values_;
 };
 
+// Some programs write the end of a day as the midnight that follows it. A
+// date-time at 00:00 that ends something (a finish, an actual finish, a
+// finish constraint or a deadline) is read as the end of the working day
+// before; as it stands, the day after would count as worked, and a save
+// would write a one-day task as starting and finishing at one midnight. A
+// moment that ends where it starts (or before) stays as it is.
+class MidnightEnds {
+public:
+    explicit MidnightEnds(CalendarRef calendar)
+        : calendar_(std::move(calendar))
+    {
+    }
+
+    void settle(TaskTexts& texts, Reading& r) const
+    {
+        settle(texts, TaskTexts::Finish, texts[TaskTexts::Start], r);
+        settle(texts, TaskTexts::ActualFinish, texts[TaskTexts::ActualStart], r);
+        settle(texts, TaskTexts::Deadline, std::nullopt, r);
+        auto const constraint = constraintOfCode(integerOf(texts[TaskTexts::ConstraintType]));
+        if (constraint == Constraint::MFO || constraint == Constraint::FNET || constraint == Constraint::FNLT)
+            settle(texts, TaskTexts::ConstraintDate, std::nullopt, r);
+    }
+
+private:
+    void settle(TaskTexts& texts, TaskTexts::Field field, OptionalText start, Reading& r) const
+    {
+        OptionalText const& text = texts[field];
+        if (!text || text->size() != 19 || text->substr(10) != "T00:00:00") return;
+        std::optional<Day> const midnight = dateOnlyDay(*text);
+        if (!midnight) return;
+        std::optional<Day> const startDay = start ? dateOnlyDay(*start) : std::nullopt;
+        if (startDay && *startDay >= *midnight) return;
+        Day day = addWorkingDays(*midnight, -1, calendar_.get());
+        if (startDay && day < *startDay) day = *startDay;
+        texts.texts[field] = r.keep(dayKey(day) + "T" + kDefaultFinishTime);
+    }
+
+    CalendarRef calendar_;
+};
+
 // ---- calendar -----------------------------------------------------------------
 
 struct CalendarRead {
@@ -972,6 +1015,7 @@ ProjectXmlRead readProject(XmlDocument const& document, XmlSurvey& survey, PlanS
     TaskConverter converter;
     bool taskNoted = false;
     OutlineSpan outline;
+    MidnightEnds const midnightEnds(engineCalendar(project));
     for (Node group = root.child("Tasks"); group; group = group.next_sibling("Tasks")) {
         // The group's children lie three deep: in the project, in the group.
         for (Node element = group.first_child(); element; element = element.next_sibling()) {
@@ -995,6 +1039,7 @@ ProjectXmlRead readProject(XmlDocument const& document, XmlSurvey& survey, PlanS
             // long as the file is not read to its end.
             outline.add(outlineLevelOf(texts[TaskTexts::OutlineLevel]));
             if (outline.tooDeep()) return refuse(OutlineSpan::tooDeepMessage());
+            midnightEnds.settle(texts, r);
             // The worker leaves converting the texts to the page.
             if (stream)
                 stream->taskTexts(texts);

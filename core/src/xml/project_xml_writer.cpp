@@ -299,6 +299,23 @@ void writeCalendar(XmlWriter& w, Project const& project, Context const& ctx)
     w.close("Calendars");
 }
 
+// A task's start and finish as written: a finish before the start (both
+// complete date-times, so their texts order as their moments) is the start.
+struct WrittenSpan {
+    std::string start, finish;
+    bool finishMoved = false;
+};
+
+WrittenSpan writtenSpan(ProjectTask const& task, Context const& ctx)
+{
+    WrittenSpan span {dateTime(task.start, ctx.day.startTime), dateTime(task.finish, ctx.day.finishTime)};
+    if (!span.start.empty() && !span.finish.empty() && span.finish < span.start) {
+        span.finish = span.start;
+        span.finishMoved = true;
+    }
+    return span;
+}
+
 void writeTask(XmlWriter& w, ProjectTask const& task, std::size_t position, OutlineNumbers& outline, Context const& ctx)
 {
     std::string_view const startTime = ctx.day.startTime;
@@ -313,8 +330,9 @@ void writeTask(XmlWriter& w, ProjectTask const& task, std::size_t position, Outl
     w.text("OutlineNumber", outline.next(task.outlineLevel));
     w.number("OutlineLevel", task.outlineLevel);
     w.number("Priority", std::clamp(static_cast<double>(task.priority), 0.0, 1000.0));
-    w.text("Start", dateTime(task.start, startTime));
-    w.text("Finish", dateTime(task.finish, finishTime));
+    WrittenSpan const span = writtenSpan(task, ctx);
+    w.text("Start", span.start);
+    w.text("Finish", span.finish);
     std::optional<double> hours;
     if (task.estimatedHours && std::isfinite(*task.estimatedHours))
         hours = *task.estimatedHours;
@@ -416,6 +434,20 @@ void writeResource(XmlWriter& w, ProjectResource const& r, std::size_t position)
     w.close("Resource");
 }
 
+// The plan's day length and working times, as every date the writer
+// completes takes them.
+void setDay(Context& ctx, Project const& project)
+{
+    if (project.minutesPerDay && *project.minutesPerDay > 0) ctx.mpd = roundHalf(*project.minutesPerDay);
+    // The start time of day comes from the plan's start date-time.
+    std::optional<std::string> startClock;
+    if (!project.startDate.empty()) {
+        std::string const start(trimWhiteSpace(project.startDate.text()));
+        if (matchesShape(start, "9999-99-99T99:99:99")) startClock = start.substr(11, 8);
+    }
+    ctx.day = workingTimeBlocks(startClock ? std::optional<std::string_view>(*startClock) : std::nullopt, ctx.mpd);
+}
+
 }  // namespace
 
 WorkingDay workingTimeBlocks(std::optional<std::string_view> timeOfDay, std::optional<double> minutesPerDay)
@@ -446,15 +478,7 @@ WorkingDay workingTimeBlocks(std::optional<std::string_view> timeOfDay, std::opt
 void writeProjectXml(Project const& project, std::string& out)
 {
     Context ctx;
-    if (project.minutesPerDay && *project.minutesPerDay > 0) ctx.mpd = roundHalf(*project.minutesPerDay);
-
-    // The start time of day comes from the plan's start date-time.
-    std::optional<std::string> startClock;
-    if (!project.startDate.empty()) {
-        std::string const start(trimWhiteSpace(project.startDate.text()));
-        if (matchesShape(start, "9999-99-99T99:99:99")) startClock = start.substr(11, 8);
-    }
-    ctx.day = workingTimeBlocks(startClock ? std::optional<std::string_view>(*startClock) : std::nullopt, ctx.mpd);
+    setDay(ctx, project);
     for (auto const& field : project.extendedAttributes) {
         if (field.fieldId.empty()) continue;
         ctx.fields.emplace(field.fieldId.view(), &field);
@@ -558,6 +582,16 @@ std::string writeProjectXml(Project const& project)
     std::string out;
     writeProjectXml(project, out);
     return out;
+}
+
+std::size_t finishesWrittenAsStarts(Project const& project)
+{
+    Context ctx;
+    setDay(ctx, project);
+    std::size_t moved = 0;
+    for (auto const& task : project.tasks)
+        if (writtenSpan(task, ctx).finishMoved) ++moved;
+    return moved;
 }
 
 }  // namespace vx

@@ -226,6 +226,42 @@ TEST(Reschedule, ZeroLengthTasksAddNoDay)
     EXPECT_EQ(recheckCriticalPath(r.project, kToday).project->tasks[1].totalSlackMinutes, 0);
 }
 
+// The engine places tasks on whole working days and the reschedule keeps each
+// task's own times of day; where the day it gives cannot carry them in order,
+// they become the day's usual times. A task that takes time finishes after
+// it starts; one that takes none finishes when it starts.
+TEST(Reschedule, NoTaskFinishesBeforeItStarts)
+{
+    PlanBuilder b;
+    auto& morning = b.task("p", 1, 4);  // finishes at noon
+    morning.start = "2024-03-04T08:00:00";
+    morning.finish = "2024-03-04T12:00:00";
+    auto& afternoon = b.task("t", 1, 8);  // a day from after lunch to noon the next day
+    afternoon.start = "2024-03-04T13:00:00";
+    afternoon.finish = "2024-03-05T12:00:00";
+    auto& midnight = b.task("n", 1, 8);  // a day written from one midnight to the next
+    midnight.start = "2024-03-04T00:00:00";
+    midnight.finish = "2024-03-04T00:00:00";
+    auto& milestone = b.task("m", 1, std::nullopt);
+    milestone.isMilestone = true;
+    milestone.start = "2024-03-04T17:00:00";
+    milestone.finish = "2024-03-04T02:30:00";
+    b.link("p", "t");
+    b.link("t", "m");
+    RescheduleResult r = rescheduleProject(b.build(), kToday);
+    ProjectTask const& t = byUid(*r.project, "t");
+    EXPECT_EQ(t.start.text(), "2024-03-05T08:00:00");
+    EXPECT_EQ(t.finish.text(), "2024-03-05T17:00:00");
+    ProjectTask const& n = byUid(*r.project, "n");
+    EXPECT_EQ(n.start.text(), "2024-03-04T08:00:00");
+    EXPECT_EQ(n.finish.text(), "2024-03-04T17:00:00");
+    ProjectTask const& m = byUid(*r.project, "m");
+    EXPECT_EQ(m.start.text(), "2024-03-06T17:00:00");
+    EXPECT_EQ(m.finish.text(), "2024-03-06T17:00:00");
+    // Times that fit the day stay.
+    EXPECT_EQ(byUid(*r.project, "p").finish.text(), "2024-03-04T12:00:00");
+}
+
 TEST(Reschedule, AnUnchangedPlanIsTheSameValue)
 {
     PlanBuilder b;

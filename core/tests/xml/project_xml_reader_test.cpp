@@ -2,6 +2,7 @@
 #include "xml/project_xml_reader.h"
 
 #include "model/plan_snapshot.h"
+#include "model/task_texts.h"
 #include "support/crafted_xml.h"
 #include "support/xml_test_support.h"
 #include "xml/save_fidelity.h"
@@ -209,6 +210,67 @@ INSTANTIATE_TEST_SUITE_P(Table, CodeTables,
         CodeCase {"4", Constraint::SNET, LinkType::FS}, CodeCase {"5", Constraint::SNLT, LinkType::FS},
         CodeCase {"6", Constraint::FNET, LinkType::FS}, CodeCase {"7", Constraint::FNLT, LinkType::FS},
         CodeCase {"9", Constraint::ASAP, LinkType::FS}, CodeCase {"x", Constraint::ASAP, LinkType::FS}));
+
+struct MidnightCase {
+    char const* label;
+    std::string body;
+    TaskTexts::Field field;
+    char const* read;  // the field's text as read
+};
+
+class MidnightEnds : public testing::TestWithParam<MidnightCase> { };
+
+// A date-time at midnight that ends something (a finish, an actual finish, a
+// finish constraint, a deadline) is the end of the working day before, as
+// the programs that write it so mean it; a start, a start constraint, a
+// moment that ends where it starts and any other time stay as they are.
+// The calendar takes Friday 2024-03-08 off.
+TEST_P(MidnightEnds, AreTheEndOfTheWorkingDayBefore)
+{
+    MidnightCase const& c = GetParam();
+    ProjectRef p = read("<Project><Calendars><Calendar><UID>1</UID><Exceptions><Exception><TimePeriod>"
+                        "<FromDate>2024-03-08T00:00:00</FromDate><ToDate>2024-03-08T23:59:00</ToDate></TimePeriod>"
+                        "<Type>1</Type><DayWorking>0</DayWorking></Exception></Exceptions></Calendar></Calendars>"
+                        "<Tasks><Task><UID>7</UID>" +
+        c.body + "</Task></Tasks></Project>");
+    ASSERT_EQ(p->tasks.size(), 1u);
+    ProjectTask const& t = p->tasks[0];
+    DateText const& value = c.field == TaskTexts::Finish ? t.finish
+        : c.field == TaskTexts::ActualFinish             ? t.actualFinish
+        : c.field == TaskTexts::Deadline                 ? t.deadline
+        : c.field == TaskTexts::ConstraintDate           ? t.constraintDate
+                                                         : t.start;
+    EXPECT_EQ(value.text(), c.read);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, MidnightEnds,
+    testing::Values(
+        MidnightCase {"finish_after_a_day", "<Start>2024-03-05T08:00:00</Start><Finish>2024-03-06T00:00:00</Finish>",
+            TaskTexts::Finish, "2024-03-05T17:00:00"},
+        MidnightCase {"finish_past_a_day_off", "<Start>2024-03-06T08:00:00</Start><Finish>2024-03-11T00:00:00</Finish>",
+            TaskTexts::Finish, "2024-03-07T17:00:00"},
+        MidnightCase {"finish_of_a_day_from_midnight",
+            "<Start>2024-03-05T00:00:00</Start><Finish>2024-03-06T00:00:00</Finish>", TaskTexts::Finish,
+            "2024-03-05T17:00:00"},
+        MidnightCase {"moment_at_midnight", "<Start>2024-03-05T00:00:00</Start><Finish>2024-03-05T00:00:00</Finish>",
+            TaskTexts::Finish, "2024-03-05T00:00:00"},
+        MidnightCase {"start_at_midnight_stays",
+            "<Start>2024-03-05T00:00:00</Start><Finish>2024-03-05T17:00:00</Finish>", TaskTexts::Start,
+            "2024-03-05T00:00:00"},
+        MidnightCase {"not_quite_midnight", "<Start>2024-03-05T08:00:00</Start><Finish>2024-03-06T00:00:01</Finish>",
+            TaskTexts::Finish, "2024-03-06T00:00:01"},
+        MidnightCase {"actual_finish",
+            "<ActualStart>2024-03-04T08:00:00</ActualStart><ActualFinish>2024-03-06T00:00:00</ActualFinish>",
+            TaskTexts::ActualFinish, "2024-03-05T17:00:00"},
+        MidnightCase {
+            "deadline", "<Deadline>2024-03-11T00:00:00</Deadline>", TaskTexts::Deadline, "2024-03-07T17:00:00"},
+        MidnightCase {"finish_constraint",
+            "<ConstraintType>7</ConstraintType><ConstraintDate>2024-03-06T00:00:00</ConstraintDate>",
+            TaskTexts::ConstraintDate, "2024-03-05T17:00:00"},
+        MidnightCase {"start_constraint",
+            "<ConstraintType>4</ConstraintType><ConstraintDate>2024-03-06T00:00:00</ConstraintDate>",
+            TaskTexts::ConstraintDate, "2024-03-06T00:00:00"}),
+    CaseLabel());
 
 TEST(ReadProjectXml, LinksWithoutPredecessorAreDropped)
 {

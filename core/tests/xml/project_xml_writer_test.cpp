@@ -314,6 +314,44 @@ TEST(WriteProjectXml, BaselineWithNothingToWriteIsLeftOut)
         contains(writeProjectXml(p), "<Baseline>\n        <Number>0</Number>\n        <Finish>2025-03-07T17:00:00"));
 }
 
+// A plan may hold a task that finishes before it starts (a file written so,
+// read and saved without a reschedule). The writer never writes one: such a
+// finish is written as the task's start, the task keeps its length in its
+// Duration, and the count lets a save say so before it writes.
+TEST(WriteProjectXml, NeverWritesAFinishBeforeItsStart)
+{
+    Project p;
+    ProjectTask lunch;
+    lunch.uid = "1";
+    lunch.start = "2025-03-04T13:00:00";
+    lunch.finish = "2025-03-04T12:00:00";
+    lunch.estimatedHours = 8;
+    ProjectTask dayBefore;
+    dayBefore.uid = "2";
+    dayBefore.start = "2025-03-04";
+    dayBefore.finish = "2025-03-03";
+    ProjectTask moment;
+    moment.uid = "3";
+    moment.isMilestone = true;
+    moment.start = "2025-03-04T17:00:00";
+    moment.finish = "2025-03-04T17:00:00";
+    ProjectTask unreadable;
+    unreadable.uid = "4";
+    unreadable.start = "soon";
+    unreadable.finish = "2025-03-01T08:00:00";
+    p.tasks = TaskList({makeTask(lunch), makeTask(dayBefore), makeTask(moment), makeTask(unreadable)});
+    std::string const xml = writeProjectXml(p);
+    EXPECT_TRUE(contains(xml,
+        "<Start>2025-03-04T13:00:00</Start>\n      <Finish>2025-03-04T13:00:00</Finish>\n"
+        "      <Duration>PT8H0M0S</Duration>"));
+    EXPECT_TRUE(contains(xml, "<Start>2025-03-04T08:00:00</Start>\n      <Finish>2025-03-04T08:00:00</Finish>"));
+    EXPECT_TRUE(contains(xml, "<Start>2025-03-04T17:00:00</Start>\n      <Finish>2025-03-04T17:00:00</Finish>"));
+    EXPECT_TRUE(contains(xml, "<Finish>2025-03-01T08:00:00</Finish>"));
+    EXPECT_EQ(finishesWrittenAsStarts(p), 2u);
+    p.tasks = TaskList({makeTask(moment)});
+    EXPECT_EQ(finishesWrittenAsStarts(p), 0u);
+}
+
 // What was written reads back as the same plan, but for what the writer
 // completes (times on dates, ids) or leaves out (projectCost, notesOriginal,
 // the calendar's uid).
