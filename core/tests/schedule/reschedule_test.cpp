@@ -30,6 +30,14 @@ struct PlanBuilder {
         pending.push_back(t);
         return pending.back();
     }
+    // A leaf task written with these times.
+    ProjectTask& timed(char const* uid, std::optional<double> hours, char const* start, char const* finish)
+    {
+        ProjectTask& t = task(uid, 1, hours);
+        t.start = start;
+        t.finish = finish;
+        return t;
+    }
     void link(char const* from, char const* to, LinkType type = LinkType::FS, double lagDays = 0,
         std::optional<std::int64_t> lagMinutes = std::nullopt)
     {
@@ -50,6 +58,15 @@ ProjectTask const& byUid(Project const& p, char const* uid)
 {
     return p.tasks[static_cast<std::size_t>(taskIndex(p.tasks, uid))];
 }
+
+// A task's start and finish as texts.
+std::pair<std::string, std::string> spanOf(Project const& p, char const* uid)
+{
+    ProjectTask const& t = byUid(p, uid);
+    return {t.start.text(), t.finish.text()};
+}
+
+using Span = std::pair<std::string, std::string>;
 
 std::vector<std::string> predsOf(ScheduleInput const& input, char const* id)
 {
@@ -206,18 +223,15 @@ TEST(Reschedule, ZeroLengthTasksAddNoDay)
 {
     PlanBuilder b;
     b.task("a", 1, 8);
-    auto& zero = b.task("z", 1, 0.0);
-    zero.start = "2024-03-05T08:00:00";
-    zero.finish = "2024-03-05T08:00:00";
+    b.timed("z", 0.0, "2024-03-05T08:00:00", "2024-03-05T08:00:00");
     b.task("m", 1, std::nullopt).isMilestone = true;
     b.task("c", 1, 8);
     b.link("a", "z");
     b.link("z", "m");
     b.link("m", "c");
     RescheduleResult r = rescheduleProject(b.build(), kToday);
+    EXPECT_EQ(spanOf(*r.project, "z"), Span("2024-03-05T08:00:00", "2024-03-05T08:00:00"));
     ProjectTask const& z = byUid(*r.project, "z");
-    EXPECT_EQ(z.start.text(), "2024-03-05T08:00:00");
-    EXPECT_EQ(z.finish.text(), "2024-03-05T08:00:00");
     EXPECT_EQ(z.estimatedHours, 0.0);
     EXPECT_FALSE(z.isMilestone);
     EXPECT_EQ(byUid(*r.project, "c").start.text(), "2024-03-05T08:00:00");
@@ -233,33 +247,20 @@ TEST(Reschedule, ZeroLengthTasksAddNoDay)
 TEST(Reschedule, NoTaskFinishesBeforeItStarts)
 {
     PlanBuilder b;
-    auto& morning = b.task("p", 1, 4);  // finishes at noon
-    morning.start = "2024-03-04T08:00:00";
-    morning.finish = "2024-03-04T12:00:00";
-    auto& afternoon = b.task("t", 1, 8);  // a day from after lunch to noon the next day
-    afternoon.start = "2024-03-04T13:00:00";
-    afternoon.finish = "2024-03-05T12:00:00";
-    auto& midnight = b.task("n", 1, 8);  // a day written from one midnight to the next
-    midnight.start = "2024-03-04T00:00:00";
-    midnight.finish = "2024-03-04T00:00:00";
-    auto& milestone = b.task("m", 1, std::nullopt);
-    milestone.isMilestone = true;
-    milestone.start = "2024-03-04T17:00:00";
-    milestone.finish = "2024-03-04T02:30:00";
+    b.timed("p", 4, "2024-03-04T08:00:00", "2024-03-04T12:00:00");  // finishes at noon
+    // A day from after lunch to noon the next day; a day written from one
+    // midnight to the next; a milestone written ending before it starts.
+    b.timed("t", 8, "2024-03-04T13:00:00", "2024-03-05T12:00:00");
+    b.timed("n", 8, "2024-03-04T00:00:00", "2024-03-04T00:00:00");
+    b.timed("m", std::nullopt, "2024-03-04T17:00:00", "2024-03-04T02:30:00").isMilestone = true;
     b.link("p", "t");
     b.link("t", "m");
     RescheduleResult r = rescheduleProject(b.build(), kToday);
-    ProjectTask const& t = byUid(*r.project, "t");
-    EXPECT_EQ(t.start.text(), "2024-03-05T08:00:00");
-    EXPECT_EQ(t.finish.text(), "2024-03-05T17:00:00");
-    ProjectTask const& n = byUid(*r.project, "n");
-    EXPECT_EQ(n.start.text(), "2024-03-04T08:00:00");
-    EXPECT_EQ(n.finish.text(), "2024-03-04T17:00:00");
-    ProjectTask const& m = byUid(*r.project, "m");
-    EXPECT_EQ(m.start.text(), "2024-03-06T17:00:00");
-    EXPECT_EQ(m.finish.text(), "2024-03-06T17:00:00");
+    EXPECT_EQ(spanOf(*r.project, "t"), Span("2024-03-05T08:00:00", "2024-03-05T17:00:00"));
+    EXPECT_EQ(spanOf(*r.project, "n"), Span("2024-03-04T08:00:00", "2024-03-04T17:00:00"));
+    EXPECT_EQ(spanOf(*r.project, "m"), Span("2024-03-06T17:00:00", "2024-03-06T17:00:00"));
     // Times that fit the day stay.
-    EXPECT_EQ(byUid(*r.project, "p").finish.text(), "2024-03-04T12:00:00");
+    EXPECT_EQ(spanOf(*r.project, "p"), Span("2024-03-04T08:00:00", "2024-03-04T12:00:00"));
 }
 
 TEST(Reschedule, AnUnchangedPlanIsTheSameValue)

@@ -148,6 +148,26 @@ TEST(WriteProjectXml, IsDeterministic)
     EXPECT_EQ(appended, "prefix" + first);
 }
 
+// A task of this uid written with these dates.
+ProjectTask taskAt(char const* uid, char const* start, char const* finish)
+{
+    ProjectTask t;
+    t.uid = uid;
+    t.start = start;
+    t.finish = finish;
+    return t;
+}
+
+// A plan of the given tasks and nothing else.
+Project planWith(std::vector<ProjectTask> const& tasks)
+{
+    Project p;
+    std::vector<TaskRef> refs;
+    for (auto const& t : tasks) refs.push_back(makeTask(t));
+    p.tasks = TaskList(std::move(refs));
+    return p;
+}
+
 bool contains(std::string const& text, std::string_view part)
 {
     return text.find(part) != std::string::npos;
@@ -284,13 +304,11 @@ TEST(WriteProjectXml, EqualLevelsFarDownAreSiblingsInLinearText)
 // take it for the end of a line, and the text would come back changed.
 TEST(WriteProjectXml, CarriageReturnsReadBackAsThemselves)
 {
-    Project p;
     ProjectTask t;
     t.uid = "1";
     t.name = "one\r\ntwo\rthree";
     t.notes = "a\r\nb";
-    p.tasks = TaskList({makeTask(t)});
-    std::string const xml = writeProjectXml(p);
+    std::string const xml = writeProjectXml(planWith({t}));
     EXPECT_TRUE(contains(xml, "<Name>one&#13;\ntwo&#13;three</Name>"));
     ProjectRef const back = test::planOf(readProjectXml(xml));
     ASSERT_NE(back, nullptr);
@@ -302,16 +320,13 @@ TEST(WriteProjectXml, CarriageReturnsReadBackAsThemselves)
 // save can write: no empty Baseline element is written for it.
 TEST(WriteProjectXml, BaselineWithNothingToWriteIsLeftOut)
 {
-    Project p;
     ProjectTask t;
     t.uid = "1";
     t.baselineStart = "soon";
-    p.tasks = TaskList({makeTask(t)});
-    EXPECT_FALSE(contains(writeProjectXml(p), "<Baseline>"));
+    EXPECT_FALSE(contains(writeProjectXml(planWith({t})), "<Baseline>"));
     t.baselineFinish = "2025-03-07";
-    p.tasks = TaskList({makeTask(t)});
-    EXPECT_TRUE(
-        contains(writeProjectXml(p), "<Baseline>\n        <Number>0</Number>\n        <Finish>2025-03-07T17:00:00"));
+    EXPECT_TRUE(contains(
+        writeProjectXml(planWith({t})), "<Baseline>\n        <Number>0</Number>\n        <Finish>2025-03-07T17:00:00"));
 }
 
 // A plan may hold a task that finishes before it starts (a file written so,
@@ -320,26 +335,13 @@ TEST(WriteProjectXml, BaselineWithNothingToWriteIsLeftOut)
 // Duration, and the count lets a save say so before it writes.
 TEST(WriteProjectXml, NeverWritesAFinishBeforeItsStart)
 {
-    Project p;
-    ProjectTask lunch;
-    lunch.uid = "1";
-    lunch.start = "2025-03-04T13:00:00";
-    lunch.finish = "2025-03-04T12:00:00";
+    ProjectTask lunch = taskAt("1", "2025-03-04T13:00:00", "2025-03-04T12:00:00");
     lunch.estimatedHours = 8;
-    ProjectTask dayBefore;
-    dayBefore.uid = "2";
-    dayBefore.start = "2025-03-04";
-    dayBefore.finish = "2025-03-03";
-    ProjectTask moment;
-    moment.uid = "3";
+    ProjectTask const dayBefore = taskAt("2", "2025-03-04", "2025-03-03");
+    ProjectTask moment = taskAt("3", "2025-03-04T17:00:00", "2025-03-04T17:00:00");
     moment.isMilestone = true;
-    moment.start = "2025-03-04T17:00:00";
-    moment.finish = "2025-03-04T17:00:00";
-    ProjectTask unreadable;
-    unreadable.uid = "4";
-    unreadable.start = "soon";
-    unreadable.finish = "2025-03-01T08:00:00";
-    p.tasks = TaskList({makeTask(lunch), makeTask(dayBefore), makeTask(moment), makeTask(unreadable)});
+    ProjectTask const unreadable = taskAt("4", "soon", "2025-03-01T08:00:00");
+    Project const p = planWith({lunch, dayBefore, moment, unreadable});
     std::string const xml = writeProjectXml(p);
     EXPECT_TRUE(contains(xml,
         "<Start>2025-03-04T13:00:00</Start>\n      <Finish>2025-03-04T13:00:00</Finish>\n"
@@ -348,8 +350,7 @@ TEST(WriteProjectXml, NeverWritesAFinishBeforeItsStart)
     EXPECT_TRUE(contains(xml, "<Start>2025-03-04T17:00:00</Start>\n      <Finish>2025-03-04T17:00:00</Finish>"));
     EXPECT_TRUE(contains(xml, "<Finish>2025-03-01T08:00:00</Finish>"));
     EXPECT_EQ(finishesWrittenAsStarts(p), 2u);
-    p.tasks = TaskList({makeTask(moment)});
-    EXPECT_EQ(finishesWrittenAsStarts(p), 0u);
+    EXPECT_EQ(finishesWrittenAsStarts(planWith({moment})), 0u);
 }
 
 // What was written reads back as the same plan, but for what the writer
