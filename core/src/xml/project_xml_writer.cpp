@@ -139,6 +139,16 @@ std::string dateTime(DateText const& value, std::string_view defaultTime)
     return dateTimeText(value.text(), defaultTime);
 }
 
+// A cost in hundredths of the currency unit, when there is one to write: a
+// cost that rounds to no hundredth is none (read back, it would be none).
+std::optional<double> hundredths(std::optional<double> cost)
+{
+    if (!cost || !(*cost > 0)) return std::nullopt;
+    double const written = roundHalf(*cost * 100);
+    if (!(written > 0)) return std::nullopt;
+    return written;
+}
+
 std::string durationText(double hours)
 {
     double const seconds = std::max(0.0, roundHalf(hours * 3600));
@@ -346,10 +356,10 @@ void writeTask(XmlWriter& w, ProjectTask const& task, std::size_t position, Outl
     w.flag("Summary", task.isSummary);
     w.flag("Critical", task.isCritical);
     if (task.totalSlackMinutes) w.number("TotalSlack", roundHalf(static_cast<double>(*task.totalSlackMinutes) * 10));
-    if (task.fixedCost && *task.fixedCost > 0) w.number("FixedCost", roundHalf(*task.fixedCost * 100));
+    if (auto const cost = hundredths(task.fixedCost)) w.number("FixedCost", *cost);
     double const percent = std::isfinite(task.percentComplete) ? roundHalf(task.percentComplete) : 0;
     w.number("PercentComplete", std::clamp(percent, 0.0, 100.0));
-    if (task.plannedCost && *task.plannedCost > 0) w.number("Cost", roundHalf(*task.plannedCost * 100));
+    if (auto const cost = hundredths(task.plannedCost)) w.number("Cost", *cost);
     w.text("ActualStart", dateTime(task.actualStart, startTime));
     w.text("ActualFinish", dateTime(task.actualFinish, finishTime));
     w.number("ConstraintType", constraintCodeOf(task.constraintType));
@@ -397,15 +407,15 @@ void writeTask(XmlWriter& w, ProjectTask const& task, std::size_t position, Outl
     }
     // A baseline date that is no date is not written, and a baseline with
     // nothing else to write is not written at all: read back, it would be none.
-    bool const hasBaselineCost = task.baselineCost && *task.baselineCost > 0;
+    std::optional<double> const baselineCost = hundredths(task.baselineCost);
     std::string const baselineStart = dateTime(task.baselineStart, startTime);
     std::string const baselineFinish = dateTime(task.baselineFinish, finishTime);
-    if (hasBaselineCost || !baselineStart.empty() || !baselineFinish.empty()) {
+    if (baselineCost || !baselineStart.empty() || !baselineFinish.empty()) {
         w.open("Baseline");
         w.text("Number", "0");
         w.text("Start", baselineStart);
         w.text("Finish", baselineFinish);
-        if (hasBaselineCost) w.number("Cost", roundHalf(*task.baselineCost * 100));
+        if (baselineCost) w.number("Cost", *baselineCost);
         w.close("Baseline");
     }
     w.text("Active", "1");
@@ -430,7 +440,7 @@ void writeResource(XmlWriter& w, ProjectResource const& r, std::size_t position)
     if (r.standardRateFormat) w.number("StandardRateFormat", static_cast<double>(*r.standardRateFormat));
     if (r.overtimeRate) w.number("OvertimeRate", *r.overtimeRate);
     if (r.overtimeRateFormat) w.number("OvertimeRateFormat", static_cast<double>(*r.overtimeRateFormat));
-    if (r.costPerUse && *r.costPerUse > 0) w.number("CostPerUse", roundHalf(*r.costPerUse * 100));
+    if (auto const cost = hundredths(r.costPerUse)) w.number("CostPerUse", *cost);
     w.close("Resource");
 }
 

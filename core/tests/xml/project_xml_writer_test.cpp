@@ -316,14 +316,18 @@ TEST(WriteProjectXml, CarriageReturnsReadBackAsThemselves)
     EXPECT_EQ(back->tasks[0].notes, "a\r\nb");
 }
 
-// A baseline whose dates are no dates and which has no cost holds nothing a
-// save can write: no empty Baseline element is written for it.
+// A baseline whose dates are no dates and whose cost rounds to no hundredth
+// holds nothing a save can write: no empty Baseline element is written for
+// it, and no cost of 0 that would read back as none.
 TEST(WriteProjectXml, BaselineWithNothingToWriteIsLeftOut)
 {
     ProjectTask t;
     t.uid = "1";
     t.baselineStart = "soon";
+    t.baselineCost = 0.001;  // less than a hundredth: no cost
+    t.plannedCost = 0.004;
     EXPECT_FALSE(contains(writeProjectXml(planWith({t})), "<Baseline>"));
+    EXPECT_FALSE(contains(writeProjectXml(planWith({t})), "<Cost>"));
     t.baselineFinish = "2025-03-07";
     EXPECT_TRUE(contains(
         writeProjectXml(planWith({t})), "<Baseline>\n        <Number>0</Number>\n        <Finish>2025-03-07T17:00:00"));
