@@ -28,18 +28,20 @@ export function windowCommand(name: string): string {
 }
 
 export function appWindow(bridge: ShellBridge, label: string = MAIN_WINDOW): AppWindow {
-  const run = async (name: string, args: Record<string, unknown> = {}) => {
-    await bridge.invoke(windowCommand(name), { label, ...args });
+  // Each call names its command in full through windowCommand, so the names the
+  // page uses can be read off the source.
+  const run = async (command: string, args: Record<string, unknown> = {}) => {
+    await bridge.invoke(command, { label, ...args });
   };
   return {
     label,
     isMaximized: async () =>
       (await bridge.invoke<boolean>(windowCommand('is_maximized'), { label })) === true,
-    minimize: () => run('minimize'),
-    toggleMaximize: () => run('toggle_maximize'),
-    close: () => run('close'),
-    setFullscreen: (on) => run('set_fullscreen', { value: on }),
-    startDragging: () => run('start_dragging'),
+    minimize: () => run(windowCommand('minimize')),
+    toggleMaximize: () => run(windowCommand('toggle_maximize')),
+    close: () => run(windowCommand('close')),
+    setFullscreen: (on) => run(windowCommand('set_fullscreen'), { value: on }),
+    startDragging: () => run(windowCommand('start_dragging')),
     onResized: (handler) =>
       bridge.listen<WindowSize>(WINDOW_RESIZED_EVENT, (event) => handler(event.payload)),
   };

@@ -326,12 +326,6 @@ void appendTaskJson(ProjectTask const& task, std::string& out)
     writeTask(j, task);
 }
 
-void appendCalendarJson(ProjectCalendar const& calendar, std::string& out)
-{
-    JsonWriter j(out);
-    writeCalendar(j, calendar);
-}
-
 void appendProjectJson(Project const& p, std::string& out, bool withTasks)
 {
     JsonWriter j(out);

@@ -11,7 +11,6 @@
 namespace vx {
 
 void appendTaskJson(ProjectTask const& task, std::string& out);
-void appendCalendarJson(ProjectCalendar const& calendar, std::string& out);
 
 // The plan without its tasks when `withTasks` is false (the page reads task
 // rows on their own, as it shows them).

@@ -26,19 +26,9 @@ struct ScheduleInputLink {
     std::int64_t predecessorIndex = -1;
 };
 
-struct ScheduleInputTask {
+// The engine's task with its id and its links by predecessor id.
+struct ScheduleInputTask : EngineTask {
     Text id;
-    std::optional<Day> startDate;
-    std::optional<Day> dueDate;
-    std::optional<double> estimatedHours;
-    std::optional<double> originalDurationMinutes;
-    std::optional<double> remainingDurationMinutes;
-    std::optional<Day> actualStart;
-    TaskStatus status = TaskStatus::TODO;
-    bool isMilestone = false;
-    Constraint constraintType = Constraint::ASAP;
-    std::optional<Day> constraintDate;
-    std::optional<Day> deadline;
     std::vector<ScheduleInputLink> predecessors;
 };
 
@@ -69,8 +59,7 @@ inline EngineInput compactInput(ScheduleInput const& input)
     std::size_t const n = input.tasks.size();
     for (ScheduleInputTask const& t : input.tasks) {
         compact.ids.push_back(t.id);
-        compact.tasks.push_back({t.startDate, t.dueDate, t.actualStart, t.constraintDate, t.deadline, t.estimatedHours,
-            t.originalDurationMinutes, t.remainingDurationMinutes, t.status, t.isMilestone, t.constraintType});
+        compact.tasks.push_back(static_cast<EngineTask const&>(t));
     }
     auto positionOf = [&](ScheduleInputLink const& link) -> std::int64_t {
         std::int64_t at = link.predecessorIndex;
@@ -109,20 +98,9 @@ inline ScheduleInput buildScheduleInput(Project const& project, CalendarRef cons
     input.calendarName = compact.calendarName;
     input.tasks.resize(compact.tasks.size());
     for (std::size_t i = 0; i < compact.tasks.size(); ++i) {
-        EngineTask const& e = compact.tasks[i];
         ScheduleInputTask& t = input.tasks[i];
+        static_cast<EngineTask&>(t) = compact.tasks[i];
         t.id = compact.ids[i];
-        t.startDate = e.startDate;
-        t.dueDate = e.dueDate;
-        t.estimatedHours = e.estimatedHours;
-        t.originalDurationMinutes = e.originalDurationMinutes;
-        t.remainingDurationMinutes = e.remainingDurationMinutes;
-        t.actualStart = e.actualStart;
-        t.status = e.status;
-        t.isMilestone = e.isMilestone;
-        t.constraintType = e.constraintType;
-        t.constraintDate = e.constraintDate;
-        t.deadline = e.deadline;
     }
     for (EngineLink const& l : compact.links)
         input.tasks[l.to].predecessors.push_back({compact.ids[l.from], l.type, l.lag, l.lagMinutes, l.from});
