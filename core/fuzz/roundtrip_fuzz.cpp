@@ -20,8 +20,8 @@ namespace {
 // and entity references may expand to ten times the file: what is written
 // stays within this multiple of the bytes read, and a fixed part besides
 // (the declaration, the project's fields and a calendar of seven weekdays).
-constexpr std::size_t sizeMultiple = 40;
-constexpr std::size_t fixedPart = 16 * 1024;
+constexpr std::size_t kSizeMultiple = 40;
+constexpr std::size_t kFixedPart = 16 * 1024;
 
 [[noreturn]] void fail(char const* what)
 {
@@ -90,7 +90,7 @@ extern "C" int LLVMFuzzerTestOneInput(std::uint8_t const* data, std::size_t size
     vx::ProjectRef const plan = withoutNotesReadAsMarkup(read.value());
 
     std::string const saved = vx::writeProjectXml(*plan);
-    if (saved.size() > sizeMultiple * size + fixedPart) fail("the text written outgrows the file");
+    if (saved.size() > kSizeMultiple * size + kFixedPart) fail("the text written outgrows the file");
 
     vx::ProjectXmlRead const second = vx::readProjectXml(saved);
     if (!second.ok()) fail("the text written does not read");

@@ -64,8 +64,8 @@ Result<> deeperThanAllowed(TaskList const& tasks, std::size_t first, std::size_t
 {
     int deepest = std::numeric_limits<int>::min();
     for (std::size_t row = first; row < last; ++row) deepest = std::max(deepest, tasks[row].outlineLevel);
-    if (std::int64_t(deepest) - smallestLevel(tasks) <= maxOutlineDepth) return {};
-    return refused(quoted(name) + " cannot go there: tasks lie at most " + std::to_string(maxOutlineDepth) +
+    if (std::int64_t(deepest) - smallestLevel(tasks) <= kMaxOutlineDepth) return {};
+    return refused(quoted(name) + " cannot go there: tasks lie at most " + std::to_string(kMaxOutlineDepth) +
         " levels below the top level.");
 }
 

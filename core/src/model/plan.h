@@ -397,7 +397,7 @@ bool carriesField(Project const& project, SourceField field);
 // task may lie. A file with a task deeper is refused, and so is an edit that
 // would put one there: an outline as deep as it has tasks would make outline
 // numbers, and what walks the tree, grow with the square of its size.
-inline constexpr int maxOutlineDepth = 100;
+inline constexpr int kMaxOutlineDepth = 100;
 
 // Tree functions. Rows are positions in the list; -1 is "none".
 std::int64_t taskIndex(TaskList const& tasks, std::string_view uid);

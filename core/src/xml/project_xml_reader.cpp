@@ -177,10 +177,10 @@ public:
         smallest_ = std::min(smallest_, level);
         largest_ = std::max(largest_, level);
     }
-    bool tooDeep() const { return smallest_ <= largest_ && std::int64_t(largest_) - smallest_ > maxOutlineDepth; }
+    bool tooDeep() const { return smallest_ <= largest_ && std::int64_t(largest_) - smallest_ > kMaxOutlineDepth; }
     static std::string tooDeepMessage()
     {
-        return "Its tasks are nested more than " + std::to_string(maxOutlineDepth) +
+        return "Its tasks are nested more than " + std::to_string(kMaxOutlineDepth) +
             " levels below the top level of its outline.";
     }
 

@@ -5,7 +5,7 @@
 // no place for are ignored. Its only failures are text that cannot be read as
 // XML at all (malformed, cut short, empty, binary, nested too deep, or with
 // entities that expand past the cap) and an outline deeper than a plan may
-// hold (maxOutlineDepth); the failure is the ParseError message.
+// hold (kMaxOutlineDepth); the failure is the ParseError message.
 // The same code runs natively, in the parse worker and in the page.
 
 #include "base/result.h"

@@ -396,10 +396,10 @@ TEST(ApplyEdit, IndentOutdentAndMove)
 ProjectRef deepestPlan()
 {
     std::vector<ProjectTask> tasks;
-    for (int level = 1; level <= 1 + maxOutlineDepth; ++level)
+    for (int level = 1; level <= 1 + kMaxOutlineDepth; ++level)
         tasks.push_back(taskOf("L" + std::to_string(level), "Level " + std::to_string(level), level));
-    tasks.push_back(taskOf("A", "Deep A", 1 + maxOutlineDepth));
-    tasks.push_back(taskOf("B", "Deep B", 1 + maxOutlineDepth));
+    tasks.push_back(taskOf("A", "Deep A", 1 + kMaxOutlineDepth));
+    tasks.push_back(taskOf("B", "Deep B", 1 + kMaxOutlineDepth));
     tasks.push_back(taskOf("S", "Side"));
     tasks.push_back(taskOf("C", "Side child", 2));
     return planOf(tasks);

@@ -287,7 +287,7 @@ INSTANTIATE_TEST_SUITE_P(Table, OutlineNumbers,
 // numbered side by side, and the text grows with the tasks, not faster.
 TEST(WriteProjectXml, EqualLevelsFarDownAreSiblingsInLinearText)
 {
-    ProjectXmlRead const read = readProjectXml(testing_support::outlineWideUnder(60000, 1 + maxOutlineDepth));
+    ProjectXmlRead const read = readProjectXml(testing_support::outlineWideUnder(60000, 1 + kMaxOutlineDepth));
     ASSERT_EQ(test::errorOf(read), "");
     std::string const xml = writeProjectXml(*read.value());
     std::vector<std::string> const numbers = outlineNumbersIn(xml);
