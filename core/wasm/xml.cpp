@@ -357,8 +357,8 @@ EMSCRIPTEN_KEEPALIVE char const* vx_xml_write(Handle plan)
 // know of it, in one answer: a 4-byte little-endian size and the UTF-8 text;
 // then, when `withInventory`, a 4-byte size and the text's element names one
 // per line, and last the field-loss sentence against the source inventory
-// given (one name per line), empty when nothing is lost. The text is scanned
-// once for both.
+// given (one name per line) and the plan's finishes written as starts, empty
+// when nothing is lost. The text is scanned once for both.
 EMSCRIPTEN_KEEPALIVE char const* vx_xml_write_checked(
     Handle plan, char const* names, std::uint32_t namesSize, int withInventory)
 {
@@ -379,7 +379,9 @@ EMSCRIPTEN_KEEPALIVE char const* vx_xml_write_checked(
     out.append(4, '\0');
     putSize(at, lines.size());
     out.append(lines);
-    out.append(fieldLossSentence(groupDroppedElements(dropped)).value_or(std::string()));
+    DroppedGroups groups = groupDroppedElements(dropped);
+    groups.finishesWrittenAsStarts = finishesWrittenAsStarts(*project);
+    out.append(fieldLossSentence(groups).value_or(std::string()));
     return answer(std::move(out));
 }
 
@@ -396,13 +398,17 @@ EMSCRIPTEN_KEEPALIVE char const* vx_xml_read_element_names()
 }
 
 // The sentence a save asks with, given the source inventory (one name per
-// line) and the UTF-8 text about to be written; null when nothing is lost.
+// line), the UTF-8 text about to be written and the plan it was written from
+// (0 for none): null when nothing is lost.
 EMSCRIPTEN_KEEPALIVE char const* vx_xml_field_loss(
-    char const* names, std::uint32_t namesSize, char const* written, std::uint32_t writtenSize)
+    char const* names, std::uint32_t namesSize, char const* written, std::uint32_t writtenSize, Handle plan)
 {
     std::vector<std::string> const dropped =
         elementsDroppedBySave(splitLines(input(names, namesSize)), input(written, writtenSize));
-    std::optional<std::string> sentence = fieldLossSentence(groupDroppedElements(dropped));
+    DroppedGroups groups = groupDroppedElements(dropped);
+    if (auto const project = plan ? held<Project>(plan) : nullptr)
+        groups.finishesWrittenAsStarts = finishesWrittenAsStarts(*project);
+    std::optional<std::string> sentence = fieldLossSentence(groups);
     if (!sentence) return nullptr;
     return answer(std::move(*sentence));
 }

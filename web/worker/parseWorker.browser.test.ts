@@ -64,7 +64,8 @@ describe('the parse worker in a browser', () => {
           name,
           sameBytes: same(checked.bytes, inPage) && same(bare.bytes, inPage),
           sameNames: JSON.stringify(checked.elementNames) === JSON.stringify(h.elementNamesOf(core, inPage)),
-          sameLoss: checked.fieldLoss === h.fieldLossSentence(core, sourceElements, inPage),
+          sameLoss: checked.fieldLoss === h.fieldLossSentence(core, sourceElements, inPage, plan),
+          loss: checked.fieldLoss,
           bare: [bare.elementNames, bare.fieldLoss],
         });
       }
@@ -96,6 +97,16 @@ describe('the parse worker in a browser', () => {
         name: 'Inserted',
       });
       await compare('edited', session.plan, read.sourceElements);
+      // A task finishing before it starts, which the save writes finishing at its start.
+      const lunch = h.readProjectXml(
+        core,
+        new TextEncoder().encode(
+          '<Project><Tasks><Task><UID>1</UID><Name>Lunch</Name><Start>2025-03-04T13:00:00</Start>' +
+            '<Finish>2025-03-04T12:00:00</Finish></Task></Tasks></Project>',
+        ),
+        scope,
+      );
+      await compare('lunch', lunch.plan, lunch.sourceElements);
       // A plan whose snapshot takes several steps of the page.
       let xml = '<Project><Name>Many</Name><Tasks>';
       for (let i = 1; i <= 45_000; i += 1)
@@ -107,7 +118,10 @@ describe('the parse worker in a browser', () => {
       parser.dispose();
       return { out, held: core.heldCount(), writing: core.module._vx_plan_snapshots_running() };
     }, files);
-    expect(results.out).toHaveLength(files.length + 2);
+    expect(results.out).toHaveLength(files.length + 3);
+    expect(results.out.find((r) => r.name === 'lunch')?.loss).toBe(
+      'Saving will not write back the finish of 1 task that finishes before it starts.',
+    );
     for (const r of results.out)
       expect(r, String(r.name)).toMatchObject({
         sameBytes: true,
@@ -320,7 +334,7 @@ describe('the parse worker in a browser', () => {
     expect(results.map((r) => r.name)).toContain('\ufffd(');
   });
 
-  it('refuses malformed, truncated, empty, binary and deeply nested files with a ParseError', async () => {
+  it('refuses malformed, truncated, empty, binary, deeply nested and NUL-holding files with a ParseError', async () => {
     const failures = await h.page.evaluate(async () => {
       const { loadCore, createProjectXmlParser } = window.harness;
       const core = await loadCore();
@@ -334,6 +348,7 @@ describe('the parse worker in a browser', () => {
         binary,
         '<a>'.repeat(5000) + '</a>'.repeat(5000),
         `<!DOCTYPE P [<!ENTITY a "${'x'.repeat(100)}"><!ENTITY b "${'&a;'.repeat(100)}"><!ENTITY c "${'&b;'.repeat(100)}">]><P>&c;</P>`,
+        '<Project>\n<Name>A\u0000B</Name></Project>',
       ];
       const out = await Promise.all(
         inputs.map((input) =>
@@ -358,6 +373,49 @@ describe('the parse worker in a browser', () => {
       { name: 'ParseError', message: 'The file is empty.' },
       { name: 'ParseError', message: 'It holds no XML element.' },
       { name: 'ParseError', message: 'Its elements are nested more than 100 deep.' },
+      {
+        name: 'ParseError',
+        message: expect.stringMatching(/^Its declared entities expand to more text than is allowed/),
+      },
+      {
+        name: 'ParseError',
+        message:
+          'The XML is not well formed: it holds a NUL character, which XML does not allow (line 2, column 8).',
+      },
+    ]);
+  });
+
+  it('expands only the entities a file refers to, within one cap for all of them', async () => {
+    const result = await h.page.evaluate(async () => {
+      const { loadCore, createProjectXmlParser } = window.harness;
+      const core = await loadCore();
+      const parser = createProjectXmlParser();
+      // Six thousand declarations, each expanding to nearly the 1 MiB cap:
+      // expanding them all would take 6 GB, past the module's memory.
+      const flood = (references: number) => {
+        let xml = `<!DOCTYPE Project [<!ENTITY k "${'k'.repeat(1000)}"><!ENTITY m "${'&k;'.repeat(1000)}">`;
+        for (let i = 0; i < 6000; i += 1) xml += `<!ENTITY e${i} "&m;">\n`;
+        xml += ']><Project><Name>';
+        for (let i = 0; i < references; i += 1) xml += `&e${i};`;
+        return `${xml}</Name></Project>`;
+      };
+      const scope = core.openScope();
+      const out = [];
+      for (const references of [0, 1, 2]) {
+        out.push(
+          await parser.parse(flood(references), scope).then(
+            (read) => ({ nameLength: read.plan.info().name.length }),
+            (e: Error) => ({ name: e.name, message: e.message }),
+          ),
+        );
+      }
+      scope.close();
+      parser.dispose();
+      return out;
+    });
+    expect(result).toEqual([
+      { nameLength: 'Imported Project'.length },
+      { nameLength: 1000000 },
       {
         name: 'ParseError',
         message: expect.stringMatching(/^Its declared entities expand to more text than is allowed/),
