@@ -135,6 +135,27 @@ TEST_F(FileCommands, WriteScheduleBytesChecksInOrder) {
   EXPECT_EQ(read_file(csv), "");
 }
 
+// A large body comes in parts: nothing is written until the last one, and a
+// part for a path that was not granted is refused before it is kept.
+TEST_F(FileCommands, WriteScheduleBytesInPartsWritesOnceWhole) {
+  auto send = [&](const std::string& path, const std::string& name, const std::string& bytes) {
+    Request request;
+    request.name = "write_schedule_bytes";
+    request.headers["x-schedule-path"] = uri_component(path);
+    request.headers["x-schedule-part"] = name;
+    request.raw_body = Bytes(bytes.begin(), bytes.end());
+    return describe(app.call(table, request));
+  };
+  EXPECT_EQ(send(plan, "a1 0 2", "<Project>new"), "json:null");
+  EXPECT_EQ(read_file(plan), "<Project>\xC3\xA9</Project>");
+  EXPECT_EQ(send(plan, "a1 1 2", "</Project>"), "json:null");
+  EXPECT_EQ(read_file(plan), "<Project>new</Project>");
+
+  EXPECT_EQ(send(dir / "x.xml", "a2 0 2", "a"), "error:That file was not opened through the app.");
+  EXPECT_EQ(send(plan, "a2 1 2", "b"), "error:The export's parts did not arrive whole.");
+  EXPECT_EQ(read_file(plan), "<Project>new</Project>");
+}
+
 // A link planted at a granted path points outside every grant: the save is
 // refused and nothing outside is written.
 TEST_F(FileCommands, SaveThroughADanglingLinkAtAGrantedPathIsRefused) {

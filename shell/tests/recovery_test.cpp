@@ -278,10 +278,11 @@ class RecoveryCommands : public ::testing::Test {
     else
       ::unsetenv("XDG_DATA_HOME");
   }
-  Answer write(std::optional<std::string> header, std::optional<std::string> body) {
+  Answer write(std::optional<std::string> header, std::optional<std::string> body, std::string part = "") {
     Request request;
     request.name = "recovery_write_bytes";
     if (header) request.headers["x-schedule-path"] = *header;
+    if (!part.empty()) request.headers["x-schedule-part"] = part;
     if (body) request.raw_body = Bytes(body->begin(), body->end());
     return app.call(table, request);
   }
@@ -304,7 +305,7 @@ TEST_F(RecoveryCommands, WriteBytesChecksInOrderAndWritesTheBodyAsItIs) {
       {"no header", std::nullopt, "x", "error:The export did not say where to write."},
       {"raw non-ASCII", doc + "\xC3\xA9", "x", "error:The export did not say where to write."},
       {"bad escape", "%zz", "x", "error:The export's destination could not be read."},
-      {"JSON body", "%2Fdocs", std::nullopt, "error:The export arrived without its bytes."},
+      {"JSON body", percent_encode(doc), std::nullopt, "error:The export arrived without its bytes."},
       {"ungranted", "%2Fetc%2Fplan.xml", "x", "error:That file was not opened through the app."},
       {"bad workspace key", "vendrix-workspace%3A%2F%2Fproject%2Fa%20b", "x",
        "error:That project cannot keep a recovery copy."},
@@ -319,6 +320,24 @@ TEST_F(RecoveryCommands, WriteBytesChecksInOrderAndWritesTheBodyAsItIs) {
 
   EXPECT_EQ(test::describe(write("vendrix-workspace%3A%2F%2Fproject%2Fabc", "{}")), "json:null");
   EXPECT_EQ(read_file(dir / "data/com.vendrix.schedule/recovery/workspace-abc.json"), "{}");
+}
+
+// A copy too large for one request comes in parts: the copy on disk stays the
+// last whole one until the final part, and a part for a key that cannot keep a
+// copy is refused before anything of it is kept.
+TEST_F(RecoveryCommands, WriteBytesInPartsReplacesTheCopyOnlyWhenWhole) {
+  const std::string copy = doc + ".vendrix-recovery.xml";
+  ASSERT_EQ(test::describe(write(percent_encode(doc), "<Project>old</Project>")), "json:null");
+  EXPECT_EQ(test::describe(write(percent_encode(doc), "<Project>", "c1 0 2")), "json:null");
+  EXPECT_EQ(read_file(copy), "<Project>old</Project>");
+  EXPECT_EQ(test::describe(write(percent_encode(doc), "new</Project>", "c1 1 2")), "json:null");
+  EXPECT_EQ(read_file(copy), "<Project>new</Project>");
+
+  EXPECT_EQ(test::describe(write("%2Fetc%2Fplan.xml", "<Project>", "c2 0 2")),
+            "error:That file was not opened through the app.");
+  EXPECT_EQ(test::describe(write(percent_encode(doc), "x", "c2 1 2")),
+            "error:The export's parts did not arrive whole.");
+  EXPECT_EQ(read_file(copy), "<Project>new</Project>");
 }
 
 }  // namespace

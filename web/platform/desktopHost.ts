@@ -11,6 +11,8 @@ import {
   MARKETING_ORIGIN,
   OPEN_FILE_EVENT,
   PROJECT_LINK_EVENT,
+  RAW_WRITE_PART_BYTES,
+  RAW_WRITE_PART_HEADER,
   RAW_WRITE_PATH_HEADER,
 } from './config';
 import { appendErrorLog, errorLogReport } from './errorLog';
@@ -305,6 +307,30 @@ export async function createDesktopHost(
   };
 
   const pathOf = (file: FileHandle) => ({ path: file.path });
+
+  // Bytes to a file the shell writes, its path in a header; a large body goes
+  // in parts, one request after another, so no request holds the page long.
+  const writeRaw = async (
+    command: 'write_schedule_bytes' | 'recovery_write_bytes',
+    file: FileHandle,
+    data: Uint8Array | ArrayBuffer,
+  ) => {
+    const bytes = data instanceof Uint8Array ? data : new Uint8Array(data);
+    const headers = { [RAW_WRITE_PATH_HEADER]: encodeURIComponent(file.path) };
+    if (bytes.length <= RAW_WRITE_PART_BYTES) {
+      await bridge.invokeBytes(command, bytes, headers);
+      return;
+    }
+    const upload = bridge.randomId();
+    const count = Math.ceil(bytes.length / RAW_WRITE_PART_BYTES);
+    for (let index = 0; index < count; index += 1) {
+      const part = bytes.subarray(index * RAW_WRITE_PART_BYTES, (index + 1) * RAW_WRITE_PART_BYTES);
+      await bridge.invokeBytes(command, part, {
+        ...headers,
+        [RAW_WRITE_PART_HEADER]: `${upload} ${index} ${count}`,
+      });
+    }
+  };
   const nothing = async (promise: Promise<unknown>) => {
     await promise;
   };
@@ -332,22 +358,12 @@ export async function createDesktopHost(
       },
       write: (file, text) =>
         nothing(bridge.invoke('write_schedule_file', { path: file.path, contents: text })),
-      writeBytes: (file, bytes) =>
-        nothing(
-          bridge.invokeBytes('write_schedule_bytes', bytes, {
-            [RAW_WRITE_PATH_HEADER]: encodeURIComponent(file.path),
-          }),
-        ),
+      writeBytes: (file, bytes) => writeRaw('write_schedule_bytes', file, bytes),
       recovery: {
         probe: async (file) =>
           toRecoverySummary(await bridge.invoke<ShellRecoveryInfo | null>('recovery_probe', pathOf(file))),
         read: async (file) => toBytes(await bridge.invoke('recovery_read', pathOf(file))),
-        write: (file, bytes) =>
-          nothing(
-            bridge.invokeBytes('recovery_write_bytes', bytes, {
-              [RAW_WRITE_PATH_HEADER]: encodeURIComponent(file.path),
-            }),
-          ),
+        write: (file, bytes) => writeRaw('recovery_write_bytes', file, bytes),
         discard: (file) => nothing(bridge.invoke('recovery_discard', pathOf(file))),
       },
       onOpenRequest,

@@ -50,9 +50,10 @@ Answer write_schedule_bytes(App& app, const Request& request) {
   if (!path.ok()) return Answer::failed(path.failure());
   Result<GrantedPath> granted = ensure_granted(app.state(), path.value());
   if (!granted.ok()) return Answer::failed(granted.failure());
-  Result<std::string_view> body = raw_write_body(request);
+  Result<RawBody> body = raw_write_body(app.state().raw_parts, request);
   if (!body.ok()) return Answer::failed(body.failure());
-  return answer_of(write_atomically(granted->resolved, body.value()));
+  if (!body->complete) return Answer::null();
+  return answer_of(write_atomically(granted->resolved, body->bytes()));
 }
 
 }  // namespace
@@ -65,12 +66,6 @@ Result<std::string> raw_write_path(const Request& request) {
   std::optional<std::string> path = percent_decode(*header);
   if (!path) return Failure{FailureCode::Invalid, "The export's destination could not be read."};
   return std::move(*path);
-}
-
-Result<std::string_view> raw_write_body(const Request& request) {
-  if (!request.raw_body) return Failure{FailureCode::Invalid, "The export arrived without its bytes."};
-  const Bytes& body = *request.raw_body;
-  return std::string_view(reinterpret_cast<const char*>(body.data()), body.size());
 }
 
 Result<GrantedPath> ensure_granted(ShellState& state, std::string_view path) {

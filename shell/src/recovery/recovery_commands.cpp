@@ -1,6 +1,7 @@
 #include "recovery/recovery_commands.h"
 
 #include "files/file_commands.h"
+#include "files/raw_parts.h"
 #include "lib/shell_state.h"
 #include "recovery/recovery.h"
 #include "store/store_commands.h"
@@ -32,12 +33,16 @@ Answer with_key(App& app, const Request& request, Op op) {
 Answer recovery_write_bytes(App& app, const Request& request) {
   Result<std::string> key = raw_write_path(request);
   if (!key.ok()) return Answer::failed(key.failure());
-  Result<std::string_view> contents = raw_write_body(request);
-  if (!contents.ok()) return Answer::failed(contents.failure());
-  return in_context(
-      app, [&](RecoveryContext& context) { return answer_of(recovery_write(context, key.value(), contents.value())); });
+  return in_context(app, [&](RecoveryContext& context) {
+    // The key is checked with every part: no part of an ungranted copy is kept.
+    Result<RecoveryLocation> location = recovery_location(context, key.value());
+    if (!location.ok()) return Answer::failed(location.failure());
+    Result<RawBody> contents = raw_write_body(app.state().raw_parts, request);
+    if (!contents.ok()) return Answer::failed(contents.failure());
+    if (!contents->complete) return Answer::null();
+    return answer_of(recovery_write(context, key.value(), contents->bytes()));
+  });
 }
-
 }  // namespace
 
 void register_recovery_commands(CommandTable& table) {

@@ -94,6 +94,13 @@ windowTest('files, settings, recovery copies, drops and the close protocol', { a
       { raw: [0, 1, 2, 255], headers: { 'x-schedule-path': encodeURIComponent(plan) } });
     shell.expectEqual([exported.status, exported.json], [200, null], 'write_schedule_bytes');
     shell.expectEqual([...readFileSync(plan)], [0, 1, 2, 255], 'the exported bytes');
+    // A large body comes in parts: nothing lands before the last one, then the whole.
+    const partOf = (index) => ({ 'x-schedule-path': encodeURIComponent(plan), 'x-schedule-part': `p1 ${index} 2` });
+    const first = await shell.invoke('write_schedule_bytes', {}, { raw: [60, 80], headers: partOf(0) });
+    shell.expectEqual([first.status, first.json, [...readFileSync(plan)]], [200, null, [0, 1, 2, 255]],
+      'the first part kept aside');
+    await shell.invoke('write_schedule_bytes', {}, { raw: [62], headers: partOf(1) });
+    shell.expectEqual([...readFileSync(plan)], [60, 80, 62], 'the parts written whole');
     const lost = await shell.invoke('write_schedule_bytes', {},
       { raw: [1], headers: { 'x-schedule-path': '%zz' } });
     shell.expectEqual(lost.text, "The export's destination could not be read.", 'an unreadable destination');
