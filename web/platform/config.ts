@@ -6,6 +6,8 @@ export const API_ORIGIN: string = settings.apiOrigin;
 export const SIGN_IN_ORIGIN: string = settings.signInOrigin;
 export const APP_ORIGIN: string = settings.appOrigin;
 export const MARKETING_ORIGIN: string = settings.marketingOrigin;
+/** The maker's support mailbox: the feedback mail link's only recipient (the shell's URL opener allows no other). */
+export const SUPPORT_ADDRESS: string = settings.supportAddress;
 
 /** The protected resource the sign-in client discovers its authorization server from. */
 export const SIGN_IN_RESOURCE = `${SIGN_IN_ORIGIN}/mcp`;
