@@ -1,40 +1,37 @@
 // @vitest-environment happy-dom
 import { render } from 'preact';
 import { act } from 'preact/test-utils';
-import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { describe, expect, it, vi } from 'vitest';
 import { FeedbackApiError } from './feedback';
 import { FeedbackForm } from './FeedbackForm';
+import { usePreactRoot } from '../testing/preactRoot';
 
-let root: HTMLElement;
-beforeEach(() => {
-  root = document.createElement('div');
-  document.body.append(root);
-});
-afterEach(() => {
-  act(() => render(null, root));
-  document.body.innerHTML = '';
-});
+const root = usePreactRoot();
 
 function show(onSend: (draft: unknown) => Promise<void>) {
   const onClose = vi.fn();
   const onEmailInstead = vi.fn();
-  act(() => render(<FeedbackForm onSend={onSend} onClose={onClose} onEmailInstead={onEmailInstead} />, root));
+  act(() =>
+    render(<FeedbackForm onSend={onSend} onClose={onClose} onEmailInstead={onEmailInstead} />, root()),
+  );
   return { onClose, onEmailInstead };
 }
 
 function type(selector: string, value: string) {
-  const field = root.querySelector<HTMLInputElement | HTMLTextAreaElement>(selector)!;
+  const field = root().querySelector<HTMLInputElement | HTMLTextAreaElement>(selector)!;
   act(() => {
     field.value = value;
     field.dispatchEvent(new Event('input', { bubbles: true }));
   });
 }
 
-const errors = () => [...root.querySelectorAll('.vr-error-text')].map((e) => e.textContent);
+const errors = () => [...root().querySelectorAll('.vr-error-text')].map((e) => e.textContent);
 /** Submits and lets the send settle (its answer arrives a few turns later). */
 async function submit() {
   await act(async () => {
-    root.querySelector('form')!.dispatchEvent(new Event('submit', { bubbles: true, cancelable: true }));
+    root()
+      .querySelector('form')!
+      .dispatchEvent(new Event('submit', { bubbles: true, cancelable: true }));
   });
   await act(async () => {
     await new Promise((resolve) => setTimeout(resolve, 0));
@@ -49,7 +46,7 @@ describe('FeedbackForm', () => {
     expect(errors()).toEqual([]);
     await submit();
     expect(errors()).toEqual(['Give it a short title.', 'Add a little detail so we can act on it.']);
-    expect(root.querySelector('input')!.getAttribute('aria-invalid')).toBe('true');
+    expect(root().querySelector('input')!.getAttribute('aria-invalid')).toBe('true');
     expect(onSend).not.toHaveBeenCalled();
   });
 
@@ -57,7 +54,7 @@ describe('FeedbackForm', () => {
     const onSend = vi.fn(async () => undefined);
     const { onClose } = show(onSend);
     act(() => {
-      const select = root.querySelector('select')!;
+      const select = root().querySelector('select')!;
       select.value = 'FEATURE_REQUEST';
       select.dispatchEvent(new Event('change', { bubbles: true }));
     });
@@ -69,7 +66,7 @@ describe('FeedbackForm', () => {
       title: 'Dark theme',
       description: 'Please.',
     });
-    expect(root.querySelector('[role=status] .vr-notice-title')?.textContent).toBe(
+    expect(root().querySelector('[role=status] .vr-notice-title')?.textContent).toBe(
       'Thanks, that reached us.',
     );
     expect(document.activeElement?.textContent).toBe('Done');
@@ -83,17 +80,17 @@ describe('FeedbackForm', () => {
     type('input', 'Title');
     type('textarea', 'Details');
     await submit();
-    expect(root.querySelector('[role=alert]')?.textContent).toBe(
+    expect(root().querySelector('[role=alert]')?.textContent).toBe(
       'Too many messages for now. Try again later.',
     );
-    expect(root.querySelector('input')!.value).toBe('Title');
-    expect(root.querySelector('button[type=submit]')!.hasAttribute('disabled')).toBe(false);
+    expect(root().querySelector('input')!.value).toBe('Title');
+    expect(root().querySelector('button[type=submit]')!.hasAttribute('disabled')).toBe(false);
   });
 
   it('offers the mail program instead, and Cancel closes', () => {
     const { onClose, onEmailInstead } = show(vi.fn(async () => undefined));
     const byText = (text: string) =>
-      [...root.querySelectorAll('button')].find((b) => b.textContent === text)!;
+      [...root().querySelectorAll('button')].find((b) => b.textContent === text)!;
     act(() => byText('Email us instead').click());
     act(() => byText('Cancel').click());
     expect(onEmailInstead).toHaveBeenCalledTimes(1);

@@ -38,21 +38,25 @@ export interface FeedbackValidation {
   description: string | null;
 }
 
+/** What is wrong with one trimmed field: nothing, empty, or longer than `max`. */
+function fieldMessage(text: string, max: number, whenEmpty: string, name: string): string | null {
+  if (text === '') return whenEmpty;
+  return text.length > max ? `${name} ${text.length} characters; the maximum is ${max}.` : null;
+}
+
 export function validateFeedback(draft: FeedbackDraft): FeedbackValidation {
-  const title = draft.title.trim();
-  const description = draft.description.trim();
-  const titleMessage =
-    title === ''
-      ? 'Give it a short title.'
-      : title.length > feedbackLimits.titleMax
-        ? `Title is ${title.length} characters; the maximum is ${feedbackLimits.titleMax}.`
-        : null;
-  const descriptionMessage =
-    description === ''
-      ? 'Add a little detail so we can act on it.'
-      : description.length > feedbackLimits.descriptionMax
-        ? `Details are ${description.length} characters; the maximum is ${feedbackLimits.descriptionMax}.`
-        : null;
+  const titleMessage = fieldMessage(
+    draft.title.trim(),
+    feedbackLimits.titleMax,
+    'Give it a short title.',
+    'Title is',
+  );
+  const descriptionMessage = fieldMessage(
+    draft.description.trim(),
+    feedbackLimits.descriptionMax,
+    'Add a little detail so we can act on it.',
+    'Details are',
+  );
   return {
     ok: titleMessage === null && descriptionMessage === null,
     title: titleMessage,

@@ -120,6 +120,11 @@ const flag = (name: ViewFlagName, label: string, title?: string) => ({
   ...(title ? { title: () => title } : {}),
   run: (c: Context) => c.actions.toggleFlag(name),
 });
+const outline = (label: string, action: 'expandAll' | 'collapseAll') => ({
+  label,
+  enabled: (c: Context) => outlineBlockedReason(c) === null,
+  run: (c: Context) => c.actions[action](),
+});
 /** A tool that runs on the checked plan; without a current check it opens the health drawer. */
 const tool = (label: string, title: string, action: 'levelResources' | 'optimize') => ({
   label,
@@ -177,16 +182,8 @@ export const editorMenuCommands = defineCommands<EditorMenuCommandId, Context>({
     enabled: (c) => isTableView(c.view),
     run: (c) => c.actions.columns(),
   },
-  expandAll: {
-    label: 'Expand all',
-    enabled: (c) => outlineBlockedReason(c) === null,
-    run: (c) => c.actions.expandAll(),
-  },
-  collapseAll: {
-    label: 'Collapse all',
-    enabled: (c) => outlineBlockedReason(c) === null,
-    run: (c) => c.actions.collapseAll(),
-  },
+  expandAll: outline('Expand all', 'expandAll'),
+  collapseAll: outline('Collapse all', 'collapseAll'),
   compare: {
     label: 'Compare with another version…',
     title: () =>

@@ -1,7 +1,7 @@
 // @vitest-environment happy-dom
 import { render } from 'preact';
 import { act } from 'preact/test-utils';
-import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { describe, expect, it, vi } from 'vitest';
 import {
   ColumnsAndFieldsDialog,
   columnsCaption,
@@ -9,16 +9,9 @@ import {
   type ColumnChoice,
   type ColumnsAndFieldsDialogProps,
 } from './ColumnsAndFieldsDialog';
+import { usePreactRoot } from '../testing/preactRoot';
 
-let root: HTMLElement;
-beforeEach(() => {
-  root = document.createElement('div');
-  document.body.append(root);
-});
-afterEach(() => {
-  act(() => render(null, root));
-  document.body.innerHTML = '';
-});
+const root = usePreactRoot();
 
 const columns: ColumnChoice[] = [
   { id: 'rowNumber', label: 'ID', locked: false },
@@ -44,13 +37,15 @@ function show(overrides: Partial<ColumnsAndFieldsDialogProps> = {}) {
     startOn: 'columns',
     ...overrides,
   };
-  act(() => render(<ColumnsAndFieldsDialog {...props} />, root));
+  act(() => render(<ColumnsAndFieldsDialog {...props} />, root()));
   return props;
 }
 
 const button = (name: string) =>
-  [...root.querySelectorAll('button')].find((b) => (b.getAttribute('aria-label') ?? b.textContent) === name)!;
-const row = (id: string) => root.querySelector(`[data-column="${id}"]`)!;
+  [...root().querySelectorAll('button')].find(
+    (b) => (b.getAttribute('aria-label') ?? b.textContent) === name,
+  )!;
+const row = (id: string) => root().querySelector(`[data-column="${id}"]`)!;
 
 describe('ColumnsAndFieldsDialog', () => {
   it.each([
@@ -65,8 +60,8 @@ describe('ColumnsAndFieldsDialog', () => {
 
   it('lists the columns in grid order: checked when shown, the task name locked, fields tagged', () => {
     show();
-    expect(root.querySelector('[role=dialog]')?.getAttribute('style')).toContain('width: 420px');
-    expect([...root.querySelectorAll('.vr-colrow-label')].map((l) => l.textContent)).toEqual(
+    expect(root().querySelector('[role=dialog]')?.getAttribute('style')).toContain('width: 420px');
+    expect([...root().querySelectorAll('.vr-colrow-label')].map((l) => l.textContent)).toEqual(
       columns.map((c) => c.label),
     );
     const box = (id: string) => row(id).querySelector<HTMLInputElement>('input')!;
@@ -122,7 +117,7 @@ describe('ColumnsAndFieldsDialog', () => {
   it('switches to the fields, and starts there when asked', () => {
     show({ fields: <p data-testid="fields">the fields</p> });
     const switchButtons = () =>
-      [...root.querySelectorAll('[role=group][aria-label=Show] button')].map((b) => [
+      [...root().querySelectorAll('[role=group][aria-label=Show] button')].map((b) => [
         b.textContent,
         b.getAttribute('aria-pressed'),
       ]);
@@ -131,18 +126,18 @@ describe('ColumnsAndFieldsDialog', () => {
       ['Fields', 'false'],
     ]);
     act(() => button('Add a column of your own…').click());
-    expect(root.querySelector('[data-testid=fields]')).not.toBeNull();
+    expect(root().querySelector('[data-testid=fields]')).not.toBeNull();
     expect(switchButtons()[1]).toEqual(['Fields', 'true']);
 
-    act(() => render(null, root));
+    act(() => render(null, root()));
     show({ fields: <p data-testid="fields">the fields</p>, startOn: 'fields' });
-    expect(root.querySelector('[data-testid=fields]')).not.toBeNull();
+    expect(root().querySelector('[data-testid=fields]')).not.toBeNull();
   });
 
   it('shows the columns alone, without a way to fields, when it is given none', () => {
     show({ startOn: 'fields' });
-    expect(root.querySelector('[role=group][aria-label=Show]')).toBeNull();
-    expect(root.querySelector('[role=group][aria-label="Grid columns"]')).not.toBeNull();
+    expect(root().querySelector('[role=group][aria-label=Show]')).toBeNull();
+    expect(root().querySelector('[role=group][aria-label="Grid columns"]')).not.toBeNull();
     expect(button('Add a column of your own…')).toBeUndefined();
   });
 });

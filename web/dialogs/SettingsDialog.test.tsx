@@ -1,22 +1,15 @@
 // @vitest-environment happy-dom
 import { render } from 'preact';
 import { act } from 'preact/test-utils';
-import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { describe, expect, it, vi } from 'vitest';
 import type { AccountState } from '../cloud/account';
 import type { UpdateState, UpdateStore } from '../cloud/updates';
 import type { ScheduleHost } from '../platform/desktopHost';
 import { ScheduleHostProvider } from '../platform/hostContext';
 import { SettingsDialog, type SettingsDialogProps } from './SettingsDialog';
+import { usePreactRoot } from '../testing/preactRoot';
 
-let root: HTMLElement;
-beforeEach(() => {
-  root = document.createElement('div');
-  document.body.append(root);
-});
-afterEach(() => {
-  act(() => render(null, root));
-  document.body.innerHTML = '';
-});
+const root = usePreactRoot();
 
 /** An update store whose state the test sets. */
 function fakeUpdates(initial: UpdateState): UpdateStore & { set(state: UpdateState): void } {
@@ -68,17 +61,17 @@ async function show(host: ScheduleHost, props: Partial<SettingsDialogProps> = {}
       <ScheduleHostProvider host={host}>
         <SettingsDialog {...all} />
       </ScheduleHostProvider>,
-      root,
+      root(),
     );
   });
   return all;
 }
 
-const section = (name: string) => root.querySelector<HTMLElement>(`section[aria-label="${name}"]`);
-const buttons = (within: Element | null = root) =>
+const section = (name: string) => root().querySelector<HTMLElement>(`section[aria-label="${name}"]`);
+const buttons = (within: Element | null = root()) =>
   [...(within?.querySelectorAll('button') ?? [])].map((b) => b.textContent?.trim());
 const button = (text: string) =>
-  [...root.querySelectorAll('button')].find((b) => b.textContent?.trim() === text);
+  [...root().querySelectorAll('button')].find((b) => b.textContent?.trim() === text);
 const pressEscape = () =>
   act(() => {
     document.dispatchEvent(new KeyboardEvent('keydown', { key: 'Escape', bubbles: true, cancelable: true }));
@@ -87,10 +80,10 @@ const pressEscape = () =>
 describe('SettingsDialog', () => {
   it('names the version and platform, and has no Updates section on a host without an updater', async () => {
     await show(fakeHost());
-    expect(root.querySelector('.vr-panel-title')?.textContent).toBe('Settings and about');
-    expect(root.querySelector('[data-testid=settings-version]')?.textContent).toBe('1.4.0 for Linux');
+    expect(root().querySelector('.vr-panel-title')?.textContent).toBe('Settings and about');
+    expect(root().querySelector('[data-testid=settings-version]')?.textContent).toBe('1.4.0 for Linux');
     expect(section('Updates')).toBeNull();
-    expect([...root.querySelectorAll('section')].map((s) => s.getAttribute('aria-label'))).toEqual([
+    expect([...root().querySelectorAll('section')].map((s) => s.getAttribute('aria-label'))).toEqual([
       'About',
       'Saving',
       'Feedback',
@@ -144,13 +137,15 @@ describe('SettingsDialog', () => {
   it('cannot be closed by Escape, the backdrop or a close button while an update downloads', async () => {
     const updates = fakeUpdates({ kind: 'downloading', version: '2.0.0', pct: 40 });
     const props = await show(fakeHost({ updates }));
-    const bar = root.querySelector('[role=progressbar]')!;
+    const bar = root().querySelector('[role=progressbar]')!;
     expect(bar.getAttribute('aria-label')).toBe('Download');
     expect(bar.getAttribute('aria-valuenow')).toBe('40');
-    expect(root.querySelector('button[aria-label=Close]')).toBeNull();
+    expect(root().querySelector('button[aria-label=Close]')).toBeNull();
     pressEscape();
     act(() => {
-      root.querySelector('.vr-scrim')!.dispatchEvent(new MouseEvent('mousedown', { bubbles: true }));
+      root()
+        .querySelector('.vr-scrim')!
+        .dispatchEvent(new MouseEvent('mousedown', { bubbles: true }));
     });
     expect(props.onClose).not.toHaveBeenCalled();
 
@@ -235,10 +230,10 @@ describe('SettingsDialog', () => {
       onSendFeedback,
     });
     act(() => button('Send feedback')!.click());
-    expect(root.querySelector('.vr-panel-title')?.textContent).toBe('Send feedback');
+    expect(root().querySelector('.vr-panel-title')?.textContent).toBe('Send feedback');
     expect(document.activeElement?.getAttribute('placeholder')).toBe('Sum it up in a few words');
     act(() => button('Cancel')!.click());
-    expect(root.querySelector('.vr-panel-title')?.textContent).toBe('Settings and about');
+    expect(root().querySelector('.vr-panel-title')?.textContent).toBe('Settings and about');
     expect(document.activeElement?.textContent).toBe('Send feedback');
     expect(onSendFeedback).not.toHaveBeenCalled();
   });

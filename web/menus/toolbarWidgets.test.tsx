@@ -1,23 +1,16 @@
 // @vitest-environment happy-dom
 import { render } from 'preact';
 import { act } from 'preact/test-utils';
-import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { describe, expect, it, vi } from 'vitest';
 import type { HealthStatus, OpenDocument } from '../document/appState';
 import type { HealthTeaser } from '../document/cloudTypes';
 import { emptyTaskFilter, type TaskFilter } from '../editor/standIns';
 import { findingCountText, scoreBand } from './health';
 import { CHECK_AGAIN_TITLE, CHECK_HEALTH_TITLE, HealthButton } from './HealthButton';
 import { outlineLevelChoices, TaskFilterPopover, type TaskFilterPopoverProps } from './TaskFilterPopover';
+import { usePreactRoot } from '../testing/preactRoot';
 
-let root: HTMLElement;
-beforeEach(() => {
-  root = document.createElement('div');
-  document.body.append(root);
-});
-afterEach(() => {
-  act(() => render(null, root));
-  document.body.innerHTML = '';
-});
+const root = usePreactRoot();
 
 const checked = {};
 const edited = {};
@@ -74,8 +67,8 @@ describe('HealthButton', () => {
       on: true,
     },
   ])('reads "$text" for $case', ({ doc, busy, text, on }) => {
-    act(() => render(<HealthButton doc={doc} busy={busy} onCheck={vi.fn()} onOpen={vi.fn()} />, root));
-    const button = root.querySelector('button')!;
+    act(() => render(<HealthButton doc={doc} busy={busy} onCheck={vi.fn()} onOpen={vi.fn()} />, root()));
+    const button = root().querySelector('button')!;
     expect(button.textContent).toBe(text);
     expect(button.disabled).toBe(!on);
   });
@@ -95,9 +88,9 @@ describe('HealthButton', () => {
       const onCheck = vi.fn();
       const onOpen = vi.fn();
       act(() =>
-        render(<HealthButton doc={document_} busy={false} onCheck={onCheck} onOpen={onOpen} />, root),
+        render(<HealthButton doc={document_} busy={false} onCheck={onCheck} onOpen={onOpen} />, root()),
       );
-      const button = root.querySelector('button')!;
+      const button = root().querySelector('button')!;
       expect(button.getAttribute('title') || null).toBe(title);
       act(() => button.click());
       expect([onCheck.mock.calls.length, onOpen.mock.calls.length]).toEqual(
@@ -107,9 +100,9 @@ describe('HealthButton', () => {
   });
 
   it('keeps its form but cannot be pressed where its action is missing', () => {
-    act(() => render(<HealthButton doc={doc({ status: 'none' })} busy={false} />, root));
-    expect(root.querySelector('button')!.textContent).toBe('Check health');
-    expect(root.querySelector('button')!.disabled).toBe(true);
+    act(() => render(<HealthButton doc={doc({ status: 'none' })} busy={false} />, root()));
+    expect(root().querySelector('button')!.textContent).toBe('Check health');
+    expect(root().querySelector('button')!.disabled).toBe(true);
   });
 
   it.each([
@@ -154,12 +147,12 @@ describe('TaskFilterPopover', () => {
       onResource: vi.fn(),
       ...overrides,
     };
-    act(() => render(<TaskFilterPopover {...props} />, root));
-    act(() => root.querySelector<HTMLButtonElement>('.vr-taskfilter > button')!.click());
+    act(() => render(<TaskFilterPopover {...props} />, root()));
+    act(() => root().querySelector<HTMLButtonElement>('.vr-taskfilter > button')!.click());
     return props;
   }
   const labelled = (text: string) =>
-    [...root.querySelectorAll('label')].find((l) => l.querySelector('span')?.textContent === text);
+    [...root().querySelectorAll('label')].find((l) => l.querySelector('span')?.textContent === text);
   const options = (text: string) => [...labelled(text)!.querySelectorAll('option')].map((o) => o.textContent);
   const choose = (text: string, value: string) =>
     act(() => {
@@ -167,11 +160,11 @@ describe('TaskFilterPopover', () => {
       select.value = value;
       select.dispatchEvent(new Event('change', { bubbles: true }));
     });
-  const clearAll = () => [...root.querySelectorAll('button')].find((b) => b.textContent === 'Clear all')!;
+  const clearAll = () => [...root().querySelectorAll('button')].find((b) => b.textContent === 'Clear all')!;
 
   it('lists the resources with their task counts and the phases indented by level', () => {
     show();
-    expect(root.querySelector('[role=group]')?.getAttribute('aria-label')).toBe('Filter tasks');
+    expect(root().querySelector('[role=group]')?.getAttribute('aria-label')).toBe('Filter tasks');
     expect(options('Show tasks for')).toEqual(['Everyone', 'Ann (4)', 'Bo (1)']);
     expect(options('Phase')).toEqual(['Every phase', 'Design', '\u00a0\u00a0Prototype']);
     expect(options('Outline levels')).toEqual(['Every level', 'Level 1 only', 'Levels 1 to 2']);
@@ -182,7 +175,7 @@ describe('TaskFilterPopover', () => {
     expect(labelled('Show tasks for')).toBeUndefined();
     expect(labelled('Phase')).toBeUndefined();
     expect(labelled('Outline levels')).toBeUndefined();
-    expect(root.querySelector('input[aria-label="Tasks from"]')).not.toBeNull();
+    expect(root().querySelector('input[aria-label="Tasks from"]')).not.toBeNull();
   });
 
   it('hands every change on as the whole filter, and the resource on its own', () => {
@@ -207,7 +200,7 @@ describe('TaskFilterPopover', () => {
     { case: 'a resource is chosen', filter: emptyTaskFilter, resource: '1', dot: true },
   ])('marks the button and offers Clear all when $case: $dot', ({ filter, resource, dot }) => {
     const props = show({ filter, resourceUid: resource });
-    expect(root.querySelector('.vr-taskfilter-dot') !== null).toBe(dot);
+    expect(root().querySelector('.vr-taskfilter-dot') !== null).toBe(dot);
     expect(clearAll().disabled).toBe(!dot);
     if (!dot) return;
     act(() => clearAll().click());
@@ -217,11 +210,11 @@ describe('TaskFilterPopover', () => {
 
   it('closes on Escape, giving the focus back to its button', () => {
     show();
-    expect(root.querySelector('[role=group]')).not.toBeNull();
+    expect(root().querySelector('[role=group]')).not.toBeNull();
     act(() => {
       window.dispatchEvent(new KeyboardEvent('keydown', { key: 'Escape', bubbles: true, cancelable: true }));
     });
-    expect(root.querySelector('[role=group]')).toBeNull();
+    expect(root().querySelector('[role=group]')).toBeNull();
     expect(document.activeElement?.textContent).toBe('Filter');
   });
 });

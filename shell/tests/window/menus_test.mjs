@@ -7,7 +7,7 @@
 // With VENDRIX_SCREENSHOTS=<folder> each step leaves a PNG there to look at.
 import { existsSync, mkdirSync, readFileSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
-import { windowTest } from './harness.mjs';
+import { KEYS, sleep, until, windowTest } from './harness.mjs';
 
 const SAMPLE = join(process.env.VENDRIX_SAMPLES_DIR ?? '', 'claur__ProjectLibre__New Product.xml');
 const SETTINGS_FILE = join(process.env.XDG_CONFIG_HOME ?? '', 'com.vendrix.schedule', 'schedule.json');
@@ -24,34 +24,6 @@ async function shot(shell, name) {
   writeFileSync(join(shots, `menus-${String(shotNumber).padStart(2, '0')}-${name}.png`), await shell.screenshot());
 }
 
-function sleep(ms) {
-  return new Promise((resolve) => setTimeout(resolve, ms));
-}
-
-async function until(what, check, timeoutMs = 15000) {
-  const deadline = Date.now() + timeoutMs;
-  for (;;) {
-    const value = await check().catch(() => null);
-    if (value) return value;
-    if (Date.now() > deadline) throw new Error(`timed out waiting for ${what}`);
-    await sleep(100);
-  }
-}
-
-const KEY = { alt: '\uE00A', enter: '\uE007', escape: '\uE00C', down: '\uE015', right: '\uE014', tab: '\uE004', f10: '\uE03A' };
-
-// Key presses as the keyboard gives them, to whatever holds the focus.
-async function press(shell, ...chord) {
-  const down = chord.map((value) => ({ type: 'keyDown', value }));
-  const up = [...chord].reverse().map((value) => ({ type: 'keyUp', value }));
-  await shell.send('POST', '/actions', { actions: [{ type: 'key', id: 'keyboard', actions: [...down, ...up] }] });
-  await shell.send('DELETE', '/actions');
-}
-
-async function click(shell, selector) {
-  const element = await shell.find(selector);
-  await shell.send('POST', `/element/${element}/click`, {});
-}
 
 /** What holds the focus: a menu entry's label, else the element's accessible label or text. */
 const focused = (shell) =>
@@ -67,54 +39,54 @@ const statusText = (shell) =>
 windowTest('the Edit and View menus and Settings, driven from the keyboard', { args: [SAMPLE] }, async (shell) => {
   await shell.waitForContent('[data-testid=title-file]', (text) => text === 'claur__ProjectLibre__New Product.xml');
   await until('the table', async () => shell.execute('return !!document.querySelector(arguments[0])', [CELL]));
-  await click(shell, CELL);
+  await shell.click(CELL);
   shell.expectEqual(await focused(shell), 'Duration in days of task 3', 'the focus in the cell');
 
   // Alt+E: the Edit menu at its first enabled entry; "s" finds Select all tasks; Enter runs it.
-  await press(shell, KEY.alt, 'e');
+  await shell.press(KEYS.alt, 'e');
   await until('the Edit menu', async () => (await openMenu(shell)) === 'Edit');
   shell.expectEqual(await focused(shell), 'Insert task', 'the first enabled entry');
   await shot(shell, 'edit-menu');
-  await press(shell, 's');
+  await shell.press('s');
   shell.expectEqual(await focused(shell), 'Select all tasks', 'type-ahead');
-  await press(shell, KEY.enter);
+  await shell.press(KEYS.enter);
   await until('the selection', async () => (await statusText(shell)).includes('43 tasks selected.'));
   shell.expectEqual(await openMenu(shell), null, 'the menu closed');
   shell.expectEqual(await focused(shell), 'Duration in days of task 3', 'the focus back in the cell');
   await shot(shell, 'all-selected');
 
   // F10, two steps right and Down: the View menu; Enter on its first switch turns the critical path off.
-  await press(shell, KEY.f10);
+  await shell.press(KEYS.f10);
   shell.expectEqual(await focused(shell), 'File', 'F10 reaches the first menu');
-  await press(shell, KEY.right);
-  await press(shell, KEY.right);
-  await press(shell, KEY.down);
+  await shell.press(KEYS.right);
+  await shell.press(KEYS.right);
+  await shell.press(KEYS.down);
   await until('the View menu', async () => (await openMenu(shell)) === 'View');
-  await press(shell, KEY.down);
+  await shell.press(KEYS.down);
   shell.expectEqual(await focused(shell), 'Critical path', 'the first switch');
   const criticalChecked = () =>
     shell.execute(
       "return [...document.querySelectorAll('[role=menuitemcheckbox]')].find((e) => e.textContent.includes('Critical path')).getAttribute('aria-checked')",
     );
   shell.expectEqual(await criticalChecked(), 'true', 'the critical path shown at first');
-  await press(shell, KEY.enter);
+  await shell.press(KEYS.enter);
   await until('the switch', async () => (await criticalChecked()) === 'false');
   await shot(shell, 'view-menu');
-  await press(shell, KEY.escape);
+  await shell.press(KEYS.escape);
   shell.expectEqual(await openMenu(shell), null, 'Escape closes the menu');
   shell.expectEqual(await focused(shell), 'View', 'Escape leaves the focus on the menu button');
-  await press(shell, KEY.escape);
+  await shell.press(KEYS.escape);
   shell.expectEqual(await focused(shell), 'Duration in days of task 3', 'a second Escape goes back to the cell');
 
   // Settings: the gear opens it; Tab reaches the autosave switch, Space turns it on, and the
   // shell keeps it in its settings file; Escape closes it and the focus returns to the gear.
-  await click(shell, 'button[aria-label="Settings and about"]');
+  await shell.click('button[aria-label="Settings and about"]');
   await shell.waitForContent('[role=dialog] .vr-panel-title', (text) => text === 'Settings and about');
   const autosaveFocused = () =>
     shell.execute("return document.activeElement && document.activeElement.closest('section[aria-label=Saving]') !== null");
-  for (let i = 0; i < 5 && !(await autosaveFocused()); i += 1) await press(shell, KEY.tab);
+  for (let i = 0; i < 5 && !(await autosaveFocused()); i += 1) await shell.press(KEYS.tab);
   shell.expect(await autosaveFocused(), 'Tab reaches the autosave switch');
-  await press(shell, ' ');
+  await shell.press(' ');
   await until('autosave in the settings file', async () =>
     existsSync(SETTINGS_FILE) && JSON.parse(readFileSync(SETTINGS_FILE, 'utf8')).prefs.autosaveProjectXml === '1');
   await until('the switch to show it', async () =>
@@ -122,7 +94,7 @@ windowTest('the Edit and View menus and Settings, driven from the keyboard', { a
   await shell.waitForContent('section[aria-label=Privacy]', (text) =>
     text.includes('Vendrix Schedule asks before a file is uploaded.'));
   await shot(shell, 'settings');
-  await press(shell, KEY.escape);
+  await shell.press(KEYS.escape);
   await until('the dialog to close', async () => !(await shell.execute("return !!document.querySelector('[role=dialog]')")));
   shell.expectEqual(await focused(shell), 'Settings and about', 'the focus back on the gear');
 });
