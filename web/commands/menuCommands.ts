@@ -42,6 +42,8 @@ export interface EditorMenuActions {
 export interface EditorMenuContext {
   view: EditorView;
   flags: ViewFlags;
+  /** Display switches the chart cannot draw yet: they show, disabled. */
+  undrawnFlags: readonly ViewFlagName[];
   /** The other version's name while a comparison is loaded, else null. */
   comparisonName: string | null;
   comparisonLoading: boolean;
@@ -115,9 +117,11 @@ const optional = (action: OptionalAction, also: (c: Context) => boolean = () => 
   run: (c: Context) => c.actions[action]?.(),
 });
 const idle = (c: Context) => !c.publishBusy;
+const drawn = (c: Context, name: ViewFlagName) => !c.undrawnFlags.includes(name);
 const flag = (name: ViewFlagName, label: string, title?: string) => ({
   label,
   ...(title ? { title: () => title } : {}),
+  enabled: (c: Context) => drawn(c, name),
   run: (c: Context) => c.actions.toggleFlag(name),
 });
 const outline = (label: string, action: 'expandAll' | 'collapseAll') => ({
@@ -171,7 +175,7 @@ export const editorMenuCommands = defineCommands<EditorMenuCommandId, Context>({
         ? `No task in ${c.comparisonName} matches this plan`
         : 'This plan carries no baseline';
     },
-    enabled: (c) => c.baselineBars,
+    enabled: (c) => c.baselineBars && drawn(c, 'baseline'),
     run: (c) => c.actions.toggleFlag('baseline'),
   },
   taskPath: flag('taskPath', 'Task path', 'Select a task to ring what drives it and what it drives'),

@@ -81,6 +81,7 @@ function menuContext(overrides: Partial<EditorMenuContext> = {}): EditorMenuCont
   return {
     view: 'gantt',
     flags: defaultViewFlags,
+    undrawnFlags: [],
     comparisonName: null,
     comparisonLoading: false,
     baselineBars: false,
@@ -334,6 +335,23 @@ describe('buildMenus', () => {
     expect(
       lines(menuOf(menus({ commands: { view: 'taskSheet' }, menu: { view: 'taskSheet' } }), 'View')),
     ).toEqual(['Columns and fields…', 'Expand all', 'Collapse all', '—', '☐ Full screen [F11]']);
+  });
+
+  it('shows a switch the chart cannot draw yet, disabled', () => {
+    const actions = baseActions();
+    const view = menuOf(
+      menus({ menu: { undrawnFlags: ['taskPath', 'baseline'], baselineBars: true, actions } }),
+      'View',
+    );
+    expect(lines(view).slice(0, 5)).toEqual([
+      '✓ Critical path',
+      '✓ Float labels',
+      '☐ Baseline (off)',
+      '☐ Task path (off)',
+      '☐ Hide completed',
+    ]);
+    entry(view, 'Task path').run();
+    expect(actions.toggleFlag).not.toHaveBeenCalled();
   });
 
   it('leaves a switch open to toggle more, while Full screen closes its menu', () => {

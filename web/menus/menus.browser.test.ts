@@ -4,7 +4,7 @@
 // give the focus back; the Columns and fields dialog and Settings by keyboard and mouse.
 import { readFileSync } from 'node:fs';
 import { join } from 'node:path';
-import { afterEach, beforeEach, describe, expect, it } from 'vitest';
+import { afterAll, beforeAll, beforeEach, describe, expect, it } from 'vitest';
 import { launchSchedulePage, RawAnswer, type SchedulePage } from '../testing/schedulePage';
 
 const SAMPLES =
@@ -23,7 +23,7 @@ const recentFiles = Array.from({ length: 12 }, (_, i) => ({
 let app: SchedulePage;
 const page = () => app.page;
 
-beforeEach(async () => {
+beforeAll(async () => {
   app = await launchSchedulePage({ open: false });
   await page().setViewportSize({ width: 1400, height: 820 });
   app.shell
@@ -32,13 +32,18 @@ beforeEach(async () => {
     .answer('recent_list', recentFiles)
     .answer('read_schedule_file', new RawAnswer(PLAN))
     .answer('plugin:opener|open_url', null);
+});
+afterAll(async () => {
+  await app?.close();
+});
+// Each test starts from a fresh page and settings, with the plan handed over again.
+beforeEach(async () => {
+  app.shell.settings.clear();
+  app.shell.requests.length = 0;
   await page().goto(`${app.origin}/index.html`);
   await page().getByTestId('home-screen').waitFor();
   await app.emit('schedule:open-file', { path: '/plans/New Product.xml', name: 'New Product.xml' });
   await page().locator(CELL).waitFor();
-});
-afterEach(async () => {
-  await app?.close();
 });
 
 /** What holds the focus: a menu entry's label, else the element's accessible label or text. */

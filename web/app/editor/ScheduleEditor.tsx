@@ -294,6 +294,8 @@ export function ScheduleEditor({ ctl, state, fullScreen }: EditorScreenProps) {
   const menuContext: EditorMenuContext = {
     view,
     flags,
+    // The chart rings no task path yet.
+    undrawnFlags: ['taskPath'],
     comparisonName: null,
     comparisonLoading: false,
     baselineBars: modelFacts.hasBaselineSpans,
