@@ -50,6 +50,11 @@ describe('the document flows in a browser', () => {
     writeFileSync(join(folder, 'critical-as-worked.xml'), chainMarked([true, true]));
     writeFileSync(join(folder, 'critical-unmarked.xml'), chainMarked([false, false]));
     writeFileSync(join(folder, 'critical-in-a-cycle.xml'), chainMarked([false, false], true));
+    writeFileSync(
+      join(folder, 'lunch-backwards.xml'),
+      '<Project><Tasks><Task><UID>1</UID><ID>1</ID><Name>Lunch</Name><Start>2025-03-04T13:00:00</Start>' +
+        '<Finish>2025-03-04T12:00:00</Finish></Task></Tasks></Project>',
+    );
     writeFileSync(join(folder, 'plan-100k.xml'), generatedPlan(100_000));
     symlinkSync(SAMPLES_DIR, join(folder, 'samples'));
     shell
@@ -192,6 +197,46 @@ describe('the document flows in a browser', () => {
     expect(written).toHaveLength(1);
     expect(written[0]).toContain('<Name>Renamed in the browser</Name>');
     expect(await summary()).toMatchObject({ status: 'open', dirty: false });
+  });
+
+  it('warns on save that a task finishing before it starts is written finishing at its start', async () => {
+    await open('/files/lunch-backwards.xml');
+    const written: string[] = [];
+    shell.on('write_schedule_bytes', (request) => {
+      written.push(new TextDecoder().decode(request.body));
+      return null;
+    });
+    try {
+      const asked = await app.page.evaluate(async () => {
+        const ctl = window.documentHarness.controller();
+        const state = ctl.state;
+        if (state.status !== 'open') throw new Error('not open');
+        const [lunch] = (
+          state.doc.project as unknown as { tasks(a: number, b: number): { uid: string }[] }
+        ).tasks(0, 1);
+        ctl.edit({ type: 'rename', uid: lunch!.uid, name: 'Late lunch' });
+        const wrote = await ctl.save();
+        return {
+          wrote,
+          dialog: ctl.state.status === 'open' ? ctl.state.dialog : null,
+          fieldLoss: ctl.fieldLoss,
+        };
+      });
+      expect(asked).toMatchObject({
+        wrote: false,
+        dialog: 'fieldLoss',
+        fieldLoss: {
+          sentence: 'Saving will not write back the finish of 1 task that finishes before it starts.',
+        },
+      });
+      expect(written).toHaveLength(0);
+      await app.page.evaluate(() => window.documentHarness.controller().saveOverOriginal());
+      expect(written).toHaveLength(1);
+      expect(written[0]).toContain('<Name>Late lunch</Name>');
+      expect(written[0]).not.toContain('<Finish>2025-03-04T12:00:00</Finish>');
+    } finally {
+      await app.page.evaluate(() => window.documentHarness.controller().closeDocument({ force: true }));
+    }
   });
 
   it('writes a recovery copy of an edit in the parse worker and sends its bytes raw, keyed in a header', async () => {
