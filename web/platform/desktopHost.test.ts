@@ -301,6 +301,47 @@ describe('file and window operations', () => {
     },
   );
 
+  it("sends what goes to one recovery copy in the order it was asked for, another file's meanwhile", async () => {
+    const { bridge, host: h } = await host();
+    const held = deferred<null>();
+    const sizes: string[] = [];
+    bridge.on('recovery_write_bytes', (_args, call) => {
+      const part = call.headers?.['x-schedule-part']?.split(' ').slice(1).join('/') ?? 'whole';
+      sizes.push(`${call.headers?.['x-schedule-path']} ${call.body!.length} ${part}`);
+      return sizes.length === 1 ? held.promise : null;
+    });
+    bridge.answer('recovery_discard', null);
+    const file = { path: '/q/a.xml', name: 'a.xml' };
+    const first = h.files.recovery.write(file, new Uint8Array(RAW_WRITE_PART_BYTES + 1));
+    const second = h.files.recovery.write(file, new Uint8Array(3));
+    const discarded = h.files.recovery.discard(file);
+    const other = h.files.recovery.write({ path: '/q/b.xml', name: 'b.xml' }, new Uint8Array(2));
+    await other;
+    expect(sizes).toEqual([`%2Fq%2Fa.xml ${RAW_WRITE_PART_BYTES} 0/2`, '%2Fq%2Fb.xml 2 whole']);
+    expect(bridge.invocations('recovery_discard')).toHaveLength(0);
+
+    held.resolve(null);
+    await Promise.all([first, second, discarded]);
+    expect(sizes.slice(2)).toEqual(['%2Fq%2Fa.xml 1 1/2', '%2Fq%2Fa.xml 3 whole']);
+    expect(
+      bridge
+        .log()
+        .filter((line) => line.includes('recovery'))
+        .at(-1),
+    ).toBe('invoke recovery_discard');
+  });
+
+  it('sends the next write to a target after one the shell refused', async () => {
+    const { bridge, host: h } = await host();
+    bridge.fail('write_schedule_bytes', 'The disk is full.');
+    const file = { path: '/q/a.xml', name: 'a.xml' };
+    const refused = h.files.writeBytes(file, new Uint8Array(1));
+    const next = h.files.writeBytes(file, new Uint8Array(2));
+    await expect(refused).rejects.toBe('The disk is full.');
+    await expect(next).rejects.toBe('The disk is full.');
+    expect(bridge.invocations('write_schedule_bytes').map((call) => call.body!.length)).toEqual([1, 2]);
+  });
+
   it('stops sending the parts of a body at the first one the shell refuses', async () => {
     const { bridge, host: h } = await host();
     bridge.fail('write_schedule_bytes', "The export's parts did not arrive whole.");

@@ -308,14 +308,29 @@ export async function createDesktopHost(
 
   const pathOf = (file: FileHandle) => ({ path: file.path });
 
+  // What is sent to one target (a file, or the recovery copy of one) goes in
+  // the order it was asked for: a body sent in parts spans many requests, and
+  // a newer copy, or the discard after a save, must not land before it ends.
+  const targetQueues = new Map<string, Promise<unknown>>();
+  const inTurn = <T>(target: string, send: () => Promise<T>): Promise<T> => {
+    const previous = targetQueues.get(target) ?? Promise.resolve();
+    const sent = previous.then(send, send);
+    const tail = sent.catch(() => undefined);
+    targetQueues.set(target, tail);
+    void tail.then(() => {
+      if (targetQueues.get(target) === tail) targetQueues.delete(target);
+    });
+    return sent;
+  };
+  const recoveryTarget = (file: FileHandle) => `recovery\n${file.path}`;
+
   // Bytes to a file the shell writes, its path in a header; a large body goes
   // in parts, one request after another, so no request holds the page long.
-  const writeRaw = async (
+  const sendRaw = async (
     command: 'write_schedule_bytes' | 'recovery_write_bytes',
     file: FileHandle,
-    data: Uint8Array | ArrayBuffer,
+    bytes: Uint8Array,
   ) => {
-    const bytes = data instanceof Uint8Array ? data : new Uint8Array(data);
     const headers = { [RAW_WRITE_PATH_HEADER]: encodeURIComponent(file.path) };
     if (bytes.length <= RAW_WRITE_PART_BYTES) {
       await bridge.invokeBytes(command, bytes, headers);
@@ -330,6 +345,15 @@ export async function createDesktopHost(
         [RAW_WRITE_PART_HEADER]: `${upload} ${index} ${count}`,
       });
     }
+  };
+  const writeRaw = (
+    command: 'write_schedule_bytes' | 'recovery_write_bytes',
+    file: FileHandle,
+    data: Uint8Array | ArrayBuffer,
+  ) => {
+    const bytes = data instanceof Uint8Array ? data : new Uint8Array(data);
+    const target = command === 'recovery_write_bytes' ? recoveryTarget(file) : `file\n${file.path}`;
+    return inTurn(target, () => sendRaw(command, file, bytes));
   };
   const nothing = async (promise: Promise<unknown>) => {
     await promise;
@@ -364,7 +388,8 @@ export async function createDesktopHost(
           toRecoverySummary(await bridge.invoke<ShellRecoveryInfo | null>('recovery_probe', pathOf(file))),
         read: async (file) => toBytes(await bridge.invoke('recovery_read', pathOf(file))),
         write: (file, bytes) => writeRaw('recovery_write_bytes', file, bytes),
-        discard: (file) => nothing(bridge.invoke('recovery_discard', pathOf(file))),
+        discard: (file) =>
+          inTurn(recoveryTarget(file), () => nothing(bridge.invoke('recovery_discard', pathOf(file)))),
       },
       onOpenRequest,
     },
