@@ -46,12 +46,9 @@ class FileCommands : public ::testing::Test {
     write_file(plan, "<Project>\xC3\xA9</Project>");
     app.state().grants.insert(plan);
   }
-  Answer bytes_request(std::optional<std::string> header, std::optional<std::string> body) {
-    Request request;
-    request.name = "write_schedule_bytes";
-    if (header) request.headers["x-schedule-path"] = *header;
-    if (body) request.raw_body = Bytes(body->begin(), body->end());
-    return app.call(table, request);
+  Answer bytes_request(std::optional<std::string> header, std::optional<std::string> body, std::string part = "") {
+    return app.call(table,
+                    test::raw_write("write_schedule_bytes", std::move(header), std::move(body), std::move(part)));
   }
 
   TempDir dir;
@@ -139,12 +136,7 @@ TEST_F(FileCommands, WriteScheduleBytesChecksInOrder) {
 // part for a path that was not granted is refused before it is kept.
 TEST_F(FileCommands, WriteScheduleBytesInPartsWritesOnceWhole) {
   auto send = [&](const std::string& path, const std::string& name, const std::string& bytes) {
-    Request request;
-    request.name = "write_schedule_bytes";
-    request.headers["x-schedule-path"] = uri_component(path);
-    request.headers["x-schedule-part"] = name;
-    request.raw_body = Bytes(bytes.begin(), bytes.end());
-    return describe(app.call(table, request));
+    return describe(bytes_request(uri_component(path), bytes, name));
   };
   EXPECT_EQ(send(plan, "a1 0 2", "<Project>new"), "json:null");
   EXPECT_EQ(read_file(plan), "<Project>\xC3\xA9</Project>");

@@ -4,16 +4,13 @@
 
 #include <string>
 
+#include "support/fake_app.h"
+
 namespace vendrix::shell {
 namespace {
 
 Request part(const std::string& command, const std::string& target, const std::string& name, const std::string& bytes) {
-  Request request;
-  request.name = command;
-  request.headers["x-schedule-path"] = target;
-  if (!name.empty()) request.headers["x-schedule-part"] = name;
-  request.raw_body = Bytes(bytes.begin(), bytes.end());
-  return request;
+  return test::raw_write(command, target, bytes, name);
 }
 
 // What taking a part answered: the whole body, "kept", or the failure's text.

@@ -279,12 +279,8 @@ class RecoveryCommands : public ::testing::Test {
       ::unsetenv("XDG_DATA_HOME");
   }
   Answer write(std::optional<std::string> header, std::optional<std::string> body, std::string part = "") {
-    Request request;
-    request.name = "recovery_write_bytes";
-    if (header) request.headers["x-schedule-path"] = *header;
-    if (!part.empty()) request.headers["x-schedule-part"] = part;
-    if (body) request.raw_body = Bytes(body->begin(), body->end());
-    return app.call(table, request);
+    return app.call(table,
+                    test::raw_write("recovery_write_bytes", std::move(header), std::move(body), std::move(part)));
   }
 
   TempDir dir;

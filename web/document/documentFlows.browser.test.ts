@@ -78,6 +78,37 @@ describe('the document flows in a browser', () => {
 
   const open = (path: string) => app.page.evaluate((p) => window.documentHarness.open(p), path);
   const summary = () => app.page.evaluate(() => window.documentHarness.summary());
+  /** Renames the open plan's first task, as an edit in the table would. */
+  const renameFirst = (name: string) =>
+    app.page.evaluate((n) => {
+      const ctl = window.documentHarness.controller();
+      const state = ctl.state;
+      if (state.status !== 'open') throw new Error('not open');
+      const [first] = (
+        state.doc.project as unknown as { tasks(a: number, b: number): { uid: string }[] }
+      ).tasks(0, 1);
+      ctl.edit({ type: 'rename', uid: first!.uid, name: n });
+    }, name);
+  /** Asks to save: whether it wrote, and the question it asked instead. */
+  const askToSave = () =>
+    app.page.evaluate(async () => {
+      const ctl = window.documentHarness.controller();
+      const wrote = await ctl.save();
+      return {
+        wrote,
+        dialog: ctl.state.status === 'open' ? ctl.state.dialog : null,
+        fieldLoss: ctl.fieldLoss,
+      };
+    });
+  /** The texts the shell is asked to write from now on. */
+  const recordWrites = () => {
+    const written: string[] = [];
+    shell.on('write_schedule_bytes', (request) => {
+      written.push(new TextDecoder().decode(request.body));
+      return null;
+    });
+    return written;
+  };
 
   it('opens a real file in the parse worker, showing its steps, and adds it to Recent', async () => {
     await open(`/files/samples/${SAMPLE}`);
@@ -168,26 +199,9 @@ describe('the document flows in a browser', () => {
 
   it('saves an edit with the real writer, asking first when the file carries more than is written back', async () => {
     await open(`/files/samples/${SAMPLE}`);
-    const written: string[] = [];
-    shell.on('write_schedule_bytes', (request) => {
-      written.push(new TextDecoder().decode(request.body));
-      return null;
-    });
-    const dialog = await app.page.evaluate(async () => {
-      const ctl = window.documentHarness.controller();
-      const state = ctl.state;
-      if (state.status !== 'open') throw new Error('not open');
-      const [first] = (
-        state.doc.project as unknown as { tasks(a: number, b: number): { uid: string }[] }
-      ).tasks(0, 1);
-      ctl.edit({ type: 'rename', uid: first!.uid, name: 'Renamed in the browser' });
-      const wrote = await ctl.save();
-      return {
-        wrote,
-        dialog: ctl.state.status === 'open' ? ctl.state.dialog : null,
-        fieldLoss: ctl.fieldLoss,
-      };
-    });
+    const written = recordWrites();
+    await renameFirst('Renamed in the browser');
+    const dialog = await askToSave();
     if (dialog.dialog === 'fieldLoss') {
       expect(dialog.fieldLoss?.sentence).toMatch(/^Saving (will not write back|keeps what Vendrix Schedule)/);
       await app.page.evaluate(() => window.documentHarness.controller().saveOverOriginal());
@@ -201,28 +215,10 @@ describe('the document flows in a browser', () => {
 
   it('warns on save that a task finishing before it starts is written finishing at its start', async () => {
     await open('/files/lunch-backwards.xml');
-    const written: string[] = [];
-    shell.on('write_schedule_bytes', (request) => {
-      written.push(new TextDecoder().decode(request.body));
-      return null;
-    });
+    const written = recordWrites();
     try {
-      const asked = await app.page.evaluate(async () => {
-        const ctl = window.documentHarness.controller();
-        const state = ctl.state;
-        if (state.status !== 'open') throw new Error('not open');
-        const [lunch] = (
-          state.doc.project as unknown as { tasks(a: number, b: number): { uid: string }[] }
-        ).tasks(0, 1);
-        ctl.edit({ type: 'rename', uid: lunch!.uid, name: 'Late lunch' });
-        const wrote = await ctl.save();
-        return {
-          wrote,
-          dialog: ctl.state.status === 'open' ? ctl.state.dialog : null,
-          fieldLoss: ctl.fieldLoss,
-        };
-      });
-      expect(asked).toMatchObject({
+      await renameFirst('Late lunch');
+      expect(await askToSave()).toMatchObject({
         wrote: false,
         dialog: 'fieldLoss',
         fieldLoss: {
@@ -250,15 +246,7 @@ describe('the document flows in a browser', () => {
       return null;
     });
     try {
-      await app.page.evaluate(() => {
-        const ctl = window.documentHarness.controller();
-        const state = ctl.state;
-        if (state.status !== 'open') throw new Error('not open');
-        const [first] = (
-          state.doc.project as unknown as { tasks(a: number, b: number): { uid: string }[] }
-        ).tasks(0, 1);
-        ctl.edit({ type: 'rename', uid: first!.uid, name: 'Kept in the copy' });
-      });
+      await renameFirst('Kept in the copy');
       await expect.poll(() => copies.length, { timeout: 10_000 }).toBe(1);
       expect(copies[0]!.key).toBe(`/files/samples/${SAMPLE}`);
       expect(copies[0]!.text.startsWith('<?xml')).toBe(true);
