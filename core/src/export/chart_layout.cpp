@@ -186,8 +186,9 @@ DayRange dateRange(
         if (r.end) hi = hi ? std::max(*hi, *r.end - 1) : *r.end - 1;
     }
     if (!lo || !hi) {
-        lo = today - 6;
-        hi = today + 6;
+        // With the day of room on each side, 13 days centred on today.
+        lo = today - 5;
+        hi = today + 5;
     }
     DayRange range {fromOption.value_or(*lo - 1), toOption.value_or(*hi + 1)};
     if (range.to < range.from) std::swap(range.from, range.to);
