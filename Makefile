@@ -15,7 +15,7 @@ FUZZ_BUILD ?= build-fuzz
 export NODE_PATH := /usr/share/nodejs
 CMAKE_COMMON := -G Ninja -DCMAKE_EXPORT_COMPILE_COMMANDS=ON
 
-.PHONY: all setup wasm web native test-build run test test-format test-native test-asan test-web \
+.PHONY: all setup wasm web native test-build run install test test-format test-native test-asan test-web \
         test-wasm test-browser test-window test-fuzz bench format clean
 
 all: native
@@ -43,6 +43,12 @@ test-build: web
 
 run: native
 	$(BUILD)/shell/vendrix-schedule
+
+# Installs the program, its launcher entry, the Project XML file type and the icon
+# under PREFIX (staged under DESTDIR when given, as packagers do).
+PREFIX ?= /usr/local
+install: native
+	DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix "$(PREFIX)"
 
 test: native test-build
 	$(MAKE) --no-print-directory test-format test-native test-wasm test-web test-browser test-window test-asan test-fuzz
@@ -86,7 +92,7 @@ test-window:
 test-fuzz:
 	@scripts/fuzz $(FUZZ_BUILD) 60
 
-bench: native
+bench: native test-build
 	@scripts/bench
 
 clean:

@@ -28,6 +28,24 @@ function emit(name, bytes) {
   return written[name];
 }
 
+// The Inter typeface travels with the page (it fetches nothing from the network): the
+// package's variable font, upright only, one file per script, each loaded only when
+// text of its script shows. The family is named plain "Inter", as the theme asks for it.
+function interFontFaces() {
+  const folder = join(here, 'node_modules', '@fontsource-variable', 'inter');
+  const faces = readFileSync(join(folder, 'wght.css'), 'utf8');
+  const rewritten = faces
+    .replace(/font-family:\s*'Inter Variable'/g, "font-family: 'Inter'")
+    // Every engine we run in reads a variable font from a plain woff2 hint.
+    .replace(/format\('woff2-variations'\)/g, "format('woff2')")
+    .replace(
+      /url\(\.\/files\/([\w.-]+\.woff2)\)/g,
+      (_, file) => `url(${emit(file, readFileSync(join(folder, 'files', file)))})`,
+    );
+  if (/url\(\.\//.test(rewritten)) throw new Error('an Inter font file was left unembedded');
+  return rewritten;
+}
+
 const wasmPath = join(here, 'gen', 'schedule-core.wasm');
 if (!existsSync(wasmPath))
   throw new Error('web/gen/schedule-core.wasm is missing: build the core with `make wasm`');
@@ -66,7 +84,12 @@ for (const f of readdirSync(join(here, 'app'))
   .sort()) {
   css += readFileSync(join(here, 'app', f), 'utf8');
 }
-const cssUrl = emit('index.css', Buffer.from(css));
+const styles = await esbuild.build({
+  ...common,
+  entryPoints: [join(here, 'app', 'styles', 'index.css')],
+  outdir: assets,
+});
+const cssUrl = emit('index.css', Buffer.from(interFontFaces() + styles.outputFiles[0].text + css));
 
 // connect-src names the shell's IPC origin and the cloud API origin from the page's
 // settings; the loopback development origins only in a development build.

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "gtk/gtk_shell.h"
+#include "lib/launch_args.h"
 #include "lib/startup.h"
 #include "secure_store.h"
 
@@ -37,7 +38,7 @@ int run(int argc, char** argv) {
   }
 
   // 6. The event loop; window main is opened at its first turn.
-  std::vector<std::string> args(argv, argv + argc);
+  std::vector<std::string> args = local_paths_for_file_uris({argv, argv + argc});
   gtk::GtkShell shell(*build.value(), commands, std::move(args));
   return shell.run(argc, argv);
 }

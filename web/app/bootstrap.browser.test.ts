@@ -13,14 +13,16 @@ describe('the page in a browser', () => {
     await app?.close();
   });
 
-  it('boots, runs the core and shows both versions', async () => {
+  it('boots to the home screen with the shell’s version once the core has loaded', async () => {
     const { page, shell } = app;
-    await page.getByTestId('core-version').waitFor();
-    expect(await page.getByTestId('core-version').textContent()).toBe('Core 0.1.22');
-    expect(await page.getByTestId('app-version').textContent()).toBe('Version 0.1.22');
+    await page.getByTestId('home-status').waitFor();
+    expect(await page.getByTestId('home-status').textContent()).toBe('Vendrix Schedule 0.1.22 for Linux');
     // Linux: no updater question; a first start stores its install id, then announces it.
     const startup = shell.commands().filter((c) => c !== 'plugin:window|is_maximized');
-    expect(startup.slice(0, 4)).toEqual(['app_version', 'store_get', 'store_set', 'plugin:http|fetch']);
+    expect(startup.slice(0, 3)).toEqual(['app_version', 'store_get', 'store_set']);
+    // The announcement is a web request made while the host is built; the first
+    // screen's own requests may reach the shell before its body has been read.
+    expect(startup.filter((c) => c === 'plugin:http|fetch')).toHaveLength(1);
     expect(shell.settings.get('installId')).toMatch(/^desk-[0-9a-f-]{36}$/);
     const analytics = shell.requests.find((r) => r.command === 'plugin:http|fetch')!;
     const described = JSON.parse(decodeURIComponent(analytics.headers['x-http-request'] ?? ''));
@@ -43,7 +45,7 @@ describe('the page in a browser', () => {
     const before = shell.requests.length;
 
     await page.reload();
-    await page.getByTestId('core-version').waitFor();
+    await page.getByTestId('home-status').waitFor();
     const log = JSON.parse((await page.evaluate((key) => localStorage.getItem(key), ERROR_LOG_KEY)) ?? '[]');
     expect(log).toEqual([
       {

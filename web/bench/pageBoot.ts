@@ -1,5 +1,5 @@
 // How long the built page takes to come up in headless Chromium, from navigation to
-// the home screen showing the core's version: in a fresh profile (cold) and on a
+// the home screen: in a fresh profile (cold) and on a
 // reload (warm, caches filled). Prints `name: value` lines for `make bench`.
 import { launchSchedulePage } from '../testing/schedulePage';
 
@@ -16,13 +16,13 @@ async function bootOnce(): Promise<{ cold: number; warm: number[] }> {
   try {
     const start = performance.now();
     await app.page.goto(`${app.origin}/index.html`);
-    await app.page.getByTestId('core-version').waitFor();
+    await app.page.getByTestId('home-status').waitFor();
     const cold = performance.now() - start;
     const warm: number[] = [];
     for (let i = 0; i < WARM_RUNS; i += 1) {
       const again = performance.now();
       await app.page.reload();
-      await app.page.getByTestId('core-version').waitFor();
+      await app.page.getByTestId('home-status').waitFor();
       warm.push(performance.now() - again);
     }
     return { cold, warm };

@@ -11,6 +11,7 @@
 #include "lib/app_config.h"
 #include "lib/build_settings.h"
 #include "lib/channel.h"
+#include "lib/launch_args.h"
 #include "lib/url.h"
 #include "window/window_plugin.h"
 
@@ -47,7 +48,7 @@ std::vector<std::string> arguments_of(GApplicationCommandLine* command_line) {
   gchar** argv = g_application_command_line_get_arguments(command_line, &argc);
   std::vector<std::string> args(argv, argv + argc);
   g_strfreev(argv);
-  return args;
+  return local_paths_for_file_uris(std::move(args));
 }
 
 Bytes read_body(WebKitURISchemeRequest* request) {

@@ -24,6 +24,8 @@ export interface HarnessPage {
 export interface HarnessOptions {
   /** Folders the page may fetch from, by the name it uses. */
   links?: Record<string, string>;
+  /** The page's time zone (default the machine's). */
+  timezoneId?: string;
 }
 
 // The core's module: web/gen, or the folder VENDRIX_CORE_GEN names (a build
@@ -70,7 +72,10 @@ export async function openHarness(options: HarnessOptions = {}): Promise<Harness
     mkdirSync(dirname(join(dir, name)), { recursive: true });
     symlinkSync(target, join(dir, name));
   }
-  const app = await launchSchedulePage({ distDir: dir });
+  const app = await launchSchedulePage({
+    distDir: dir,
+    ...(options.timezoneId ? { timezoneId: options.timezoneId } : {}),
+  });
   await app.page.waitForFunction(() => 'harness' in window);
   return {
     page: app.page,

@@ -1,0 +1,87 @@
+// The Gantt view's figures in headless Chromium on generated plans, with
+// frames unthrottled so that the gap between two animation frames is the
+// work of a frame. Usage: vite-node ganttBench.ts FOLDER (the folder holds
+// plan-10k.xml and plan-100k.xml). Prints `name: value` lines.
+import { openViewPage } from './viewPage';
+
+const folder = process.argv[2];
+if (!folder) throw new Error('usage: ganttBench.ts FOLDER');
+
+const p95 = (values: number[]) => [...values].sort((a, b) => a - b)[Math.floor(values.length * 0.95)]!;
+const median = (values: number[]) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)]!;
+
+/**
+ * A duration typed into the cell of a task with about 1,000 successors: the
+ * median time from the edit to the next painted frame, the session's
+ * reschedule and the rows it changed included.
+ */
+async function cellEdits(): Promise<{ ms: number; applyMs: number }> {
+  const target = await page.evaluate(() => window.viewHarness.taskWithSuccessors(1000));
+  await page.evaluate((uid) => window.viewHarness.reveal(uid), target.uid);
+  const times: { ms: number; applyMs: number }[] = [];
+  for (let i = 0; i < 7; i += 1) {
+    const days = target.days + 1 + (i % 2);
+    times.push(
+      await page.evaluate(
+        ([uid, d]) =>
+          window.viewHarness.editAndPaint({ type: 'setDuration', uid: uid as string, days: d as number }),
+        [target.uid, days] as const,
+      ),
+    );
+  }
+  return {
+    ms: median(times.map((t) => t.ms)),
+    applyMs: median(times.map((t) => t.applyMs)),
+  };
+}
+
+const view = await openViewPage({ links: { bench: folder }, width: 1600, height: 1000, unthrottled: true });
+const { page } = view;
+try {
+  // First render of 10k once the plan is read and its rows made.
+  await page.evaluate(() => window.viewHarness.load('/bench/plan-10k.xml'));
+  const renders: number[] = [];
+  for (let i = 0; i < 7; i += 1)
+    renders.push(await page.evaluate(() => window.viewHarness.show({ scale: 'Week' })));
+  console.log(`gantt_first_render_10k_ms: ${median(renders).toFixed(1)}`);
+  // The view's body is the window less the bar above it: measure at a 1,000-px viewport.
+  const mounted = await page.evaluate(
+    () => document.querySelectorAll('[role="treegrid"] [role="row"]').length,
+  );
+  console.log(`gantt_rows_mounted_10k: ${mounted}`);
+
+  const scroll = await page.evaluate(() => window.viewHarness.scrollFrames(200, 97));
+  console.log(`gantt_scroll_frame_10k_ms: ${p95(scroll).toFixed(1)}`);
+
+  // A bar drag: the pointer moves across 120 px in 60 steps.
+  await page.evaluate(() => {
+    const scroller = document.querySelector<HTMLElement>('.vr-gk-scroll')!;
+    scroller.scrollTop = 38 * 200;
+  });
+  await page.waitForTimeout(100);
+  const bar = page.locator('.vr-gk-task').nth(3);
+  await bar.scrollIntoViewIfNeeded();
+  const box = (await bar.boundingBox())!;
+  const x = box.x + box.width / 2;
+  const y = box.y + box.height / 2;
+  await page.mouse.move(x, y);
+  await page.mouse.down();
+  await page.evaluate(() => window.viewHarness.startFrames());
+  for (let i = 1; i <= 60; i += 1) await page.mouse.move(x + i * 2, y);
+  const drag = await page.evaluate(() => window.viewHarness.stopFrames());
+  await page.mouse.up();
+  console.log(`gantt_drag_frame_10k_ms: ${p95(drag.slice(1)).toFixed(1)}`);
+
+  const edit10k = await cellEdits();
+  console.log(`cell_edit_redraw_10k_ms: ${edit10k.ms.toFixed(1)}`);
+  console.log(`cell_edit_session_10k_ms: ${edit10k.applyMs.toFixed(1)}`);
+
+  await page.evaluate(() => window.viewHarness.mount('/bench/plan-100k.xml', { scale: 'Week' }));
+  const scroll100k = await page.evaluate(() => window.viewHarness.scrollFrames(200, 97));
+  console.log(`gantt_scroll_frame_100k_ms: ${p95(scroll100k).toFixed(1)}`);
+  const edit100k = await cellEdits();
+  console.log(`cell_edit_redraw_100k_ms: ${edit100k.ms.toFixed(1)}`);
+  console.log(`cell_edit_session_100k_ms: ${edit100k.applyMs.toFixed(1)}`);
+} finally {
+  await view.close();
+}
