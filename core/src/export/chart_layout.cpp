@@ -53,11 +53,6 @@ bool isTopLevel(std::string_view parent)
     return parent.empty() || parent == "0";
 }
 
-std::optional<Day> leadingDay(std::string_view iso)
-{
-    return parseLocalDate(iso);
-}
-
 int hexDigit(char c)
 {
     if (c >= '0' && c <= '9') return c - '0';
@@ -86,15 +81,17 @@ std::string lightened(std::string const& color)
 
 using RowIndex = std::unordered_map<std::string_view, std::size_t>;
 
-RowIndex indexRows(std::vector<ChartTaskRow> const& rows)
+RowIndex indexRows(std::vector<GanttTaskRow> const& rows)
 {
     RowIndex index;
     index.reserve(rows.size());
-    for (std::size_t i = 0; i < rows.size(); ++i) index.emplace(rows[i].id, i);
+    for (std::size_t i = 0; i < rows.size(); ++i) index.emplace(rows[i].id.view(), i);
     return index;
 }
 
-int depthOf(ChartTaskRow const& row, std::vector<ChartTaskRow> const& rows, RowIndex const& index)
+// The number of ancestors among the rows, found by following parents (at
+// most 64 steps, so a loop of parents ends).
+int depthOf(GanttTaskRow const& row, std::vector<GanttTaskRow> const& rows, RowIndex const& index)
 {
     constexpr int kMaxSteps = 64;
     int depth = 0;
@@ -108,52 +105,50 @@ int depthOf(ChartTaskRow const& row, std::vector<ChartTaskRow> const& rows, RowI
     return depth;
 }
 
-PreparedRow prepareRow(std::size_t at, std::vector<ChartTaskRow> const& rows, RowIndex const& index)
+std::string dateLabel(Day day, LocaleDates const& dates)
 {
-    ChartTaskRow const& row = rows[at];
+    return dates.write(CoreText().add(day, DateStyle::label));
+}
+
+PreparedRow prepareRow(GanttTaskRow const& row, int depth, LocaleDates const& dates)
+{
     PreparedRow p;
-    p.input = at;
-    p.depth = depthOf(row, rows, index);
-    p.start = leadingDay(row.startIso);
-    if (row.type == ChartRowType::milestone) {
-        p.end = p.start;
-    } else if (auto const finish = leadingDay(row.endIso)) {
-        p.end = *finish + 1;
-    } else if (p.start) {
-        p.end = *p.start + 1;
-    }
+    p.depth = depth;
+    p.start = row.start;
+    p.end = row.end;  // already exclusive; a milestone's is its start
     p.type = row.type;
-    p.rowNumber = row.rowNumber;
-    p.name = row.text;
+    p.rowNumber = row.rowNumber.str();
+    p.name = row.text.str();
     p.dur = row.dur;
-    p.startLabel = row.startLabel;
-    p.endLabel = row.endLabel;
-    p.done = shortestNumberText(roundHalf(row.pct)) + "%";
+    p.startLabel = dateLabel(row.startDay, dates);
+    p.endLabel = dateLabel(row.finishDay, dates);
+    p.done = std::to_string(row.pct) + "%";
     p.preds = row.preds;
     p.resourceNames = row.resourceNames;
-    p.color = row.color;
-    p.lightColor = lightened(row.color);
+    p.color = row.color ? std::string_view(row.color) : std::string_view();
+    p.lightColor = lightened(std::string(p.color));
     p.progress = row.progress;
     return p;
 }
 
-std::vector<PreparedRow> prepareRows(std::vector<ChartTaskRow> const& rows, RowIndex const& index)
+std::vector<PreparedRow> prepareRows(
+    std::vector<GanttTaskRow> const& rows, RowIndex const& index, LocaleDates const& dates)
 {
     std::vector<PreparedRow> prepared;
     prepared.reserve(rows.size());
-    for (std::size_t i = 0; i < rows.size(); ++i) prepared.push_back(prepareRow(i, rows, index));
+    for (auto const& row : rows) prepared.push_back(prepareRow(row, depthOf(row, rows, index), dates));
     return prepared;
 }
 
 // The links whose two rows exist and whose two dates are known.
 std::vector<PreparedLink> prepareLinks(
-    std::vector<ChartLinkInput> const& links, std::vector<PreparedRow> const& rows, RowIndex const& index)
+    std::vector<GanttLink> const& links, std::vector<PreparedRow> const& rows, RowIndex const& index)
 {
     std::vector<PreparedLink> prepared;
     prepared.reserve(links.size());
     for (auto const& link : links) {
-        auto const from = index.find(link.source);
-        auto const to = index.find(link.target);
+        auto const from = index.find(link.source.view());
+        auto const to = index.find(link.target.view());
         if (from == index.end() || to == index.end()) continue;
         auto const& a = rows[from->second];
         auto const& b = rows[to->second];
@@ -167,13 +162,13 @@ std::vector<PreparedLink> prepareLinks(
 
 // ---- Range, notes, columns ------------------------------------------------
 
-struct DayRange {
+struct TimelineRange {
     Day from = 0;
     Day to = 0;  // inclusive
     std::int64_t days() const { return static_cast<std::int64_t>(to) - from + 1; }
 };
 
-DayRange dateRange(
+TimelineRange dateRange(
     std::vector<PreparedRow> const& rows, std::optional<Day> fromOption, std::optional<Day> toOption, Day today)
 {
     std::optional<Day> lo;
@@ -190,7 +185,7 @@ DayRange dateRange(
         lo = today - 5;
         hi = today + 5;
     }
-    DayRange range {fromOption.value_or(*lo - 1), toOption.value_or(*hi + 1)};
+    TimelineRange range {fromOption.value_or(*lo - 1), toOption.value_or(*hi + 1)};
     if (range.to < range.from) std::swap(range.from, range.to);
     if (range.to - range.from < 6) range.to = range.from + 6;
     return range;
@@ -322,7 +317,7 @@ int pagesWideOf(std::optional<double> option, std::int64_t days)
 
 // The tiles of g pages across: each tile's timeline room, one points-per-day
 // for all, and the days split among the tiles in proportion to their room.
-void splitTiles(ChartLayout& layout, DayRange range, int g, double innerWidth, bool showDates)
+void splitTiles(ChartLayout& layout, TimelineRange range, int g, double innerWidth, bool showDates)
 {
     std::vector<double> room;
     layout.tiles.clear();
@@ -374,7 +369,7 @@ std::size_t countLinksAcrossPages(ChartLayout const& layout)
 }
 
 // What every layout shares: its rows, links, options and foot.
-ChartLayout startLayout(std::vector<ChartTaskRow> const& rows, std::vector<ChartLinkInput> const& links,
+ChartLayout startLayout(std::vector<GanttTaskRow> const& rows, std::vector<GanttLink> const& links,
     ChartOptions const& options, LayoutKind kind)
 {
     ChartLayout layout;
@@ -386,7 +381,7 @@ ChartLayout startLayout(std::vector<ChartTaskRow> const& rows, std::vector<Chart
     layout.showLinks = options.showLinks;
     layout.calendar = options.calendar;
     RowIndex const index = indexRows(rows);
-    layout.rows = prepareRows(rows, index);
+    layout.rows = prepareRows(rows, index, options.dates);
     layout.rowCount = rows.size();
     layout.links = prepareLinks(links, layout.rows, index);
     return layout;
@@ -395,7 +390,7 @@ ChartLayout startLayout(std::vector<ChartTaskRow> const& rows, std::vector<Chart
 }  // namespace
 
 ChartLayout layoutPdfPages(
-    std::vector<ChartTaskRow> const& rows, std::vector<ChartLinkInput> const& links, ChartOptions const& options)
+    std::vector<GanttTaskRow> const& rows, std::vector<GanttLink> const& links, ChartOptions const& options)
 {
     if (options.content == ChartContent::table) return layoutTablePages(rows, options);
     ChartLayout layout = startLayout(rows, links, options, LayoutKind::pages);
@@ -404,7 +399,7 @@ ChartLayout layoutPdfPages(
     layout.height = page.height;
     layout.margin = options.margins ? marginPoints(*options.margins) : m::margin;
 
-    DayRange const range = dateRange(layout.rows, options.from, options.to, options.today);
+    TimelineRange const range = dateRange(layout.rows, options.from, options.to, options.today);
     layout.from = range.from;
     layout.to = range.to;
     layout.note = layoutNotes(layout.rowCount, options, Compression::none);
@@ -422,7 +417,7 @@ ChartLayout layoutPdfPages(
     return layout;
 }
 
-ChartLayout layoutTablePages(std::vector<ChartTaskRow> const& rows, ChartOptions const& options)
+ChartLayout layoutTablePages(std::vector<GanttTaskRow> const& rows, ChartOptions const& options)
 {
     ChartLayout layout = startLayout(rows, {}, options, LayoutKind::pages);
     layout.content = ChartContent::table;
@@ -433,7 +428,7 @@ ChartLayout layoutTablePages(std::vector<ChartTaskRow> const& rows, ChartOptions
     layout.height = page.height;
     layout.margin = options.margins ? marginPoints(*options.margins) : m::margin;
 
-    DayRange const range = dateRange(layout.rows, std::nullopt, std::nullopt, options.today);
+    TimelineRange const range = dateRange(layout.rows, std::nullopt, std::nullopt, options.today);
     layout.from = range.from;
     layout.to = range.to;
     layout.note = layoutNotes(layout.rowCount, options, Compression::none);
@@ -456,11 +451,11 @@ ChartLayout layoutTablePages(std::vector<ChartTaskRow> const& rows, ChartOptions
 }
 
 ChartLayout layoutPicture(
-    std::vector<ChartTaskRow> const& rows, std::vector<ChartLinkInput> const& links, ChartOptions const& options)
+    std::vector<GanttTaskRow> const& rows, std::vector<GanttLink> const& links, ChartOptions const& options)
 {
     ChartLayout layout = startLayout(rows, links, options, LayoutKind::picture);
     layout.margin = m::margin;
-    DayRange const range = dateRange(layout.rows, options.from, options.to, options.today);
+    TimelineRange const range = dateRange(layout.rows, options.from, options.to, options.today);
     layout.from = range.from;
     layout.to = range.to;
     auto const u = static_cast<double>(range.days());

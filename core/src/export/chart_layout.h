@@ -13,6 +13,8 @@
 
 #include "base/dates.h"
 #include "schedule/calendar.h"
+#include "view/gantt_rows.h"
+#include "view/task_columns.h"
 
 #include <cstdint>
 #include <optional>
@@ -23,46 +25,20 @@
 namespace vx {
 
 // ---- Input ----------------------------------------------------------------
+//
+// The rows are the views' Gantt rows of the task table (every summary open),
+// the links the views' links between them.
 
-enum class ChartRowType : std::uint8_t { task, summary, milestone };
-
-// One row of the task table as the chart shows it (every summary open).
-struct ChartTaskRow {
-    std::string id;
-    std::string parent;  // the parent row's id; "0" or empty at the top level
-    std::string text;
-    ChartRowType type = ChartRowType::task;
-    std::string startIso;  // YYYY-MM-DD...
-    std::string endIso;  // the finish day
-    std::string rowNumber;
-    std::string dur;
-    std::string startLabel;
-    std::string endLabel;
-    double pct = 0;
-    std::string preds;
-    std::string resourceNames;
-    std::string color;  // "#rrggbb"
-    double progress = 0;  // 0..100
-};
-
-enum class ChartLinkType : std::uint8_t { e2s, s2s, e2e, s2e };
-
-// Where a link leaves its predecessor (its start for s2s and s2e, else its
-// end) and enters its successor (its start for e2s and s2s, else its end).
-inline bool linkLeavesStart(ChartLinkType type)
+// Where a link leaves its predecessor (its start for SS and SF, else its end)
+// and enters its successor (its start for FS and SS, else its end).
+inline bool linkLeavesStart(LinkType type)
 {
-    return type == ChartLinkType::s2s || type == ChartLinkType::s2e;
+    return type == LinkType::SS || type == LinkType::SF;
 }
-inline bool linkEntersStart(ChartLinkType type)
+inline bool linkEntersStart(LinkType type)
 {
-    return type == ChartLinkType::e2s || type == ChartLinkType::s2s;
+    return type == LinkType::FS || type == LinkType::SS;
 }
-
-struct ChartLinkInput {
-    std::string source;  // the predecessor row's id
-    std::string target;
-    ChartLinkType type = ChartLinkType::e2s;
-};
 
 enum class Paper : std::uint8_t { A4, A3, LETTER, TABLOID };
 enum class Orientation : std::uint8_t { landscape, portrait };
@@ -97,6 +73,7 @@ struct ChartOptions {
     std::optional<std::int64_t> totalRows;  // rows the chart shows with completed tasks shown
     UndrawnBaseline undrawnBaseline;
     LayoutPurpose purpose = LayoutPurpose::exporting;
+    LocaleDates dates;  // how the Start and Finish cells write their dates
 };
 
 // ---- Fixed measures -------------------------------------------------------
@@ -161,11 +138,10 @@ struct ChartTile {
 };
 
 struct PreparedRow {
-    std::size_t input = 0;  // position among the rows given
     int depth = 0;
     std::optional<Day> start;
     std::optional<Day> end;  // exclusive
-    ChartRowType type = ChartRowType::task;
+    GanttRowType type = GanttRowType::task;
     std::string rowNumber;
     std::string name;
     std::string dur;
@@ -174,7 +150,7 @@ struct PreparedRow {
     std::string done;  // "40%"
     std::string preds;
     std::string resourceNames;
-    std::string color;  // as given
+    std::string_view color;  // as given
     std::string lightColor;  // the task bar's paler fill
     double progress = 0;
 };
@@ -183,7 +159,7 @@ struct PreparedRow {
 struct PreparedLink {
     std::size_t from = 0;  // predecessor row
     std::size_t to = 0;  // successor row
-    ChartLinkType type = ChartLinkType::e2s;
+    LinkType type = LinkType::FS;
     Day fromDay = 0;
     Day toDay = 0;
 };
@@ -220,11 +196,11 @@ struct ChartLayout {
 // Pages of a paper: the chart with the table beside it, or the table alone
 // when the options ask for the table only (`layoutTablePages`).
 ChartLayout layoutPdfPages(
-    std::vector<ChartTaskRow> const& rows, std::vector<ChartLinkInput> const& links, ChartOptions const& options);
-ChartLayout layoutTablePages(std::vector<ChartTaskRow> const& rows, ChartOptions const& options);
+    std::vector<GanttTaskRow> const& rows, std::vector<GanttLink> const& links, ChartOptions const& options);
+ChartLayout layoutTablePages(std::vector<GanttTaskRow> const& rows, ChartOptions const& options);
 // One picture of every row.
 ChartLayout layoutPicture(
-    std::vector<ChartTaskRow> const& rows, std::vector<ChartLinkInput> const& links, ChartOptions const& options);
+    std::vector<GanttTaskRow> const& rows, std::vector<GanttLink> const& links, ChartOptions const& options);
 
 // The pixel scale of a layout's picture: at most 2, within 16,000 pixels a
 // side and 100,000,000 pixels in all, at least 0.25.

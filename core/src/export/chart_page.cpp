@@ -277,7 +277,7 @@ void PagePainter::cells(std::size_t at, double middle)
         } else if (column.id == ColumnId::name) {
             // The name keeps to its column however deep its indent.
             double const indent = std::min(row.depth, m::maxIndentLevels) * m::indent;
-            FontWeight const weight = row.type == ChartRowType::summary ? FontWeight::bold : FontWeight::regular;
+            FontWeight const weight = row.type == GanttRowType::summary ? FontWeight::bold : FontWeight::regular;
             text(x + m::cellPad + indent, baseline, fitText(row.name, room - indent, m::fontSize, weight), m::fontSize,
                 c::text, weight);
         } else if (column.align == CellAlign::center) {
@@ -298,7 +298,7 @@ void PagePainter::bar(std::size_t at, double middle)
     ChartTile const& tile = f_.tile;
     if (!row.start) return;
     Day const start = *row.start;
-    if (row.type == ChartRowType::milestone) {
+    if (row.type == GanttRowType::milestone) {
         if (start < tile.from || start >= tile.to) return;
         double const x = f_.x(start);
         double const half = m::milestoneHalf;
@@ -312,7 +312,7 @@ void PagePainter::bar(std::size_t at, double middle)
     if (to <= from) return;
     double const left = f_.x(from);
     double const width = f_.x(to) - left;
-    if (row.type == ChartRowType::summary) {
+    if (row.type == GanttRowType::summary) {
         double const top = middle - m::summaryH / 2;
         rect(left, top, width, m::summaryH, row.color);
         if (start >= tile.from && start < tile.to) {

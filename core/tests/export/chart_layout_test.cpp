@@ -13,13 +13,14 @@
 namespace vx {
 namespace {
 
+using testing::chartLink;
 using testing::chartRow;
 using testing::D;
 
-std::vector<ChartTaskRow> rowsOver(
+std::vector<GanttTaskRow> rowsOver(
     std::size_t count, char const* start = "2025-03-03", char const* finish = "2025-03-07")
 {
-    std::vector<ChartTaskRow> rows;
+    std::vector<GanttTaskRow> rows;
     for (std::size_t i = 1; i <= count; ++i) rows.push_back(chartRow(std::to_string(i), start, finish));
     return rows;
 }
@@ -34,8 +35,8 @@ ChartOptions optionsFor(char const* today = "2025-03-05")
 
 TEST(ChartRange, APlanWithoutDatesShowsThirteenDaysAroundToday)
 {
-    std::vector<ChartTaskRow> rows {chartRow("1", "", "")};
-    ChartLayout const layout = layoutPdfPages(rows, {}, optionsFor("2025-03-05"));
+    // A plan without a dated task has no Gantt rows.
+    ChartLayout const layout = layoutPdfPages({}, {}, optionsFor("2025-03-05"));
     EXPECT_EQ(layout.from, D("2025-02-27"));
     EXPECT_EQ(layout.to, D("2025-03-11"));
     EXPECT_EQ(layout.to - layout.from + 1, 13);
@@ -159,12 +160,11 @@ TEST(ChartPages, PortraitSwapsThePaper)
 TEST(ChartPages, LinksAcrossBandsOrTilesAreCounted)
 {
     auto rows = rowsOver(40, "2025-03-03", "2025-03-04");
-    rows[39].startIso = "2025-03-05";
-    rows[39].endIso = "2025-03-06";
-    std::vector<ChartLinkInput> const links {
-        {"1", "2", ChartLinkType::e2s},  // same band
-        {"29", "30", ChartLinkType::e2s},  // row 30 starts the second band
-        {"1", "missing", ChartLinkType::e2s},  // not counted: no such row
+    testing::setRowDates(rows[39], "2025-03-05", "2025-03-06");
+    std::vector<GanttLink> const links {
+        chartLink("1", "2", LinkType::FS),  // same band
+        chartLink("29", "30", LinkType::FS),  // row 30 starts the second band
+        chartLink("1", "missing", LinkType::FS),  // not counted: no such row
     };
     ChartOptions options = optionsFor();
     ChartLayout layout = layoutPdfPages(rows, links, options);
@@ -213,7 +213,7 @@ TEST(ChartTable, TheTableIgnoresTheDatesAskedForAndCountsPagesDown)
     options.content = ChartContent::table;
     options.from = D("2030-01-01");
     options.pagesWide = 4;
-    ChartLayout const layout = layoutPdfPages(rowsOver(70), {{"1", "2", ChartLinkType::e2s}}, options);
+    ChartLayout const layout = layoutPdfPages(rowsOver(70), {chartLink("1", "2", LinkType::FS)}, options);
     EXPECT_EQ(layout.from, D("2025-03-02"));
     EXPECT_EQ(layout.pagesWide, 1);
     EXPECT_EQ(layout.pageCount, 3);
@@ -263,7 +263,7 @@ TEST(ChartPicture, ADateCenturiesAwayIsTooLargeRatherThanUnbounded)
     // One date typed as the year 0205: even at the narrowest days the picture
     // would be far wider than the edge.
     auto rows = rowsOver(2, "2025-01-06", "2025-02-02");
-    rows[1].startIso = "0205-01-06";
+    testing::setRowDates(rows[1], "0205-01-06", "2025-02-02");
     ChartLayout const layout = layoutPicture(rows, {}, optionsFor());
     EXPECT_DOUBLE_EQ(layout.pointsPerDay, 0.2);
     EXPECT_GT(layout.width, 14400);
@@ -296,32 +296,41 @@ TEST(ChartPicture, PixelScaleKeepsWithinTheBounds)
     EXPECT_GE(s, 0.25);
 }
 
-TEST(ChartRows, DepthFollowsParentsAndBarEndsAreExclusive)
+TEST(ChartRows, DepthFollowsParentsAndCellsAreWritten)
 {
-    std::vector<ChartTaskRow> rows {
-        chartRow("1", "2025-03-03", "2025-03-07", ChartRowType::summary),
-        chartRow("2", "2025-03-03", "2025-03-04", ChartRowType::task, "1"),
-        chartRow("3", "2025-03-05", "", ChartRowType::milestone, "2"),
-        chartRow("4", "2025-03-05", "", ChartRowType::task, "unknown"),
-        chartRow("5", "", "", ChartRowType::task, "0"),
+    std::vector<GanttTaskRow> rows {
+        chartRow("1", "2025-03-03", "2025-03-07", GanttRowType::summary),
+        chartRow("2", "2025-03-03", "2025-03-04", GanttRowType::task, "1"),
+        chartRow("3", "2025-03-05", "", GanttRowType::milestone, "2"),
+        chartRow("4", "2025-03-05", "", GanttRowType::task, "unknown"),
     };
-    ChartLayout const layout = layoutPdfPages(rows, {}, optionsFor());
-    ASSERT_EQ(layout.rows.size(), 5u);
+    rows[1].pct = 40;
+    ChartOptions options = optionsFor();
+    ChartLayout layout = layoutPdfPages(rows, {}, options);
+    ASSERT_EQ(layout.rows.size(), 4u);
     EXPECT_EQ(layout.rows[0].depth, 0);
     EXPECT_EQ(layout.rows[1].depth, 1);
     EXPECT_EQ(layout.rows[2].depth, 2);
-    EXPECT_EQ(layout.rows[3].depth, 0);
+    EXPECT_EQ(layout.rows[3].depth, 0);  // a parent not among the rows
     EXPECT_EQ(layout.rows[1].end, D("2025-03-05"));
     EXPECT_EQ(layout.rows[2].end, D("2025-03-05"));  // a milestone ends where it starts
-    EXPECT_EQ(layout.rows[3].end, D("2025-03-06"));  // no finish: the start's day
-    EXPECT_FALSE(layout.rows[4].start.has_value());
-    EXPECT_FALSE(layout.rows[4].end.has_value());
+    EXPECT_EQ(layout.rows[1].done, "40%");
+    EXPECT_EQ(layout.rows[1].startLabel, "Mar 3, 2025");
+    EXPECT_EQ(layout.rows[1].endLabel, "Mar 4, 2025");
+    EXPECT_EQ(layout.rows[1].lightColor, "#76a8f9");
+
+    // Dates are written the way the user's locale writes them.
+    options.dates.shortMonths = {"janv.", "f\u00e9vr.", "mars", "avr.", "mai", "juin", "juil.", "ao\u00fbt", "sept.",
+        "oct.", "nov.", "d\u00e9c."};
+    options.dates.labelPattern = "{day} {month} {year}";
+    layout = layoutPdfPages(rows, {}, options);
+    EXPECT_EQ(layout.rows[1].startLabel, "3 mars 2025");
 }
 
 TEST(ChartRows, ALoopOfParentsStopsAfterSixtyFourSteps)
 {
-    std::vector<ChartTaskRow> rows {chartRow("1", "2025-03-03", "2025-03-04", ChartRowType::task, "2"),
-        chartRow("2", "2025-03-03", "2025-03-04", ChartRowType::task, "1")};
+    std::vector<GanttTaskRow> rows {chartRow("1", "2025-03-03", "2025-03-04", GanttRowType::task, "2"),
+        chartRow("2", "2025-03-03", "2025-03-04", GanttRowType::task, "1")};
     ChartLayout const layout = layoutPdfPages(rows, {}, optionsFor());
     EXPECT_EQ(layout.rows[0].depth, 64);
 }
@@ -356,8 +365,9 @@ TEST(ChartSummary, TheSentenceUnderTheOptions)
         ChartOptions options = optionsFor();
         options.content = c.content;
         options.pagesWide = c.pagesWide;
-        std::vector<ChartLinkInput> links;
-        for (std::size_t i = 0; i < c.links; ++i) links.push_back({std::to_string(29 - i), "30", ChartLinkType::e2s});
+        std::vector<GanttLink> links;
+        for (std::size_t i = 0; i < c.links; ++i)
+            links.push_back(chartLink(std::to_string(29 - i), "30", LinkType::FS));
         ChartLayout const layout = layoutPdfPages(rowsOver(c.rows, "2025-03-03", "2025-03-10"), links, options);
         EXPECT_EQ(layoutSummary(layout), c.expected) << c.label;
     }

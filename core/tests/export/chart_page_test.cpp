@@ -12,6 +12,7 @@
 namespace vx {
 namespace {
 
+using testing::chartLink;
 using testing::chartRow;
 using testing::D;
 
@@ -63,7 +64,7 @@ std::vector<PathItem> filledPaths(DisplayList const& list, std::size_t corners)
 
 TEST(ChartPage, ThePageStartsWhiteAndCarriesTitleScaleHeadersAndFoot)
 {
-    std::vector<ChartTaskRow> rows {chartRow("1", "2025-03-03", "2025-03-07")};
+    std::vector<GanttTaskRow> rows {chartRow("1", "2025-03-03", "2025-03-07")};
     ChartOptions options = optionsFor();
     options.siteUrl = "https://vendrix.example/";
     ChartLayout const layout = layoutPdfPages(rows, {}, options);
@@ -92,7 +93,7 @@ TEST(ChartPage, ThePageStartsWhiteAndCarriesTitleScaleHeadersAndFoot)
 
 TEST(ChartPage, PagesAreNumberedAcrossThenDown)
 {
-    std::vector<ChartTaskRow> rows;
+    std::vector<GanttTaskRow> rows;
     for (int i = 1; i <= 40; ++i) rows.push_back(chartRow(std::to_string(i), "2025-03-03", "2025-03-20"));
     ChartOptions options = optionsFor();
     options.pagesWide = 2;
@@ -111,10 +112,10 @@ TEST(ChartPage, PagesAreNumberedAcrossThenDown)
 
 TEST(ChartPage, BarsOfTasksSummariesAndMilestones)
 {
-    std::vector<ChartTaskRow> rows {
-        chartRow("1", "2025-03-03", "2025-03-07", ChartRowType::summary),
-        chartRow("2", "2025-03-03", "2025-03-04", ChartRowType::task, "1"),
-        chartRow("3", "2025-03-06", "2025-03-06", ChartRowType::milestone, "1"),
+    std::vector<GanttTaskRow> rows {
+        chartRow("1", "2025-03-03", "2025-03-07", GanttRowType::summary),
+        chartRow("2", "2025-03-03", "2025-03-04", GanttRowType::task, "1"),
+        chartRow("3", "2025-03-06", "2025-03-06", GanttRowType::milestone, "1"),
     };
     rows[0].color = "#334155";
     rows[1].color = "#ef4444";
@@ -158,7 +159,7 @@ TEST(ChartPage, BarsOfTasksSummariesAndMilestones)
 
 TEST(ChartPage, ASummaryStartingBeforeTheTileHasNoStartTriangleThere)
 {
-    std::vector<ChartTaskRow> rows {chartRow("1", "2025-03-03", "2025-03-28", ChartRowType::summary)};
+    std::vector<GanttTaskRow> rows {chartRow("1", "2025-03-03", "2025-03-28", GanttRowType::summary)};
     ChartOptions options = optionsFor();
     options.pagesWide = 2;
     ChartLayout const layout = layoutPdfPages(rows, {}, options);
@@ -173,12 +174,12 @@ TEST(ChartPage, ASummaryStartingBeforeTheTileHasNoStartTriangleThere)
 
 TEST(ChartPage, LinksGoStraightOrJogAndEndInAnArrow)
 {
-    std::vector<ChartTaskRow> rows {
+    std::vector<GanttTaskRow> rows {
         chartRow("1", "2025-03-03", "2025-03-04"),
         chartRow("2", "2025-03-06", "2025-03-07"),
         chartRow("3", "2025-03-05", "2025-03-05"),
     };
-    std::vector<ChartLinkInput> const links {{"1", "2", ChartLinkType::e2s}, {"2", "3", ChartLinkType::e2s}};
+    std::vector<GanttLink> const links {chartLink("1", "2", LinkType::FS), chartLink("2", "3", LinkType::FS)};
     ChartLayout const layout = layoutPdfPages(rows, links, optionsFor());
     DisplayList const page = drawPage(layout, 0);
     std::vector<PathItem> lines;
@@ -207,9 +208,9 @@ TEST(ChartPage, LinksGoStraightOrJogAndEndInAnArrow)
 
 TEST(ChartPage, ALinkToTheNextBandOfRowsIsNotDrawn)
 {
-    std::vector<ChartTaskRow> rows;
+    std::vector<GanttTaskRow> rows;
     for (int i = 1; i <= 30; ++i) rows.push_back(chartRow(std::to_string(i), "2025-03-03", "2025-03-04"));
-    ChartLayout const layout = layoutPdfPages(rows, {{"29", "30", ChartLinkType::e2s}}, optionsFor());
+    ChartLayout const layout = layoutPdfPages(rows, {chartLink("29", "30", LinkType::FS)}, optionsFor());
     EXPECT_EQ(layout.linksAcrossPages, 1u);
     for (int page = 0; page < layout.pageCount; ++page) {
         for (auto const& p : itemsOf<PathItem>(drawPage(layout, page))) EXPECT_TRUE(p.closed) << "page " << page;
@@ -218,7 +219,7 @@ TEST(ChartPage, ALinkToTheNextBandOfRowsIsNotDrawn)
 
 TEST(ChartPage, TodayIsADashedRedLineWhenItIsInView)
 {
-    std::vector<ChartTaskRow> rows {chartRow("1", "2025-03-03", "2025-03-07")};
+    std::vector<GanttTaskRow> rows {chartRow("1", "2025-03-03", "2025-03-07")};
     DisplayList const page = drawPage(layoutPdfPages(rows, {}, optionsFor("2025-03-05")), 0);
     std::vector<LineItem> today;
     for (auto const& l : itemsOf<LineItem>(page))
@@ -233,7 +234,7 @@ TEST(ChartPage, TodayIsADashedRedLineWhenItIsInView)
 
 TEST(ChartPage, NonWorkingDaysAreShadedInRuns)
 {
-    std::vector<ChartTaskRow> rows {chartRow("1", "2025-03-03", "2025-03-14")};
+    std::vector<GanttTaskRow> rows {chartRow("1", "2025-03-03", "2025-03-14")};
     ChartOptions options = optionsFor();
     options.calendar = defaultEngineCalendar(480);
     ChartLayout const layout = layoutPdfPages(rows, {}, options);
@@ -252,8 +253,8 @@ TEST(ChartPage, NonWorkingDaysAreShadedInRuns)
 
 TEST(ChartPage, TablePagesHaveCellsButNoTimeline)
 {
-    std::vector<ChartTaskRow> rows {chartRow("1", "2025-03-03", "2025-03-07")};
-    rows[0].pct = 39.5;
+    std::vector<GanttTaskRow> rows {chartRow("1", "2025-03-03", "2025-03-07")};
+    rows[0].pct = 40;
     rows[0].preds = "4FS+2d";
     rows[0].resourceNames = "Crane, Alpha";
     ChartOptions options = optionsFor();
@@ -268,7 +269,7 @@ TEST(ChartPage, TablePagesHaveCellsButNoTimeline)
 
 TEST(ChartPage, TextsLongerThanTheirRoomEndWithAnEllipsis)
 {
-    std::vector<ChartTaskRow> rows {chartRow("1", "2025-03-03", "2025-03-07")};
+    std::vector<GanttTaskRow> rows {chartRow("1", "2025-03-03", "2025-03-07")};
     rows[0].text = "Prepare the detailed structural drawings for the second floor slab and the stair cores";
     rows[0].rowNumber = "WWWWWWWWWW";  // the ID column leaves 18 points: one W and the ellipsis
     ChartLayout const layout = layoutPdfPages(rows, {}, optionsFor());

@@ -21,6 +21,7 @@
 namespace vx {
 namespace {
 
+using testing::chartLink;
 using testing::chartRow;
 using testing::D;
 using testing_support::qpdfCheck;
@@ -36,9 +37,9 @@ ChartOptions optionsFor(char const* title = "Office move")
     return options;
 }
 
-std::vector<ChartTaskRow> rowsNamed(std::vector<std::string> const& names)
+std::vector<GanttTaskRow> rowsNamed(std::vector<std::string> const& names)
 {
-    std::vector<ChartTaskRow> rows;
+    std::vector<GanttTaskRow> rows;
     for (std::size_t i = 0; i < names.size(); ++i) {
         rows.push_back(chartRow(std::to_string(i + 1), "2025-03-03", "2025-03-07"));
         rows.back().text = names[i];
@@ -141,7 +142,7 @@ int objectCount(std::string const& pdf)
 
 TEST(ChartPdf, ObjectsPagesAndCrossReferences)
 {
-    std::vector<ChartTaskRow> rows;
+    std::vector<GanttTaskRow> rows;
     for (int i = 1; i <= 40; ++i) rows.push_back(chartRow(std::to_string(i), "2025-03-03", "2025-03-07"));
     ChartLayout const layout = layoutPdfPages(rows, {}, optionsFor());
     ASSERT_EQ(layout.pageCount, 2);
@@ -195,7 +196,7 @@ TEST(ChartPdf, TextsAreEscapedPdfStringsOfTheCodePage)
 TEST(ChartPdf, ItemsAsOperators)
 {
     ChartLayout const layout =
-        layoutPdfPages(rowsNamed({"One", "Two"}), {{"1", "2", ChartLinkType::s2s}}, optionsFor());
+        layoutPdfPages(rowsNamed({"One", "Two"}), {chartLink("1", "2", LinkType::SS)}, optionsFor());
     // A right-aligned text moves left by its measured width.
     std::string const pdf = pdfOf(layout);
     double const width = textWidth("Exported from Vendrix Schedule, 5 Mar 2025", 6.5, FontWeight::regular);
@@ -211,7 +212,7 @@ TEST(ChartPdf, ItemsAsOperators)
 
 TEST(ChartPdf, ATooLargeLayoutIsNotWritten)
 {
-    std::vector<ChartTaskRow> rows;
+    std::vector<GanttTaskRow> rows;
     for (int i = 1; i <= 29 * 401; ++i) rows.push_back(chartRow(std::to_string(i), "2025-03-03", "2025-03-07"));
     ChartLayout const layout = layoutPdfPages(rows, {}, optionsFor());
     ASSERT_TRUE(layout.tooLarge);
@@ -234,12 +235,12 @@ void expectSoundPdf(std::string const& pdf, std::string const& name, int pages)
 
 TEST(ChartPdf, PassesQpdfAndRendersWithPoppler)
 {
-    std::vector<ChartTaskRow> rows;
+    std::vector<GanttTaskRow> rows;
     for (int i = 1; i <= 45; ++i) {
         rows.push_back(chartRow(std::to_string(i), "2025-03-03", "2025-04-18"));
         rows.back().text = i % 2 ? hostileName : "(a) \\ b caf\u00e9 \u6f22";
     }
-    std::vector<ChartLinkInput> links {{"1", "2", ChartLinkType::e2s}, {"3", "4", ChartLinkType::s2e}};
+    std::vector<GanttLink> links {chartLink("1", "2", LinkType::FS), chartLink("3", "4", LinkType::SF)};
     ChartOptions options = optionsFor("Tender (phase 2) \u2013 \u00e9t\u00e9");
     options.pagesWide = 3;
     options.calendar = defaultEngineCalendar(480);

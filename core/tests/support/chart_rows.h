@@ -1,75 +1,61 @@
 #pragma once
-// Rows for the chart renderer's tests: a row written in one line, and the rows
-// of a whole plan (every summary open, parents by outline level).
+// Gantt rows for the chart renderer's tests: a row written in one line, and
+// the rows of a whole plan as the editor hands them to the exports (the
+// views' rows with every summary open, and their links).
 
-#include "export/chart_layout.h"
-#include "model/plan.h"
+#include "base/dates.h"
+#include "view/chart_model.h"
+#include "view/gantt_rows.h"
 
 #include <string>
 #include <vector>
 
 namespace vx::testing {
 
-inline ChartTaskRow chartRow(std::string const& id, std::string const& start, std::string const& finish,
-    ChartRowType type = ChartRowType::task, std::string const& parent = "0")
+// Dates as YYYY-MM-DD; a milestone ends where it starts, others the day
+// after their finish.
+inline void setRowDates(GanttTaskRow& row, std::string const& start, std::string const& finish)
 {
-    ChartTaskRow row;
+    row.start = row.startDay = *parseLocalDate(start);
+    row.finishDay = *parseLocalDate(finish.empty() ? start : finish);
+    row.end = row.type == GanttRowType::milestone ? row.start : row.finishDay + 1;
+}
+
+inline GanttTaskRow chartRow(std::string const& id, std::string const& start, std::string const& finish,
+    GanttRowType type = GanttRowType::task, std::string const& parent = "")
+{
+    GanttTaskRow row;
     row.id = id;
     row.parent = parent;
     row.text = "Task " + id;
     row.type = type;
-    row.startIso = start;
-    row.endIso = finish;
+    row.isSummary = type == GanttRowType::summary;
     row.rowNumber = id;
     row.dur = "1 d";
-    row.startLabel = start;
-    row.endLabel = finish;
     row.color = "#3b82f6";
+    setRowDates(row, start, finish);
     return row;
 }
 
-struct PlanChart {
-    std::vector<ChartTaskRow> rows;
-    std::vector<ChartLinkInput> links;
-};
-
-inline ChartLinkType chartLinkType(LinkType type)
+inline GanttLink chartLink(std::string const& from, std::string const& to, LinkType type = LinkType::FS)
 {
-    switch (type) {
-    case LinkType::FS: return ChartLinkType::e2s;
-    case LinkType::SS: return ChartLinkType::s2s;
-    case LinkType::FF: return ChartLinkType::e2e;
-    case LinkType::SF: return ChartLinkType::s2e;
-    }
-    return ChartLinkType::e2s;
+    return {from + "->" + to + ":" + linkTypeCode(type), from, to, type};
 }
 
-// The dated tasks of a plan as chart rows; colours by critical flag.
+struct PlanChart {
+    std::vector<GanttTaskRow> rows;
+    std::vector<GanttLink> links;
+};
+
+// The rows and links the editor gives the exports for a plan.
 inline PlanChart chartOfPlan(Project const& plan)
 {
-    PlanChart chart;
-    std::vector<std::string> parents;  // uid per outline level
-    for (auto const& t : plan.tasks) {
-        auto const level = static_cast<std::size_t>(std::max(1, t.outlineLevel));
-        parents.resize(level);
-        parents[level - 1] = t.uid.str();
-        auto const start = t.start.day();
-        auto const finish = t.finish.day();
-        if (!start || !finish) continue;
-        ChartTaskRow row = chartRow(t.uid.str(), dayKey(*start), dayKey(*finish),
-            t.isSummary         ? ChartRowType::summary
-                : t.isMilestone ? ChartRowType::milestone
-                                : ChartRowType::task,
-            level > 1 ? parents[level - 2] : "0");
-        row.text = t.name.str();
-        row.rowNumber = t.id.str();
-        row.pct = row.progress = t.percentComplete;
-        row.color = t.isSummary ? "#334155" : t.isCritical ? "#ef4444" : "#3b82f6";
-        chart.rows.push_back(std::move(row));
-        for (auto const& link : t.predecessorLinks)
-            chart.links.push_back({link.predecessorUid.str(), t.uid.str(), chartLinkType(link.type)});
-    }
-    return chart;
+    ChartModelRef const model = buildChartModel(plan);
+    std::vector<BarRow> const bars = visibleBarRows(*model, defaultViewFlags);
+    GanttRowOptions options;
+    options.minutesPerDay = minutesPerDayOf(plan);
+    options.forceOpen = true;
+    return {toGanttTasks(bars, *model, options), toGanttLinks(bars, *model)};
 }
 
 }  // namespace vx::testing
