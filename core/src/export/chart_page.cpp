@@ -136,12 +136,12 @@ public:
     {
         auto& l = add<LineItem>();
         l.x1 = x1, l.y1 = y1, l.x2 = x2, l.y2 = y2, l.stroke = stroke, l.width = width;
-        l.dash.assign(dash);
+        l.dash = dash;
     }
     void path(std::initializer_list<double> points, std::string_view fill, std::string_view stroke, double width)
     {
         auto& p = add<PathItem>();
-        p.points.assign(points);
+        p.points = points;
         p.closed = !fill.empty();
         p.fill = fill, p.stroke = stroke, p.width = width;
     }

@@ -9,12 +9,42 @@
 #include "export/chart_font.h"
 #include "export/chart_layout.h"
 
+#include <algorithm>
+#include <array>
+#include <initializer_list>
 #include <string>
 #include <string_view>
 #include <variant>
 #include <vector>
 
 namespace vx {
+
+// A short run of numbers held in the item itself: a link's path has six
+// points at most and a dash two lengths, so a page's items need no memory of
+// their own beyond their texts.
+template <std::size_t N>
+class FixedNumbers {
+public:
+    FixedNumbers() = default;
+    FixedNumbers(std::initializer_list<double> values)
+    {
+        for (double v : values)
+            if (size_ < N) values_[size_++] = v;
+    }
+    std::size_t size() const { return size_; }
+    bool empty() const { return size_ == 0; }
+    double operator[](std::size_t i) const { return values_[i]; }
+    double const* begin() const { return values_.data(); }
+    double const* end() const { return values_.data() + size_; }
+    friend bool operator==(FixedNumbers const& a, std::vector<double> const& b)
+    {
+        return std::equal(a.begin(), a.end(), b.begin(), b.end());
+    }
+
+private:
+    std::array<double, N> values_ {};
+    std::size_t size_ = 0;
+};
 
 struct RectItem {
     double x = 0, y = 0, w = 0, h = 0;
@@ -25,11 +55,11 @@ struct LineItem {
     double x1 = 0, y1 = 0, x2 = 0, y2 = 0;
     std::string_view stroke;
     double width = 1;
-    std::vector<double> dash;  // empty: solid
+    FixedNumbers<2> dash;  // empty: solid
 };
 
 struct PathItem {
-    std::vector<double> points;  // x and y alternating
+    FixedNumbers<12> points;  // x and y alternating
     bool closed = false;
     std::string_view fill;  // empty: not filled
     std::string_view stroke;  // empty: not stroked

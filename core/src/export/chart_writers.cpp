@@ -1,5 +1,6 @@
 #include "export/chart_writers.h"
 
+#include "base/json_writer.h"
 #include "base/utf8_text.h"
 #include "base/values.h"
 
@@ -229,7 +230,7 @@ struct PdfItem {
         number(out, r.h);
         out += " re f\n";
     }
-    void dash(std::vector<double> const& values) const
+    void dash(FixedNumbers<2> const& values) const
     {
         out += '[';
         for (std::size_t i = 0; i < values.size(); ++i) {
@@ -398,7 +399,110 @@ std::string fontDescriptor(FontWeight weight, std::size_t file)
         std::to_string(file) + " 0 R >>";
 }
 
+// ---- JSON for the page's painter -----------------------------------------
+
+struct JsonItem {
+    std::string& out;
+
+    void key(char const* name) const
+    {
+        out += ",\"";
+        out += name;
+        out += "\":";
+    }
+    void num(char const* name, double value) const
+    {
+        key(name);
+        number(out, value);
+    }
+    void str(char const* name, std::string_view value) const
+    {
+        key(name);
+        JsonWriter(out).quoted(value);
+    }
+    void strOrNull(char const* name, std::string_view value) const
+    {
+        if (value.empty()) {
+            key(name);
+            out += "null";
+        } else {
+            str(name, value);
+        }
+    }
+    template <std::size_t N>
+    void numbers(char const* name, FixedNumbers<N> const& values) const
+    {
+        key(name);
+        out += '[';
+        for (std::size_t i = 0; i < values.size(); ++i) {
+            if (i > 0) out += ',';
+            number(out, values[i]);
+        }
+        out += ']';
+    }
+    void operator()(RectItem const& r) const
+    {
+        out += "{\"k\":\"rect\"";
+        num("x", r.x);
+        num("y", r.y);
+        num("w", r.w);
+        num("h", r.h);
+        str("fill", r.fill);
+        out += '}';
+    }
+    void operator()(LineItem const& l) const
+    {
+        out += "{\"k\":\"line\"";
+        num("x1", l.x1);
+        num("y1", l.y1);
+        num("x2", l.x2);
+        num("y2", l.y2);
+        str("stroke", l.stroke);
+        num("width", l.width);
+        numbers("dash", l.dash);
+        out += '}';
+    }
+    void operator()(PathItem const& p) const
+    {
+        out += "{\"k\":\"path\"";
+        numbers("points", p.points);
+        key("closed");
+        out += p.closed ? "true" : "false";
+        strOrNull("fill", p.fill);
+        strOrNull("stroke", p.stroke);
+        num("width", p.width);
+        out += '}';
+    }
+    void operator()(TextItem const& t) const
+    {
+        out += "{\"k\":\"text\"";
+        num("x", t.x);
+        num("y", t.y);
+        str("text", t.text);
+        num("size", t.size);
+        str("color", t.color);
+        key("bold");
+        out += t.weight == FontWeight::bold ? "true" : "false";
+        str("align", t.align == TextAlign::center ? "center" : t.align == TextAlign::right ? "right" : "left");
+        out += '}';
+    }
+};
+
 }  // namespace
+
+std::string displayListJson(DisplayList const& items)
+{
+    std::string out;
+    out.reserve(16 + items.size() * 96);
+    out += '[';
+    JsonItem const write {out};
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        if (i > 0) out += ',';
+        std::visit(write, items[i]);
+    }
+    out += ']';
+    return out;
+}
 
 std::string displayListSvg(DisplayList const& items, double width, double height)
 {

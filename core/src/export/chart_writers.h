@@ -16,6 +16,12 @@ namespace vx {
 std::string toSvg(ChartLayout const& layout, int page);
 std::string displayListSvg(DisplayList const& items, double width, double height);
 
+// The display list as JSON for the page's PNG painter: an array of
+// {"k":"rect",x,y,w,h,fill}, {"k":"line",x1,y1,x2,y2,stroke,width,dash},
+// {"k":"path",points,closed,fill,stroke,width} (fill and stroke null when
+// absent) and {"k":"text",x,y,text,size,color,bold,align}.
+std::string displayListJson(DisplayList const& items);
+
 // The PDF of every page of the layout, with the title and the creation time
 // (milliseconds since 1970 in UTC) in its information dictionary. The font is
 // embedded. A layout that is too large gives the empty text.
