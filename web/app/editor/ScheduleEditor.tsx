@@ -43,6 +43,7 @@ import {
   type TaskFilter,
   type TimelineScale,
 } from '../../editor/standIns';
+import { useChartExports } from '../../export/useChartExports';
 import { useScheduleHost } from '../../platform/hostContext';
 import type { EditorScreenProps } from '../AppFrame';
 import { sessionFactsOf, sessionOf } from './documentViews';
@@ -190,6 +191,14 @@ export function ScheduleEditor({ ctl, state, fullScreen }: EditorScreenProps) {
     }
   }, [facts.focusUid]);
 
+  const exports = useChartExports({
+    host,
+    doc,
+    session,
+    query: { flags: defaultViewFlags, taskFilter, find, columnFilters, sort },
+    notify: (message) => setNotice(message),
+  });
+
   const saving = ctl.saveState.status === 'saving';
   const planOrder = (uids: readonly string[]) =>
     rows.rows.filter((row) => uids.includes(row.id)).map((row) => row.id);
@@ -202,8 +211,7 @@ export function ScheduleEditor({ ctl, state, fullScreen }: EditorScreenProps) {
     redoLabel: facts.redoLabel,
     canUndo: facts.undoLabel !== null,
     canRedo: facts.redoLabel !== null,
-    // Printing draws the print sheet of the export dialog, which this build does not have yet.
-    canPrint: false,
+    canPrint: typeof host.print === 'function',
     // Task details and bulk edit come with their own dialogs; until then the command rests.
     canOpenDetails: false,
     fullScreen: { supported: fullScreen.supported, on: fullScreen.fullScreen },
@@ -227,7 +235,9 @@ export function ScheduleEditor({ ctl, state, fullScreen }: EditorScreenProps) {
         findBox.current?.focus();
         findBox.current?.select();
       },
-      print: () => undefined,
+      print: () => exports.openPrint(view === 'gantt' ? 'chart' : 'table'),
+      exportCsv: () => void exports.exportCsv(),
+      exportChart: () => exports.openChart(),
       open: () => void ctl.pickAndOpen(),
       close: () => ctl.closeDocument(),
       details: () => undefined,
@@ -333,6 +343,7 @@ export function ScheduleEditor({ ctl, state, fullScreen }: EditorScreenProps) {
         commands={commandContext}
         platform={host.platform}
         recoveryWaiting={doc.recovery !== null && state.dialog !== 'recover'}
+        exportState={exports.exportState}
       />
       <div class="vr-body" data-testid="editor-body">
         <GanttView
@@ -367,6 +378,7 @@ export function ScheduleEditor({ ctl, state, fullScreen }: EditorScreenProps) {
           edit(deleteTasksEdit(rows.rows, uids));
         }}
       />
+      {exports.element}
       <FlowDialogs ctl={ctl} />
     </>
   );

@@ -11,6 +11,9 @@ import * as days from '../days';
 import * as format from '../format';
 import * as rowView from '../rowView';
 import * as views from '../views';
+import * as exports from '../export';
+import * as pngPainter from '../../export/pngPainter';
+import { ensureChartFont } from '../../export/chartFont';
 import { planXml, type FixturePlan } from './planXml';
 import type { HandleScope, ScheduleCore } from '../bridge';
 import { decodeScheduleText } from '../../worker/decodeScheduleText';
@@ -30,6 +33,9 @@ const harness = {
   format,
   rowView,
   views,
+  exports,
+  pngPainter,
+  ensureChartFont,
   planXml,
   /** A small plan written by the test, read into `scope`. */
   readFixture: (core: ScheduleCore, scope: HandleScope, plan: FixturePlan) =>
