@@ -3,7 +3,7 @@
 // XML, the PDF passes qpdf --check and renders with pdftoppm, the PNG decodes
 // at the size the layout promised, the CSV reads back with a CSV reader.
 import { execFileSync } from 'node:child_process';
-import { mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { parse } from 'csv-parse/sync';
@@ -265,6 +265,42 @@ describe('exports in a browser', () => {
     expect(header.subarray(1, 4).toString('latin1')).toBe('PNG');
     expect([header.readUInt32BE(16), header.readUInt32BE(20)]).toEqual(result.promised);
     expect(result.fontLoaded).toBe(true);
+  });
+
+  it('paints a real plan as a picture and as pages that read by eye', async () => {
+    const result = await h.page.evaluate(async (options) => {
+      const { loadCore, readProjectXml, fetchBytes, session: s, rowView: r, exports: x, pngPainter, ensureChartFont } =
+        window.harness;
+      const core = await loadCore();
+      await ensureChartFont(core);
+      const scope = core.openScope();
+      const bytes = new Uint8Array(await fetchBytes('/samples/claur__ProjectLibre__New Product.xml'));
+      const plan = readProjectXml(core, bytes, scope).plan;
+      const session = s.createEditSession(scope, plan, { today: '2001-02-14' });
+      const view = r.buildRowView(scope, session, {});
+      const picture = x.layoutChart(scope, view, { ...options, output: 'png', today: '2001-02-14' });
+      const facts = picture.facts();
+      const png = await pngPainter.paintPng(picture.items(0), {
+        width: facts.width,
+        height: facts.height,
+        scale: facts.pictureScale,
+      });
+      const pages = x.layoutChart(scope, view, { ...options, pagesWide: 2, today: '2001-02-14' });
+      const pdf = pages.pdf('New Product', new Date(Date.UTC(2024, 2, 6)));
+      const pageCount = pages.facts().pageCount;
+      scope.close();
+      return { png: Array.from(png), pdf: Array.from(pdf), pages: pageCount, size: [facts.pixelWidth, facts.pixelHeight] };
+    }, baseOptions);
+    const shots = join(__dirname, '..', 'test-results');
+    mkdirSync(shots, { recursive: true });
+    writeFileSync(join(shots, 'export-picture.png'), Buffer.from(result.png));
+    const path = join(shots, 'export-pages.pdf');
+    writeFileSync(path, Buffer.from(result.pdf));
+    expect(execFileSync('qpdf', ['--check', path], { encoding: 'utf8' })).toContain('No syntax or stream encoding errors');
+    execFileSync('pdftoppm', ['-png', '-r', '60', '-f', '1', '-l', '2', path, join(shots, 'export-page')]);
+    expect(result.pages).toBeGreaterThan(1);
+    const header = Buffer.from(result.png.slice(0, 24));
+    expect([header.readUInt32BE(16), header.readUInt32BE(20)]).toEqual(result.size);
   });
 
   it('writes the task table and a comparison as CSV that reads back to the same cells', async () => {

@@ -73,23 +73,27 @@ interface OpenChart {
   view: RowViewHandle;
 }
 
-/** The chart's scope and view while the dialog is open. */
+/**
+ * The chart's scope and view while the dialog is open, made as it opens, so
+ * the first frame already shows the preview and the main button can take the
+ * focus.
+ */
 function useOpenChart(open: boolean, source: ChartSource): OpenChart | null {
-  const [chart, setChart] = useState<OpenChart | null>(null);
-  useEffect(() => {
-    if (!open) return undefined;
+  const chart = useMemo(() => {
+    if (!open) return null;
     const scope = source.core.openScope();
     try {
-      setChart({ scope, view: source.rows(scope) });
+      return { scope, view: source.rows(scope) };
     } catch {
-      setChart(null);
-    }
-    void ensureChartFont(source.core).catch(() => undefined);
-    return () => {
-      setChart(null);
       scope.close();
-    };
+      return null;
+    }
   }, [open, source]);
+  useEffect(() => {
+    if (!chart) return undefined;
+    void ensureChartFont(source.core).catch(() => undefined);
+    return () => chart.scope.close();
+  }, [chart]);
   return chart;
 }
 
