@@ -269,8 +269,16 @@ describe('exports in a browser', () => {
 
   it('paints a real plan as a picture and as pages that read by eye', async () => {
     const result = await h.page.evaluate(async (options) => {
-      const { loadCore, readProjectXml, fetchBytes, session: s, rowView: r, exports: x, pngPainter, ensureChartFont } =
-        window.harness;
+      const {
+        loadCore,
+        readProjectXml,
+        fetchBytes,
+        session: s,
+        rowView: r,
+        exports: x,
+        pngPainter,
+        ensureChartFont,
+      } = window.harness;
       const core = await loadCore();
       await ensureChartFont(core);
       const scope = core.openScope();
@@ -289,14 +297,21 @@ describe('exports in a browser', () => {
       const pdf = pages.pdf('New Product', new Date(Date.UTC(2024, 2, 6)));
       const pageCount = pages.facts().pageCount;
       scope.close();
-      return { png: Array.from(png), pdf: Array.from(pdf), pages: pageCount, size: [facts.pixelWidth, facts.pixelHeight] };
+      return {
+        png: Array.from(png),
+        pdf: Array.from(pdf),
+        pages: pageCount,
+        size: [facts.pixelWidth, facts.pixelHeight],
+      };
     }, baseOptions);
     const shots = join(__dirname, '..', 'test-results');
     mkdirSync(shots, { recursive: true });
     writeFileSync(join(shots, 'export-picture.png'), Buffer.from(result.png));
     const path = join(shots, 'export-pages.pdf');
     writeFileSync(path, Buffer.from(result.pdf));
-    expect(execFileSync('qpdf', ['--check', path], { encoding: 'utf8' })).toContain('No syntax or stream encoding errors');
+    expect(execFileSync('qpdf', ['--check', path], { encoding: 'utf8' })).toContain(
+      'No syntax or stream encoding errors',
+    );
     execFileSync('pdftoppm', ['-png', '-r', '60', '-f', '1', '-l', '2', path, join(shots, 'export-page')]);
     expect(result.pages).toBeGreaterThan(1);
     const header = Buffer.from(result.png.slice(0, 24));

@@ -27,7 +27,14 @@ const plan: FixturePlan = {
       percent: 40,
       links: [{ from: '2' }],
     },
-    { uid: '4', name: 'Move day', start: '2024-03-18', finish: '2024-03-18', milestone: true, links: [{ from: '3' }] },
+    {
+      uid: '4',
+      name: 'Move day',
+      start: '2024-03-18',
+      finish: '2024-03-18',
+      milestone: true,
+      links: [{ from: '3' }],
+    },
   ],
 };
 
@@ -62,7 +69,16 @@ describe('the export dialog', () => {
     await expect.poll(() => summary().textContent()).toBe('1 page, in days.');
     const preview = dialog().getByRole('img', { name: 'The first page' });
     expect(await preview.locator('svg text').allTextContents()).toContain('Order furniture');
-    expect(await labels()).toEqual(['Format', 'Include', 'Paper', 'Orientation', 'Margins', 'Fit the timeline to', 'Timescale', 'Dates']);
+    expect(await labels()).toEqual([
+      'Format',
+      'Include',
+      'Paper',
+      'Orientation',
+      'Margins',
+      'Fit the timeline to',
+      'Timescale',
+      'Dates',
+    ]);
     await p.page.screenshot({ path: join(shots, 'export-dialog-pdf.png') });
 
     await button('Export PDF').click();
@@ -148,8 +164,14 @@ describe('the export dialog', () => {
     expect(await sheet.getAttribute('aria-hidden')).toBe('true');
     expect(await sheet.locator('style').textContent()).toBe('@page { size: 841.89pt 595.28pt; margin: 0; }');
     expect(await sheet.locator('.vr-print-page svg').count()).toBe(1);
-    expect(await sheet.locator('svg text').allTextContents()).toContain('Printed from Vendrix Schedule, 6 Mar 2024. www.vendrix.example/schedule');
-    expect(await p.page.evaluate(() => document.querySelector('[data-testid="print-sheet"]')?.parentElement === document.body)).toBe(true);
+    expect(await sheet.locator('svg text').allTextContents()).toContain(
+      'Printed from Vendrix Schedule, 6 Mar 2024. www.vendrix.example/schedule',
+    );
+    expect(
+      await p.page.evaluate(
+        () => document.querySelector('[data-testid="print-sheet"]')?.parentElement === document.body,
+      ),
+    ).toBe(true);
   });
 
   it('starts on the main button, keeps Tab inside and gives the focus back on Escape', async () => {
@@ -158,9 +180,7 @@ describe('the export dialog', () => {
     await p.page.keyboard.press('Escape');
     await expect.poll(() => dialog().count()).toBe(0);
     await p.page.getByTestId('reopen').press('Enter');
-    await expect
-      .poll(() => p.page.evaluate(() => document.activeElement?.textContent))
-      .toBe('Export PDF');
+    await expect.poll(() => p.page.evaluate(() => document.activeElement?.textContent)).toBe('Export PDF');
     // From the last control Tab wraps to the first: the frame's close button, then the form.
     await p.page.keyboard.press('Tab');
     expect(await p.page.evaluate(() => document.activeElement?.getAttribute('aria-label'))).toBe('Close');

@@ -76,7 +76,11 @@ function Mounted({ session, options }: { session: EditSessionHandle; options: Mo
         now={() => new Date(2024, 2, 6, 9, 30)}
         onExportPdf={async (bytes, pages) => {
           if (options.holdPdf) await new Promise<void>((resolve) => (releasePdf = resolve));
-          recorded.pdfs.push({ size: bytes.length, pages, head: new TextDecoder().decode(bytes.subarray(0, 8)) });
+          recorded.pdfs.push({
+            size: bytes.length,
+            pages,
+            head: new TextDecoder().decode(bytes.subarray(0, 8)),
+          });
           setOpen(false);
         }}
         onExportPng={(bytes) => {
