@@ -15,6 +15,7 @@ import * as exports from '../export';
 import * as pngPainter from '../../export/pngPainter';
 import { ensureChartFont } from '../../export/chartFont';
 import { planXml, type FixturePlan } from './planXml';
+import { callCore } from '../calls';
 import type { HandleScope, ScheduleCore } from '../bridge';
 import { decodeScheduleText } from '../../worker/decodeScheduleText';
 
@@ -37,6 +38,7 @@ const harness = {
   pngPainter,
   ensureChartFont,
   planXml,
+  callCore,
   /** A small plan written by the test, read into `scope`. */
   readFixture: (core: ScheduleCore, scope: HandleScope, plan: FixturePlan) =>
     readProjectXml(core, new TextEncoder().encode(planXml(plan)), scope).plan,
