@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 namespace vx {
 
@@ -92,6 +93,28 @@ std::vector<ScaleTick> monthTicks(Day from, Day to, double pointsPerDay)
         ++index;
     });
     return ticks;
+}
+
+// A range of centuries on a page (one date typed as the year 0205, say) puts
+// months a fraction of a point apart: thousands of hair lines a page, and a
+// PDF of hundreds of megabytes for a large plan. A tick closer than two points
+// to the last one kept of its kind shows nothing that one line does not, so it
+// is left out; the ticks of any range a page can show apart are all kept.
+constexpr double kMinTickGap = 2;
+
+std::vector<ScaleTick> thinned(std::vector<ScaleTick> ticks, double pointsPerDay)
+{
+    std::optional<Day> lastMajor;
+    std::optional<Day> lastMinor;
+    std::vector<ScaleTick> kept;
+    kept.reserve(ticks.size());
+    for (auto& tick : ticks) {
+        std::optional<Day>& last = tick.major ? lastMajor : lastMinor;
+        if (last && (tick.day - *last) * pointsPerDay < kMinTickGap) continue;
+        last = tick.day;
+        kept.push_back(std::move(tick));
+    }
+    return kept;
 }
 
 // ---- Drawing --------------------------------------------------------------
@@ -436,7 +459,7 @@ std::vector<ScaleTick> timescaleTicks(ChartScale scale, Day from, Day to, double
     case ChartScale::month: ticks = monthTicks(from, to, pointsPerDay); break;
     }
     std::stable_sort(ticks.begin(), ticks.end(), [](ScaleTick const& a, ScaleTick const& b) { return a.day < b.day; });
-    return ticks;
+    return thinned(std::move(ticks), pointsPerDay);
 }
 
 DisplayList drawPage(ChartLayout const& layout, int page)

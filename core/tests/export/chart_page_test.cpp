@@ -325,5 +325,32 @@ TEST(Timescale, TicksOfEachScale)
     }
 }
 
+TEST(Timescale, TicksOfACenturiesLongRangeStayTwoPointsApart)
+{
+    // One date typed as the year 0205: the months of eighteen centuries on one
+    // tile would lie a fraction of a point apart.
+    std::vector<GanttTaskRow> rows {
+        chartRow("1", "2025-03-03", "2025-03-07"), chartRow("2", "0205-01-06", "0205-01-07")};
+    ChartLayout const layout = layoutPdfPages(rows, {}, optionsFor());
+    ASSERT_EQ(layout.scale, ChartScale::month);
+    auto const& tile = layout.tiles[0];
+    auto const ticks = timescaleTicks(layout.scale, tile.from, tile.to, layout.pointsPerDay);
+    double const timeline = layout.width - layout.margin - tile.x0;
+    EXPECT_LE(static_cast<double>(ticks.size()), 2 * (timeline / 2 + 1));
+    for (bool major : {true, false}) {
+        std::optional<Day> last;
+        for (auto const& tick : ticks) {
+            if (tick.major != major) continue;
+            if (last) {
+                EXPECT_GE((tick.day - *last) * layout.pointsPerDay, 2.0);
+            }
+            last = tick.day;
+        }
+    }
+    std::size_t lines = 0;
+    for (auto const& item : drawPage(layout, 0)) lines += std::holds_alternative<LineItem>(item) ? 1 : 0;
+    EXPECT_LE(lines, ticks.size() + 40);
+}
+
 }  // namespace
 }  // namespace vx
