@@ -11,6 +11,7 @@ import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { openHarness, type HarnessPage } from './testing/harnessPage';
 import type { FixturePlan } from './testing/planXml';
 import type { ChartExportOptions } from './export';
+import { INITIAL_FORM, layoutOptionsOf } from '../export/exportChoices';
 
 const hostile = '</svg><img src=x onerror=alert(1)>';
 
@@ -35,24 +36,15 @@ const plan: FixturePlan = {
   ],
 };
 
-const baseOptions: ChartExportOptions = {
-  output: 'pdf',
-  paper: 'A4',
-  orientation: 'landscape',
-  margins: 'normal',
-  pagesWide: 1,
-  scale: 'auto',
-  from: null,
-  to: null,
-  showDates: true,
-  showLinks: true,
+// The dialog's first choices, as it sends them.
+const baseOptions: ChartExportOptions = layoutOptionsOf(INITIAL_FORM, {
+  intent: 'export',
   content: 'chart',
   title: 'Office (move) caf\u00e9',
   today: '2024-03-06',
   siteUrl: 'https://www.vendrix.example',
   undrawnBaseline: null,
-  purpose: 'export',
-};
+});
 
 describe('exports in a browser', () => {
   let h: HarnessPage;
@@ -118,13 +110,10 @@ describe('exports in a browser', () => {
   it('draws every name as text in the SVG, which parses as XML', async () => {
     const result = await h.page.evaluate(
       async ({ fixture, options }) => {
-        const { loadCore, readFixture, session: s, rowView: r, exports: x } = window.harness;
+        const { loadCore, fixtureView, exports: x } = window.harness;
         const core = await loadCore();
         const scope = core.openScope();
-        const session = s.createEditSession(scope, readFixture(core, scope, fixture), {
-          today: '2024-03-04',
-        });
-        const layout = x.layoutChart(scope, r.buildRowView(scope, session, {}), options);
+        const layout = x.layoutChart(scope, fixtureView(core, scope, fixture).view, options);
         const svg = layout.svg(0);
         scope.close();
         const doc = new DOMParser().parseFromString(svg, 'image/svg+xml');
@@ -151,13 +140,13 @@ describe('exports in a browser', () => {
   it('writes a PDF that qpdf checks and pdftoppm renders', async () => {
     const bytes = await h.page.evaluate(
       async ({ fixture, options }) => {
-        const { loadCore, readFixture, session: s, rowView: r, exports: x } = window.harness;
+        const { loadCore, fixtureView, exports: x } = window.harness;
         const core = await loadCore();
         const scope = core.openScope();
-        const session = s.createEditSession(scope, readFixture(core, scope, fixture), {
-          today: '2024-03-04',
+        const layout = x.layoutChart(scope, fixtureView(core, scope, fixture).view, {
+          ...options,
+          pagesWide: 2,
         });
-        const layout = x.layoutChart(scope, r.buildRowView(scope, session, {}), { ...options, pagesWide: 2 });
         const pdf = layout.pdf(options.title, new Date(Date.UTC(2024, 2, 6, 9, 30, 0)));
         scope.close();
         return Array.from(pdf);
@@ -190,7 +179,7 @@ describe('exports in a browser', () => {
   it('refuses a PDF too large with the summary advice', async () => {
     const message = await h.page.evaluate(
       async ({ options }) => {
-        const { loadCore, readFixture, session: s, rowView: r, exports: x } = window.harness;
+        const { loadCore, fixtureView, exports: x } = window.harness;
         const core = await loadCore();
         const scope = core.openScope();
         const tasks = Array.from({ length: 29 * 401 }, (_, i) => ({
@@ -199,10 +188,7 @@ describe('exports in a browser', () => {
           start: '2024-03-04',
           finish: '2024-03-05',
         }));
-        const session = s.createEditSession(scope, readFixture(core, scope, { tasks }), {
-          today: '2024-03-04',
-        });
-        const layout = x.layoutChart(scope, r.buildRowView(scope, session, {}), options);
+        const layout = x.layoutChart(scope, fixtureView(core, scope, { tasks }).view, options);
         try {
           layout.pdf('Big', new Date());
           return 'written';
@@ -222,22 +208,11 @@ describe('exports in a browser', () => {
   it('paints a PNG that decodes at the size the layout promised', async () => {
     const result = await h.page.evaluate(
       async ({ fixture, options }) => {
-        const {
-          loadCore,
-          readFixture,
-          session: s,
-          rowView: r,
-          exports: x,
-          pngPainter,
-          ensureChartFont,
-        } = window.harness;
+        const { loadCore, fixtureView, exports: x, pngPainter, ensureChartFont } = window.harness;
         const core = await loadCore();
         await ensureChartFont(core);
         const scope = core.openScope();
-        const session = s.createEditSession(scope, readFixture(core, scope, fixture), {
-          today: '2024-03-04',
-        });
-        const layout = x.layoutChart(scope, r.buildRowView(scope, session, {}), {
+        const layout = x.layoutChart(scope, fixtureView(core, scope, fixture).view, {
           ...options,
           output: 'png',
         });

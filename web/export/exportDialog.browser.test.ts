@@ -7,8 +7,9 @@ import { dirname, join } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import type { FixturePlan } from '../core/testing/planXml';
-import { openExportPage, type ExportPage } from './testing/exportPage';
+import { openExportPage } from './testing/exportPage';
 import type { MountOptions } from './testing/exportHarness';
+import type { SchedulePage } from '../testing/schedulePage';
 
 const shots = join(dirname(fileURLToPath(import.meta.url)), '..', 'test-results');
 
@@ -48,7 +49,7 @@ const bigPlan: FixturePlan = {
 };
 
 describe('the export dialog', () => {
-  let p: ExportPage;
+  let p: SchedulePage;
   beforeAll(async () => {
     mkdirSync(shots, { recursive: true });
     p = await openExportPage();

@@ -42,6 +42,12 @@ const harness = {
   /** A small plan written by the test, read into `scope`. */
   readFixture: (core: ScheduleCore, scope: HandleScope, plan: FixturePlan) =>
     readProjectXml(core, new TextEncoder().encode(planXml(plan)), scope).plan,
+  /** A small plan's edit session and the editor's view of its rows, held in `scope`. */
+  fixtureView(core: ScheduleCore, scope: HandleScope, plan: FixturePlan, query: rowView.RowQuery = {}) {
+    const opened = harness.readFixture(core, scope, plan);
+    const edits = session.createEditSession(scope, opened, { today: '2024-03-04' });
+    return { session: edits, view: rowView.buildRowView(scope, edits, query) };
+  },
   parseWithTxml: (text: string) => txmlParse(text),
   parseWithFastXmlParser: (text: string) => new XMLParser().parse(text) as unknown,
   async fetchBytes(path: string): Promise<ArrayBuffer> {

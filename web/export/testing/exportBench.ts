@@ -7,37 +7,28 @@
 //   pdf_10k_page_first_ms   the first run after the plan opened
 //   pdf_10k_page_pages, pdf_10k_page_rows
 import { openHarness } from '../../core/testing/harnessPage';
+import { INITIAL_FORM, layoutOptionsOf } from '../exportChoices';
 
 const folder = process.argv[2];
 if (!folder) throw new Error('usage: exportBench.ts FOLDER');
 
 const h = await openHarness({ links: { bench: folder } });
 try {
-  const figures = await h.page.evaluate(async () => {
+  const options = layoutOptionsOf(INITIAL_FORM, {
+    intent: 'export',
+    content: 'chart',
+    title: 'Generated plan',
+    today: '2024-03-04',
+    siteUrl: '',
+    undrawnBaseline: null,
+  });
+  const figures = await h.page.evaluate(async (options) => {
     const { loadCore, readProjectXml, fetchBytes, session: s, rowView: r, exports: x } = window.harness;
     const core = await loadCore();
     const scope = core.openScope();
     const { plan } = readProjectXml(core, new Uint8Array(await fetchBytes('/bench/plan-10k.xml')), scope);
     const session = s.createEditSession(scope, plan, { today: '2024-03-04' });
     const view = r.buildRowView(scope, session, {});
-    const options = {
-      output: 'pdf',
-      paper: 'A4',
-      orientation: 'landscape',
-      margins: 'normal',
-      pagesWide: 1,
-      scale: 'auto',
-      from: null,
-      to: null,
-      showDates: true,
-      showLinks: true,
-      content: 'chart',
-      title: 'Generated plan',
-      today: '2024-03-04',
-      siteUrl: '',
-      undrawnBaseline: null,
-      purpose: 'export',
-    } as const;
     const times: number[] = [];
     let pages = 0;
     let rows = 0;
@@ -54,7 +45,7 @@ try {
     scope.close();
     const warm = times.slice(1).sort((a, b) => a - b);
     return { first: times[0]!, median: warm[Math.floor(warm.length / 2)]!, pages, rows };
-  });
+  }, options);
   console.log(`pdf_10k_page_ms: ${figures.median.toFixed(1)}`);
   console.log(`pdf_10k_page_first_ms: ${figures.first.toFixed(1)}`);
   console.log(`pdf_10k_page_pages: ${figures.pages}`);
