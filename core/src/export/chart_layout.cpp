@@ -1,5 +1,6 @@
 #include "export/chart_layout.h"
 
+#include "base/ascii.h"
 #include "base/values.h"
 
 #include <algorithm>
@@ -37,6 +38,19 @@ char const* scaleWord(ChartScale scale)
     return "days";
 }
 
+std::optional<std::array<int, 3>> colorChannels(std::string_view color)
+{
+    if (color.size() != 7 || color[0] != '#') return std::nullopt;
+    std::array<int, 3> channels {};
+    for (std::size_t i = 0; i < 3; ++i) {
+        int const hi = asciiHexValue(color[1 + 2 * i]);
+        int const lo = asciiHexValue(color[2 + 2 * i]);
+        if (hi < 0 || lo < 0) return std::nullopt;
+        channels[i] = hi * 16 + lo;
+    }
+    return channels;
+}
+
 std::string footDate(Day day)
 {
     CivilDate const c = civilFromDay(day);
@@ -53,28 +67,18 @@ bool isTopLevel(std::string_view parent)
     return parent.empty() || parent == "0";
 }
 
-int hexDigit(char c)
-{
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
-
 // Each channel k becomes round(k × 0.7 + 255 × 0.3); a colour not of the form
 // #rrggbb stays as it is.
 std::string lightened(std::string const& color)
 {
-    if (color.size() != 7 || color[0] != '#') return color;
+    auto const channels = colorChannels(color);
+    if (!channels) return color;
     static constexpr char kHex[] = "0123456789abcdef";
     std::string out = "#";
-    for (std::size_t i = 1; i < 7; i += 2) {
-        int const hi = hexDigit(color[i]);
-        int const lo = hexDigit(color[i + 1]);
-        if (hi < 0 || lo < 0) return color;
-        auto const k = static_cast<int>(roundHalf((hi * 16 + lo) * 0.7 + 255 * 0.3));
-        out += kHex[k >> 4];
-        out += kHex[k & 15];
+    for (int k : *channels) {
+        auto const light = static_cast<int>(roundHalf(k * 0.7 + 255 * 0.3));
+        out += kHex[light >> 4];
+        out += kHex[light & 15];
     }
     return out;
 }

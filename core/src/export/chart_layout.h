@@ -16,6 +16,7 @@
 #include "view/gantt_rows.h"
 #include "view/task_columns.h"
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -213,6 +214,9 @@ PixelSize pixelSize(ChartLayout const& layout, double scale);
 
 // The sentence shown under the export options.
 std::string layoutSummary(ChartLayout const& layout);
+
+// The red, green and blue of a "#rrggbb" colour, or nothing for any other text.
+std::optional<std::array<int, 3>> colorChannels(std::string_view color);
 
 // "days", "weeks" or "months".
 char const* scaleWord(ChartScale scale);

@@ -152,31 +152,12 @@ struct SvgItem {
 
 // ---- PDF ------------------------------------------------------------------
 
-int hexDigit(char c)
-{
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
-
 // "#rrggbb" as three channels of 0..1 to three decimals; black when the
 // colour does not read.
 void pdfColor(std::string& out, std::string_view color)
 {
-    int channels[3] = {0, 0, 0};
-    if (color.size() == 7 && color[0] == '#') {
-        for (int i = 0; i < 3; ++i) {
-            int const hi = hexDigit(color[1 + 2 * i]);
-            int const lo = hexDigit(color[2 + 2 * i]);
-            if (hi < 0 || lo < 0) {
-                channels[0] = channels[1] = channels[2] = 0;
-                break;
-            }
-            channels[i] = hi * 16 + lo;
-        }
-    }
-    for (int i = 0; i < 3; ++i) {
+    std::array<int, 3> const channels = colorChannels(color).value_or(std::array<int, 3> {});
+    for (std::size_t i = 0; i < 3; ++i) {
         if (i > 0) out += ' ';
         appendDecimal(out, channels[i] / 255.0, 3);
     }
