@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <fstream>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 namespace vx::testing_support {
@@ -30,9 +31,17 @@ inline ToolRun runTool(std::string const& command)
     return run;
 }
 
+// A name of its own for each file a test process writes: tests run side by
+// side in one temporary folder.
+inline std::string uniqueName(std::string const& name)
+{
+    static int counter = 0;
+    return std::to_string(getpid()) + "-" + std::to_string(++counter) + "-" + name;
+}
+
 inline std::string writeTempFile(std::string const& name, std::string const& bytes)
 {
-    std::string const path = ::testing::TempDir() + name;
+    std::string const path = ::testing::TempDir() + uniqueName(name);
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
     return path;
@@ -83,7 +92,7 @@ inline ToolRun qpdfCheck(std::string const& pdfPath)
 // answers the PNG's path, or the empty text when pdftoppm failed.
 inline std::string renderPdfPage(std::string const& pdfPath, int page, int dpi, std::string const& outStem)
 {
-    std::string const stem = ::testing::TempDir() + outStem;
+    std::string const stem = ::testing::TempDir() + uniqueName(outStem);
     std::string const command = "pdftoppm -png -singlefile -r " + std::to_string(dpi) + " -f " + std::to_string(page) +
         " -l " + std::to_string(page) + " " + pdfPath + " " + stem;
     ToolRun const run = runTool(command);
