@@ -1,11 +1,12 @@
-// The editor's printing and chart export in headless Chromium over the built page, with
-// a stand-in shell: Ctrl+P opens the print dialog over the chart, "Save as PDF" writes a
+// The editor's printing and exports in headless Chromium over the built page, with a
+// stand-in shell: Ctrl+P opens the print dialog over the chart, "Save as PDF" writes a
 // PDF that qpdf checks, and "Print" puts the print sheet in the page until the print
-// dialog is done.
+// dialog is done; the File menu's entries start the same flows by mouse and keyboard.
 import { execFileSync } from 'node:child_process';
 import { mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
+import { parse } from 'csv-parse/sync';
 import { afterEach, beforeEach, describe, expect, it } from 'vitest';
 import { launchSchedulePage, RawAnswer, type SchedulePage } from '../testing/schedulePage';
 
@@ -29,6 +30,7 @@ describe('exports from the editor', () => {
         name: args?.suggestedName,
       }))
       .answer('write_schedule_bytes', null)
+      .answer('write_schedule_file', null)
       .answer('print_window', null);
     await app.page.goto(`${app.origin}/index.html`);
     await app.page.getByTestId('home-screen').waitFor();
@@ -79,5 +81,70 @@ describe('exports from the editor', () => {
     await expect.poll(() => dialog.count()).toBe(0);
     await page.evaluate(() => window.dispatchEvent(new Event('afterprint')));
     await expect.poll(() => sheet.count()).toBe(0);
+  });
+
+  const fileEntry = (name: string) =>
+    app.page.getByRole('menu', { name: 'File' }).getByRole('menuitem', { name, exact: true });
+  const heading = () => app.page.getByRole('dialog').getByRole('heading').textContent();
+  const pressed = (name: string) =>
+    app.page.getByRole('dialog').getByRole('button', { name, exact: true }).getAttribute('aria-pressed');
+
+  it('offers printing and both exports in the File menu of the Gantt view, each opening its flow', async () => {
+    const { page } = app;
+    await page.keyboard.press('Alt+f');
+    for (const name of ['Print…', 'Task table as CSV…', 'Chart as PDF or picture…']) {
+      expect(await fileEntry(name).getAttribute('aria-disabled'), name).toBeNull();
+    }
+    await fileEntry('Chart as PDF or picture…').click();
+    await expect.poll(heading).toBe('Export the chart');
+    expect(await pressed('Chart and table')).toBe('true');
+    await page.keyboard.press('Escape');
+    await expect.poll(() => page.getByRole('dialog').count()).toBe(0);
+
+    // By keyboard: type-ahead to Print… and Enter.
+    await page.keyboard.press('Alt+f');
+    await page.keyboard.press('p');
+    expect(
+      await page.evaluate(() => document.activeElement?.querySelector('.vr-menu-label')?.textContent),
+    ).toBe('Print…');
+    await page.keyboard.press('Enter');
+    await expect.poll(heading).toBe('Print');
+    expect(await pressed('Chart and table')).toBe('true');
+    await page.getByRole('dialog').getByRole('button', { name: 'Print', exact: true }).click();
+    await expect.poll(() => app.shell.commands()).toContain('print_window');
+  });
+
+  it('saves the task table as CSV from the File menu, which a CSV reader reads back', async () => {
+    const { page } = app;
+    await page.keyboard.press('Alt+f');
+    await page.keyboard.press('t');
+    expect(
+      await page.evaluate(() => document.activeElement?.querySelector('.vr-menu-label')?.textContent),
+    ).toBe('Task table as CSV…');
+    await page.keyboard.press('Enter');
+    await expect.poll(() => app.shell.commands()).toContain('write_schedule_file');
+    const pick = app.shell.requests.find((r) => r.command === 'pick_save_file');
+    expect(pick?.args).toEqual({ suggestedName: 'New Product.csv', format: 'csv' });
+    const write = app.shell.requests.find((r) => r.command === 'write_schedule_file')!;
+    expect(write.args?.path).toBe('/exports/New Product.csv');
+    const text = String(write.args?.contents);
+    expect(text.startsWith('\uFEFFRow,')).toBe(true);
+    expect(text.endsWith('\r\n')).toBe(true);
+    const rows: string[][] = parse(text.slice(1), { relaxColumnCount: false });
+    const [header, ...body] = rows;
+    const name = header!.indexOf('Name');
+    expect(body.map((row) => row[name])).toContain('Prototype design');
+    await expect.poll(() => page.getByTestId('view-bar').textContent()).toContain('Exported New Product.csv');
+  });
+
+  it('on the task sheet offers the table CSV and prints the table alone, with no chart entry', async () => {
+    const { page } = app;
+    await page.getByRole('button', { name: 'Task sheet', exact: true }).click();
+    await page.keyboard.press('Alt+f');
+    expect(await fileEntry('Task table as CSV…').getAttribute('aria-disabled')).toBeNull();
+    expect(await fileEntry('Chart as PDF or picture…').count()).toBe(0);
+    await fileEntry('Print…').click();
+    await expect.poll(heading).toBe('Print');
+    expect(await pressed('Table only')).toBe('true');
   });
 });

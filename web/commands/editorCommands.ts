@@ -21,8 +21,6 @@ export interface EditorActions {
   saveAs(): void;
   find(): void;
   print(): void;
-  exportCsv(): void;
-  exportChart(): void;
   open(): void;
   close(): void;
   details(): void;
@@ -60,8 +58,6 @@ export type EditorCommandId =
   | 'saveAs'
   | 'close'
   | 'print'
-  | 'exportCsv'
-  | 'exportChart'
   | 'undo'
   | 'redo'
   | 'find'
@@ -108,16 +104,6 @@ export const editorCommands = defineCommands<EditorCommandId, Context>({
     key: 'print',
     enabled: (c) => c.canPrint && isTableView(c.view),
     run: (c) => c.actions.print(),
-  },
-  exportCsv: {
-    label: 'Task table as CSV…',
-    enabled: (c) => isTableView(c.view) || c.view === 'comparison',
-    run: (c) => c.actions.exportCsv(),
-  },
-  exportChart: {
-    label: 'Chart as PDF or picture…',
-    enabled: (c) => c.view === 'gantt',
-    run: (c) => c.actions.exportChart(),
   },
   undo: {
     label: (c) => withLabel('Undo', c.undoLabel),

@@ -63,14 +63,14 @@ describe('editor commands', () => {
     [
       'the resource sheet',
       { view: 'resourceSheet' },
-      ['print', 'exportCsv', 'exportChart', 'redo', 'find', 'selectAll', 'indent', 'outdent', 'details'],
+      ['print', 'redo', 'find', 'selectAll', 'indent', 'outdent', 'details'],
     ],
     [
       'the comparison',
       { view: 'comparison', selected: 0 },
-      ['print', 'exportChart', 'redo', 'find', 'remove', 'selectAll', 'indent', 'outdent', 'details'],
+      ['print', 'redo', 'find', 'remove', 'selectAll', 'indent', 'outdent', 'details'],
     ],
-    ['the task sheet', { view: 'taskSheet' }, ['exportChart', 'redo']],
+    ['the task sheet', { view: 'taskSheet' }, ['redo']],
     ['a host that cannot print', { canPrint: false }, ['print', 'redo']],
     ['no full screen', { fullScreen: { supported: false, on: false } }, ['redo', 'fullScreen']],
     ['a build without the details dialogs', { canOpenDetails: false }, ['redo', 'details']],
