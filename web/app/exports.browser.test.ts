@@ -91,6 +91,8 @@ describe('exports from the editor', () => {
 
   it('offers printing and both exports in the File menu of the Gantt view, each opening its flow', async () => {
     const { page } = app;
+    const cell = page.locator('[aria-label="Duration in days of task 3"]');
+    await cell.click();
     await page.keyboard.press('Alt+f');
     for (const name of ['Print…', 'Task table as CSV…', 'Chart as PDF or picture…']) {
       expect(await fileEntry(name).getAttribute('aria-disabled'), name).toBeNull();
@@ -100,6 +102,8 @@ describe('exports from the editor', () => {
     expect(await pressed('Chart and table')).toBe('true');
     await page.keyboard.press('Escape');
     await expect.poll(() => page.getByRole('dialog').count()).toBe(0);
+    // The focus goes back to the cell the menu was opened from.
+    await expect.poll(() => cell.evaluate((element) => element === document.activeElement)).toBe(true);
 
     // By keyboard: type-ahead to Print… and Enter.
     await page.keyboard.press('Alt+f');
