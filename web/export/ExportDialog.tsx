@@ -154,6 +154,19 @@ function Segmented<T extends string>(props: {
   );
 }
 
+function Check(props: { label: string; checked: boolean; onChange: (checked: boolean) => void }) {
+  return (
+    <label class="vr-check vr-export-check">
+      <input
+        type="checkbox"
+        checked={props.checked}
+        onChange={(event) => props.onChange(event.currentTarget.checked)}
+      />
+      {props.label}
+    </label>
+  );
+}
+
 function Choice<T extends string | number>(props: {
   label: string;
   value: T;
@@ -391,22 +404,16 @@ export function ExportDialog(props: ExportDialogProps) {
                     </button>
                   </div>
                 )}
-                <label class="vr-check vr-export-check">
-                  <input
-                    type="checkbox"
-                    checked={form.showDates}
-                    onChange={(event) => change({ showDates: event.currentTarget.checked })}
-                  />
-                  Duration, start and finish
-                </label>
-                <label class="vr-check vr-export-check">
-                  <input
-                    type="checkbox"
-                    checked={form.showLinks}
-                    onChange={(event) => change({ showLinks: event.currentTarget.checked })}
-                  />
-                  Links between tasks
-                </label>
+                <Check
+                  label="Duration, start and finish"
+                  checked={form.showDates}
+                  onChange={(on) => change({ showDates: on })}
+                />
+                <Check
+                  label="Links between tasks"
+                  checked={form.showLinks}
+                  onChange={(on) => change({ showLinks: on })}
+                />
               </>
             )}
           </div>
