@@ -83,6 +83,9 @@ using DisplayList = std::vector<DisplayItem>;
 // The display list of page `page` (0-based, across first, then down); the
 // empty list for a page the layout does not have.
 DisplayList drawPage(ChartLayout const& layout, int page);
+// A list's texts and colours point into its layout, so a layout that is about
+// to go cannot be drawn: the caller keeps it in a variable while reading.
+DisplayList drawPage(ChartLayout&& layout, int page) = delete;
 
 // The ticks of a tile's timescale, for the scale and the points per day.
 struct ScaleTick {

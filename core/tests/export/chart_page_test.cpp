@@ -88,7 +88,8 @@ TEST(ChartPage, ThePageStartsWhiteAndCarriesTitleScaleHeadersAndFoot)
 
     options.purpose = LayoutPurpose::printing;
     options.siteUrl.clear();
-    EXPECT_TRUE(hasText(drawPage(layoutPdfPages(rows, {}, options), 0), "Printed from Vendrix Schedule, 5 Mar 2025"));
+    ChartLayout const printed = layoutPdfPages(rows, {}, options);
+    EXPECT_TRUE(hasText(drawPage(printed, 0), "Printed from Vendrix Schedule, 5 Mar 2025"));
 }
 
 TEST(ChartPage, PagesAreNumberedAcrossThenDown)
@@ -203,7 +204,8 @@ TEST(ChartPage, LinksGoStraightOrJogAndEndInAnArrow)
 
     ChartOptions hidden = optionsFor();
     hidden.showLinks = false;
-    EXPECT_TRUE(filledPaths(drawPage(layoutPdfPages(rows, links, hidden), 0), 3).empty());
+    ChartLayout const unlinked = layoutPdfPages(rows, links, hidden);
+    EXPECT_TRUE(filledPaths(drawPage(unlinked, 0), 3).empty());
 }
 
 TEST(ChartPage, ALinkToTheNextBandOfRowsIsNotDrawn)
@@ -220,7 +222,8 @@ TEST(ChartPage, ALinkToTheNextBandOfRowsIsNotDrawn)
 TEST(ChartPage, TodayIsADashedRedLineWhenItIsInView)
 {
     std::vector<GanttTaskRow> rows {chartRow("1", "2025-03-03", "2025-03-07")};
-    DisplayList const page = drawPage(layoutPdfPages(rows, {}, optionsFor("2025-03-05")), 0);
+    ChartLayout const layout = layoutPdfPages(rows, {}, optionsFor("2025-03-05"));
+    DisplayList const page = drawPage(layout, 0);
     std::vector<LineItem> today;
     for (auto const& l : itemsOf<LineItem>(page))
         if (l.stroke == "#dc2626") today.push_back(l);
@@ -228,7 +231,8 @@ TEST(ChartPage, TodayIsADashedRedLineWhenItIsInView)
     EXPECT_EQ(today[0].dash, (std::vector<double> {3, 2}));
     EXPECT_DOUBLE_EQ(today[0].width, 0.8);
 
-    DisplayList const later = drawPage(layoutPdfPages(rows, {}, optionsFor("2026-01-01")), 0);
+    ChartLayout const laterLayout = layoutPdfPages(rows, {}, optionsFor("2026-01-01"));
+    DisplayList const later = drawPage(laterLayout, 0);
     for (auto const& l : itemsOf<LineItem>(later)) EXPECT_NE(l.stroke, "#dc2626");
 }
 
@@ -247,8 +251,8 @@ TEST(ChartPage, NonWorkingDaysAreShadedInRuns)
     EXPECT_DOUBLE_EQ(shade[1].x, layout.tiles[0].x0 + (D("2025-03-08") - layout.from) * layout.pointsPerDay);
 
     options.scale = ScaleChoice::month;
-    for (auto const& r : itemsOf<RectItem>(drawPage(layoutPdfPages(rows, {}, options), 0)))
-        EXPECT_NE(r.fill, "#eef2f7");
+    ChartLayout const monthly = layoutPdfPages(rows, {}, options);
+    for (auto const& r : itemsOf<RectItem>(drawPage(monthly, 0))) EXPECT_NE(r.fill, "#eef2f7");
 }
 
 TEST(ChartPage, TablePagesHaveCellsButNoTimeline)
@@ -259,7 +263,8 @@ TEST(ChartPage, TablePagesHaveCellsButNoTimeline)
     rows[0].resourceNames = "Crane, Alpha";
     ChartOptions options = optionsFor();
     options.content = ChartContent::table;
-    DisplayList const page = drawPage(layoutPdfPages(rows, {}, options), 0);
+    ChartLayout const layout = layoutPdfPages(rows, {}, options);
+    DisplayList const page = drawPage(layout, 0);
     for (char const* text : {"% done", "40%", "4FS+2d", "Crane, Alpha", "1 task"})
         EXPECT_TRUE(hasText(page, text)) << text;
     EXPECT_FALSE(hasText(page, "Mar 2025"));
@@ -287,7 +292,8 @@ TEST(ChartPage, TextsLongerThanTheirRoomEndWithAnEllipsis)
 
     ChartOptions narrowTitle = optionsFor();
     narrowTitle.title = std::string(400, 'M');
-    TextItem const title = itemsOf<TextItem>(drawPage(layoutPdfPages(rows, {}, narrowTitle), 0)).front();
+    ChartLayout const titled = layoutPdfPages(rows, {}, narrowTitle);
+    TextItem const title = itemsOf<TextItem>(drawPage(titled, 0)).front();
     EXPECT_LE(textWidth(title.text, 10, FontWeight::bold), layout.width - 60 - 90);
 }
 
