@@ -50,6 +50,7 @@ import {
   type TimelineScale,
   type ViewFlags,
 } from '../../editor/standIns';
+import { useChartExports } from '../../export/useChartExports';
 import { buildMenus } from '../../menus/buildMenus';
 import { useScheduleHost } from '../../platform/hostContext';
 import type { EditorScreenProps } from '../AppFrame';
@@ -230,6 +231,14 @@ export function ScheduleEditor({ ctl, state, fullScreen }: EditorScreenProps) {
     }
   }, [facts.focusUid]);
 
+  const exports = useChartExports({
+    host,
+    doc,
+    session,
+    query: { flags: defaultViewFlags, taskFilter, find, columnFilters, sort },
+    notify: (message) => setNotice(message),
+  });
+
   const saving = ctl.saveState.status === 'saving';
   const planOrder = (uids: readonly string[]) =>
     rows.rows.filter((row) => uids.includes(row.id)).map((row) => row.id);
@@ -242,8 +251,7 @@ export function ScheduleEditor({ ctl, state, fullScreen }: EditorScreenProps) {
     redoLabel: facts.redoLabel,
     canUndo: facts.undoLabel !== null,
     canRedo: facts.redoLabel !== null,
-    // Printing draws the print sheet of the export dialog, which this build does not have yet.
-    canPrint: false,
+    canPrint: typeof host.print === 'function',
     // Task details and bulk edit come with their own dialogs; until then the command rests.
     canOpenDetails: false,
     fullScreen: { supported: fullScreen.supported, on: fullScreen.fullScreen },
@@ -267,7 +275,7 @@ export function ScheduleEditor({ ctl, state, fullScreen }: EditorScreenProps) {
         findBox.current?.focus();
         findBox.current?.select();
       },
-      print: () => undefined,
+      print: () => exports.openPrint(view === 'gantt' ? 'chart' : 'table'),
       open: () => void ctl.pickAndOpen(),
       close: () => ctl.closeDocument(),
       details: () => undefined,
@@ -307,9 +315,11 @@ export function ScheduleEditor({ ctl, state, fullScreen }: EditorScreenProps) {
     signedIn: ctl.account !== null,
     hasShareTarget: doc.workspaceLink !== null,
     health: healthReportState(doc),
-    // Exports, comparisons, the quality drawer and the cloud's flows join these actions as the
-    // editor gains them; until then their entries show disabled.
+    // Comparisons, the quality drawer and the cloud's flows join these actions as the editor
+    // gains them; until then their entries show disabled.
     actions: {
+      exportCsv: () => void exports.exportCsv(),
+      exportChart: () => exports.openChart(),
       openRecent: (file) => void ctl.openFile({ path: file.path, name: file.name }),
       clearConstraint: () => {
         if (selectedRow)
@@ -439,6 +449,7 @@ export function ScheduleEditor({ ctl, state, fullScreen }: EditorScreenProps) {
         commands={commandContext}
         platform={host.platform}
         recoveryWaiting={doc.recovery !== null && state.dialog !== 'recover'}
+        exportState={exports.exportState}
         healthBusy={state.busy === 'health'}
       />
       <div class="vr-body" data-testid="editor-body">
@@ -476,6 +487,7 @@ export function ScheduleEditor({ ctl, state, fullScreen }: EditorScreenProps) {
           edit(deleteTasksEdit(rows.rows, uids));
         }}
       />
+      {exports.element}
       <ColumnsAndFieldsDialog
         open={columnsDialog !== null}
         onClose={() => setColumnsDialog(null)}
