@@ -227,6 +227,25 @@ void Filter(benchmark::State& state)
 }
 BENCHMARK(Filter)->Name("Edits/Filter")->Unit(benchmark::kMillisecond)->MinTime(0.5);
 
+// A 100k-task plan before and after a duration change a third of the way down.
+struct EditedPlan {
+    EditSessionRef before;
+    EditSessionRef after;
+};
+
+EditedPlan const& edited100k()
+{
+    static EditedPlan const edited = [] {
+        ProjectRef const plan = rescheduleProject(testing::generatePlan({kLeaves100k, 3, 200, 4}), kToday).project;
+        EditSessionRef const session = createEditSession(plan, nullptr, std::nullopt, kToday);
+        TaskList const& tasks = plan->tasks;
+        std::size_t row = tasks.size() / 3;
+        while (tasks[row].isSummary) ++row;
+        return EditedPlan {session, applySessionEdit(session, SetDurationEdit {tasks[row].uid.str(), 30})};
+    }();
+    return edited;
+}
+
 void RowViewBuild(benchmark::State& state)
 {
     Table const& t = table100k();
@@ -242,13 +261,10 @@ BENCHMARK(RowViewBuild)->Name("Edits/RowView")->Unit(benchmark::kMillisecond)->M
 // After an edit of dates, the view of the next model keeps its outline.
 void RowViewAfterEdit(benchmark::State& state)
 {
-    static ProjectRef const plan = rescheduleProject(testing::generatePlan({kLeaves100k, 3, 200, 4}), kToday).project;
-    EditSessionRef const session = createEditSession(plan, nullptr, std::nullopt, kToday);
-    TaskList const& tasks = plan->tasks;
-    std::size_t row = tasks.size() / 3;
-    while (tasks[row].isSummary) ++row;
-    EditSessionRef const next = applySessionEdit(session, SetDurationEdit {tasks[row].uid.str(), 30});
-    CalendarRef const calendar = engineCalendar(*plan);
+    EditedPlan const& edited = edited100k();
+    EditSessionRef const& session = edited.before;
+    EditSessionRef const& next = edited.after;
+    CalendarRef const calendar = engineCalendar(*session->project);
     RowViewRef const before = RowView::build({session->model, calendar, 480, session->project}, {});
     RowView::Source const after {next->model, calendar, 480, next->project};
     for (auto _ : state) {
@@ -261,12 +277,9 @@ BENCHMARK(RowViewAfterEdit)->Name("Edits/RowViewAfterEdit")->Unit(benchmark::kMi
 
 void PlanChangesOf(benchmark::State& state)
 {
-    static ProjectRef const plan = rescheduleProject(testing::generatePlan({kLeaves100k, 3, 200, 4}), kToday).project;
-    EditSessionRef const session = createEditSession(plan, nullptr, std::nullopt, kToday);
-    TaskList const& tasks = plan->tasks;
-    std::size_t row = tasks.size() / 3;
-    while (tasks[row].isSummary) ++row;
-    EditSessionRef const next = applySessionEdit(session, SetDurationEdit {tasks[row].uid.str(), 30});
+    EditedPlan const& edited = edited100k();
+    EditSessionRef const& session = edited.before;
+    EditSessionRef const& next = edited.after;
     for (auto _ : state) {
         PlanChanges changes = planChanges(*session->project, *next->project);
         benchmark::DoNotOptimize(changes);

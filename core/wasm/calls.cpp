@@ -17,6 +17,7 @@
 #include "view/task_filter.h"
 #include "view/task_query.h"
 #include "view/view_json.h"
+#include "view/view_json_input.h"
 
 #include <emscripten/emscripten.h>
 
@@ -89,17 +90,6 @@ private:
     Value const& list_;
 };
 
-ViewFlags flagsOf(Value const& v)
-{
-    ViewFlags f;
-    f.criticalPath = json::booleanAt(v, "criticalPath").value_or(f.criticalPath);
-    f.floatLabels = json::booleanAt(v, "floatLabels").value_or(f.floatLabels);
-    f.hideCompleted = json::booleanAt(v, "hideCompleted").value_or(f.hideCompleted);
-    f.baseline = json::booleanAt(v, "baseline").value_or(f.baseline);
-    f.taskPath = json::booleanAt(v, "taskPath").value_or(f.taskPath);
-    return f;
-}
-
 std::optional<ScaleUnit> unitOf(std::string_view name)
 {
     if (name == "day") return ScaleUnit::day;
@@ -123,6 +113,20 @@ void writeOptionalText(JsonWriter& j, std::optional<std::string> const& t)
         j.string(*t);
     else
         j.null();
+}
+
+YearMonth yearMonthArg(Value const& v)
+{
+    return {static_cast<int>(json::numberAt(v, "year").value_or(1970)),
+        static_cast<int>(json::numberAt(v, "month").value_or(1))};
+}
+
+void writeYearMonth(JsonWriter& j, YearMonth ym)
+{
+    j.beginObject();
+    j.numberKey("year", ym.year);
+    j.numberKey("month", ym.month);
+    j.endObject();
 }
 
 using Call = std::function<void(Args const&, JsonWriter&)>;
@@ -152,7 +156,7 @@ std::map<std::string, Call, std::less<>> const& calls()
             }},
         {"legendEntries",
             [](Args const& a, JsonWriter& j) {
-                writeLegend(j, legendEntries(a.flag(0), flagsOf(a.at(1)), a.flag(2)));
+                writeLegend(j, legendEntries(a.flag(0), viewFlagsOf(a.at(1)), a.flag(2)));
             }},
         {"nonWorkingLegendEntry",
             [](Args const& a, JsonWriter& j) { writeLegend(j, {nonWorkingLegendEntry(a.flag(0))}); }},
@@ -178,30 +182,11 @@ std::map<std::string, Call, std::less<>> const& calls()
                 j.string(formatLag(clampToInt64(roundHalf(a.number(0))), a.number(1)));
             }},
         {"isTaskFilterActive",
-            [](Args const& a, JsonWriter& j) {
-                Value const& f = a.at(0);
-                TaskFilter filter;
-                filter.criticalOnly = json::booleanAt(f, "criticalOnly").value_or(false);
-                filter.phaseId = json::textAt(f, "phaseId").value_or("");
-                filter.maxLevel = json::numberAt(f, "maxLevel").value_or(0) > 0 ? 1 : 0;
-                filter.from = json::textAt(f, "from").value_or("");
-                filter.to = json::textAt(f, "to").value_or("");
-                j.boolean(isTaskFilterActive(filter));
-            }},
+            [](Args const& a, JsonWriter& j) { j.boolean(isTaskFilterActive(taskFilterOf(a.at(0)))); }},
         {"isColumnFilterActive",
             [](Args const& a, JsonWriter& j) {
-                Value const& f = a.at(0);
-                std::string const kind = json::textAt(f, "kind").value_or("");
-                ColumnFilter filter;
-                filter.kind = kind == "number" ? ColumnFilter::Kind::number
-                    : kind == "date"           ? ColumnFilter::Kind::date
-                                               : ColumnFilter::Kind::text;
-                filter.contains = json::textAt(f, "contains").value_or("");
-                filter.min = json::numberAt(f, "min");
-                filter.max = json::numberAt(f, "max");
-                filter.from = json::textAt(f, "from").value_or("");
-                filter.to = json::textAt(f, "to").value_or("");
-                j.boolean(isColumnFilterActive(filter));
+                std::optional<ColumnFilter> const filter = columnFilterOf(a.at(0));
+                j.boolean(filter && isColumnFilterActive(*filter));
             }},
         {"nextSortState",
             [](Args const& a, JsonWriter& j) {
@@ -252,14 +237,7 @@ std::map<std::string, Call, std::less<>> const& calls()
             }},
         {"addMonthsClamped",
             [](Args const& a, JsonWriter& j) { j.string(addMonthsClamped(a.text(0), clampToInt64(a.number(1)))); }},
-        {"yearMonthOf",
-            [](Args const& a, JsonWriter& j) {
-                YearMonth const ym = yearMonthOf(a.text(0), a.text(1));
-                j.beginObject();
-                j.numberKey("year", ym.year);
-                j.numberKey("month", ym.month);
-                j.endObject();
-            }},
+        {"yearMonthOf", [](Args const& a, JsonWriter& j) { writeYearMonth(j, yearMonthOf(a.text(0), a.text(1))); }},
         {"addMonthsToYearMonth",
             [](Args const& a, JsonWriter& j) {
                 YearMonth const ym =
@@ -271,11 +249,7 @@ std::map<std::string, Call, std::less<>> const& calls()
                 j.numberKey("month", ym.month);
                 j.endObject();
             }},
-        {"monthLabel",
-            [](Args const& a, JsonWriter& j) {
-                j.string(monthLabel({static_cast<int>(json::numberAt(a.at(0), "year").value_or(1970)),
-                    static_cast<int>(json::numberAt(a.at(0), "month").value_or(1))}));
-            }},
+        {"monthLabel", [](Args const& a, JsonWriter& j) { j.string(monthLabel(yearMonthArg(a.at(0)))); }},
         {"columnIds", [](Args const&, JsonWriter& j) { writeTexts(j, columnIds()); }},
         {"hiddenByDefaultColumns", [](Args const&, JsonWriter& j) { writeTexts(j, hiddenByDefaultColumns()); }},
         {"lockedColumns", [](Args const&, JsonWriter& j) { writeTexts(j, lockedColumns()); }},

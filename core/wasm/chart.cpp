@@ -13,6 +13,7 @@
 #include "view/task_columns.h"
 #include "view/task_filter.h"
 #include "view/view_json.h"
+#include "view/view_json_input.h"
 
 #include <emscripten/emscripten.h>
 
@@ -23,35 +24,6 @@ using namespace vx;
 using namespace vx::wasm;
 
 namespace {
-
-template <class Write>
-char const* answerJson(Write write)
-{
-    std::string out;
-    JsonWriter j(out);
-    write(j);
-    return answer(std::move(out));
-}
-
-template <class Write>
-char const* withModel(Handle model, Write write)
-{
-    auto const m = held<ChartModel>(model);
-    if (!m) {
-        refuse(kPlanNoLongerOpen);
-        return nullptr;
-    }
-    return answerJson([&](JsonWriter& j) { write(j, *m); });
-}
-
-void writeOptionalDay(JsonWriter& j, char const* key, std::optional<Day> day)
-{
-    j.key(key);
-    if (day)
-        j.string(dayKey(*day));
-    else
-        j.null();
-}
 
 // The rows of the tasks whose row numbers a predecessor text names: a plan of
 // 100k rows is not indexed in full for a cell of three numbers.
@@ -87,11 +59,11 @@ EMSCRIPTEN_KEEPALIVE std::uint32_t vx_model_task_count(Handle model)
 // What the editor and the legend need to know of a model, as JSON.
 EMSCRIPTEN_KEEPALIVE char const* vx_model_facts(Handle model)
 {
-    return withModel(model, [](JsonWriter& j, ChartModel const& m) {
+    return answerJsonOf<ChartModel>(model, [](JsonWriter& j, ChartModel const& m) {
         j.beginObject();
         j.text("name", m.name);
-        writeOptionalDay(j, "startDate", m.startDate);
-        writeOptionalDay(j, "endDate", m.endDate);
+        j.nullableDay("startDate", m.startDate);
+        j.nullableDay("endDate", m.endDate);
         j.numberKey("taskCount", static_cast<double>(m.tasks.size()));
         j.flag("hasResources", m.hasResources());
         j.numberKey("outlineDepth", outlineDepth(m));
@@ -101,7 +73,7 @@ EMSCRIPTEN_KEEPALIVE char const* vx_model_facts(Handle model)
         j.flag("hasBaselineSpans", hasBaselineSpans(m));
         j.flag("hasOffPathZeroFloat", hasOffPathZeroFloat(m));
         j.numberKey("completedDatedTasks", static_cast<double>(countCompletedDatedTasks(m)));
-        writeOptionalDay(j, "baselineFinishMarker", baselineFinishMarkerDate(m));
+        j.nullableDay("baselineFinishMarker", baselineFinishMarkerDate(m));
         j.key("status");
         planStatusSentence(m).write(j);
         j.key("customFields");
@@ -124,7 +96,7 @@ EMSCRIPTEN_KEEPALIVE char const* vx_model_facts(Handle model)
 // Rows [from, from + count) of the model's tasks as JSON.
 EMSCRIPTEN_KEEPALIVE char const* vx_model_tasks_json(Handle model, std::uint32_t from, std::uint32_t count)
 {
-    return withModel(model, [&](JsonWriter& j, ChartModel const& m) {
+    return answerJsonOf<ChartModel>(model, [&](JsonWriter& j, ChartModel const& m) {
         std::size_t const first = std::min<std::size_t>(from, m.tasks.size());
         std::size_t const last = std::min<std::size_t>(first + count, m.tasks.size());
         j.beginArray();
@@ -142,12 +114,13 @@ EMSCRIPTEN_KEEPALIVE int vx_model_row_of(Handle model, char const* uid, std::uin
 
 EMSCRIPTEN_KEEPALIVE char const* vx_model_phase_choices(Handle model)
 {
-    return withModel(model, [](JsonWriter& j, ChartModel const& m) { writePhaseChoices(j, phaseChoices(m)); });
+    return answerJsonOf<ChartModel>(
+        model, [](JsonWriter& j, ChartModel const& m) { writePhaseChoices(j, phaseChoices(m)); });
 }
 
 EMSCRIPTEN_KEEPALIVE char const* vx_model_resource_choices(Handle model)
 {
-    return withModel(
+    return answerJsonOf<ChartModel>(
         model, [](JsonWriter& j, ChartModel const& m) { writeResourceChoices(j, resourcesWithTaskCounts(m)); });
 }
 
@@ -155,7 +128,8 @@ EMSCRIPTEN_KEEPALIVE char const* vx_model_resource_choices(Handle model)
 // Columns and fields dialog lists (`choices`: without Epic).
 EMSCRIPTEN_KEEPALIVE char const* vx_model_columns(Handle model, int withEpic)
 {
-    return withModel(model, [&](JsonWriter& j, ChartModel const& m) { writeColumns(j, columnsFor(m, withEpic != 0)); });
+    return answerJsonOf<ChartModel>(
+        model, [&](JsonWriter& j, ChartModel const& m) { writeColumns(j, columnsFor(m, withEpic != 0)); });
 }
 
 // The days the timeline spans at a scale ("Day", "Week", "Month"), as JSON
@@ -163,11 +137,8 @@ EMSCRIPTEN_KEEPALIVE char const* vx_model_columns(Handle model, int withEpic)
 EMSCRIPTEN_KEEPALIVE char const* vx_model_timeline(Handle model, char const* scale, std::uint32_t size, int today)
 {
     std::optional<TimelineScale> const s = scaleFromName(input(scale, size));
-    if (!s) {
-        refuse("\"" + std::string(input(scale, size)) + "\" is not a timeline scale.");
-        return nullptr;
-    }
-    return withModel(model, [&](JsonWriter& j, ChartModel const& m) {
+    if (!s) return refusedText("\"" + std::string(input(scale, size)) + "\" is not a timeline scale.");
+    return answerJsonOf<ChartModel>(model, [&](JsonWriter& j, ChartModel const& m) {
         DayRange const span = timelineSpan(m, *s, clampDay(today));
         j.beginObject();
         j.numberKey("start", span.start);
@@ -180,15 +151,9 @@ EMSCRIPTEN_KEEPALIVE char const* vx_model_timeline(Handle model, char const* sca
 // nothing dropped, as JSON.
 EMSCRIPTEN_KEEPALIVE char const* vx_model_normalize_filter(Handle model, char const* text, std::uint32_t size)
 {
-    return withModel(model, [&](JsonWriter& j, ChartModel const& m) {
-        json::Value const v = json::parse(input(text, size));
-        TaskFilter f;
-        f.criticalOnly = json::booleanAt(v, "criticalOnly").value_or(false);
-        f.phaseId = json::textAt(v, "phaseId").value_or("");
-        f.maxLevel = static_cast<int>(std::clamp(json::numberAt(v, "maxLevel").value_or(0), 0.0, 1e6));
-        f.from = json::textAt(v, "from").value_or("");
-        f.to = json::textAt(v, "to").value_or("");
-        TaskFilter const n = normalizeTaskFilter(f, phaseChoices(m), outlineDepth(m));
+    return answerJsonOf<ChartModel>(model, [&](JsonWriter& j, ChartModel const& m) {
+        TaskFilter const n =
+            normalizeTaskFilter(taskFilterOf(json::parse(input(text, size))), phaseChoices(m), outlineDepth(m));
         j.beginObject();
         j.flag("criticalOnly", n.criticalOnly);
         j.key("phaseId");
@@ -207,7 +172,7 @@ EMSCRIPTEN_KEEPALIVE char const* vx_model_normalize_filter(Handle model, char co
 EMSCRIPTEN_KEEPALIVE char const* vx_model_parse_predecessors(
     Handle model, char const* text, std::uint32_t size, double minutesPerDay)
 {
-    return withModel(model, [&](JsonWriter& j, ChartModel const& m) {
+    return answerJsonOf<ChartModel>(model, [&](JsonWriter& j, ChartModel const& m) {
         std::string_view const cell = input(text, size);
         auto const parsed = parsePredecessorText(cell, rowNumbersNamed(m, cell), minutesPerDay);
         j.beginObject();
@@ -238,7 +203,7 @@ EMSCRIPTEN_KEEPALIVE char const* vx_model_parse_predecessors(
 EMSCRIPTEN_KEEPALIVE char const* vx_model_format_predecessors(
     Handle model, char const* text, std::uint32_t size, double minutesPerDay)
 {
-    return withModel(model, [&](JsonWriter& j, ChartModel const& m) {
+    return answerJsonOf<ChartModel>(model, [&](JsonWriter& j, ChartModel const& m) {
         json::Value const list = json::parse(input(text, size));
         std::vector<PredecessorLink> links;
         UidToRowNumber rows;

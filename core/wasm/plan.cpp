@@ -79,10 +79,7 @@ EMSCRIPTEN_KEEPALIVE Handle vx_plan_recheck_critical_path(Handle plan, int hasTo
 EMSCRIPTEN_KEEPALIVE char const* vx_plan_calendar_days(Handle plan, int from, int to)
 {
     auto const project = held<Project>(plan);
-    if (!project) {
-        refuse(kPlanNoLongerOpen);
-        return nullptr;
-    }
+    if (!project) return refusedText(kPlanNoLongerOpen);
     CalendarRef const calendar = engineCalendar(*project);
     std::vector<std::int32_t> out;
     std::int32_t mask = 0;
@@ -120,10 +117,7 @@ EMSCRIPTEN_KEEPALIVE int vx_plan_snap_day(Handle plan, int day, int direction)
 EMSCRIPTEN_KEEPALIVE char const* vx_plan_selection(Handle plan, char const* text, std::uint32_t size, int kind)
 {
     auto const project = held<Project>(plan);
-    if (!project) {
-        refuse(kPlanNoLongerOpen);
-        return nullptr;
-    }
+    if (!project) return refusedText(kPlanNoLongerOpen);
     json::Value const value = json::parse(input(text, size));
     std::vector<std::string> uids;
     if (value.is_array())
@@ -147,10 +141,7 @@ EMSCRIPTEN_KEEPALIVE char const* vx_plan_selection(Handle plan, char const* text
 EMSCRIPTEN_KEEPALIVE char const* vx_plan_link_refusal(Handle plan, char const* text, std::uint32_t size)
 {
     auto const project = held<Project>(plan);
-    if (!project) {
-        refuse(kPlanNoLongerOpen);
-        return nullptr;
-    }
+    if (!project) return refusedText(kPlanNoLongerOpen);
     json::Value const value = json::parse(input(text, size));
     Result<> const refusal = linkRefusal(project->tasks, json::textAt(value, "predecessorUid").value_or(""),
         json::textAt(value, "successorUid").value_or(""));

@@ -31,21 +31,6 @@ OpenOverrides overridesOf(json::Value const& query)
     return out;
 }
 
-char const* refused(char const* sentence)
-{
-    refuse(sentence);
-    return nullptr;
-}
-
-template <class Write>
-char const* answerJson(Write write)
-{
-    std::string out;
-    JsonWriter j(out);
-    write(j);
-    return answer(std::move(out));
-}
-
 ShownTaskRow shownRow(RowView const& view, BarRow const& bar)
 {
     ChartTask const& task = view.model().tasks[bar.modelRow];
@@ -111,7 +96,7 @@ EMSCRIPTEN_KEEPALIVE Handle vx_rows_open(Handle view, char const* uid, std::uint
 EMSCRIPTEN_KEEPALIVE char const* vx_rows_facts(Handle view)
 {
     auto const v = held<RowView>(view);
-    if (!v) return refused(kPlanNoLongerOpen);
+    if (!v) return refusedText(kPlanNoLongerOpen);
     return answerJson([&](JsonWriter& j) {
         j.beginObject();
         j.numberKey("listed", static_cast<double>(v->listedCount()));
@@ -140,7 +125,7 @@ EMSCRIPTEN_KEEPALIVE char const* vx_rows_facts(Handle view)
 EMSCRIPTEN_KEEPALIVE char const* vx_rows_uids(Handle view)
 {
     auto const v = held<RowView>(view);
-    if (!v) return refused(kPlanNoLongerOpen);
+    if (!v) return refusedText(kPlanNoLongerOpen);
     return answerJson([&](JsonWriter& j) {
         j.beginArray();
         for (std::size_t i = 0; i < v->listedCount(); ++i) j.string(v->uidAt(i).view());
@@ -152,7 +137,7 @@ EMSCRIPTEN_KEEPALIVE char const* vx_rows_uids(Handle view)
 EMSCRIPTEN_KEEPALIVE char const* vx_rows_json(Handle view, std::uint32_t from, std::uint32_t count)
 {
     auto const v = held<RowView>(view);
-    if (!v) return refused(kPlanNoLongerOpen);
+    if (!v) return refusedText(kPlanNoLongerOpen);
     std::size_t const first = std::min<std::size_t>(from, v->listedCount());
     std::size_t const last = std::min<std::size_t>(first + count, v->listedCount());
     return answerJson([&](JsonWriter& j) {
@@ -175,7 +160,7 @@ EMSCRIPTEN_KEEPALIVE int vx_rows_index_of(Handle view, char const* uid, std::uin
 EMSCRIPTEN_KEEPALIVE char const* vx_rows_links(Handle view)
 {
     auto const v = held<RowView>(view);
-    if (!v) return refused(kPlanNoLongerOpen);
+    if (!v) return refusedText(kPlanNoLongerOpen);
     std::vector<ListedLink> const links = v->links();
     std::string out(links.size() * 7 * sizeof(std::int32_t), '\0');
     char* at = out.data();
@@ -203,9 +188,9 @@ EMSCRIPTEN_KEEPALIVE char const* vx_rows_task_update(
     Handle view, char const* text, std::uint32_t size, char const* unit, std::uint32_t unitSize)
 {
     auto const v = held<RowView>(view);
-    if (!v) return refused(kPlanNoLongerOpen);
+    if (!v) return refusedText(kPlanNoLongerOpen);
     json::Value const event = json::parse(input(text, size));
-    if (!event.is_object()) return refused("A task update is a JSON object.");
+    if (!event.is_object()) return refusedText("A task update is a JSON object.");
     TaskUpdate const update = updateOf(event);
     std::optional<BarRow> const bar = v->shownBar(update.uid);
     std::optional<ShownTaskRow> const row = bar ? std::optional(shownRow(*v, *bar)) : std::nullopt;
@@ -220,7 +205,7 @@ EMSCRIPTEN_KEEPALIVE char const* vx_rows_task_update(
 EMSCRIPTEN_KEEPALIVE char const* vx_rows_tooltip(Handle view, char const* text, std::uint32_t size)
 {
     auto const v = held<RowView>(view);
-    if (!v) return refused(kPlanNoLongerOpen);
+    if (!v) return refusedText(kPlanNoLongerOpen);
     json::Value const request = json::parse(input(text, size));
     if (auto source = json::textAt(request, "source")) {
         auto nameOf = [&](std::string const& uid) {

@@ -32,15 +32,6 @@ Handle stepped(Handle session, Step step)
     return answerSession(step(s));
 }
 
-void writeOptional(JsonWriter& j, char const* key, std::optional<std::string> const& value)
-{
-    j.key(key);
-    if (value)
-        j.string(*value);
-    else
-        j.null();
-}
-
 void writeSchedule(JsonWriter& j, RescheduleSummary const& s)
 {
     j.beginObject();
@@ -231,20 +222,19 @@ EMSCRIPTEN_KEEPALIVE char const* vx_session_changes(Handle before, Handle after)
         return nullptr;
     }
     PlanChanges const changes = planChanges(*a->project, *b->project);
-    std::string out;
-    JsonWriter j(out);
-    j.beginObject();
-    j.flag("same", changes.same);
-    j.flag("structure", changes.structure);
-    j.flag("fields", changes.fields);
-    j.flag("resources", changes.resources);
-    j.flag("plan", changes.plan);
-    j.key("uids");
-    j.beginArray();
-    for (std::size_t row : changes.rows) j.string(b->project->tasks[row].uid.view());
-    j.endArray();
-    j.endObject();
-    return answer(std::move(out));
+    return answerJson([&](JsonWriter& j) {
+        j.beginObject();
+        j.flag("same", changes.same);
+        j.flag("structure", changes.structure);
+        j.flag("fields", changes.fields);
+        j.flag("resources", changes.resources);
+        j.flag("plan", changes.plan);
+        j.key("uids");
+        j.beginArray();
+        for (std::size_t row : changes.rows) j.string(b->project->tasks[row].uid.view());
+        j.endArray();
+        j.endObject();
+    });
 }
 
 // The note on the tasks the last edit moved (at most `limit` named), as

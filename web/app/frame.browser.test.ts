@@ -62,6 +62,24 @@ describe('the frame in a browser', () => {
     await expect.poll(() => page.getByTestId('view-bar').textContent()).toContain('3 matches');
   });
 
+  it('offers a recovery copy put off for later again from the view bar', async () => {
+    const { page, shell } = app;
+    shell.answer('recovery_probe', { writtenAtMs: Date.now() - 60_000, sizeBytes: 10 });
+    await hand('/plans/New Product.xml', 'New Product.xml', readFileSync(PLAN));
+    const dialog = page.getByRole('dialog');
+    await dialog.waitFor();
+    expect(await dialog.locator('.vr-panel-title').textContent()).toBe(
+      'Recover unsaved changes to New Product.xml?',
+    );
+    await page.keyboard.press('Escape');
+    await dialog.waitFor({ state: 'detached' });
+    await page.getByTestId('view-bar').getByRole('button', { name: 'Recover changes…' }).click();
+    await dialog.waitFor();
+    expect(await page.getByTestId('view-bar').getByRole('button', { name: 'Recover changes…' }).count()).toBe(
+      0,
+    );
+  });
+
   it('shows why a file could not be opened and goes back home', async () => {
     const { page } = app;
     await hand('/plans/notes.xml', 'notes.xml', new TextEncoder().encode('<notes>not a schedule</notes>'));

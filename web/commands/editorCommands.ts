@@ -44,6 +44,8 @@ export interface EditorCommandContext {
   canRedo: boolean;
   /** Whether the host can print at all. */
   canPrint: boolean;
+  /** Whether this build has the task details and bulk edit dialogs. */
+  canOpenDetails: boolean;
   fullScreen: { supported: boolean; on: boolean };
   /** The save button's tooltip, which depends on where the plan came from. */
   saveTitle: string;
@@ -150,7 +152,7 @@ export const editorCommands = defineCommands<EditorCommandId, Context>({
       c.selected > 1
         ? 'Set a field on every selected task at once'
         : 'Milestone, constraint and deadline of the selected task',
-    enabled: taskEdit,
+    enabled: (c) => taskEdit(c) && c.canOpenDetails,
     run: (c) => c.actions.details(),
   },
   fullScreen: {

@@ -39,6 +39,7 @@ function context(overrides: Partial<EditorCommandContext> = {}): EditorCommandCo
     canUndo: true,
     canRedo: false,
     canPrint: true,
+    canOpenDetails: true,
     fullScreen: { supported: true, on: false },
     saveTitle: 'Save this file',
     actions: recorder().actions,
@@ -71,6 +72,7 @@ describe('editor commands', () => {
     ],
     ['a host that cannot print', { canPrint: false }, ['print', 'redo']],
     ['no full screen', { fullScreen: { supported: false, on: false } }, ['redo', 'fullScreen']],
+    ['a build without the details dialogs', { canOpenDetails: false }, ['redo', 'details']],
   ];
   it.each(disabled)('on %s, only these are disabled', (_, overrides, off) => {
     const c = context(overrides);

@@ -320,6 +320,29 @@ describe('cells', () => {
     expect(await oneEdit()).toEqual({ type: 'setStart', uid: TASK_1A, date: '2003-01-15' });
   });
 
+  it('the calendar popover picks a date with the keys: Alt+Down, Page Down, Enter', async () => {
+    const start = page().getByLabel('Start of task 8', { exact: true });
+    await start.focus();
+    await page().keyboard.press('Alt+ArrowDown');
+    await expect.poll(() => page().getByTestId('date-popover').count()).toBe(1);
+    await page().keyboard.press('PageDown');
+    await page().keyboard.press('ArrowRight');
+    await page().keyboard.press('Enter');
+    expect(await oneEdit()).toEqual({ type: 'setStart', uid: TASK_1A, date: '2003-02-08' });
+    expect(await page().getByTestId('date-popover').count()).toBe(0);
+  });
+
+  it('the resources list filters on the last name typed, picks with Enter and offers to create', async () => {
+    const field = page().getByRole('combobox', { name: 'Resources of task 8' });
+    await field.click();
+    await page().keyboard.type('sec');
+    const options = page().getByTestId('resource-picker').getByRole('option');
+    await expect.poll(() => options.allTextContents()).toEqual(['Second Resource', '+Create “sec”']);
+    await page().keyboard.press('Enter');
+    expect(await oneEdit()).toEqual({ type: 'setTaskResources', uid: TASK_1A, names: ['Second Resource'] });
+    await expect.poll(() => field.inputValue()).toBe('Second Resource');
+  });
+
   it("a predecessors text becomes the task's links", async () => {
     const field = page().getByLabel('Predecessors of task 9', { exact: true });
     await field.fill('8, 10SS+2d');

@@ -1,7 +1,9 @@
 // The Gantt view's own keys, in one table: row movement and range selection
 // while the view itself (not a cell) holds the focus. The application's
-// commands (undo, indent, delete, …) are the command registry's; none of these
-// keys is one of them.
+// commands (undo, indent, delete, …) are the command registry's: a press that
+// means one of them is never also one of these.
+import { commandForKey } from '../commands/keys';
+
 export type ViewKey = 'rowDown' | 'rowUp' | 'enterRow' | 'extendDown' | 'extendUp';
 
 const table: { key: string; shift: boolean; action: ViewKey }[] = [
@@ -15,6 +17,6 @@ const table: { key: string; shift: boolean; action: ViewKey }[] = [
 ];
 
 export function viewKeyFor(event: KeyboardEvent): ViewKey | null {
-  if (event.altKey || event.ctrlKey || event.metaKey) return null;
+  if (event.altKey || event.ctrlKey || event.metaKey || commandForKey(event)) return null;
   return table.find((k) => k.key === event.key && k.shift === event.shiftKey)?.action ?? null;
 }

@@ -1,7 +1,13 @@
 // @vitest-environment happy-dom
-import { afterEach, describe, expect, it } from 'vitest';
+import { afterEach, beforeAll, describe, expect, it } from 'vitest';
 import { openExternalLinks } from './linkOpener';
 
+// A link the page keeps would make the test window follow it over the network.
+beforeAll(() => {
+  (
+    window as unknown as { happyDOM: { settings: { navigation: { disableMainFrameNavigation: boolean } } } }
+  ).happyDOM.settings.navigation.disableMainFrameNavigation = true;
+});
 afterEach(() => {
   document.body.innerHTML = '';
 });

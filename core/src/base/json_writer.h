@@ -95,9 +95,32 @@ public:
         key(name);
         string(t.view());
     }
+    void field(char const* name, std::string_view t)
+    {
+        key(name);
+        string(t);
+    }
     void optionalText(char const* name, Text const& t)
     {
         if (!t.empty()) text(name, t);
+    }
+    // A text, or null for nothing.
+    void nullableString(char const* name, std::optional<std::string> const& t)
+    {
+        key(name);
+        if (t)
+            string(*t);
+        else
+            null();
+    }
+    // A day as YYYY-MM-DD, or null for nothing.
+    void nullableDay(char const* name, std::optional<Day> day)
+    {
+        key(name);
+        if (day)
+            string(dayKey(*day));
+        else
+            null();
     }
     void nullableText(char const* name, std::string_view t)
     {

@@ -225,63 +225,48 @@ Read readEdit(Value const& object, int depth)
     return Read::malformed("\"" + *type + "\" is not a kind of edit.");
 }
 
-void writeOptionalText(JsonWriter& j, char const* key, std::optional<std::string> const& value)
-{
-    j.key(key);
-    if (value)
-        j.string(*value);
-    else
-        j.null();
-}
-
-void writeText(JsonWriter& j, char const* key, std::string_view value)
-{
-    j.key(key);
-    j.string(value);
-}
-
 void writeEdit(JsonWriter& j, EditOperation const& operation);
 
 void writeFields(JsonWriter& j, RenameEdit const& e)
 {
-    writeText(j, "type", "rename");
-    writeText(j, "uid", e.uid);
-    writeText(j, "name", e.name);
+    j.field("type", "rename");
+    j.field("uid", e.uid);
+    j.field("name", e.name);
 }
 void writeFields(JsonWriter& j, SetDurationEdit const& e)
 {
-    writeText(j, "type", "setDuration");
-    writeText(j, "uid", e.uid);
+    j.field("type", "setDuration");
+    j.field("uid", e.uid);
     j.numberKey("days", e.days);
 }
 void writeFields(JsonWriter& j, SetStartEdit const& e)
 {
-    writeText(j, "type", "setStart");
-    writeText(j, "uid", e.uid);
-    writeText(j, "date", e.date);
+    j.field("type", "setStart");
+    j.field("uid", e.uid);
+    j.field("date", e.date);
 }
 void writeFields(JsonWriter& j, SetFinishEdit const& e)
 {
-    writeText(j, "type", "setFinish");
-    writeText(j, "uid", e.uid);
-    writeText(j, "date", e.date);
+    j.field("type", "setFinish");
+    j.field("uid", e.uid);
+    j.field("date", e.date);
 }
 void writeFields(JsonWriter& j, SetPercentCompleteEdit const& e)
 {
-    writeText(j, "type", "setPercentComplete");
-    writeText(j, "uid", e.uid);
+    j.field("type", "setPercentComplete");
+    j.field("uid", e.uid);
     j.numberKey("percent", e.percent);
 }
 void writeFields(JsonWriter& j, SetPredecessorsEdit const& e)
 {
-    writeText(j, "type", "setPredecessors");
-    writeText(j, "uid", e.uid);
+    j.field("type", "setPredecessors");
+    j.field("uid", e.uid);
     j.key("links");
     j.beginArray();
     for (PredecessorLink const& link : e.links) {
         j.beginObject();
         j.text("predecessorUid", link.predecessorUid);
-        writeText(j, "type", linkTypeCode(link.type));
+        j.field("type", linkTypeCode(link.type));
         j.numberKey("lagDays", link.lagDays);
         j.optionalNumber("lagMinutes", link.lagMinutes);
         j.endObject();
@@ -290,56 +275,56 @@ void writeFields(JsonWriter& j, SetPredecessorsEdit const& e)
 }
 void writeFields(JsonWriter& j, AddLinkEdit const& e)
 {
-    writeText(j, "type", "addLink");
-    writeText(j, "predecessorUid", e.predecessorUid);
-    writeText(j, "successorUid", e.successorUid);
-    writeText(j, "linkType", e.linkType);
+    j.field("type", "addLink");
+    j.field("predecessorUid", e.predecessorUid);
+    j.field("successorUid", e.successorUid);
+    j.field("linkType", e.linkType);
     j.optionalNumber("lagMinutes", e.lagMinutes);
 }
 void writeFields(JsonWriter& j, RemoveLinkEdit const& e)
 {
-    writeText(j, "type", "removeLink");
-    writeText(j, "predecessorUid", e.predecessorUid);
-    writeText(j, "successorUid", e.successorUid);
-    writeText(j, "linkType", e.linkType);
+    j.field("type", "removeLink");
+    j.field("predecessorUid", e.predecessorUid);
+    j.field("successorUid", e.successorUid);
+    j.field("linkType", e.linkType);
 }
 void writeFields(JsonWriter& j, SetConstraintEdit const& e)
 {
-    writeText(j, "type", "setConstraint");
-    writeText(j, "uid", e.uid);
-    writeOptionalText(j, "constraintType", e.constraintType);
-    writeOptionalText(j, "constraintDate", e.constraintDate);
+    j.field("type", "setConstraint");
+    j.field("uid", e.uid);
+    j.nullableString("constraintType", e.constraintType);
+    j.nullableString("constraintDate", e.constraintDate);
 }
 void writeFields(JsonWriter& j, SetDeadlineEdit const& e)
 {
-    writeText(j, "type", "setDeadline");
-    writeText(j, "uid", e.uid);
-    writeOptionalText(j, "date", e.date);
+    j.field("type", "setDeadline");
+    j.field("uid", e.uid);
+    j.nullableString("date", e.date);
 }
 void writeFields(JsonWriter& j, SetMilestoneEdit const& e)
 {
-    writeText(j, "type", "setMilestone");
-    writeText(j, "uid", e.uid);
+    j.field("type", "setMilestone");
+    j.field("uid", e.uid);
     j.flag("isMilestone", e.isMilestone);
 }
 void writeFields(JsonWriter& j, SetNotesEdit const& e)
 {
-    writeText(j, "type", "setNotes");
-    writeText(j, "uid", e.uid);
-    writeText(j, "notes", e.notes);
+    j.field("type", "setNotes");
+    j.field("uid", e.uid);
+    j.field("notes", e.notes);
 }
 void writeFields(JsonWriter& j, SetCustomValueEdit const& e)
 {
-    writeText(j, "type", "setCustomValue");
-    writeText(j, "uid", e.uid);
-    writeText(j, "fieldId", e.fieldId);
-    writeText(j, "value", e.value);
+    j.field("type", "setCustomValue");
+    j.field("uid", e.uid);
+    j.field("fieldId", e.fieldId);
+    j.field("value", e.value);
 }
 void writeFields(JsonWriter& j, AddCustomFieldEdit const& e)
 {
-    writeText(j, "type", "addCustomField");
-    writeText(j, "name", e.name);
-    writeText(j, "fieldType", e.fieldType);
+    j.field("type", "addCustomField");
+    j.field("name", e.name);
+    j.field("fieldType", e.fieldType);
     j.key("choices");
     j.beginArray();
     for (auto const& c : e.choices) j.string(c);
@@ -347,48 +332,48 @@ void writeFields(JsonWriter& j, AddCustomFieldEdit const& e)
 }
 void writeFields(JsonWriter& j, RenameCustomFieldEdit const& e)
 {
-    writeText(j, "type", "renameCustomField");
-    writeText(j, "fieldId", e.fieldId);
-    writeText(j, "name", e.name);
+    j.field("type", "renameCustomField");
+    j.field("fieldId", e.fieldId);
+    j.field("name", e.name);
 }
 void writeFields(JsonWriter& j, RemoveCustomFieldEdit const& e)
 {
-    writeText(j, "type", "removeCustomField");
-    writeText(j, "fieldId", e.fieldId);
+    j.field("type", "removeCustomField");
+    j.field("fieldId", e.fieldId);
 }
 void writeFields(JsonWriter& j, InsertEdit const& e)
 {
-    writeText(j, "type", "insert");
-    writeOptionalText(j, "anchorUid", e.anchorUid);
-    writeText(j, "mode", placementName(e.mode));
-    if (e.name) writeText(j, "name", *e.name);
+    j.field("type", "insert");
+    j.nullableString("anchorUid", e.anchorUid);
+    j.field("mode", placementName(e.mode));
+    if (e.name) j.field("name", *e.name);
 }
 void writeFields(JsonWriter& j, DeleteEdit const& e)
 {
-    writeText(j, "type", "delete");
-    writeText(j, "uid", e.uid);
+    j.field("type", "delete");
+    j.field("uid", e.uid);
 }
 void writeFields(JsonWriter& j, IndentEdit const& e)
 {
-    writeText(j, "type", "indent");
-    writeText(j, "uid", e.uid);
+    j.field("type", "indent");
+    j.field("uid", e.uid);
 }
 void writeFields(JsonWriter& j, OutdentEdit const& e)
 {
-    writeText(j, "type", "outdent");
-    writeText(j, "uid", e.uid);
+    j.field("type", "outdent");
+    j.field("uid", e.uid);
 }
 void writeFields(JsonWriter& j, MoveEdit const& e)
 {
-    writeText(j, "type", "move");
-    writeText(j, "uid", e.uid);
-    writeText(j, "targetUid", e.targetUid);
-    writeText(j, "mode", placementName(e.mode));
+    j.field("type", "move");
+    j.field("uid", e.uid);
+    j.field("targetUid", e.targetUid);
+    j.field("mode", placementName(e.mode));
 }
 void writeFields(JsonWriter& j, AddResourceEdit const& e)
 {
-    writeText(j, "type", "addResource");
-    if (e.name) writeText(j, "name", *e.name);
+    j.field("type", "addResource");
+    if (e.name) j.field("name", *e.name);
 }
 void writeNullableNumber(JsonWriter& j, char const* key, std::optional<std::optional<double>> const& value)
 {
@@ -397,34 +382,34 @@ void writeNullableNumber(JsonWriter& j, char const* key, std::optional<std::opti
 }
 void writeFields(JsonWriter& j, UpdateResourceEdit const& e)
 {
-    writeText(j, "type", "updateResource");
-    writeText(j, "resourceUid", e.resourceUid);
+    j.field("type", "updateResource");
+    j.field("resourceUid", e.resourceUid);
     ResourcePatch const& p = e.patch;
     j.key("patch");
     j.beginObject();
-    if (p.name) writeText(j, "name", *p.name);
+    if (p.name) j.field("name", *p.name);
     if (p.kind)
-        writeText(j, "kind",
+        j.field("kind",
             *p.kind == ResourceType::Work           ? "work"
                 : *p.kind == ResourceType::Material ? "material"
                                                     : "cost");
-    if (p.materialLabel) writeText(j, "materialLabel", *p.materialLabel);
-    if (p.initials) writeText(j, "initials", *p.initials);
-    if (p.group) writeText(j, "group", *p.group);
-    if (p.email) writeText(j, "email", *p.email);
+    if (p.materialLabel) j.field("materialLabel", *p.materialLabel);
+    if (p.initials) j.field("initials", *p.initials);
+    if (p.group) j.field("group", *p.group);
+    if (p.email) j.field("email", *p.email);
     writeNullableNumber(j, "maxUnits", p.maxUnits);
     writeNullableNumber(j, "standardRate", p.standardRate);
     j.endObject();
 }
 void writeFields(JsonWriter& j, DeleteResourceEdit const& e)
 {
-    writeText(j, "type", "deleteResource");
-    writeText(j, "resourceUid", e.resourceUid);
+    j.field("type", "deleteResource");
+    j.field("resourceUid", e.resourceUid);
 }
 void writeFields(JsonWriter& j, SetTaskResourcesEdit const& e)
 {
-    writeText(j, "type", "setTaskResources");
-    writeText(j, "uid", e.uid);
+    j.field("type", "setTaskResources");
+    j.field("uid", e.uid);
     j.key("names");
     j.beginArray();
     for (auto const& n : e.names) j.string(n);
@@ -432,8 +417,8 @@ void writeFields(JsonWriter& j, SetTaskResourcesEdit const& e)
 }
 void writeFields(JsonWriter& j, BatchEdit const& e)
 {
-    writeText(j, "type", "batch");
-    writeText(j, "label", e.label);
+    j.field("type", "batch");
+    j.field("label", e.label);
     j.key("edits");
     j.beginArray();
     for (EditOperation const& inner : e.edits) writeEdit(j, inner);

@@ -3,6 +3,7 @@
 #include "base/json_input.h"
 #include "base/unicode_text.h"
 #include "base/utf8_text.h"
+#include "view/view_json_input.h"
 
 #include <algorithm>
 #include <utility>
@@ -13,49 +14,6 @@ namespace {
 using json::Value;
 
 std::int64_t const kNone = -1;
-
-ViewFlags flagsOf(Value const& v)
-{
-    ViewFlags f;
-    f.criticalPath = json::booleanAt(v, "criticalPath").value_or(f.criticalPath);
-    f.floatLabels = json::booleanAt(v, "floatLabels").value_or(f.floatLabels);
-    f.hideCompleted = json::booleanAt(v, "hideCompleted").value_or(f.hideCompleted);
-    f.baseline = json::booleanAt(v, "baseline").value_or(f.baseline);
-    f.taskPath = json::booleanAt(v, "taskPath").value_or(f.taskPath);
-    return f;
-}
-
-TaskFilter taskFilterOf(Value const& v)
-{
-    TaskFilter f;
-    f.criticalOnly = json::booleanAt(v, "criticalOnly").value_or(false);
-    f.phaseId = json::textAt(v, "phaseId").value_or("");
-    f.maxLevel = static_cast<int>(std::clamp(json::numberAt(v, "maxLevel").value_or(0), 0.0, 1e6));
-    f.from = json::textAt(v, "from").value_or("");
-    f.to = json::textAt(v, "to").value_or("");
-    return f;
-}
-
-std::optional<ColumnFilter> columnFilterOf(Value const& v)
-{
-    std::optional<std::string> const kind = json::textAt(v, "kind");
-    ColumnFilter f;
-    if (kind == "text") {
-        f.kind = ColumnFilter::Kind::text;
-        f.contains = json::textAt(v, "contains").value_or("");
-    } else if (kind == "number") {
-        f.kind = ColumnFilter::Kind::number;
-        f.min = json::numberAt(v, "min");
-        f.max = json::numberAt(v, "max");
-    } else if (kind == "date") {
-        f.kind = ColumnFilter::Kind::date;
-        f.from = json::textAt(v, "from").value_or("");
-        f.to = json::textAt(v, "to").value_or("");
-    } else {
-        return std::nullopt;
-    }
-    return f;
-}
 
 std::map<std::string, std::string, std::less<>> textMapOf(Value const* v)
 {
@@ -124,7 +82,7 @@ std::optional<RowQuery> rowQueryFromJson(std::string_view text, std::string* rea
         return std::nullopt;
     }
     RowQuery q;
-    if (Value const* flags = json::member(v, "flags")) q.flags = flagsOf(*flags);
+    if (Value const* flags = json::member(v, "flags")) q.flags = viewFlagsOf(*flags);
     q.resourceUid = json::textAt(v, "resourceUid").value_or("");
     if (auto ids = json::textsAt(v, "ids")) q.ids.emplace(ids->begin(), ids->end());
     if (Value const* filter = json::member(v, "taskFilter")) q.taskFilter = taskFilterOf(*filter);

@@ -8,37 +8,13 @@
 namespace vx {
 namespace {
 
-void writeOptionalNumber(JsonWriter& j, char const* key, std::optional<double> value)
-{
-    j.key(key);
-    if (value)
-        j.number(*value);
-    else
-        j.null();
-}
-
-void writeOptionalText(JsonWriter& j, char const* key, std::optional<std::string> const& value)
-{
-    j.key(key);
-    if (value)
-        j.string(*value);
-    else
-        j.null();
-}
-
-void writeTextKey(JsonWriter& j, char const* key, std::string_view value)
-{
-    j.key(key);
-    j.string(value);
-}
-
 void writeCustom(JsonWriter& j, List<ExtendedValue> const& custom)
 {
     // Where a field repeats, the last value counts.
     std::map<std::string_view, std::string_view> values;
     for (ExtendedValue const& v : custom) values[v.fieldId.view()] = v.value.view();
     j.beginObject();
-    for (auto const& [field, value] : values) writeTextKey(j, std::string(field).c_str(), value);
+    for (auto const& [field, value] : values) j.field(std::string(field).c_str(), value);
     j.endObject();
 }
 
@@ -73,8 +49,8 @@ void writeMenu(JsonWriter& j, MenuEntry const* begin, MenuEntry const* end)
     j.beginArray();
     for (auto e = begin; e != end; ++e) {
         j.beginObject();
-        writeTextKey(j, "label", e->label);
-        writeTextKey(j, "command", taskCommandName(e->command));
+        j.field("label", e->label);
+        j.field("command", taskCommandName(e->command));
         j.endObject();
     }
     j.endArray();
@@ -97,25 +73,24 @@ void writeGanttRow(JsonWriter& j, GanttTaskRow const& row, ChartModel const& mod
     else
         j.string(row.parent.view());
     if (row.open) j.flag("open", *row.open);
-    writeTextKey(j, "type", ganttRowTypeName(row.type));
-    writeTextKey(j, "color", row.color);
+    j.field("type", ganttRowTypeName(row.type));
+    j.field("color", row.color);
     j.flag("critical", row.critical);
-    writeOptionalNumber(j, "float", row.floatDays);
+    j.nullableNumber("float", row.floatDays);
     j.flag("floatLabel", row.floatLabel);
-    writeOptionalNumber(j, "drift", row.drift ? std::optional<double>(static_cast<double>(*row.drift)) : std::nullopt);
-    writeOptionalNumber(j, "finishVariance",
-        row.finishVariance ? std::optional<double>(static_cast<double>(*row.finishVariance)) : std::nullopt);
-    writeOptionalNumber(j, "baselineStart", row.baseline ? std::optional<double>(row.baseline->start) : std::nullopt);
-    writeOptionalNumber(j, "baselineEnd", row.baseline ? std::optional<double>(row.baseline->end) : std::nullopt);
-    writeTextKey(j, "dur", row.dur);
+    j.nullableNumber("drift", row.drift);
+    j.nullableNumber("finishVariance", row.finishVariance);
+    j.nullableNumber("baselineStart", row.baseline ? std::optional<Day>(row.baseline->start) : std::nullopt);
+    j.nullableNumber("baselineEnd", row.baseline ? std::optional<Day>(row.baseline->end) : std::nullopt);
+    j.field("dur", row.dur);
     j.flag("isSummary", row.isSummary);
-    writeOptionalNumber(j, "durDays", row.durDays);
+    j.nullableNumber("durDays", row.durDays);
     j.numberKey("startDay", row.startDay);
     j.numberKey("finishDay", row.finishDay);
     j.numberKey("pct", row.pct);
-    writeTextKey(j, "preds", row.preds);
+    j.field("preds", row.preds);
     j.text("rowNumber", row.rowNumber);
-    writeTextKey(j, "resourceNames", row.resourceNames);
+    j.field("resourceNames", row.resourceNames);
     j.key("custom");
     writeCustom(j, task.custom);
     j.key("constraintType");
@@ -125,7 +100,7 @@ void writeGanttRow(JsonWriter& j, GanttTaskRow const& row, ChartModel const& mod
         j.string(constraintCode(row.constraintType));
     j.key("constraintLabel");
     row.constraintLabel.write(j);
-    writeOptionalText(j, "constraintSort", row.constraintSort);
+    j.nullableString("constraintSort", row.constraintSort);
     j.numberKey("depth", row.depth);
     j.endObject();
 }
@@ -137,9 +112,9 @@ void writeChartTask(JsonWriter& j, ChartTask const& t, ChartModel const& model)
     j.text("uid", t.uid);
     j.text("rowNumber", t.rowNumber);
     j.text("title", t.title);
-    writeTextKey(j, "status", taskStatusName(t.status));
-    writeOptionalText(j, "startDate", t.startDate ? std::optional(dayKey(*t.startDate)) : std::nullopt);
-    writeOptionalText(j, "dueDate", t.dueDate ? std::optional(dayKey(*t.dueDate)) : std::nullopt);
+    j.field("status", taskStatusName(t.status));
+    j.nullableDay("startDate", t.startDate);
+    j.nullableDay("dueDate", t.dueDate);
     j.numberKey("progress", t.progress);
     j.flag("isMilestone", t.isMilestone);
     j.key("parentId");
@@ -151,10 +126,10 @@ void writeChartTask(JsonWriter& j, ChartTask const& t, ChartModel const& model)
     j.beginArray();
     for (auto d = model.predecessorsBegin(t); d != model.predecessorsEnd(t); ++d) {
         j.beginObject();
-        writeTextKey(j, "id", d->id());
+        j.field("id", d->id());
         j.text("predecessorId", d->predecessorId);
         j.text("successorId", d->successorId);
-        writeTextKey(j, "type", engineLinkTypeName(d->type));
+        j.field("type", engineLinkTypeName(d->type));
         j.numberKey("lag", d->lag);
         j.endObject();
     }
@@ -186,12 +161,12 @@ void writeChartTask(JsonWriter& j, ChartTask const& t, ChartModel const& model)
 void writeTooltip(JsonWriter& j, TooltipModel const& tip)
 {
     j.beginObject();
-    writeTextKey(j, "title", tip.title);
+    j.field("title", tip.title);
     j.key("rows");
     j.beginArray();
     for (TooltipRow const& row : tip.rows) {
         j.beginObject();
-        writeTextKey(j, "label", row.label);
+        j.field("label", row.label);
         j.key("value");
         row.value.write(j);
         j.endObject();
@@ -200,16 +175,16 @@ void writeTooltip(JsonWriter& j, TooltipModel const& tip)
     j.key("float");
     if (tip.floatCard) {
         j.beginObject();
-        writeTextKey(j, "color", tip.floatCard->color);
-        writeTextKey(j, "headline", tip.floatCard->headline);
-        writeTextKey(j, "detail", tip.floatCard->detail);
+        j.field("color", tip.floatCard->color);
+        j.field("headline", tip.floatCard->headline);
+        j.field("detail", tip.floatCard->detail);
         j.endObject();
     } else {
         j.null();
     }
-    writeOptionalText(j, "note", tip.note);
-    if (tip.baseline) writeTextKey(j, "baseline", *tip.baseline);
-    if (tip.why) writeTextKey(j, "why", *tip.why);
+    j.nullableString("note", tip.note);
+    if (tip.baseline) j.field("baseline", *tip.baseline);
+    if (tip.why) j.field("why", *tip.why);
     j.endObject();
 }
 
@@ -218,13 +193,13 @@ void writeColumns(JsonWriter& j, std::vector<ColumnDef> const& columns)
     j.beginArray();
     for (ColumnDef const& c : columns) {
         j.beginObject();
-        writeTextKey(j, "id", c.id);
-        writeTextKey(j, "header", c.header);
+        j.field("id", c.id);
+        j.field("header", c.header);
         j.numberKey("width", c.width);
-        writeTextKey(j, "align", alignName(c.align));
-        writeTextKey(j, "kind", kindName(c.kind));
+        j.field("align", alignName(c.align));
+        j.field("kind", kindName(c.kind));
         j.flag("locked", c.locked);
-        if (auto field = customFieldIdOfColumn(c.id)) writeTextKey(j, "fieldId", *field);
+        if (auto field = customFieldIdOfColumn(c.id)) j.field("fieldId", *field);
         j.endObject();
     }
     j.endArray();
@@ -251,7 +226,7 @@ void writeMovedNote(JsonWriter& j, std::optional<MovedNote> const& note)
         return;
     }
     j.beginObject();
-    writeTextKey(j, "label", note->label);
+    j.field("label", note->label);
     j.key("lines");
     j.beginArray();
     for (CoreText const& line : note->lines) line.write(j);
@@ -264,8 +239,8 @@ void writeLegend(JsonWriter& j, std::vector<LegendEntry> const& entries)
     j.beginArray();
     for (LegendEntry const& e : entries) {
         j.beginObject();
-        writeTextKey(j, "color", e.color);
-        writeTextKey(j, "label", e.label);
+        j.field("color", e.color);
+        j.field("label", e.label);
         j.endObject();
     }
     j.endArray();
@@ -276,8 +251,8 @@ void writePhaseChoices(JsonWriter& j, std::vector<PhaseChoice> const& phases)
     j.beginArray();
     for (PhaseChoice const& p : phases) {
         j.beginObject();
-        writeTextKey(j, "id", p.id);
-        writeTextKey(j, "name", p.name);
+        j.field("id", p.id);
+        j.field("name", p.name);
         j.numberKey("level", p.level);
         j.endObject();
     }
@@ -289,8 +264,8 @@ void writeResourceChoices(JsonWriter& j, std::vector<ResourceChoice> const& reso
     j.beginArray();
     for (ResourceChoice const& r : resources) {
         j.beginObject();
-        writeTextKey(j, "uid", r.uid);
-        writeTextKey(j, "name", r.name);
+        j.field("uid", r.uid);
+        j.field("name", r.name);
         j.numberKey("tasks", static_cast<double>(r.tasks));
         j.endObject();
     }
@@ -318,11 +293,11 @@ void writeLook(JsonWriter& j)
 {
     j.beginObject();
     j.numberKey("rowHeight", ROW_HEIGHT_PX);
-    writeTextKey(j, "criticalColor", criticalBarColor);
-    writeTextKey(j, "noFloatColor", kNoFloatColor);
-    writeTextKey(j, "summaryColor", kSummaryColor);
-    writeTextKey(j, "fallbackColor", kFallbackBarColor);
-    writeTextKey(j, "nonWorkingColor", NON_WORKING_COLOR);
+    j.field("criticalColor", criticalBarColor);
+    j.field("noFloatColor", kNoFloatColor);
+    j.field("summaryColor", kSummaryColor);
+    j.field("fallbackColor", kFallbackBarColor);
+    j.field("nonWorkingColor", NON_WORKING_COLOR);
     j.key("floatBands");
     j.beginArray();
     for (FloatBand const& b : floatBands) {
@@ -332,8 +307,8 @@ void writeLook(JsonWriter& j)
             j.number(b.upToDays);
         else
             j.null();
-        writeTextKey(j, "color", b.color);
-        writeTextKey(j, "label", b.label);
+        j.field("color", b.color);
+        j.field("label", b.label);
         j.endObject();
     }
     j.endArray();
@@ -342,9 +317,9 @@ void writeLook(JsonWriter& j)
     for (TaskPathStyle const& s : taskPathStyles) {
         j.key(pathRoleName(s.role));
         j.beginObject();
-        writeTextKey(j, "color", s.color);
+        j.field("color", s.color);
         j.numberKey("ring", s.ringPx);
-        writeTextKey(j, "label", s.label);
+        j.field("label", s.label);
         j.endObject();
     }
     j.endObject();
@@ -366,8 +341,8 @@ void writeLook(JsonWriter& j)
         j.beginArray();
         for (ScaleRow const& row : config.rows) {
             j.beginObject();
-            writeTextKey(j, "unit", unitName(row.unit));
-            writeTextKey(j, "style", dateStyleName(row.style));
+            j.field("unit", unitName(row.unit));
+            j.field("style", dateStyleName(row.style));
             j.endObject();
         }
         j.endArray();
@@ -378,7 +353,7 @@ void writeLook(JsonWriter& j)
     j.beginObject();
     for (Constraint c : {Constraint::ASAP, Constraint::ALAP, Constraint::MSO, Constraint::MFO, Constraint::SNET,
              Constraint::SNLT, Constraint::FNET, Constraint::FNLT})
-        writeTextKey(j, constraintCode(c), constraintLabel(c));
+        j.field(constraintCode(c), constraintLabel(c));
     j.endObject();
     j.key("chartMenu");
     writeMenu(j, chartMenuOptions.data(), chartMenuOptions.data() + chartMenuOptions.size());

@@ -204,6 +204,8 @@ export function ScheduleEditor({ ctl, state, fullScreen }: EditorScreenProps) {
     canRedo: facts.redoLabel !== null,
     // Printing draws the print sheet of the export dialog, which this build does not have yet.
     canPrint: false,
+    // Task details and bulk edit come with their own dialogs; until then the command rests.
+    canOpenDetails: false,
     fullScreen: { supported: fullScreen.supported, on: fullScreen.fullScreen },
     saveTitle: 'Save this file',
     actions: {
@@ -330,6 +332,7 @@ export function ScheduleEditor({ ctl, state, fullScreen }: EditorScreenProps) {
         ctl={ctl}
         commands={commandContext}
         platform={host.platform}
+        recoveryWaiting={doc.recovery !== null && state.dialog !== 'recover'}
       />
       <div class="vr-body" data-testid="editor-body">
         <GanttView

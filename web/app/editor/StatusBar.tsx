@@ -15,10 +15,8 @@ export function StatusBar({ doc, taskCount, selected, refusal }: StatusBarProps)
   const notes = doc.warnings.length;
   return (
     <footer class="vr-statusbar" data-testid="editor-status">
-      <span>
-        {taskCountText(taskCount)}
-        {selected > 1 ? ` · ${selected} tasks selected.` : ''}
-      </span>
+      <span>{taskCountText(taskCount)}</span>
+      {selected > 1 && <span>{`${selected} tasks selected.`}</span>}
       {refusal ? (
         <span class="vr-refusal" role="alert" data-testid="editor-refusal">
           {refusal}

@@ -57,6 +57,8 @@ export interface ViewBarProps {
   ctl: ScheduleController;
   commands: EditorCommandContext;
   platform: HostPlatform;
+  /** A recovery copy waits and its question was put off: the bar offers it again. */
+  recoveryWaiting: boolean;
 }
 
 function Segmented<T extends string>({
@@ -249,6 +251,16 @@ export function ViewBar(props: ViewBarProps) {
       )}
       <span class="vr-divider" />
       <SaveState ctl={ctl} doc={doc} platform={platform} dirty={commands.dirty} />
+      {props.recoveryWaiting && (
+        <button
+          type="button"
+          class="vr-btn vr-btn-compact"
+          title="Changes from an earlier session were kept. Recover them or discard the copy."
+          onClick={() => ctl.showDialog('recover')}
+        >
+          Recover changes…
+        </button>
+      )}
       {commands.dirty && !commands.saving && (
         <button
           type="button"
