@@ -162,53 +162,41 @@ EMSCRIPTEN_KEEPALIVE Handle vx_session_model(Handle session)
 // how many tasks the last edit moved, and the last reschedule's summary.
 EMSCRIPTEN_KEEPALIVE char const* vx_session_facts(Handle session)
 {
-    auto const s = held<EditSession>(session);
-    if (!s) {
-        refuse(kPlanNoLongerOpen);
-        return nullptr;
-    }
-    std::string out;
-    JsonWriter j(out);
-    j.beginObject();
-    writeOptional(j, "undoLabel", undoLabel(*s));
-    writeOptional(j, "redoLabel", redoLabel(*s));
-    writeOptional(j, "refusal", s->refusal);
-    writeOptional(j, "focusUid", s->focusUid);
-    j.flag("dirty", isSessionDirty(*s));
-    j.numberKey("movedCount", static_cast<double>(s->moved.size()));
-    j.numberKey("minutesPerDay", s->minutesPerDay);
-    j.key("schedule");
-    if (s->schedule)
-        writeSchedule(j, *s->schedule);
-    else
-        j.null();
-    j.endObject();
-    return answer(std::move(out));
+    return answerJsonOf<EditSession>(session, [](JsonWriter& j, EditSession const& s) {
+        j.beginObject();
+        j.nullableString("undoLabel", undoLabel(s));
+        j.nullableString("redoLabel", redoLabel(s));
+        j.nullableString("refusal", s.refusal);
+        j.nullableString("focusUid", s.focusUid);
+        j.flag("dirty", isSessionDirty(s));
+        j.numberKey("movedCount", static_cast<double>(s.moved.size()));
+        j.numberKey("minutesPerDay", s.minutesPerDay);
+        j.key("schedule");
+        if (s.schedule)
+            writeSchedule(j, *s.schedule);
+        else
+            j.null();
+        j.endObject();
+    });
 }
 
 // The tasks the last edit's reschedule moved, as JSON.
 EMSCRIPTEN_KEEPALIVE char const* vx_session_moved(Handle session)
 {
-    auto const s = held<EditSession>(session);
-    if (!s) {
-        refuse(kPlanNoLongerOpen);
-        return nullptr;
-    }
-    std::string out;
-    JsonWriter j(out);
-    j.beginArray();
-    for (MovedTask const& m : s->moved) {
-        j.beginObject();
-        j.text("uid", m.uid);
-        j.text("name", m.name);
-        writeOptional(j, "fromStart", m.fromStart);
-        writeOptional(j, "toStart", m.toStart);
-        writeOptional(j, "fromFinish", m.fromFinish);
-        writeOptional(j, "toFinish", m.toFinish);
-        j.endObject();
-    }
-    j.endArray();
-    return answer(std::move(out));
+    return answerJsonOf<EditSession>(session, [](JsonWriter& j, EditSession const& s) {
+        j.beginArray();
+        for (MovedTask const& m : s.moved) {
+            j.beginObject();
+            j.text("uid", m.uid);
+            j.text("name", m.name);
+            j.nullableString("fromStart", m.fromStart);
+            j.nullableString("toStart", m.toStart);
+            j.nullableString("fromFinish", m.fromFinish);
+            j.nullableString("toFinish", m.toFinish);
+            j.endObject();
+        }
+        j.endArray();
+    });
 }
 
 // What changed between the plans of two sessions, as JSON: flags, and the
@@ -217,10 +205,7 @@ EMSCRIPTEN_KEEPALIVE char const* vx_session_changes(Handle before, Handle after)
 {
     auto const a = held<EditSession>(before);
     auto const b = held<EditSession>(after);
-    if (!a || !b) {
-        refuse(kPlanNoLongerOpen);
-        return nullptr;
-    }
+    if (!a || !b) return refusedText(kPlanNoLongerOpen);
     PlanChanges const changes = planChanges(*a->project, *b->project);
     return answerJson([&](JsonWriter& j) {
         j.beginObject();
@@ -241,14 +226,7 @@ EMSCRIPTEN_KEEPALIVE char const* vx_session_changes(Handle before, Handle after)
 // JSON, or null when it moved none.
 EMSCRIPTEN_KEEPALIVE char const* vx_session_moved_note(Handle session, std::uint32_t limit)
 {
-    auto const s = held<EditSession>(session);
-    if (!s) {
-        refuse(kPlanNoLongerOpen);
-        return nullptr;
-    }
-    std::string out;
-    JsonWriter j(out);
-    writeMovedNote(j, movedTasksNote(s->moved, limit));
-    return answer(std::move(out));
+    return answerJsonOf<EditSession>(
+        session, [&](JsonWriter& j, EditSession const& s) { writeMovedNote(j, movedTasksNote(s.moved, limit)); });
 }
 }
