@@ -8,6 +8,8 @@
 
 #include "base/json_input.h"
 #include "base/json_writer.h"
+#include "details/field_hints.h"
+#include "details/resource_sheet.h"
 #include "edit/resources.h"
 #include "edit/task_links.h"
 #include "edit/view_edits.h"
@@ -127,6 +129,17 @@ void writeYearMonth(JsonWriter& j, YearMonth ym)
     j.numberKey("year", ym.year);
     j.numberKey("month", ym.month);
     j.endObject();
+}
+
+// A workspace link's field rights; null for a local plan.
+std::optional<FieldRights> rightsOf(Value const& value)
+{
+    if (!value.is_object()) return std::nullopt;
+    FieldRights rights;
+    rights.project = json::booleanAt(value, "project").value_or(false);
+    rights.shared = json::booleanAt(value, "shared").value_or(false);
+    rights.sharedFieldIds = json::textsAt(value, "sharedFieldIds").value_or(std::vector<std::string>());
+    return rights;
 }
 
 using Call = std::function<void(Args const&, JsonWriter&)>;
@@ -250,6 +263,33 @@ std::map<std::string, Call, std::less<>> const& calls()
                 j.endObject();
             }},
         {"monthLabel", [](Args const& a, JsonWriter& j) { j.string(monthLabel(yearMonthArg(a.at(0)))); }},
+        {"fieldRightsMessage",
+            [](Args const& a, JsonWriter& j) {
+                writeOptionalText(j, fieldRightsMessage(rightsOf(a.at(0)), a.optionalText(1)));
+            }},
+        {"withSharedFieldIds",
+            [](Args const& a, JsonWriter& j) {
+                std::map<std::string, std::string> fieldMap;
+                if (a.at(1).is_object())
+                    for (auto const& [planId, workspaceId] : a.at(1).items())
+                        if (auto id = json::text(workspaceId)) fieldMap[planId] = *id;
+                std::optional<FieldRights> const rights = withSharedFieldIds(rightsOf(a.at(0)), fieldMap);
+                if (!rights) {
+                    j.null();
+                    return;
+                }
+                j.beginObject();
+                j.flag("project", rights->project);
+                j.flag("shared", rights->shared);
+                j.key("sharedFieldIds");
+                writeTexts(j, rights->sharedFieldIds);
+                j.endObject();
+            }},
+        {"fieldTypeLabel", [](Args const& a, JsonWriter& j) { j.string(fieldTypeLabel(a.text(0))); }},
+        {"fieldsLeftOutNote",
+            [](Args const& a, JsonWriter& j) { writeOptionalText(j, fieldsLeftOutNote(a.texts(0))); }},
+        {"resourceCountText",
+            [](Args const& a, JsonWriter& j) { j.string(resourceCountText(clampToInt64(a.number(0)))); }},
         {"columnIds", [](Args const&, JsonWriter& j) { writeTexts(j, columnIds()); }},
         {"hiddenByDefaultColumns", [](Args const&, JsonWriter& j) { writeTexts(j, hiddenByDefaultColumns()); }},
         {"lockedColumns", [](Args const&, JsonWriter& j) { writeTexts(j, lockedColumns()); }},
