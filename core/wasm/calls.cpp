@@ -10,6 +10,7 @@
 #include "base/json_writer.h"
 #include "details/field_hints.h"
 #include "details/resource_sheet.h"
+#include "edit/edit_json.h"
 #include "edit/resources.h"
 #include "edit/task_links.h"
 #include "edit/view_edits.h"
@@ -185,6 +186,14 @@ std::map<std::string, Call, std::less<>> const& calls()
         {"insertTaskEdit",
             [](Args const& a, JsonWriter& j) {
                 writeOptionalEdit(j, insertTaskEdit(a.optionalText(0), a.text(1), a.text(2)));
+            }},
+        {"editLabel",
+            [](Args const& a, JsonWriter& j) {
+                EditReading const reading = editFromJson(a.at(0).dump(-1, ' ', false, Value::error_handler_t::replace));
+                if (reading.edit)
+                    j.string(editLabel(*reading.edit));
+                else
+                    j.null();
             }},
         {"taskCountText", [](Args const& a, JsonWriter& j) { j.string(taskCountText(clampToInt64(a.number(0)))); }},
         {"sameOrder", [](Args const& a, JsonWriter& j) { j.boolean(sameOrder(a.texts(0), a.texts(1))); }},

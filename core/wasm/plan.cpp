@@ -62,14 +62,25 @@ EMSCRIPTEN_KEEPALIVE char const* vx_plan_json(Handle plan, int withTasks)
 }
 
 // The plan as a document opens it: critical flags and slack recomputed, every
-// dated task left on its dates (the same plan when nothing changed). `today`
-// (days since 1970-01-01) counts only when `hasToday`; else the clock's day.
-EMSCRIPTEN_KEEPALIVE Handle vx_plan_recheck_critical_path(Handle plan, int hasToday, int today)
+// dated task left on its dates (the same plan when nothing changed), as JSON:
+// the handle of the plan (one hold of it), the critical leaves the engine
+// found and those the file marked, and whether it fell back on the file's
+// flags (the links form a cycle). `today` (days since 1970-01-01) counts only
+// when `hasToday`; else the clock's day.
+EMSCRIPTEN_KEEPALIVE char const* vx_plan_critical_recheck(Handle plan, int hasToday, int today)
 {
     auto const project = held<Project>(plan);
-    if (!project) return refuse(kPlanNoLongerOpen);
+    if (!project) return refusedText(kPlanNoLongerOpen);
     Day const day = hasToday ? clampDay(today) : currentUtcDay();
-    return hold(recheckCriticalPath(project, day).project);
+    CriticalRecheck const recheck = recheckCriticalPath(project, day);
+    return answerJson([&](JsonWriter& j) {
+        j.beginObject();
+        j.numberKey("plan", hold(recheck.project));
+        j.numberKey("criticalCount", static_cast<double>(recheck.criticalCount));
+        j.numberKey("fileCriticalCount", static_cast<double>(recheck.fileCriticalCount));
+        j.flag("fellBack", recheck.fellBack);
+        j.endObject();
+    });
 }
 
 // The working days of the plan's calendar between two days, for shading the

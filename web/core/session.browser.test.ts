@@ -220,4 +220,40 @@ describe('edit sessions in a browser', () => {
       left: 0,
     });
   });
+
+  it('rechecks the critical path of a plan as read, and tells how it compares with the file', async () => {
+    const result = await h.page.evaluate(async () => {
+      const { loadCore, readFixture, session: s } = window.harness;
+      const core = await loadCore();
+      const scope = core.openScope();
+      const chain = readFixture(core, scope, {
+        tasks: [
+          { uid: '1', name: 'Dig', start: '2024-03-04', finish: '2024-03-05', critical: false },
+          { uid: '2', name: 'Pour', start: '2024-03-06', finish: '2024-03-07', links: [{ from: '1' }] },
+          { uid: '3', name: 'Paint', start: '2024-03-04', finish: '2024-03-04', critical: true },
+        ],
+      });
+      const looped = readFixture(core, scope, {
+        tasks: [
+          { uid: '1', name: 'A', start: '2024-03-04', finish: '2024-03-04', links: [{ from: '2' }] },
+          { uid: '2', name: 'B', start: '2024-03-05', finish: '2024-03-05', links: [{ from: '1' }] },
+        ],
+      });
+      const checked = s.criticalRecheck(scope, chain, { today: '2024-03-04' });
+      const out = {
+        counts: checked.counts,
+        flags: checked.plan.tasks(0, 3).map((t) => t.isCritical),
+        dates: checked.plan.tasks(0, 3).map((t) => t.start),
+        loop: s.criticalRecheck(scope, looped, { today: '2024-03-04' }).counts,
+      };
+      scope.close();
+      return out;
+    });
+    expect(result).toEqual({
+      counts: { worked: 2, file: 1 },
+      flags: [true, true, false],
+      dates: ['2024-03-04T08:00:00', '2024-03-06T08:00:00', '2024-03-04T08:00:00'],
+      loop: null,
+    });
+  });
 });

@@ -6,6 +6,7 @@
 // the session is held, and go with it. Replace a session by releasing the old
 // one (`scope.release(old)`) once nothing reads it any more.
 import { CoreHandle, type HandleScope, type ScheduleCore } from './bridge';
+import { answeredJson } from './calls';
 import { ChartModelHandle } from './chartModel';
 import { dayOfIso } from './days';
 import { planHandle, type LinkType, type PlanHandle, type PredecessorLink } from './plan';
@@ -31,7 +32,7 @@ declare module './bridge' {
     _vx_session_facts(session: number): number;
     _vx_session_moved(session: number): number;
     _vx_session_changes(before: number, after: number): number;
-    _vx_plan_recheck_critical_path(plan: number, hasToday: number, today: number): number;
+    _vx_plan_critical_recheck(plan: number, hasToday: number, today: number): number;
   }
 }
 
@@ -298,18 +299,41 @@ export function movedTasks(session: EditSessionHandle): MovedTask[] {
   return session.movedTasks();
 }
 
+/** The plan as a document opens it, and how its critical tasks compare with the file's. */
+export interface CriticalRecheck {
+  plan: PlanHandle;
+  /** Critical leaves as worked out and as the file marked them; null when the check fell back (a cycle). */
+  counts: { worked: number; file: number } | null;
+}
+
 /**
  * The plan as a document opens it: critical flags and slack recomputed,
  * every dated task left on its dates (the same plan when nothing changed).
  */
+export function criticalRecheck(
+  scope: HandleScope,
+  plan: PlanHandle,
+  options: { today?: string } = {},
+): CriticalRecheck {
+  const core = plan.core;
+  const today = options.today === undefined ? null : dayOfIso(options.today);
+  const answer = answeredJson<{
+    plan: number;
+    criticalCount: number;
+    fileCriticalCount: number;
+    fellBack: boolean;
+  }>(core, core.module._vx_plan_critical_recheck(plan.live, today === null ? 0 : 1, today ?? 0));
+  return {
+    plan: core.adopt(answer.plan, scope, planHandle(core)),
+    counts: answer.fellBack ? null : { worked: answer.criticalCount, file: answer.fileCriticalCount },
+  };
+}
+
+/** The plan of `criticalRecheck`. */
 export function recheckCriticalPath(
   scope: HandleScope,
   plan: PlanHandle,
   options: { today?: string } = {},
 ): PlanHandle {
-  const core = plan.core;
-  const today = options.today === undefined ? null : dayOfIso(options.today);
-  const id = core.module._vx_plan_recheck_critical_path(plan.live, today === null ? 0 : 1, today ?? 0);
-  if (id === 0) throw new Error(core.errorText());
-  return core.adopt(id, scope, planHandle(core));
+  return criticalRecheck(scope, plan, options).plan;
 }

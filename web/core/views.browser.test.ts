@@ -56,6 +56,20 @@ describe('the views functions in a browser', () => {
           .legendEntries(core, true, { ...window.harness.rowView.defaultViewFlags, taskPath: true }, true)
           .map((e) => e.label),
         nonWorking: v.nonWorkingLegendEntry(core, false),
+        labels: [
+          v.editLabel(core, { type: 'setStart', uid: '1', date: '2024-03-05' }),
+          v.editLabel(core, { type: 'setMilestone', uid: '1', isMilestone: false }),
+          v.editLabel(core, { type: 'batch', label: 'Move 2 bars', edits: [] }),
+          v.editLabel(core, { type: 'nothing' } as never),
+        ],
+        unknown: (() => {
+          try {
+            window.harness.callCore(core, 'explode');
+            return 'answered';
+          } catch (error) {
+            return (error as Error).message;
+          }
+        })(),
       };
     });
     expect(result).toEqual({
@@ -85,6 +99,8 @@ describe('the views functions in a browser', () => {
         'Successor',
       ],
       nonWorking: { color: '#eaeff5', label: 'Weekend (no calendar in this file)' },
+      labels: ['Change start', 'Make task', 'Move 2 bars', null],
+      unknown: 'The core has no function "explode".',
     });
   });
 

@@ -179,6 +179,11 @@ export function insertTaskEdit(
   return callCore(core, 'insertTaskEdit', event.targetUid ?? null, event.mode ?? '', event.text ?? '');
 }
 
+/** An edit's undo label ("Change start", a batch's own label); null for a value that is no edit. */
+export function editLabel(core: ScheduleCore, edit: EditOperation): string | null {
+  return callCore(core, 'editLabel', edit);
+}
+
 // The selection.
 
 const selectionKinds = { planOrder: 0, topLevel: 1, indent: 2, outdent: 3, delete: 4 } as const;

@@ -56,7 +56,27 @@ bool samePlanFields(Project const& a, Project const& b)
         a.projectCost == b.projectCost && a.newTasksAreManual == b.newTasksAreManual;
 }
 
+// Whether a task can have a bar: both days read (a milestone's missing
+// finish takes its start).
+bool dated(ProjectTask const& t)
+{
+    bool const start = t.start.day().has_value();
+    return start && (t.finish.day().has_value() || t.isMilestone);
+}
+
 }  // namespace
+
+bool sameRowsAndDates(Project const& before, Project const& after)
+{
+    if (&before == &after) return true;
+    if (before.tasks.size() != after.tasks.size()) return false;
+    auto b = before.tasks.begin();
+    for (auto a = after.tasks.begin(); a != after.tasks.end(); ++a, ++b) {
+        if (a.ref() == b.ref()) continue;
+        if (!(a->uid == b->uid) || a->outlineLevel != b->outlineLevel || dated(*a) != dated(*b)) return false;
+    }
+    return true;
+}
 
 PlanChanges planChanges(Project const& before, Project const& after)
 {

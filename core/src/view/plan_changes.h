@@ -24,4 +24,9 @@ struct PlanChanges {
 
 PlanChanges planChanges(Project const& before, Project const& after);
 
+// The same rows (uids and levels, in order), each row having or lacking its
+// start and finish as before: a view lists the same rows when only values
+// changed. Reads only the records that changed.
+bool sameRowsAndDates(Project const& before, Project const& after);
+
 }  // namespace vx

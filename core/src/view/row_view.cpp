@@ -131,12 +131,11 @@ bool sameRows(RowView::Source const& a, RowView::Source const& b, BarRowFlags co
     ChartModel const& y = *b.model;
     if (&x == &y) return true;
     if (x.tasks.size() != y.tasks.size()) return false;
-    if (a.plan && b.plan && a.plan->tasks.size() == x.tasks.size() && b.plan->tasks.size() == y.tasks.size()) {
-        PlanChanges const changes = planChanges(*a.plan, *b.plan);
-        if (changes.structure) return false;
-        return std::all_of(changes.rows.begin(), changes.rows.end(),
-            [&](std::size_t row) { return sameRow(x.tasks[row], y.tasks[row], flags); });
-    }
+    // Completed tasks are shown whenever a view keeps its outline, so a row
+    // has a bar exactly when it has its dates.
+    if (a.plan && b.plan && a.plan->tasks.size() == x.tasks.size() && b.plan->tasks.size() == y.tasks.size() &&
+        !flags.hideDone)
+        return sameRowsAndDates(*a.plan, *b.plan);
     for (std::size_t i = 0; i < x.tasks.size(); ++i)
         if (!sameRow(x.tasks[i], y.tasks[i], flags)) return false;
     return true;

@@ -90,6 +90,29 @@ TEST(PlanChanges, ResourcesNameTheTasksWhoseNamesReadDifferently)
     EXPECT_EQ(changedUids(assigned, renamed), (std::vector<std::string> {"2", "4"}));
 }
 
+TEST(PlanChanges, TheSameRowsAndDatesWhenOnlyValuesChanged)
+{
+    EditSessionRef const s = session();
+    EXPECT_TRUE(sameRowsAndDates(*s->project, *applySessionEdit(s, SetDurationEdit {"1", 6})->project));
+    EXPECT_FALSE(sameRowsAndDates(*s->project, *applySessionEdit(s, IndentEdit {"2"})->project));
+    EXPECT_FALSE(sameRowsAndDates(*s->project, *applySessionEdit(s, InsertEdit {})->project));
+
+    // A task that loses its finish has no bar any more.
+    Project undated = *s->project;
+    auto cure = undated.tasks[2];
+    cure.finish = DateText();
+    undated.tasks = undated.tasks.set(2, makeTask(cure));
+    EXPECT_FALSE(sameRowsAndDates(*s->project, undated));
+    // ... unless it is a milestone, whose start stands for its finish.
+    cure.isMilestone = true;
+    Project milestone = *s->project;
+    auto before = milestone.tasks[2];
+    before.isMilestone = true;
+    milestone.tasks = milestone.tasks.set(2, makeTask(before));
+    undated.tasks = undated.tasks.set(2, makeTask(cure));
+    EXPECT_TRUE(sameRowsAndDates(milestone, undated));
+}
+
 TEST(PlanChanges, CustomFieldsAreTold)
 {
     EditSessionRef const s = session();

@@ -13,6 +13,7 @@ import * as format from '../format';
 import * as rowView from '../rowView';
 import * as views from '../views';
 import { planXml, type FixturePlan } from './planXml';
+import { callCore } from '../calls';
 import type { HandleScope, ScheduleCore } from '../bridge';
 import { decodeScheduleText } from '../../worker/decodeScheduleText';
 
@@ -33,6 +34,7 @@ const harness = {
   rowView,
   views,
   planXml,
+  callCore,
   /** A small plan written by the test, read into `scope`. */
   readFixture: (core: ScheduleCore, scope: HandleScope, plan: FixturePlan) =>
     readProjectXml(core, new TextEncoder().encode(planXml(plan)), scope).plan,
