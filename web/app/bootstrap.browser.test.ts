@@ -19,10 +19,8 @@ describe('the page in a browser', () => {
     expect(await page.getByTestId('home-status').textContent()).toBe('Vendrix Schedule 0.1.22 for Linux');
     // Linux: no updater question; a first start stores its install id, then announces it.
     const startup = shell.commands().filter((c) => c !== 'plugin:window|is_maximized');
-    expect(startup.slice(0, 3)).toEqual(['app_version', 'store_get', 'store_set']);
-    // The announcement is a web request made while the host is built; the first
-    // screen's own requests may reach the shell before its body has been read.
-    expect(startup.filter((c) => c === 'plugin:http|fetch')).toHaveLength(1);
+    // The announcement leaves as the host is built, ahead of the first screen's requests.
+    expect(startup.slice(0, 4)).toEqual(['app_version', 'store_get', 'store_set', 'plugin:http|fetch']);
     expect(shell.settings.get('installId')).toMatch(/^desk-[0-9a-f-]{36}$/);
     const analytics = shell.requests.find((r) => r.command === 'plugin:http|fetch')!;
     const described = JSON.parse(decodeURIComponent(analytics.headers['x-http-request'] ?? ''));

@@ -123,20 +123,8 @@ export const FLOAT_BANDS = [
   { upTo: Infinity, color: '#22c55e', label: '8 days or more' },
 ] as const;
 
-export interface ViewFlags {
-  criticalPath: boolean;
-  floatLabels: boolean;
-  hideCompleted: boolean;
-  baseline: boolean;
-  taskPath: boolean;
-}
-export const defaultViewFlags: ViewFlags = {
-  criticalPath: true,
-  floatLabels: true,
-  hideCompleted: false,
-  baseline: false,
-  taskPath: false,
-};
+export { defaultViewFlags, type ViewFlags } from '../core/rowView';
+import type { ViewFlags } from '../core/rowView';
 
 export type RowType = 'task' | 'summary' | 'milestone';
 
@@ -772,20 +760,8 @@ export function sortRows(rows: readonly GanttTaskRow[], sort: SortState): readon
 // ---------------------------------------------------------------------------
 // Task filter.
 
-export interface TaskFilter {
-  criticalOnly: boolean;
-  phaseId: string;
-  maxLevel: number;
-  from: string;
-  to: string;
-}
-export const emptyTaskFilter: TaskFilter = {
-  criticalOnly: false,
-  phaseId: '',
-  maxLevel: 0,
-  from: '',
-  to: '',
-};
+export { emptyTaskFilter, type TaskFilter } from '../core/chartModel';
+import type { TaskFilter } from '../core/chartModel';
 
 export function isTaskFilterActive(f: TaskFilter): boolean {
   return f.criticalOnly || f.phaseId !== '' || f.maxLevel > 0 || f.from !== '' || f.to !== '';
