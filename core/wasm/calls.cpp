@@ -10,6 +10,7 @@
 #include "base/json_writer.h"
 #include "details/field_hints.h"
 #include "details/resource_sheet.h"
+#include "edit/custom_fields.h"
 #include "edit/edit_json.h"
 #include "edit/resources.h"
 #include "edit/task_links.h"
@@ -295,6 +296,17 @@ std::map<std::string, Call, std::less<>> const& calls()
                 j.endObject();
             }},
         {"fieldTypeLabel", [](Args const& a, JsonWriter& j) { j.string(fieldTypeLabel(a.text(0))); }},
+        {"customFieldTypes",
+            [](Args const&, JsonWriter& j) {
+                j.beginArray();
+                for (FieldType type : customFieldTypes) {
+                    j.beginObject();
+                    j.field("type", fieldTypeName(type));
+                    j.field("label", fieldTypeLabel(fieldTypeName(type)));
+                    j.endObject();
+                }
+                j.endArray();
+            }},
         {"fieldsLeftOutNote",
             [](Args const& a, JsonWriter& j) { writeOptionalText(j, fieldsLeftOutNote(a.texts(0))); }},
         {"resourceCountText",

@@ -114,6 +114,27 @@ void writeFieldCommit(JsonWriter& j, FieldCommit const& commit)
     j.endObject();
 }
 
+// The plan's custom fields as the dialogs edit them, with a task's values
+// when one is given.
+void writeFields(JsonWriter& j, Project const& plan, ProjectTask const* task)
+{
+    j.key("customFields");
+    j.beginArray();
+    for (ExtendedAttribute const& field : plan.extendedAttributes) {
+        j.beginObject();
+        j.text("fieldId", field.fieldId);
+        j.text("name", field.name);
+        j.field("fieldType", fieldTypeName(field.fieldType));
+        j.key("choices");
+        writeTexts(j, fieldChoices(field));
+        std::string const value = task ? customValueOf(*task, field.fieldId) : std::string();
+        j.field("value", value);
+        j.flag("checked", isCheckedValue(value));
+        j.endObject();
+    }
+    j.endArray();
+}
+
 // Task details: the task, whether it is a summary, its resources by name,
 // the explanation of its dates, and each custom field with its value.
 void taskDetails(ProjectRef const& plan, Value const& request, JsonWriter& j)
@@ -138,19 +159,7 @@ void taskDetails(ProjectRef const& plan, Value const& request, JsonWriter& j)
         writeWhy(j, whyTheseDates(*explanation, TaskNames(*plan)));
     else
         j.null();
-    j.key("customFields");
-    j.beginArray();
-    for (ExtendedAttribute const& field : plan->extendedAttributes) {
-        j.beginObject();
-        j.text("fieldId", field.fieldId);
-        j.text("name", field.name);
-        j.field("fieldType", fieldTypeName(field.fieldType));
-        j.key("choices");
-        writeTexts(j, fieldChoices(field));
-        j.field("value", customValueOf(task, field.fieldId));
-        j.endObject();
-    }
-    j.endArray();
+    writeFields(j, *plan, &task);
     j.endObject();
 }
 
@@ -217,6 +226,7 @@ void bulkForm(Project const& plan, Value const& request, JsonWriter& j)
     for (auto const& [key, value] : bulk.common) j.nullableString(key.c_str(), value);
     j.endObject();
     j.field("cmode", bulk.form.text("cmode"));
+    writeFields(j, plan, nullptr);
     j.endObject();
 }
 
@@ -289,8 +299,9 @@ void blockedHint(Project const& plan, Value const& request, JsonWriter& j)
     writeOptionalCoreText(j, blockedDateHint(plan, textOf(request, "uid"), field, textOf(request, "typed")));
 }
 
-void resourceCell(Project const& plan, Value const& request, JsonWriter& j)
+void resourceCell(ProjectRef const& planRef, Value const& request, JsonWriter& j)
 {
+    Project const& plan = *planRef;
     std::string const uid = textOf(request, "resourceUid");
     std::optional<SheetColumn> const column = sheetColumnFromName(textOf(request, "column"));
     ProjectResource const* resource = nullptr;
@@ -300,6 +311,12 @@ void resourceCell(Project const& plan, Value const& request, JsonWriter& j)
     if (resource && column)
         commit = resourceCellCommit(*resource, *column, textOf(request, "text"),
             json::numberAt(request, "minutesPerDay").value_or(minutesPerDayOf(plan)));
+    // A value the edit itself refuses (a name taken, units out of range) is a note
+    // too, so the cell shows the resource's value again instead of the refused one.
+    if (auto const* update = commit.edit ? std::get_if<UpdateResourceEdit>(&commit.edit->kind) : nullptr) {
+        ProjectEditResult const tried = updateResource(planRef, uid, update->patch);
+        if (!tried.ok()) commit = {std::nullopt, tried.sentence()};
+    }
     j.beginObject();
     j.key("edit");
     writeOptionalEdit(j, commit.edit);
@@ -336,7 +353,9 @@ std::map<std::string, PlanCall, std::less<>> const& planCalls()
             }},
         {"nonWorkingDayHint", [](ProjectRef const& p, Value const& r, JsonWriter& j) { editHint(*p, r, j); }},
         {"blockedDateHint", [](ProjectRef const& p, Value const& r, JsonWriter& j) { blockedHint(*p, r, j); }},
-        {"resourceCellCommit", [](ProjectRef const& p, Value const& r, JsonWriter& j) { resourceCell(*p, r, j); }},
+        {"resourceCellCommit", resourceCell},
+        {"nextResourceUid",
+            [](ProjectRef const& p, Value const&, JsonWriter& j) { j.string(nextResourceUid(p->resources)); }},
     };
     return table;
 }

@@ -82,7 +82,9 @@ describe('the editing dialogs in the core', () => {
       tooltip: ['Driven by Walls.', null],
       pin: { type: 'setConstraint', uid: '3', constraintType: 'MSO', constraintDate: '2025-03-10' },
       number: { edit: null, problem: null },
-      field: [{ fieldId: '188743767', name: 'Cost', fieldType: 'NUMBER', choices: [], value: '' }],
+      field: [
+        { fieldId: '188743767', name: 'Cost', fieldType: 'NUMBER', choices: [], value: '', checked: false },
+      ],
       typed: {
         edit: { type: 'setCustomValue', uid: '3', fieldId: '188743767', value: '1.5' },
         problem: null,
@@ -144,6 +146,7 @@ describe('the editing dialogs in the core', () => {
           start: null,
         },
         cmode: 'own',
+        customFields: [],
       },
       refused: {
         problems: {

@@ -58,6 +58,8 @@ export interface DetailsField {
   /** Its options or value list; empty for a field without choices. */
   choices: string[];
   value: string;
+  /** A yes-or-no value that reads as checked. */
+  checked: boolean;
 }
 
 /** What the task details dialog shows of one task. */
@@ -154,6 +156,8 @@ export interface BulkStart {
   common: Record<string, string | null>;
   /** "one" when the tasks share a constraint date, else "own". */
   cmode: 'one' | 'own';
+  /** The plan's custom fields (their shared values are in `common` under "cf:<fieldId>"). */
+  customFields: DetailsField[];
 }
 
 /** The dialog's state as the core reads it. */
@@ -374,7 +378,17 @@ export function resourceCellCommit(
   return planCall(plan, 'resourceCellCommit', { resourceUid, column, text, minutesPerDay });
 }
 
+/** The uid a resource added now gets. */
+export function nextResourceUid(plan: PlanHandle): string {
+  return planCall(plan, 'nextResourceUid');
+}
+
 /** "<n> resource" for 1, else "<n> resources". */
 export function resourceCountText(core: ScheduleCore, n: number): string {
   return callCore(core, 'resourceCountText', n);
+}
+
+/** The types a field can have, with their labels, in the order the app offers them. */
+export function customFieldTypes(core: ScheduleCore): { type: FieldType; label: string }[] {
+  return callCore(core, 'customFieldTypes');
 }

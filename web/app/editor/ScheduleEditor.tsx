@@ -19,6 +19,8 @@ import {
 import { useKeyboardCommands } from '../../commands/useKeyboardCommands';
 import { DeleteDialog } from '../../dialogs/confirmations';
 import { deleteConfirmation, type DeletionOutline, type PendingDeletion } from '../../dialogs/deletion';
+import { resourceCountText } from '../../core/details';
+import type { EditSessionHandle } from '../../core/session';
 import type { OpenDocument } from '../../document/appState';
 import { FlowDialogs } from '../../document/FlowDialogs';
 import { GanttView, type ColumnView, type GanttEditing } from '../../editor/GanttView';
@@ -48,6 +50,9 @@ import type { EditorScreenProps } from '../AppFrame';
 import { sessionFactsOf, sessionOf } from './documentViews';
 import { markWhenRowsPainted } from './paintMark';
 import { useGridPreferences } from './gridPreferences';
+import { useEditHints } from './editHints';
+import { EditingDialogsView, useEditingDialogs } from './EditingDialogs';
+import { ResourceSheetView, useResourceSheet } from './ResourceSheetView';
 import { StatusBar } from './StatusBar';
 import { ViewBar } from './ViewBar';
 
@@ -56,13 +61,20 @@ const LOCALE = undefined;
 /** The rows the views show: narrowed by the task filter, the find text and the column filters, then sorted. */
 function visibleRows(
   plan: PlanRows,
+  resourceTasks: ReadonlySet<string> | null,
   filter: TaskFilter,
   find: string,
   columnFilters: Readonly<Record<string, ColumnFilter>>,
   sort: SortState,
 ) {
   let rows: readonly GanttTaskRow[] = plan.rows;
+  let resourceCount: number | null = null;
   let filterCount: number | null = null;
+  if (resourceTasks) {
+    const result = keepMatchesWithAncestors(rows, (row) => resourceTasks.has(row.id));
+    rows = result.rows;
+    resourceCount = result.matchCount;
+  }
   let findCount: number | null = null;
   let columnCount: number | null = null;
   if (isTaskFilterActive(filter)) {
@@ -83,7 +95,14 @@ function visibleRows(
   }
   if (sort) rows = sortRows(rows, sort);
   const narrowed = rows !== plan.rows;
-  return { rows, narrowed, filterCount, findCount, columnCount };
+  return { rows, narrowed, resourceCount, filterCount, findCount, columnCount };
+}
+
+/** The tasks a resource is assigned to; null for no resource (every task). */
+function tasksOfResource(session: EditSessionHandle, resourceUid: string): ReadonlySet<string> | null {
+  if (resourceUid === '') return null;
+  const assignments = session.plan.info().assignments;
+  return new Set(assignments.filter((a) => a.resourceUid === resourceUid).map((a) => a.taskUid));
 }
 
 /** The deletion question's view of the outline, from the rows of the plan. */
@@ -110,6 +129,7 @@ export function ScheduleEditor({ ctl, state, fullScreen }: EditorScreenProps) {
   const [zoom, setZoom] = useState<number | null>(null);
   const [find, setFind] = useState('');
   const [taskFilter, setTaskFilter] = useState<TaskFilter>(emptyTaskFilter);
+  const [resourceFilter, setResourceFilter] = useState('');
   const [sort, setSort] = useState<SortState>(null);
   const [columnFilters, setColumnFilters] = useState<Record<string, ColumnFilter>>({});
   const [selection, setSelection] = useState<string[]>([]);
@@ -129,9 +149,13 @@ export function ScheduleEditor({ ctl, state, fullScreen }: EditorScreenProps) {
       setScale('Week');
       setZoom(null);
       setSelection([]);
+      setResourceFilter('');
+      sheet.setSelectedUid(null);
     }
     lastDocument.current = { path: documentPath, opened: openedPlan };
     setNotice(null);
+    hints.clear();
+    dialogs.close();
   }, [documentPath, openedPlan]);
 
   useEffect(() => markWhenRowsPainted(), [openedPlan]);
@@ -143,20 +167,26 @@ export function ScheduleEditor({ ctl, state, fullScreen }: EditorScreenProps) {
   );
   const session = sessionOf(doc);
   const rows = useMemo(() => sessionRows.rowsOf(session), [sessionRows, session]);
+  const resourceTasks = useMemo(() => tasksOfResource(session, resourceFilter), [session, resourceFilter]);
   const shown = useMemo(
-    () => visibleRows(rows, taskFilter, find, columnFilters, sort),
-    [rows, taskFilter, find, columnFilters, sort],
+    () => visibleRows(rows, resourceTasks, taskFilter, find, columnFilters, sort),
+    [rows, resourceTasks, taskFilter, find, columnFilters, sort],
   );
   const visibleIds = useMemo(() => new Set(shown.rows.map((row) => row.id)), [shown.rows]);
   const tableView = isTableView(view);
   const visibleSelection = tableView ? selection.filter((uid) => visibleIds.has(uid)) : [];
 
-  // Every edit goes through here, so the notice of a refused action never outlives the next one.
+  // Every edit goes through here, so the notice of a refused action never outlives the next
+  // one, and a typed date that cannot take effect says why.
+  const hints = useEditHints(session, LOCALE);
   const edit = (operation: EditOperation | null) => {
     if (!operation) return;
     setNotice(null);
+    hints.before(operation);
     ctl.edit(operation);
   };
+  const dialogs = useEditingDialogs(session);
+  const sheet = useResourceSheet(session, edit);
   const revealFirst = (uids: readonly string[]) => {
     const first = topLevelSelection(rows.rows, uids)[0];
     if (first) setReveal((last) => ({ uid: first, seq: (last?.seq ?? 0) + 1 }));
@@ -195,7 +225,7 @@ export function ScheduleEditor({ ctl, state, fullScreen }: EditorScreenProps) {
     rows.rows.filter((row) => uids.includes(row.id)).map((row) => row.id);
   const commandContext: EditorCommandContext = {
     view,
-    selected: view === 'resourceSheet' ? 0 : visibleSelection.length,
+    selected: view === 'resourceSheet' ? sheet.selectedCount : visibleSelection.length,
     dirty: facts.dirty,
     saving,
     undoLabel: facts.undoLabel,
@@ -204,21 +234,23 @@ export function ScheduleEditor({ ctl, state, fullScreen }: EditorScreenProps) {
     canRedo: facts.redoLabel !== null,
     // Printing draws the print sheet of the export dialog, which this build does not have yet.
     canPrint: false,
-    // Task details and bulk edit come with their own dialogs; until then the command rests.
-    canOpenDetails: false,
+    canOpenDetails: true,
     fullScreen: { supported: fullScreen.supported, on: fullScreen.fullScreen },
     saveTitle: 'Save this file',
     actions: {
       undo: () => {
         setNotice(null);
+        hints.clear();
         ctl.undo();
       },
       redo: () => {
         setNotice(null);
+        hints.clear();
         ctl.redo();
       },
-      insert: () => insertBefore(planOrder(visibleSelection)[0] ?? null),
-      remove: () => remove(visibleSelection),
+      insert: () =>
+        view === 'resourceSheet' ? sheet.add() : insertBefore(planOrder(visibleSelection)[0] ?? null),
+      remove: () => (view === 'resourceSheet' ? sheet.removeSelected() : remove(visibleSelection)),
       indent: () => indentOutdent('indent', visibleSelection),
       outdent: () => indentOutdent('outdent', visibleSelection),
       save: () => void ctl.save(),
@@ -230,7 +262,7 @@ export function ScheduleEditor({ ctl, state, fullScreen }: EditorScreenProps) {
       print: () => undefined,
       open: () => void ctl.pickAndOpen(),
       close: () => ctl.closeDocument(),
-      details: () => undefined,
+      details: () => dialogs.openFor(planOrder(visibleSelection)),
       toggleFullScreen: () => fullScreen.toggle(),
       selectAll: () => setSelection(shown.rows.map((row) => row.id)),
     },
@@ -249,7 +281,7 @@ export function ScheduleEditor({ ctl, state, fullScreen }: EditorScreenProps) {
       targets: rowCommandTargets(uid, visibleSelection),
       hasConstraint: row?.constraintSort !== null && row?.constraintSort !== undefined,
       actions: {
-        details: () => undefined,
+        details: (uids) => dialogs.openFor(planOrder(uids)),
         insertBefore: (target) => insertBefore(target),
         insertBelow: (target) => {
           setFind('');
@@ -279,7 +311,7 @@ export function ScheduleEditor({ ctl, state, fullScreen }: EditorScreenProps) {
     focusUid: facts.focusUid,
     onFocusConsumed: () => ctl.consumeFocus(),
     notify: (message) => setNotice(message),
-    onOpenDetails: () => undefined,
+    onOpenDetails: (uid) => dialogs.openFor([uid]),
     onCommand: runRowCommand,
     rowMenuShortcuts: rowMenuShortcuts(host.platform),
     onAddTask: (name) => {
@@ -315,6 +347,8 @@ export function ScheduleEditor({ ctl, state, fullScreen }: EditorScreenProps) {
         counts={shown}
         onClearTaskFilter={() => setTaskFilter(emptyTaskFilter)}
         onClearColumnFilters={() => setColumnFilters({})}
+        onClearResourceFilter={() => setResourceFilter('')}
+        resourceCount={resourceCountText(session.core, session.plan.info().resources.length)}
         sort={sort}
         onClearSort={() => setSort(null)}
         plan={rows}
@@ -335,19 +369,34 @@ export function ScheduleEditor({ ctl, state, fullScreen }: EditorScreenProps) {
         recoveryWaiting={doc.recovery !== null && state.dialog !== 'recover'}
       />
       <div class="vr-body" data-testid="editor-body">
-        <GanttView
-          plan={rows}
-          scale={scale}
-          zoomWidth={zoom}
-          editing={editing}
-          view={defaultViewFlags}
-          rows={shown.narrowed ? shown.rows : undefined}
-          forceOpen={shown.narrowed}
-          displayMode={view === 'taskSheet' ? 'grid' : 'all'}
-          onDisplayModeChange={(mode) => setView(mode === 'grid' ? 'taskSheet' : 'gantt')}
-          columnView={columnView}
-          reveal={reveal}
-        />
+        {view === 'resourceSheet' ? (
+          <ResourceSheetView
+            state={sheet}
+            session={session}
+            edit={edit}
+            notify={setNotice}
+            locale={LOCALE}
+            onShowTasks={(uid) => {
+              setFind('');
+              setResourceFilter(uid);
+              setView('gantt');
+            }}
+          />
+        ) : (
+          <GanttView
+            plan={rows}
+            scale={scale}
+            zoomWidth={zoom}
+            editing={editing}
+            view={defaultViewFlags}
+            rows={shown.narrowed ? shown.rows : undefined}
+            forceOpen={shown.narrowed}
+            displayMode={view === 'taskSheet' ? 'grid' : 'all'}
+            onDisplayModeChange={(mode) => setView(mode === 'grid' ? 'taskSheet' : 'gantt')}
+            columnView={columnView}
+            reveal={reveal}
+          />
+        )}
       </div>
       <StatusBar
         doc={doc}
@@ -356,6 +405,15 @@ export function ScheduleEditor({ ctl, state, fullScreen }: EditorScreenProps) {
         refusal={
           facts.refusal ?? notice ?? (ctl.saveState.status === 'failed' ? ctl.saveState.message : null)
         }
+        info={hints.text}
+      />
+      <EditingDialogsView
+        dialogs={dialogs}
+        doc={doc}
+        session={session}
+        ctl={ctl}
+        edit={edit}
+        locale={LOCALE}
       />
       <DeleteDialog
         pending={pendingDeletion}

@@ -27,11 +27,22 @@ import {
   ZoomInIcon,
   ZoomOutIcon,
 } from '../../widgets/icons';
-import { columnFilterCountText, findCountText, saveIndicator, taskFilterCountText } from './editorTexts';
+import {
+  columnFilterCountText,
+  findCountText,
+  resourceFilterCountText,
+  saveIndicator,
+  taskFilterCountText,
+} from './editorTexts';
 
 export const editorViews: readonly { id: EditorView; label: string; title: string }[] = [
   { id: 'gantt', label: 'Gantt', title: 'The task table beside the chart' },
   { id: 'taskSheet', label: 'Task sheet', title: 'The task table on its own, with every task in it' },
+  {
+    id: 'resourceSheet',
+    label: 'Resource sheet',
+    title: 'The resources this file names, and the tasks each one is on',
+  },
 ];
 
 export interface ViewBarProps {
@@ -40,7 +51,15 @@ export interface ViewBarProps {
   find: string;
   onFind(text: string): void;
   findBox: RefObject<HTMLInputElement>;
-  counts: { filterCount: number | null; findCount: number | null; columnCount: number | null };
+  counts: {
+    resourceCount: number | null;
+    filterCount: number | null;
+    findCount: number | null;
+    columnCount: number | null;
+  };
+  onClearResourceFilter(): void;
+  /** On the resource sheet: "<n> resources". */
+  resourceCount: string;
   onClearTaskFilter(): void;
   onClearColumnFilters(): void;
   sort: SortState;
@@ -129,6 +148,14 @@ function Counts(props: ViewBarProps) {
   const sortLabel = sort ? (plan.rows.length > 0 ? sort.key : sort.key) : '';
   return (
     <>
+      {counts.resourceCount !== null && (
+        <>
+          <span class="vr-small">{resourceFilterCountText(counts.resourceCount)}</span>
+          <button type="button" class="vr-link-btn vr-small" onClick={props.onClearResourceFilter}>
+            Show all tasks
+          </button>
+        </>
+      )}
       {counts.findCount !== null && <span class="vr-small">{findCountText(counts.findCount)}</span>}
       {counts.filterCount !== null && (
         <>
@@ -222,7 +249,12 @@ export function ViewBar(props: ViewBarProps) {
     <div class="vr-viewbar" data-testid="view-bar">
       <Segmented label="Views" options={editorViews} value={view} onChange={props.onView} />
       {table && <FindBox find={props.find} onFind={props.onFind} findBox={props.findBox} />}
-      <Counts {...props} />
+      {table && <Counts {...props} />}
+      {view === 'resourceSheet' && (
+        <span class="vr-small" data-testid="resource-count">
+          {props.resourceCount}
+        </span>
+      )}
       <span class="vr-viewbar-spacer" />
       {fullScreen.fullScreen && (
         <button
