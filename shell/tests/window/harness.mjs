@@ -369,3 +369,37 @@ export async function windowTest(name, options, body) {
   }
   process.exit(failed ? 1 : 0);
 }
+
+// What a test does as a user: keys and clicks, and waiting for the page to answer.
+
+// WebDriver's key values for the keys that are no characters.
+export const KEY = { ctrl: '\uE009', enter: '\uE007', shift: '\uE008', tab: '\uE004', escape: '\uE00C', down: '\uE015', f2: '\uE032' };
+
+// Polls `check` until it answers something truthy, and answers that.
+export async function until(what, check, timeoutMs = 15000) {
+  const deadline = Date.now() + timeoutMs;
+  for (;;) {
+    const value = await check().catch(() => null);
+    if (value) return value;
+    if (Date.now() > deadline) throw new Error(`timed out waiting for ${what}`);
+    await sleep(100);
+  }
+}
+
+// A chord pressed as the keyboard gives it, to whatever holds the focus.
+export async function pressKeys(shell, ...chord) {
+  const down = chord.map((value) => ({ type: 'keyDown', value }));
+  const up = [...chord].reverse().map((value) => ({ type: 'keyUp', value }));
+  await shell.send('POST', '/actions', { actions: [{ type: 'key', id: 'keyboard', actions: [...down, ...up] }] });
+  await shell.send('DELETE', '/actions');
+}
+
+// Characters typed into whatever holds the focus.
+export async function typeKeys(shell, text) {
+  await pressKeys(shell, ...text);
+}
+
+export async function clickOn(shell, selector) {
+  const element = await shell.find(selector);
+  await shell.send('POST', `/element/${element}/click`, {});
+}
