@@ -261,6 +261,35 @@ describe('the editing dialogs in a browser', () => {
     expect(await cell('3', 'dur').locator('input').inputValue()).toBe('3');
   });
 
+  it('says where a typed date lands, and which predecessor keeps a typed start from taking effect', async () => {
+    const { page } = app;
+    const info = page.getByTestId('editor-info');
+    // Saturday Mar 15 for Roof: the earliest working day after it.
+    await page.getByLabel('Start of task 4', { exact: true }).focus();
+    await page.keyboard.type('03152025');
+    await page.keyboard.press('Enter');
+    await expect
+      .poll(() => info.innerText())
+      .toBe(
+        'Sat, Mar 15 is not a working day on this plan’s calendar, so the earliest this task can start is Mon, Mar 17.',
+      );
+
+    // Walls cannot start before Survey finishes.
+    await page.getByLabel('Start of task 3', { exact: true }).focus();
+    await page.keyboard.type('03042025');
+    await page.keyboard.press('Enter');
+    await expect
+      .poll(() => info.innerText())
+      .toBe(
+        'Walls cannot start before Mon, Mar 10: Survey finishes Fri, Mar 7. Kept as start no earlier than Tue, Mar 4. Clear it from the row menu.',
+      );
+
+    // Undo clears the hint.
+    await page.evaluate(() => (document.activeElement as HTMLElement).blur());
+    await page.keyboard.press('Control+z');
+    await expect.poll(() => info.count()).toBe(0);
+  });
+
   it('edits the resource sheet and shows a resource’s tasks on the Gantt', async () => {
     const { page } = app;
     await page.getByRole('group', { name: 'Views' }).getByRole('button', { name: 'Resource sheet' }).click();
