@@ -5,10 +5,14 @@ import * as esbuild from 'esbuild';
 import { createHash } from 'node:crypto';
 import { mkdirSync, readFileSync, rmSync, writeFileSync, existsSync, readdirSync } from 'node:fs';
 import { dirname, join } from 'node:path';
+import { connectSources, isDevBuild } from './buildSettings.mjs';
 import { fileURLToPath } from 'node:url';
 
 const here = dirname(fileURLToPath(import.meta.url));
-const out = join(here, '..', 'dist-schedule');
+// A development build (VENDRIX_DEV_BUILD=1) points the page's service origins at the local
+// stand-in and goes to its own folder, so a release page is never overwritten by one.
+const devBuild = isDevBuild(process.env);
+const out = join(here, '..', devBuild ? 'dist-schedule-dev' : 'dist-schedule');
 const assets = join(out, 'assets');
 
 function hashed(name, bytes) {
@@ -60,7 +64,7 @@ const common = {
   write: false,
   jsx: 'automatic',
   jsxImportSource: 'preact',
-  define: { __CORE_WASM_URL__: JSON.stringify(wasmUrl) },
+  define: { __CORE_WASM_URL__: JSON.stringify(wasmUrl), __VENDRIX_DEV_BUILD__: JSON.stringify(devBuild) },
   logLevel: 'warning',
 };
 
@@ -94,16 +98,11 @@ const cssUrl = emit('index.css', Buffer.from(interFontFaces() + styles.outputFil
 // connect-src names the shell's IPC origin and the cloud API origin from the page's
 // settings; the loopback development origins only in a development build.
 const settings = JSON.parse(readFileSync(join(here, 'platform', 'settings.json'), 'utf8'));
-const devBuild = ['1', 'on', 'true'].includes(String(process.env.VENDRIX_DEV_BUILD ?? '').toLowerCase());
-const connectSources = [
-  settings.ipcOrigin,
-  settings.apiOrigin,
-  ...(devBuild ? settings.devConnectSources : []),
-];
+const sources = connectSources(settings, devBuild);
 
 const html = readFileSync(join(here, 'index.html'), 'utf8')
   .replace('%MAIN_SCRIPT%', written['index.js'])
   .replace('%STYLE_SHEET%', cssUrl)
-  .replace('%CONNECT_SOURCES%', connectSources.join(' '));
+  .replace('%CONNECT_SOURCES%', sources.join(' '));
 if (/%[A-Z_]+%/.test(html)) throw new Error('index.html still holds a placeholder after the build');
 writeFileSync(join(out, 'index.html'), html);

@@ -350,6 +350,7 @@ int GtkShell::run(int argc, char** argv) {
   }
   application_ = gtk_application_new(std::string(config::kIdentifier).c_str(), flags);
   g_signal_connect(application_, "command-line", G_CALLBACK(on_command_line), this);
+  captcha_windows_.set_application(application_);
 
   if (!g_application_register(G_APPLICATION(application_), nullptr, &error)) {
     std::fprintf(stderr, "error while running Vendrix Schedule: %s\n", error->message);

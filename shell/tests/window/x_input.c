@@ -139,6 +139,8 @@ static int keys(int argc, char **argv) {
       press(XK_Escape, 0, 0, 0);
     } else if (strcmp(key, "{Tab}") == 0) {
       press(XK_Tab, 0, 0, 0);
+    } else if (strcmp(key, "{Alt+F4}") == 0) {
+      press(XK_F4, 0, 1, 0);
     } else if (strncmp(key, "{Alt+", 5) == 0 && strlen(key) == 7) {
       press((KeySym)key[5], 0, 1, 0);
     } else if (strncmp(key, "{At:", 4) == 0) {
