@@ -204,7 +204,10 @@ describe('the editing dialogs in a browser', () => {
     );
     await manager.getByRole('button', { name: 'Remove field' }).click();
     await expect.poll(() => manager.getByTestId('field-row').count()).toBe(0);
-    await page.getByRole('dialog', { name: 'Custom fields' }).getByRole('button', { name: 'Done' }).click();
+    await page
+      .getByRole('dialog', { name: 'Columns and fields' })
+      .getByRole('button', { name: 'Done' })
+      .click();
     await manager.waitFor({ state: 'detached' });
     // Cancel in task details takes back the three field edits made from it.
     await page.getByTestId('task-details').getByRole('button', { name: 'Cancel' }).click();

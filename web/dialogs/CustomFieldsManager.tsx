@@ -9,7 +9,6 @@ import type { ExtendedAttribute, FieldType } from '../core/plan';
 import type { EditOperation } from '../core/session';
 import { ActionButton } from '../widgets/buttons';
 import { PlusIcon, TrashIcon } from '../widgets/icons';
-import { ModalPanel } from './ModalPanel';
 
 /** What the manager reads of the open plan and its workspace link, through the core. */
 export interface FieldsManagerSource {
@@ -442,25 +441,5 @@ function AddFieldForm({
         <ActionButton onClick={onCancel}>Cancel</ActionButton>
       </div>
     </form>
-  );
-}
-
-/** The manager in a dialog of its own, with Done; task details opens it to add a field. */
-export function CustomFieldsDialog({
-  open,
-  onClose,
-  ...manager
-}: CustomFieldsManagerProps & { open: boolean; onClose(): void }) {
-  return (
-    <ModalPanel open={open} title="Custom fields" onClose={onClose} width={480}>
-      <div class="vr-panel-body">
-        <CustomFieldsManager {...manager} />
-        <div class="vr-panel-actions">
-          <ActionButton tone="primary" autofocus onClick={onClose}>
-            Done
-          </ActionButton>
-        </div>
-      </div>
-    </ModalPanel>
   );
 }

@@ -7,7 +7,7 @@
 // With VENDRIX_SCREENSHOTS=<folder> the dialog leaves a PNG there to look at.
 import { copyFileSync, mkdirSync, readFileSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
-import { clickOn, KEY, pressKeys, typeKeys, until, windowTest } from './harness.mjs';
+import { KEYS, until, windowTest } from './harness.mjs';
 
 const SAMPLE = join(process.env.VENDRIX_SAMPLES_DIR ?? '', 'claur__ProjectLibre__New Product.xml');
 const docs = join(process.env.VENDRIX_TEST_HOME, 'docs');
@@ -36,29 +36,29 @@ function taskOnDisk(uid) {
 
 windowTest('task details from the keyboard, saved into the file, and Cancel', { args: [plan] }, async (shell) => {
   await until('the table', () => present(shell, NAME));
-  await clickOn(shell, NAME);
-  await pressKeys(shell, KEY.shift, KEY.f2);
+  await shell.click(NAME);
+  await shell.press(KEYS.shift, KEYS.f2);
   await until('task details', () => present(shell, '[data-testid=task-details]'));
   shell.expectEqual(await focusedLabel(shell), 'Constraint', 'the first focus');
   shell.expectEqual(await shell.text('.vr-details-name'), 'Prototype design', 'the task');
   shell.expect((await shell.text('[data-testid=why-these-dates]')).length > 0, 'the dates are explained');
 
   // As late as possible, then Must start on: pinned to the task's own start.
-  await pressKeys(shell, KEY.down);
-  await pressKeys(shell, KEY.down);
+  await shell.press(KEYS.down);
+  await shell.press(KEYS.down);
   await until('the constraint date', async () => (await valueOf(shell, '[aria-label="Constraint date"]')) === '2001-01-01');
 
-  await clickOn(shell, '[data-testid=task-details] textarea');
-  await typeKeys(shell, 'Order parts');
+  await shell.click('[data-testid=task-details] textarea');
+  await shell.press(...'Order parts');
   if (process.env.VENDRIX_SCREENSHOTS) {
     mkdirSync(process.env.VENDRIX_SCREENSHOTS, { recursive: true });
     writeFileSync(join(process.env.VENDRIX_SCREENSHOTS, 'task-details-window.png'), await shell.screenshot());
   }
-  await pressKeys(shell, KEY.escape);
+  await shell.press(KEYS.escape);
   await until('the dialog to close', async () => !(await present(shell, '[data-testid=task-details]')));
   shell.expectEqual(await focusedLabel(shell), 'Name of task 3', 'the focus back on the cell');
 
-  await pressKeys(shell, KEY.ctrl, 's');
+  await shell.press(KEYS.ctrl, 's');
   await until('the save or its question', async () => {
     if ((await saveState(shell)) === 'Saved') return true;
     const overwrite = await shell.execute(
@@ -72,9 +72,9 @@ windowTest('task details from the keyboard, saved into the file, and Cancel', { 
   shell.expect(task.includes('<ConstraintType>2</ConstraintType>'), 'must start on in the file');
 
   // Cancel takes back the milestone the dialog made, and the plan is as saved again.
-  await pressKeys(shell, KEY.shift, KEY.f2);
+  await shell.press(KEYS.shift, KEYS.f2);
   await until('task details', () => present(shell, '[data-testid=task-details]'));
-  await clickOn(shell, '[data-testid=task-details] input[type=checkbox]');
+  await shell.click('[data-testid=task-details] input[type=checkbox]');
   await until('the change', async () => (await saveState(shell)) === 'Unsaved changes');
   await shell.execute(
     `[...document.querySelectorAll('[data-testid=task-details] button')].find((b) => b.textContent === 'Cancel').click()`,

@@ -24,7 +24,8 @@
 // XDG folders, and passes the program's path as the script's first argument.
 //
 // What a session offers: execute / executeAsync (a script in the page's main
-// frame), find / text / waitForText (elements by CSS selector), invoke (a
+// frame), find / text / waitForText (elements by CSS selector), press (keys as
+// the keyboard gives them, KEYS names the special ones) and click, invoke (a
 // command sent by the page exactly as its bridge does), screenshot (PNG
 // bytes), decodePng / colourCount, url, and the program's own process handle
 // for a second launch: launch(args, { cwd }) runs the program again in the
@@ -38,9 +39,34 @@ import { inflateSync } from 'node:zlib';
 
 const ELEMENT_KEY = 'element-6066-11e4-a52e-4f735466cecf';
 
-function sleep(ms) {
+export function sleep(ms) {
   return new Promise((resolve) => setTimeout(resolve, ms));
 }
+
+// Polls check until it answers something truthy, which it returns.
+export async function until(what, check, timeoutMs = 15000) {
+  const deadline = Date.now() + timeoutMs;
+  for (;;) {
+    const value = await check().catch(() => null);
+    if (value) return value;
+    if (Date.now() > deadline) throw new Error(`timed out waiting for ${what}`);
+    await sleep(100);
+  }
+}
+
+// WebDriver's values of the keys that type no character.
+export const KEYS = {
+  tab: '\uE004',
+  enter: '\uE007',
+  shift: '\uE008',
+  ctrl: '\uE009',
+  alt: '\uE00A',
+  escape: '\uE00C',
+  right: '\uE014',
+  down: '\uE015',
+  f2: '\uE032',
+  f10: '\uE03A',
+};
 
 function freePort() {
   return new Promise((resolve, reject) => {
@@ -242,6 +268,19 @@ export class ShellSession {
     return Buffer.from(await this.send('GET', '/screenshot'), 'base64');
   }
 
+  // A chord as the keyboard gives it, to whatever holds the focus.
+  async press(...chord) {
+    const down = chord.map((value) => ({ type: 'keyDown', value }));
+    const up = [...chord].reverse().map((value) => ({ type: 'keyUp', value }));
+    await this.send('POST', '/actions', { actions: [{ type: 'key', id: 'keyboard', actions: [...down, ...up] }] });
+    await this.send('DELETE', '/actions');
+  }
+
+  async click(selector) {
+    const element = await this.find(selector);
+    await this.send('POST', `/element/${element}/click`, {});
+  }
+
   // Runs the program again (a second launch) in the same session bus, from
   // the folder cwd; resolves with its exit code.
   launch(args = [], { cwd, timeoutMs = 20000 } = {}) {
@@ -368,38 +407,4 @@ export async function windowTest(name, options, body) {
     if (driver) driver.stop();
   }
   process.exit(failed ? 1 : 0);
-}
-
-// What a test does as a user: keys and clicks, and waiting for the page to answer.
-
-// WebDriver's key values for the keys that are no characters.
-export const KEY = { ctrl: '\uE009', enter: '\uE007', shift: '\uE008', tab: '\uE004', escape: '\uE00C', down: '\uE015', f2: '\uE032' };
-
-// Polls `check` until it answers something truthy, and answers that.
-export async function until(what, check, timeoutMs = 15000) {
-  const deadline = Date.now() + timeoutMs;
-  for (;;) {
-    const value = await check().catch(() => null);
-    if (value) return value;
-    if (Date.now() > deadline) throw new Error(`timed out waiting for ${what}`);
-    await sleep(100);
-  }
-}
-
-// A chord pressed as the keyboard gives it, to whatever holds the focus.
-export async function pressKeys(shell, ...chord) {
-  const down = chord.map((value) => ({ type: 'keyDown', value }));
-  const up = [...chord].reverse().map((value) => ({ type: 'keyUp', value }));
-  await shell.send('POST', '/actions', { actions: [{ type: 'key', id: 'keyboard', actions: [...down, ...up] }] });
-  await shell.send('DELETE', '/actions');
-}
-
-// Characters typed into whatever holds the focus.
-export async function typeKeys(shell, text) {
-  await pressKeys(shell, ...text);
-}
-
-export async function clickOn(shell, selector) {
-  const element = await shell.find(selector);
-  await shell.send('POST', `/element/${element}/click`, {});
 }

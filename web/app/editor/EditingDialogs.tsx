@@ -1,6 +1,7 @@
-// The editor's editing dialogs: task details for one selected task, bulk edit for several,
-// and the custom fields manager that task details opens. Each reads the open plan through
-// web/core and sends its changes through the editor's one edit function.
+// The editor's editing dialogs: task details for one selected task and bulk edit for several,
+// and what the custom fields manager reads (it shows on the Fields side of Columns and
+// fields, which task details opens). Each reads the open plan through web/core and sends its
+// changes through the editor's one edit function.
 import { useEffect, useMemo, useRef, useState } from 'preact/hooks';
 import {
   bulkApply,
@@ -21,9 +22,8 @@ import type { PlanHandle } from '../../core/plan';
 import type { EditOperation, EditSessionHandle } from '../../core/session';
 import { chartLook, keepNumberChars, taskCountText } from '../../core/views';
 import type { ScheduleController } from '../../document/controller';
-import type { OpenDocument } from '../../document/appState';
 import { BulkEditDialog, type BulkEditSource } from '../../dialogs/BulkEditDialog';
-import { CustomFieldsDialog, type FieldsManagerSource } from '../../dialogs/CustomFieldsManager';
+import type { FieldsManagerSource } from '../../dialogs/CustomFieldsManager';
 import { TaskDetailsDialog, type TaskDetailsSource } from '../../dialogs/TaskDetailsDialog';
 
 type Open =
@@ -31,25 +31,16 @@ type Open =
   | { kind: 'bulk'; uids: readonly string[] }
   | null;
 
-export interface EditingDialogsState {
-  open: Open;
-  fieldsOpen: boolean;
-}
-
 export interface EditingDialogs {
-  state: EditingDialogsState;
+  open: Open;
   /** Task details for one task, bulk edit for several (in plan order). */
   openFor(uids: readonly string[]): void;
-  /** The custom fields manager, over whatever dialog is open. */
-  openFields(): void;
-  closeFields(): void;
   /** Closes task details or bulk edit, letting go of what they held. */
   close(): void;
 }
 
 export function useEditingDialogs(session: EditSessionHandle): EditingDialogs {
   const [open, setOpen] = useState<Open>(null);
-  const [fieldsOpen, setFieldsOpen] = useState(false);
   const current = useRef(open);
   current.current = open;
   const letGo = () => {
@@ -57,7 +48,7 @@ export function useEditingDialogs(session: EditSessionHandle): EditingDialogs {
   };
   useEffect(() => letGo, []);
   return {
-    state: { open, fieldsOpen },
+    open,
     openFor(uids) {
       letGo();
       if (uids.length === 1) {
@@ -70,8 +61,6 @@ export function useEditingDialogs(session: EditSessionHandle): EditingDialogs {
         setOpen({ kind: 'bulk', uids });
       }
     },
-    openFields: () => setFieldsOpen(true),
-    closeFields: () => setFieldsOpen(false),
     close() {
       letGo();
       setOpen(null);
@@ -81,16 +70,24 @@ export function useEditingDialogs(session: EditSessionHandle): EditingDialogs {
 
 export interface EditingDialogsProps {
   dialogs: EditingDialogs;
-  doc: OpenDocument;
   session: EditSessionHandle;
   ctl: ScheduleController;
   /** The editor's one edit function. */
   edit(edit: EditOperation): void;
+  /** Opens the custom fields manager (task details links to it). */
+  onManageFields(): void;
   locale?: string;
 }
 
-export function EditingDialogsView({ dialogs, doc, session, ctl, edit, locale }: EditingDialogsProps) {
-  const { open, fieldsOpen } = dialogs.state;
+export function EditingDialogsView({
+  dialogs,
+  session,
+  ctl,
+  edit,
+  onManageFields,
+  locale,
+}: EditingDialogsProps) {
+  const { open } = dialogs;
   const plan = session.plan;
   const core = session.core;
   const look = chartLook(core);
@@ -128,19 +125,6 @@ export function EditingDialogsView({ dialogs, doc, session, ctl, edit, locale }:
     };
   }, [open]);
 
-  const types = useMemo(() => customFieldTypes(core), [core]);
-  const fieldsSource: FieldsManagerSource = {
-    fields: plan.info().extendedAttributes,
-    types,
-    typeLabel: (type) => fieldTypeLabel(core, type),
-    refusal: (trial) => fieldEditRefusal(plan, trial),
-    removeQuestion: (fieldId, wording) => removeFieldQuestion(plan, fieldId, wording),
-    keptAs: (type) => keptAsNote(plan, type),
-    // The workspace's rights come with its link; a local plan is refused nothing.
-    rightsMessage: (fieldId) => fieldRightsMessage(core, null, fieldId),
-    leftOutNote: (names) => fieldsLeftOutNote(core, names),
-  };
-
   // A task that went (an undo removed it) closes its dialog.
   useEffect(() => {
     if (open?.kind === 'details' && !detailsSource) dialogs.close();
@@ -160,7 +144,7 @@ export function EditingDialogsView({ dialogs, doc, session, ctl, edit, locale }:
           if (session.plan !== opened) ctl.undoTo(opened);
           dialogs.close();
         }}
-        onManageFields={dialogs.openFields}
+        onManageFields={onManageFields}
       />
       <BulkEditDialog
         source={bulkSource}
@@ -170,13 +154,24 @@ export function EditingDialogsView({ dialogs, doc, session, ctl, edit, locale }:
         }}
         onCancel={dialogs.close}
       />
-      <CustomFieldsDialog
-        open={fieldsOpen}
-        onClose={dialogs.closeFields}
-        source={fieldsSource}
-        onEdit={edit}
-        linked={doc.workspaceLink !== null}
-      />
     </>
   );
+}
+
+/** What the custom fields manager reads of the open plan, through the core. */
+export function useFieldsManagerSource(session: EditSessionHandle): FieldsManagerSource {
+  const plan = session.plan;
+  const core = session.core;
+  const types = useMemo(() => customFieldTypes(core), [core]);
+  return {
+    fields: plan.info().extendedAttributes,
+    types,
+    typeLabel: (type) => fieldTypeLabel(core, type),
+    refusal: (trial) => fieldEditRefusal(plan, trial),
+    removeQuestion: (fieldId, wording) => removeFieldQuestion(plan, fieldId, wording),
+    keptAs: (type) => keptAsNote(plan, type),
+    // The workspace's rights come with its link; a local plan is refused nothing.
+    rightsMessage: (fieldId) => fieldRightsMessage(core, null, fieldId),
+    leftOutNote: (names) => fieldsLeftOutNote(core, names),
+  };
 }

@@ -1,18 +1,20 @@
-// The editor's view bar: which view shows, the find box with what it and the filters
-// keep, the timeline's scale and zoom, and whether the plan is saved.
+// The editor's view bar: the menu bar, which view shows, the find box with what it and the
+// filters keep, the timeline's scale and zoom, whether the plan is saved, and its health.
 import type { RefObject } from 'preact';
 import type { FullScreen } from '../../commands/fullScreen';
 import { editorCommands, type EditorCommandContext, type EditorView } from '../../commands/editorCommands';
 import type { OpenDocument } from '../../document/appState';
 import type { ScheduleController } from '../../document/controller';
-import { TaskFilterPopover } from '../../editor/TaskFilterPopover';
+import { HealthButton } from '../../menus/HealthButton';
+import { MenuBar } from '../../menus/MenuBar';
+import type { Menu } from '../../menus/menuModel';
+import { TaskFilterPopover, type PhaseOption, type ResourceOption } from '../../menus/TaskFilterPopover';
 import {
   stepZoom,
   timelineScaleConfig,
   timelineScales,
   ZOOM_MAX_PX,
   ZOOM_MIN_PX,
-  type PlanRows,
   type SortState,
   type TaskFilter,
   type TimelineScale,
@@ -45,7 +47,15 @@ export const editorViews: readonly { id: EditorView; label: string; title: strin
   },
 ];
 
+/** What the task filter offers for this plan. */
+export interface FilterChoices {
+  phases: readonly PhaseOption[];
+  depth: number;
+  resources: readonly ResourceOption[];
+}
+
 export interface ViewBarProps {
+  menus: readonly Menu[];
   view: EditorView;
   onView(view: EditorView): void;
   find: string;
@@ -57,16 +67,17 @@ export interface ViewBarProps {
     findCount: number | null;
     columnCount: number | null;
   };
-  onClearResourceFilter(): void;
   /** On the resource sheet: "<n> resources". */
   resourceCount: string;
   onClearTaskFilter(): void;
   onClearColumnFilters(): void;
   sort: SortState;
   onClearSort(): void;
-  plan: PlanRows;
+  choices: FilterChoices;
   taskFilter: TaskFilter;
   onTaskFilter(filter: TaskFilter): void;
+  resourceUid: string;
+  onResource(uid: string): void;
   scale: TimelineScale;
   onScale(scale: TimelineScale): void;
   zoom: number | null;
@@ -78,6 +89,8 @@ export interface ViewBarProps {
   platform: HostPlatform;
   /** A recovery copy waits and its question was put off: the bar offers it again. */
   recoveryWaiting: boolean;
+  /** The health check is running. */
+  healthBusy: boolean;
 }
 
 function Segmented<T extends string>({
@@ -144,17 +157,12 @@ function FindBox({ find, onFind, findBox }: Pick<ViewBarProps, 'find' | 'onFind'
 }
 
 function Counts(props: ViewBarProps) {
-  const { counts, sort, plan } = props;
-  const sortLabel = sort ? (plan.rows.length > 0 ? sort.key : sort.key) : '';
+  const { counts, sort } = props;
+  const sortLabel = sort ? sort.key : '';
   return (
     <>
       {counts.resourceCount !== null && (
-        <>
-          <span class="vr-small">{resourceFilterCountText(counts.resourceCount)}</span>
-          <button type="button" class="vr-link-btn vr-small" onClick={props.onClearResourceFilter}>
-            Show all tasks
-          </button>
-        </>
+        <span class="vr-small">{resourceFilterCountText(counts.resourceCount)}</span>
       )}
       {counts.findCount !== null && <span class="vr-small">{findCountText(counts.findCount)}</span>}
       {counts.filterCount !== null && (
@@ -247,6 +255,7 @@ export function ViewBar(props: ViewBarProps) {
   const table = view === 'gantt' || view === 'taskSheet';
   return (
     <div class="vr-viewbar" data-testid="view-bar">
+      <MenuBar menus={props.menus} accessKeys={platform !== 'macos'} />
       <Segmented label="Views" options={editorViews} value={view} onChange={props.onView} />
       {table && <FindBox find={props.find} onFind={props.onFind} findBox={props.findBox} />}
       {table && <Counts {...props} />}
@@ -268,7 +277,15 @@ export function ViewBar(props: ViewBarProps) {
         </button>
       )}
       {table && (
-        <TaskFilterPopover plan={props.plan} filter={props.taskFilter} onChange={props.onTaskFilter} />
+        <TaskFilterPopover
+          filter={props.taskFilter}
+          onChange={props.onTaskFilter}
+          phases={props.choices.phases}
+          depth={props.choices.depth}
+          resources={props.choices.resources}
+          resourceUid={props.resourceUid}
+          onResource={props.onResource}
+        />
       )}
       {view === 'gantt' && (
         <>
@@ -304,6 +321,7 @@ export function ViewBar(props: ViewBarProps) {
           {editorCommands.label('save', commands)}
         </button>
       )}
+      <HealthButton doc={doc} busy={props.healthBusy} />
     </div>
   );
 }

@@ -63,11 +63,6 @@ export function sourceSentence(doc: OpenDocument): string {
 
 const plural = (n: number, one: string, many: string) => `${n} ${n === 1 ? one : many}`;
 
-/** The tasks the resource filter keeps. */
-export function resourceFilterCountText(tasks: number): string {
-  return tasks === 0 ? 'No tasks' : plural(tasks, 'task', 'tasks');
-}
-
 export function findCountText(matches: number): string {
   return matches === 0 ? 'No task matches' : plural(matches, 'match', 'matches');
 }
@@ -80,4 +75,8 @@ export function taskFilterCountText(matches: number): string {
 
 export function columnFilterCountText(matches: number): string {
   return matches === 0 ? 'No task matches the column filters' : plural(matches, 'match', 'matches');
+}
+
+export function resourceFilterCountText(tasks: number): string {
+  return tasks === 0 ? 'No tasks' : plural(tasks, 'task', 'tasks');
 }
