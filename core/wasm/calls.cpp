@@ -111,14 +111,6 @@ void writeOptionalNumber(JsonWriter& j, std::optional<double> n)
         j.null();
 }
 
-void writeOptionalText(JsonWriter& j, std::optional<std::string> const& t)
-{
-    if (t)
-        j.string(*t);
-    else
-        j.null();
-}
-
 YearMonth yearMonthArg(Value const& v)
 {
     return {static_cast<int>(json::numberAt(v, "year").value_or(1970)),
@@ -198,7 +190,7 @@ std::map<std::string, Call, std::less<>> const& calls()
             }},
         {"taskCountText", [](Args const& a, JsonWriter& j) { j.string(taskCountText(clampToInt64(a.number(0)))); }},
         {"sameOrder", [](Args const& a, JsonWriter& j) { j.boolean(sameOrder(a.texts(0), a.texts(1))); }},
-        {"parseCellNumber", [](Args const& a, JsonWriter& j) { writeOptionalText(j, parseCellNumber(a.text(0))); }},
+        {"parseCellNumber", [](Args const& a, JsonWriter& j) { j.stringOrNull(parseCellNumber(a.text(0))); }},
         {"keepNumberChars", [](Args const& a, JsonWriter& j) { j.string(keepNumberChars(a.text(0))); }},
         {"formatLag",
             [](Args const& a, JsonWriter& j) {
@@ -275,7 +267,7 @@ std::map<std::string, Call, std::less<>> const& calls()
         {"monthLabel", [](Args const& a, JsonWriter& j) { j.string(monthLabel(yearMonthArg(a.at(0)))); }},
         {"fieldRightsMessage",
             [](Args const& a, JsonWriter& j) {
-                writeOptionalText(j, fieldRightsMessage(rightsOf(a.at(0)), a.optionalText(1)));
+                j.stringOrNull(fieldRightsMessage(rightsOf(a.at(0)), a.optionalText(1)));
             }},
         {"withSharedFieldIds",
             [](Args const& a, JsonWriter& j) {
@@ -307,8 +299,7 @@ std::map<std::string, Call, std::less<>> const& calls()
                 }
                 j.endArray();
             }},
-        {"fieldsLeftOutNote",
-            [](Args const& a, JsonWriter& j) { writeOptionalText(j, fieldsLeftOutNote(a.texts(0))); }},
+        {"fieldsLeftOutNote", [](Args const& a, JsonWriter& j) { j.stringOrNull(fieldsLeftOutNote(a.texts(0))); }},
         {"resourceCountText",
             [](Args const& a, JsonWriter& j) { j.string(resourceCountText(clampToInt64(a.number(0)))); }},
         {"columnIds", [](Args const&, JsonWriter& j) { writeTexts(j, columnIds()); }},

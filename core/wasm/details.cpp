@@ -62,14 +62,6 @@ ProjectTask const* taskOf(Project const& plan, std::string_view uid)
     return row < 0 ? nullptr : &plan.tasks[static_cast<std::size_t>(row)];
 }
 
-void writeOptionalText(JsonWriter& j, std::optional<std::string> const& text)
-{
-    if (text)
-        j.string(*text);
-    else
-        j.null();
-}
-
 void writeOptionalCoreText(JsonWriter& j, std::optional<CoreText> const& text)
 {
     if (text)
@@ -94,23 +86,23 @@ void writeWhy(JsonWriter& j, WhyTheseDates const& why)
         j.endObject();
     }
     j.endArray();
-    j.key("slip");
-    writeOptionalText(j, why.slip);
+    j.nullableString("slip", why.slip);
     j.key("deadline");
     writeOptionalCoreText(j, why.deadline);
     j.flag("finishesLate", why.finishesLate);
-    j.key("calendar");
-    writeOptionalText(j, why.calendar);
+    j.nullableString("calendar", why.calendar);
     j.endObject();
 }
 
-void writeFieldCommit(JsonWriter& j, FieldCommit const& commit)
+// What a committed field or cell sends: the edit, and the text to show
+// instead (a problem under a field, a note for a cell).
+void writeCommit(JsonWriter& j, std::optional<EditOperation> const& edit, char const* textKey,
+    std::optional<std::string> const& text)
 {
     j.beginObject();
     j.key("edit");
-    writeOptionalEdit(j, commit.edit);
-    j.key("problem");
-    writeOptionalText(j, commit.problem);
+    writeOptionalEdit(j, edit);
+    j.nullableString(textKey, text);
     j.endObject();
 }
 
@@ -219,8 +211,7 @@ void bulkForm(Project const& plan, Value const& request, JsonWriter& j)
     writeTexts(j, bulk.selection.tasks);
     j.key("summaries");
     writeTexts(j, bulk.selection.summaries);
-    j.key("summaryNote");
-    writeOptionalText(j, bulkSummaryNote(bulk.selection.summaries.size(), bulk.selection.size()));
+    j.nullableString("summaryNote", bulkSummaryNote(bulk.selection.summaries.size(), bulk.selection.size()));
     j.key("common");
     j.beginObject();
     for (auto const& [key, value] : bulk.common) j.nullableString(key.c_str(), value);
@@ -252,8 +243,7 @@ void bulkSkips(Project const& plan, Value const& request, JsonWriter& j)
     std::int64_t const skipped = constraintSkipCount(plan, bulk.selection, bulk.form);
     j.beginObject();
     j.numberKey("count", static_cast<double>(skipped));
-    j.key("note");
-    writeOptionalText(j, constraintSkipNote(skipped, bulk.form));
+    j.nullableString("note", constraintSkipNote(skipped, bulk.form));
     j.endObject();
 }
 
@@ -270,7 +260,7 @@ void fieldRefusal(ProjectRef const& plan, Value const& request, JsonWriter& j)
         result = renameCustomField(plan, textOf(request, "fieldId"), textOf(request, "name"));
     else if (kind == "remove")
         result = removeCustomField(plan, textOf(request, "fieldId"));
-    writeOptionalText(j, result.ok() ? std::nullopt : std::optional<std::string>(result.sentence()));
+    j.stringOrNull(result.ok() ? std::nullopt : std::optional<std::string>(result.sentence()));
 }
 
 void removeQuestion(Project const& plan, Value const& request, JsonWriter& j)
@@ -317,12 +307,7 @@ void resourceCell(ProjectRef const& planRef, Value const& request, JsonWriter& j
         ProjectEditResult const tried = updateResource(planRef, uid, update->patch);
         if (!tried.ok()) commit = {std::nullopt, tried.sentence()};
     }
-    j.beginObject();
-    j.key("edit");
-    writeOptionalEdit(j, commit.edit);
-    j.key("notice");
-    writeOptionalText(j, commit.notice);
-    j.endObject();
+    writeCommit(j, commit.edit, "notice", commit.notice);
 }
 
 using PlanCall = std::function<void(ProjectRef const&, Value const&, JsonWriter&)>;
@@ -332,11 +317,14 @@ std::map<std::string, PlanCall, std::less<>> const& planCalls()
     static std::map<std::string, PlanCall, std::less<>> const table {
         {"taskDetails", taskDetails},
         {"detailsCommit",
-            [](ProjectRef const& p, Value const& r, JsonWriter& j) { writeFieldCommit(j, detailsCommit(*p, r)); }},
+            [](ProjectRef const& p, Value const& r, JsonWriter& j) {
+                FieldCommit const commit = detailsCommit(*p, r);
+                writeCommit(j, commit.edit, "problem", commit.problem);
+            }},
         {"dateReason",
             [](ProjectRef const& p, Value const& r, JsonWriter& j) {
                 DateDrive const* drive = driversOf(p).driveOf(textOf(r, "uid"));
-                writeOptionalText(j, drive ? dateReasonSentence(*drive, TaskNames(*p)) : std::nullopt);
+                j.stringOrNull(drive ? dateReasonSentence(*drive, TaskNames(*p)) : std::nullopt);
             }},
         {"bulkForm", [](ProjectRef const& p, Value const& r, JsonWriter& j) { bulkForm(*p, r, j); }},
         {"bulkApply", [](ProjectRef const& p, Value const& r, JsonWriter& j) { bulkApply(*p, r, j); }},
@@ -349,7 +337,7 @@ std::map<std::string, PlanCall, std::less<>> const& planCalls()
         {"removeFieldQuestion", [](ProjectRef const& p, Value const& r, JsonWriter& j) { removeQuestion(*p, r, j); }},
         {"keptAsNote",
             [](ProjectRef const& p, Value const& r, JsonWriter& j) {
-                writeOptionalText(j, keptAsNote(*p, textOf(r, "fieldType")));
+                j.stringOrNull(keptAsNote(*p, textOf(r, "fieldType")));
             }},
         {"nonWorkingDayHint", [](ProjectRef const& p, Value const& r, JsonWriter& j) { editHint(*p, r, j); }},
         {"blockedDateHint", [](ProjectRef const& p, Value const& r, JsonWriter& j) { blockedHint(*p, r, j); }},

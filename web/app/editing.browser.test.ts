@@ -3,46 +3,16 @@
 // the mouse, confirmed and cancelled (Cancel takes back what it already sent), with the
 // focus going back to where it was.
 import { afterEach, beforeEach, describe, expect, it } from 'vitest';
-import { planXml, type FixturePlan } from '../core/testing/planXml';
-import { launchSchedulePage, RawAnswer, type SchedulePage } from '../testing/schedulePage';
-
-// Survey (Mon Mar 3 to Fri Mar 7, 2025) drives Walls (Mar 10-12); Roof follows Walls.
-const plan: FixturePlan = {
-  name: 'House',
-  currency: 'USD',
-  rates: { Ann: { perHour: 50, format: 3 }, Bo: { perHour: 60, format: 1 } },
-  tasks: [
-    { uid: '1', name: 'Phase', start: '2025-03-03', finish: '2025-03-14', summary: true },
-    { uid: '2', name: 'Survey', level: 2, start: '2025-03-03', finish: '2025-03-07', resources: ['Ann'] },
-    {
-      uid: '3',
-      name: 'Walls',
-      level: 2,
-      start: '2025-03-10',
-      finish: '2025-03-12',
-      links: [{ from: '2' }],
-      resources: ['Ann', 'Bo'],
-    },
-    { uid: '4', name: 'Roof', level: 2, start: '2025-03-13', finish: '2025-03-14', links: [{ from: '3' }] },
-  ],
-};
+import { housePlan as plan } from '../core/testing/housePlan';
+import { planXml } from '../core/testing/planXml';
+import { launchSchedulePage, openInEditor, type SchedulePage } from '../testing/schedulePage';
 
 describe('the editing dialogs in a browser', () => {
   let app: SchedulePage;
   beforeEach(async () => {
     app = await launchSchedulePage({ open: false });
     await app.page.setViewportSize({ width: 1400, height: 900 });
-    app.shell.answer('recovery_probe', null).answer('recent_add', null);
-    await app.page.goto(`${app.origin}/index.html`);
-    await app.page.getByTestId('home-screen').waitFor();
-    const bytes = new TextEncoder().encode(planXml(plan));
-    app.shell.answer('read_schedule_file', new RawAnswer(bytes));
-    await app.emit('schedule:open-file', {
-      path: '/plans/House.xml',
-      name: 'House.xml',
-      sizeBytes: bytes.length,
-    });
-    await app.page.locator('.vr-gk-row[data-id="3"]').waitFor();
+    await openInEditor(app, 'House.xml', new TextEncoder().encode(planXml(plan)));
   });
   afterEach(async () => {
     await app?.close();

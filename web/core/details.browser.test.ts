@@ -3,28 +3,8 @@
 // and money written in en-US), the edits the fields send landing in a
 // session, and nothing left held once the scope closes.
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
-import type { FixturePlan } from './testing/planXml';
+import { housePlan as plan } from './testing/housePlan';
 import { openHarness, type HarnessPage } from './testing/harnessPage';
-
-// Survey (Mon Mar 3 to Fri Mar 7, 2025) drives Walls; Roof follows Walls.
-const plan: FixturePlan = {
-  currency: 'USD',
-  rates: { Ann: { perHour: 50, format: 3 }, Bo: { perHour: 60, format: 1 } },
-  tasks: [
-    { uid: '1', name: 'Phase', start: '2025-03-03', finish: '2025-03-14', summary: true },
-    { uid: '2', name: 'Survey', level: 2, start: '2025-03-03', finish: '2025-03-07', resources: ['Ann'] },
-    {
-      uid: '3',
-      name: 'Walls',
-      level: 2,
-      start: '2025-03-10',
-      finish: '2025-03-12',
-      links: [{ from: '2' }],
-      resources: ['Ann', 'Bo'],
-    },
-    { uid: '4', name: 'Roof', level: 2, start: '2025-03-13', finish: '2025-03-14', links: [{ from: '3' }] },
-  ],
-};
 
 describe('the editing dialogs in the core', () => {
   let h: HarnessPage;

@@ -115,16 +115,15 @@ function BulkBody({ source, onApply, onCancel }: BulkEditDialogProps & { source:
       )}
       <div class="vr-form">
         <FormField label="Duration (working days)" htmlFor={ids.duration} problem={problems.duration}>
-          <input
+          <FormInput
             id={ids.duration}
-            class="vr-field"
-            inputMode="decimal"
             value={text('duration')}
             placeholder={placeholder('duration')}
             disabled={allSummaries || milestoneYes}
-            {...(allSummaries || milestoneYes ? {} : { 'data-autofocus': '' })}
-            aria-invalid={problems.duration ? 'true' : undefined}
-            onInput={(event) => change('duration', sanitized(event.currentTarget, source.keepNumberChars))}
+            autofocus={!(allSummaries || milestoneYes)}
+            invalid={!!problems.duration}
+            sanitize={source.keepNumberChars}
+            onChange={(v) => change('duration', v)}
           />
         </FormField>
         <FormField
@@ -141,15 +140,14 @@ function BulkBody({ source, onApply, onCancel }: BulkEditDialogProps & { source:
           />
         </FormField>
         <FormField label="% complete" htmlFor={ids.percent} problem={problems.percent}>
-          <input
+          <FormInput
             id={ids.percent}
-            class="vr-field"
-            inputMode="decimal"
             value={text('percent')}
             placeholder={placeholder('percent')}
             disabled={allSummaries}
-            aria-invalid={problems.percent ? 'true' : undefined}
-            onInput={(event) => change('percent', sanitized(event.currentTarget, source.keepNumberChars))}
+            invalid={!!problems.percent}
+            sanitize={source.keepNumberChars}
+            onChange={(v) => change('percent', v)}
           />
         </FormField>
         <FormField label="Milestone" htmlFor={ids.milestone}>
@@ -227,14 +225,13 @@ function BulkBody({ source, onApply, onCancel }: BulkEditDialogProps & { source:
           </div>
         </FormField>
         <FormField label="Resources (separate names with commas)" htmlFor={ids.resources} wide>
-          <input
+          <FormInput
             id={ids.resources}
-            class="vr-field"
             value={text('resources')}
             placeholder={placeholder('resources')}
             disabled={allSummaries}
-            spellcheck={false}
-            onInput={(event) => change('resources', event.currentTarget.value)}
+            invalid={false}
+            onChange={(v) => change('resources', v)}
           />
         </FormField>
       </div>
@@ -352,20 +349,46 @@ function BulkCustomField({
       </FormField>
     );
   }
-  const number = field.fieldType === 'NUMBER';
   return (
     <FormField label={field.name} htmlFor={id} problem={problem}>
-      <input
+      <FormInput
         id={id}
-        class="vr-field"
         value={value}
-        inputMode={number ? 'decimal' : undefined}
         placeholder={mixed ? MIXED : undefined}
-        aria-invalid={problem ? 'true' : undefined}
-        onInput={(event) =>
-          onChange(number ? sanitized(event.currentTarget, keepNumberChars) : event.currentTarget.value)
-        }
+        invalid={!!problem}
+        sanitize={field.fieldType === 'NUMBER' ? keepNumberChars : undefined}
+        onChange={onChange}
       />
     </FormField>
+  );
+}
+
+/** A text field of the form; a number field keeps only number characters as they are typed. */
+function FormInput(props: {
+  id: string;
+  value: string;
+  placeholder?: string;
+  disabled?: boolean;
+  autofocus?: boolean;
+  invalid: boolean;
+  sanitize?: (text: string) => string;
+  onChange(value: string): void;
+}) {
+  const { sanitize } = props;
+  return (
+    <input
+      id={props.id}
+      class="vr-field"
+      inputMode={sanitize ? 'decimal' : undefined}
+      value={props.value}
+      placeholder={props.placeholder}
+      disabled={props.disabled}
+      {...(props.autofocus ? { 'data-autofocus': '' } : {})}
+      aria-invalid={props.invalid ? 'true' : undefined}
+      spellcheck={false}
+      onInput={(event) =>
+        props.onChange(sanitize ? sanitized(event.currentTarget, sanitize) : event.currentTarget.value)
+      }
+    />
   );
 }

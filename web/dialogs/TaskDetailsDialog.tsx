@@ -3,7 +3,7 @@
 // so the plan reschedules while the dialog is open; Cancel takes them all back. Notes and
 // text fields keep drafts that are sent when they are left, or as the dialog closes unless
 // it was cancelled.
-import { useEffect, useId, useMemo, useRef, useState } from 'preact/hooks';
+import { useId, useMemo, useRef } from 'preact/hooks';
 import type {
   DetailsCommitRequest,
   DetailsField,
@@ -20,6 +20,7 @@ import {
   DateField,
   DetailsTextField,
   FormField,
+  useDraft,
   useFlushOnClose,
 } from './formFields';
 
@@ -220,18 +221,12 @@ function NotesField({
   notes: string;
   commit(request: DetailsCommitRequest): string | null;
 }) {
-  const [draft, setDraft] = useState(notes);
-  const latest = useRef(notes);
-  const sent = useRef<string | null>(null);
-  useEffect(() => {
-    setDraft(notes);
-    latest.current = notes;
-    sent.current = null;
-  }, [notes]);
+  const draft = useDraft(notes);
   const save = () => {
-    if (latest.current === sent.current) return;
-    sent.current = latest.current;
-    commit({ field: 'notes', value: latest.current });
+    const typed = draft.latest();
+    if (draft.wasSent(typed)) return;
+    draft.markSent(typed);
+    commit({ field: 'notes', value: typed });
   };
   useFlushOnClose(save);
   return (
@@ -240,11 +235,8 @@ function NotesField({
         id={id}
         class="vr-field"
         rows={5}
-        value={draft}
-        onInput={(event) => {
-          latest.current = event.currentTarget.value;
-          setDraft(latest.current);
-        }}
+        value={draft.text}
+        onInput={(event) => draft.set(event.currentTarget.value)}
         onBlur={save}
       />
     </FormField>

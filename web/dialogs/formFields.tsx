@@ -139,6 +139,36 @@ export function DateField({ id, value, ariaLabel, disabled, autofocus, onDate }:
   );
 }
 
+/**
+ * What a field holds while the user types: it follows `value` whenever that changes, and
+ * it remembers what was last sent, so that leaving the field and then closing the dialog
+ * sends it once.
+ */
+export function useDraft(value: string, onValueChanged?: () => void) {
+  const [text, setText] = useState(value);
+  const latest = useRef(value);
+  const sent = useRef<string | null>(null);
+  useEffect(() => {
+    setText(value);
+    latest.current = value;
+    sent.current = null;
+    onValueChanged?.();
+  }, [value]);
+  return {
+    text,
+    set(next: string) {
+      latest.current = next;
+      setText(next);
+    },
+    /** The text typed last, also before the page drew it. */
+    latest: () => latest.current,
+    wasSent: (typed: string) => sent.current === typed,
+    markSent(typed: string) {
+      sent.current = typed;
+    },
+  };
+}
+
 export interface DetailsTextFieldProps {
   label: string;
   value: string;
@@ -156,22 +186,13 @@ export interface DetailsTextFieldProps {
  */
 export function DetailsTextField({ label, value, inputMode, sanitize, commit, wide }: DetailsTextFieldProps) {
   const id = useId();
-  const [draft, setDraft] = useState(value);
   const [problem, setProblem] = useState<string | null>(null);
-  const latestDraft = useRef(value);
-  // What was last sent: leaving the field and then closing the dialog sends it once.
-  const sent = useRef<string | null>(null);
-  useEffect(() => {
-    setDraft(value);
-    latestDraft.current = value;
-    sent.current = null;
-    setProblem(null);
-  }, [value]);
+  const draft = useDraft(value, () => setProblem(null));
   const send = () => {
-    const text = latestDraft.current.trim();
-    if (text === value || text === sent.current) return;
+    const text = draft.latest().trim();
+    if (text === value || draft.wasSent(text)) return;
     const found = commit(text);
-    if (!found) sent.current = text;
+    if (!found) draft.markSent(text);
     setProblem(found);
   };
   useFlushOnClose(send);
@@ -180,15 +201,13 @@ export function DetailsTextField({ label, value, inputMode, sanitize, commit, wi
       <input
         id={id}
         class="vr-field"
-        value={draft}
+        value={draft.text}
         inputMode={inputMode}
         aria-invalid={problem ? 'true' : undefined}
         spellcheck={false}
         autocomplete="off"
         onInput={(event) => {
-          const next = sanitize ? sanitized(event.currentTarget, sanitize) : event.currentTarget.value;
-          latestDraft.current = next;
-          setDraft(next);
+          draft.set(sanitize ? sanitized(event.currentTarget, sanitize) : event.currentTarget.value);
         }}
         onKeyDown={(event) => {
           if (event.key === 'Enter') {

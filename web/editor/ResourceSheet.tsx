@@ -172,38 +172,26 @@ function ResourceRow({
       </td>
       <td role="gridcell" data-column="maxUnits" class="vr-sheet-number">
         {row.type === 'work' && (
-          <span class="vr-sheet-unit">
-            <CellInput
-              value={row.maxUnitsPercent === null ? '' : String(row.maxUnitsPercent)}
-              ariaLabel={`Max units of resource ${n}`}
-              type="number"
-              min={0}
-              step="any"
-              inputMode="decimal"
-              onFocus={select}
-              onCommit={commit('maxUnits')}
-            />
-            <span>%</span>
-          </span>
+          <AmountCell
+            value={row.maxUnitsPercent}
+            unit="%"
+            ariaLabel={`Max units of resource ${n}`}
+            onFocus={select}
+            onCommit={commit('maxUnits')}
+          />
         )}
       </td>
       <td role="gridcell" data-column="standardRate" class="vr-sheet-number">
         {rate && (
-          <span class="vr-sheet-unit">
-            <CellInput
-              value={rate.value === null ? '' : String(rate.value)}
-              ariaLabel={
-                rateUnit ? `Standard rate per ${rateUnit} of resource ${n}` : `Standard rate of resource ${n}`
-              }
-              type="number"
-              min={0}
-              step="any"
-              inputMode="decimal"
-              onFocus={select}
-              onCommit={commit('standardRate')}
-            />
-            {rate.unit && <span>{rate.unit}</span>}
-          </span>
+          <AmountCell
+            value={rate.value}
+            unit={rate.unit}
+            ariaLabel={
+              rateUnit ? `Standard rate per ${rateUnit} of resource ${n}` : `Standard rate of resource ${n}`
+            }
+            onFocus={select}
+            onCommit={commit('standardRate')}
+          />
         )}
       </td>
       {sheet.showOvertimeRate && (
@@ -229,6 +217,31 @@ function ResourceRow({
         {date(row.finish)}
       </td>
     </tr>
+  );
+}
+
+/** A number field with its unit after it ("%", "/day"). */
+function AmountCell(props: {
+  value: number | null;
+  unit: string;
+  ariaLabel: string;
+  onFocus(): void;
+  onCommit(text: string): boolean;
+}) {
+  return (
+    <span class="vr-sheet-unit">
+      <CellInput
+        value={props.value === null ? '' : String(props.value)}
+        ariaLabel={props.ariaLabel}
+        type="number"
+        min={0}
+        step="any"
+        inputMode="decimal"
+        onFocus={props.onFocus}
+        onCommit={props.onCommit}
+      />
+      {props.unit && <span>{props.unit}</span>}
+    </span>
   );
 }
 

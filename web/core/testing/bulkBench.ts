@@ -14,7 +14,7 @@
 //   bulk_edit_10k_tasks           tasks of the plan, all selected
 import { readFileSync } from 'node:fs';
 import { join } from 'node:path';
-import { launchSchedulePage, RawAnswer } from '../../testing/schedulePage';
+import { launchSchedulePage, openInEditor } from '../../testing/schedulePage';
 import { openHarness } from './harnessPage';
 
 const folder = process.argv[2];
@@ -24,19 +24,9 @@ if (!folder) throw new Error('usage: bulkBench.ts FOLDER');
 async function pageTurns(turns: number): Promise<number[]> {
   const app = await launchSchedulePage({ open: false });
   try {
-    const { page, shell } = app;
+    const { page } = app;
     await page.setViewportSize({ width: 1400, height: 860 });
-    shell.answer('recovery_probe', null).answer('recent_add', null);
-    await page.goto(`${app.origin}/index.html`);
-    await page.getByTestId('home-screen').waitFor();
-    const bytes = readFileSync(join(folder!, 'plan-10k.xml'));
-    shell.answer('read_schedule_file', new RawAnswer(bytes));
-    await app.emit('schedule:open-file', {
-      path: '/bench/plan-10k.xml',
-      name: 'plan-10k.xml',
-      sizeBytes: bytes.length,
-    });
-    await page.locator('.vr-gk-row').first().waitFor();
+    await openInEditor(app, 'plan-10k.xml', readFileSync(join(folder!, 'plan-10k.xml')));
     const times: number[] = [];
     for (let turn = 0; turn < turns; turn += 1) {
       await page.evaluate(() => (document.activeElement as HTMLElement | null)?.blur());

@@ -2,7 +2,7 @@
 // person to look at. Usage: vite-node screenshots.ts OUT_FOLDER [SAMPLE_FILE]
 import { mkdirSync, readFileSync } from 'node:fs';
 import { join } from 'node:path';
-import { launchSchedulePage, RawAnswer } from '../../testing/schedulePage';
+import { launchSchedulePage, openInEditor } from '../../testing/schedulePage';
 
 const out = process.argv[2];
 if (!out) throw new Error('usage: screenshots.ts OUT_FOLDER [SAMPLE_FILE]');
@@ -13,15 +13,9 @@ mkdirSync(out, { recursive: true });
 
 const app = await launchSchedulePage({ open: false });
 try {
-  const { page, shell } = app;
+  const { page } = app;
   await page.setViewportSize({ width: 1400, height: 860 });
-  shell.answer('recovery_probe', null).answer('recent_add', null);
-  await page.goto(`${app.origin}/index.html`);
-  await page.getByTestId('home-screen').waitFor();
-  const bytes = readFileSync(join(samples, sample));
-  shell.answer('read_schedule_file', new RawAnswer(bytes));
-  await app.emit('schedule:open-file', { path: `/plans/${sample}`, name: sample, sizeBytes: bytes.length });
-  await page.getByTestId('editor-body').waitFor();
+  await openInEditor(app, sample, readFileSync(join(samples, sample)));
   await page.waitForTimeout(500);
 
   const rows = page.locator('.vr-gk-row [data-column="rowNumber"]');
