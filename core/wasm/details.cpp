@@ -326,6 +326,17 @@ std::map<std::string, PlanCall, std::less<>> const& planCalls()
                 DateDrive const* drive = driversOf(p).driveOf(textOf(r, "uid"));
                 j.stringOrNull(drive ? dateReasonSentence(*drive, TaskNames(*p)) : std::nullopt);
             }},
+        {"dateReasons",
+            [](ProjectRef const& p, Value const&, JsonWriter& j) {
+                j.beginArray();
+                for (DateReason const& reason : dateReasonSentences(driversOf(p), TaskNames(*p))) {
+                    j.beginArray();
+                    j.string(reason.uid.str());
+                    j.string(reason.sentence);
+                    j.endArray();
+                }
+                j.endArray();
+            }},
         {"bulkForm", [](ProjectRef const& p, Value const& r, JsonWriter& j) { bulkForm(*p, r, j); }},
         {"bulkApply", [](ProjectRef const& p, Value const& r, JsonWriter& j) { bulkApply(*p, r, j); }},
         {"bulkSkips", [](ProjectRef const& p, Value const& r, JsonWriter& j) { bulkSkips(*p, r, j); }},

@@ -38,6 +38,7 @@ describe('the editing dialogs in the core', () => {
         summary: [walls.summary, d.taskDetails(session.plan, '1')!.summary],
         resourceNames: walls.resourceNames,
         tooltip: [d.dateReasonSentence(session.plan, '4'), d.dateReasonSentence(session.plan, '1')],
+        whyMap: [...d.dateReasons(session.plan)],
         pin: pin.edit,
         number,
         field,
@@ -60,6 +61,12 @@ describe('the editing dialogs in the core', () => {
       summary: [false, true],
       resourceNames: 'Ann, Bo',
       tooltip: ['Driven by Walls.', null],
+      // Walls pinned by now; the phase, a summary, has no sentence.
+      whyMap: [
+        ['2', 'Starts when the project starts.'],
+        ['3', 'Its constraint sets its start.'],
+        ['4', 'Driven by Walls.'],
+      ],
       pin: { type: 'setConstraint', uid: '3', constraintType: 'MSO', constraintDate: '2025-03-10' },
       number: { edit: null, problem: null },
       field: [

@@ -126,6 +126,14 @@ export function dateReasonSentence(plan: PlanHandle, uid: string): string | null
   return planCall(plan, 'dateReason', { uid });
 }
 
+/**
+ * The Gantt view's why map: every task's one-sentence reason by uid, leaving out
+ * the tasks without one (summaries, undated tasks). One call for the whole plan.
+ */
+export function dateReasons(plan: PlanHandle): ReadonlyMap<string, string> {
+  return new Map(planCall<[string, string][]>(plan, 'dateReasons', {}));
+}
+
 // Bulk edit.
 
 /** The keys of the bulk edit form's fields; custom fields are "cf:<fieldId>". */

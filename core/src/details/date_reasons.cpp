@@ -206,4 +206,14 @@ std::optional<std::string> dateReasonSentence(DateDrive const& drive, TaskNames 
     return std::nullopt;
 }
 
+std::vector<DateReason> dateReasonSentences(DateDrivers const& drivers, TaskNames const& names)
+{
+    std::vector<DateReason> reasons;
+    reasons.reserve(drivers.drives.size());
+    for (DateDrive const& drive : drivers.drives)
+        if (std::optional<std::string> sentence = dateReasonSentence(drive, names))
+            reasons.push_back({drive.uid, std::move(*sentence)});
+    return reasons;
+}
+
 }  // namespace vx

@@ -67,4 +67,14 @@ WhyTheseDates whyTheseDates(TaskDateExplanation const& explanation, TaskNames co
 // The tooltip's one sentence, or nothing for a summary or an undated task.
 std::optional<std::string> dateReasonSentence(DateDrive const& drive, TaskNames const& names);
 
+// The Gantt view's why map: every task's tooltip sentence, in row order,
+// leaving out the tasks that have none. One pass over the drivers, so the
+// editor can build it for a whole plan after each edit.
+struct DateReason {
+    Text uid;
+    std::string sentence;
+    bool operator==(DateReason const&) const = default;
+};
+std::vector<DateReason> dateReasonSentences(DateDrivers const& drivers, TaskNames const& names);
+
 }  // namespace vx

@@ -135,6 +135,30 @@ TEST(DateReasons, SummariesSpanTheirSubtasks)
     }
 }
 
+TEST(DateReasons, TheWhyMapHoldsEveryTaskWithASentenceInRowOrder)
+{
+    PlanRows p;
+    p.add("S", "2024-03-04", "2024-03-07").name = "Shell";
+    p.add("A", "2024-03-04", "2024-03-05", 2).name = "Survey";
+    p.add("T", "2024-03-06", "2024-03-07", 2).name = "Walls";
+    p.add("U").name = "Someday";
+    p.add("M", "2024-03-08", "2024-03-08").isManual = true;
+    p.link("A", "T");
+    Project const plan = p.build();
+    DateDrivers const drivers = analyzeDateDrivers(plan);
+    TaskNames const names(plan);
+
+    std::vector<DateReason> const want = {
+        {"A", "Starts when the project starts."},
+        {"T", "Driven by Survey."},
+        {"M", "Manually scheduled: held where it was put."},
+    };
+    EXPECT_EQ(dateReasonSentences(drivers, names), want);
+    // The map says what each task's own sentence says.
+    for (DateReason const& reason : dateReasonSentences(drivers, names))
+        EXPECT_EQ(dateReasonSentence(*drivers.driveOf(reason.uid), names), reason.sentence) << reason.uid.str();
+}
+
 TEST(DateReasons, LinkPhrasesNameTypeLagAndWhatTheyPassThrough)
 {
     TaskNames const names(Project {});

@@ -12,6 +12,7 @@
 //   bulk_edit_10k_frame_ms        Apply pressed to the next frame drawn, median
 //   bulk_edit_10k_edits           edits in the batch
 //   bulk_edit_10k_tasks           tasks of the plan, all selected
+//   date_reasons_10k_page_ms      the why map of the edited plan (its date drivers worked out), median
 import { readFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { launchSchedulePage, openInEditor } from '../../testing/schedulePage';
@@ -72,6 +73,7 @@ try {
     const whole: number[] = [];
     const batch: number[] = [];
     const apply: number[] = [];
+    const reasons: number[] = [];
     let edits = 0;
     let steps = 0;
     for (let turn = 0; turn < 9; turn += 1) {
@@ -83,6 +85,9 @@ try {
       whole.push(end - start);
       batch.push(built - start);
       apply.push(end - built);
+      const asked = performance.now();
+      if (d.dateReasons(next.plan).size === 0) throw new Error('the edited plan has no date reasons');
+      reasons.push(performance.now() - asked);
       edits = answer.edit && 'edits' in answer.edit ? answer.edit.edits.length : 0;
       // One undo step back to the plan as it was.
       const label = `Change ${window.harness.views.taskCountText(core, uids.length)}`;
@@ -95,6 +100,7 @@ try {
       whole: median(whole),
       batch: median(batch),
       apply: median(apply),
+      reasons: median(reasons),
       edits,
       steps,
       tasks: uids.length,
@@ -110,6 +116,7 @@ try {
   );
   console.log(`bulk_edit_10k_edits: ${figures.edits}`);
   console.log(`bulk_edit_10k_tasks: ${figures.tasks}`);
+  console.log(`date_reasons_10k_page_ms: ${figures.reasons.toFixed(2)}`);
 } finally {
   await h.close();
 }
