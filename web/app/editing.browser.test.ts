@@ -5,6 +5,7 @@
 import { afterEach, beforeEach, describe, expect, it } from 'vitest';
 import { housePlan as plan } from '../core/testing/housePlan';
 import { planXml } from '../core/testing/planXml';
+import { darkPixels } from '../testing/pixels';
 import { launchSchedulePage, openInEditor, type SchedulePage } from '../testing/schedulePage';
 
 describe('the editing dialogs in a browser', () => {
@@ -106,6 +107,33 @@ describe('the editing dialogs in a browser', () => {
     expect(await details.getByLabel('Notes (description)').inputValue()).toBe('');
     expect(await details.getByLabel('Deadline').inputValue()).toBe('');
     expect(await details.getByLabel('Milestone').isChecked()).toBe(false);
+  });
+
+  it('shows no date in an empty date field until it is typed in', async () => {
+    const { page } = app;
+    await row('3').click();
+    await page.keyboard.press('Shift+F2');
+    const details = page.getByTestId('task-details');
+    await details.waitFor();
+    const deadline = details.getByLabel('Deadline');
+    // Its calendar button, at the right end, is not the date.
+    const drawn = () => darkPixels(page, deadline, 28);
+    expect(await deadline.inputValue()).toBe('');
+    expect(await drawn()).toBe(0);
+
+    // Typed in, its parts show; a whole date stays shown once it is left.
+    await deadline.focus();
+    expect(await drawn()).toBeGreaterThan(20);
+    await page.keyboard.type('03312025');
+    await page.keyboard.press('Enter');
+    await details.getByLabel('Notes (description)').focus();
+    await expect.poll(() => deadline.inputValue()).toBe('2025-03-31');
+    expect(await drawn()).toBeGreaterThan(20);
+
+    // Cleared, it shows nothing again.
+    await details.getByRole('button', { name: 'Clear', exact: true }).click();
+    await expect.poll(() => deadline.inputValue()).toBe('');
+    expect(await drawn()).toBe(0);
   });
 
   it('opens the fields manager from task details and keeps letters out of a number field', async () => {

@@ -2,7 +2,7 @@
 // a date field that sends only whole dates, and a text field that keeps a draft and
 // commits it on Enter, on leaving it, or when its dialog closes.
 import { createContext, type ComponentChildren } from 'preact';
-import { useContext, useEffect, useId, useRef, useState } from 'preact/hooks';
+import { useContext, useEffect, useId, useLayoutEffect, useRef, useState } from 'preact/hooks';
 import { completeDate } from '../editor/dateCell';
 
 /**
@@ -100,8 +100,12 @@ export interface DateFieldProps {
 export function DateField({ id, value, ariaLabel, disabled, autofocus, onDate }: DateFieldProps) {
   const field = useRef<HTMLInputElement>(null);
   const typed = useRef(false);
-  useEffect(() => {
+  // An empty field is marked so that it shows no date while it is not being typed in
+  // (see "data-empty" in editing.css): WebKit fills an empty field's parts with today.
+  const markEmpty = () => field.current?.toggleAttribute('data-empty', field.current.value === '');
+  useLayoutEffect(() => {
     if (!typed.current && field.current) field.current.value = value;
+    markEmpty();
   }, [value]);
   const send = () => {
     typed.current = false;
@@ -129,11 +133,13 @@ export function DateField({ id, value, ariaLabel, disabled, autofocus, onDate }:
           typed.current = true;
         }
       }}
+      onInput={markEmpty}
       onChange={() => {
         if (!typed.current) send();
       }}
       onBlur={() => {
         if (typed.current) send();
+        markEmpty();
       }}
     />
   );
