@@ -109,7 +109,7 @@ describe('the editing dialogs in a browser', () => {
     expect(await details.getByLabel('Milestone').isChecked()).toBe(false);
   });
 
-  it('shows no date in an empty date field until it is typed in', async () => {
+  it('shows no date in an empty date field of the dialogs until it is typed in', async () => {
     const { page } = app;
     await row('3').click();
     await page.keyboard.press('Shift+F2');
@@ -134,6 +134,23 @@ describe('the editing dialogs in a browser', () => {
     await details.getByRole('button', { name: 'Clear', exact: true }).click();
     await expect.poll(() => deadline.inputValue()).toBe('');
     expect(await drawn()).toBe(0);
+    await page.keyboard.press('Escape');
+    await details.waitFor({ state: 'detached' });
+
+    // Bulk edit's start, mixed over Survey and Walls: nothing drawn until it is typed in.
+    await row('2').click();
+    await row('3').click({ modifiers: ['Shift'] });
+    await page.keyboard.press('Shift+F2');
+    const bulk = page.getByTestId('bulk-edit');
+    await bulk.waitFor();
+    const start = bulk.getByLabel('Start', { exact: true });
+    expect(await start.inputValue()).toBe('');
+    expect(await darkPixels(page, start, 28)).toBe(0);
+    await start.focus();
+    await page.keyboard.type('03172025');
+    await bulk.getByLabel('Resources (separate names with commas)').focus();
+    expect(await start.inputValue()).toBe('2025-03-17');
+    expect(await darkPixels(page, start, 28)).toBeGreaterThan(20);
   });
 
   it('opens the fields manager from task details and keeps letters out of a number field', async () => {

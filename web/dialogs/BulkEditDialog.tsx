@@ -274,7 +274,10 @@ function startingTexts(start: BulkStart): Record<string, string> {
   return texts;
 }
 
-/** A date field of the form: its text is what the field holds ("" until a whole date is in it). */
+/**
+ * A date field of the form: its text is what the field holds ("" until a whole date is in
+ * it). Empty, it shows no date while it is not being typed in (see "data-empty").
+ */
 function BulkDate(props: {
   id?: string;
   value: string;
@@ -289,6 +292,7 @@ function BulkDate(props: {
       class="vr-field"
       min="1970-01-01"
       value={props.value}
+      data-empty={props.value === '' ? '' : undefined}
       aria-label={props.ariaLabel}
       disabled={props.disabled}
       onInput={(event) => props.onChange(event.currentTarget.value)}
