@@ -7,7 +7,7 @@
 // With VENDRIX_SCREENSHOTS=<folder> the dialog leaves a PNG there to look at.
 import { copyFileSync, mkdirSync, readFileSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
-import { KEYS, until, windowTest } from './harness.mjs';
+import { colourCount, cropImage, decodePng, KEYS, until, windowTest } from './harness.mjs';
 
 const SAMPLE = join(process.env.VENDRIX_SAMPLES_DIR ?? '', 'claur__ProjectLibre__New Product.xml');
 const docs = join(process.env.VENDRIX_TEST_HOME, 'docs');
@@ -42,6 +42,19 @@ windowTest('task details from the keyboard, saved into the file, and Cancel', { 
   shell.expectEqual(await focusedLabel(shell), 'Constraint', 'the first focus');
   shell.expectEqual(await shell.text('.vr-details-name'), 'Prototype design', 'the task');
   shell.expect((await shell.text('[data-testid=why-these-dates]')).length > 0, 'the dates are explained');
+
+  // The task has no deadline, and its empty date field shows none: WebKit would fill its
+  // parts with today's date. Inside the field's border, left of its calendar button, only
+  // the field's background is drawn.
+  const inside = await shell.execute(`
+    const label = [...document.querySelectorAll('[data-testid=task-details] label')]
+      .find((l) => l.textContent.trim() === 'Deadline');
+    const r = document.getElementById(label.htmlFor).getBoundingClientRect();
+    const k = window.devicePixelRatio;
+    return { x: (r.x + 4) * k, y: (r.y + 4) * k, width: (r.width - 36) * k, height: (r.height - 8) * k };`);
+  const deadline = cropImage(decodePng(await shell.screenshot()), inside);
+  shell.expect(deadline.width > 40 && deadline.height > 10, 'the deadline field is drawn');
+  shell.expectEqual(colourCount(deadline), 1, 'colours drawn in the empty deadline field');
 
   // As late as possible, then Must start on: pinned to the task's own start.
   await shell.press(KEYS.down);

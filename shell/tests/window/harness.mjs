@@ -373,6 +373,19 @@ export function colourCount({ channels, pixels }, limit = 1000) {
   return seen.size;
 }
 
+// The part of a decoded image inside rect ({x, y, width, height} in pixels), as an image.
+export function cropImage({ width, channels, pixels }, rect) {
+  const x = Math.max(0, Math.round(rect.x));
+  const w = Math.max(0, Math.min(width - x, Math.round(rect.width)));
+  const h = Math.max(0, Math.round(rect.height));
+  const out = Buffer.alloc(w * h * channels);
+  for (let row = 0; row < h; row++) {
+    const from = ((Math.round(rect.y) + row) * width + x) * channels;
+    pixels.copy(out, row * w * channels, from, from + w * channels);
+  }
+  return { width: w, height: h, channels, pixels: out };
+}
+
 // Runs one test against a fresh program, started by the driver with
 // "--automation" followed by options.args.
 export async function windowTest(name, options, body) {
