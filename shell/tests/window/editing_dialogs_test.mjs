@@ -45,16 +45,19 @@ windowTest('task details from the keyboard, saved into the file, and Cancel', { 
 
   // The task has no deadline, and its empty date field shows none: WebKit would fill its
   // parts with today's date. Inside the field's border, left of its calendar button, only
-  // the field's background is drawn.
-  const inside = await shell.execute(`
-    const label = [...document.querySelectorAll('[data-testid=task-details] label')]
-      .find((l) => l.textContent.trim() === 'Deadline');
-    const r = document.getElementById(label.htmlFor).getBoundingClientRect();
-    const k = window.devicePixelRatio;
-    return { x: (r.x + 4) * k, y: (r.y + 4) * k, width: (r.width - 36) * k, height: (r.height - 8) * k };`);
-  const deadline = cropImage(decodePng(await shell.screenshot()), inside);
-  shell.expect(deadline.width > 40 && deadline.height > 10, 'the deadline field is drawn');
-  shell.expectEqual(colourCount(deadline), 1, 'colours drawn in the empty deadline field');
+  // the field's background is drawn, once the dialog has settled where it opens.
+  const deadlineColours = async () => {
+    const inside = await shell.execute(`
+      const label = [...document.querySelectorAll('[data-testid=task-details] label')]
+        .find((l) => l.textContent.trim() === 'Deadline');
+      const r = document.getElementById(label.htmlFor).getBoundingClientRect();
+      const k = window.devicePixelRatio;
+      return { x: (r.x + 4) * k, y: (r.y + 4) * k, width: (r.width - 36) * k, height: (r.height - 8) * k };`);
+    const field = cropImage(decodePng(await shell.screenshot()), inside);
+    shell.expect(field.width > 40 && field.height > 10, 'the deadline field is drawn');
+    return colourCount(field);
+  };
+  await until('the empty deadline field drawn without a date', async () => (await deadlineColours()) === 1, 5000);
 
   // As late as possible, then Must start on: pinned to the task's own start.
   await shell.press(KEYS.down);
