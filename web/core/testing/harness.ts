@@ -8,6 +8,7 @@ import { elementNamesOf, fieldLossSentence, readProjectXml, writeProjectXml } fr
 import { createProjectXmlParser } from '../../worker/projectXmlParser';
 import * as session from '../session';
 import * as days from '../days';
+import * as details from '../details';
 import * as format from '../format';
 import * as rowView from '../rowView';
 import * as views from '../views';
@@ -33,6 +34,7 @@ const harness = {
   decodeScheduleText,
   session,
   days,
+  details,
   format,
   rowView,
   views,
