@@ -314,6 +314,7 @@ describe('row views in a browser', () => {
       completedDatedTasks: 1,
       baselineFinishMarker: null,
       customFields: [],
+      resourceNames: ['Crew', 'Ann'],
       warnings: [],
     });
     expect(result.status).toBe('8 tasks, 1 on the critical path. Finishes Fri, Mar 29, 2024.');

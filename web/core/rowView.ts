@@ -24,6 +24,7 @@ declare module './bridge' {
     _vx_rows_index_of(view: number, uid: number, size: number): number;
     _vx_rows_links(view: number): number;
     _vx_rows_same(a: number, b: number): number;
+    _vx_rows_remove_link(view: number, index: number): number;
     _vx_rows_task_update(view: number, text: number, size: number, unit: number, unitSize: number): number;
     _vx_rows_tooltip(view: number, text: number, size: number): number;
   }
@@ -346,6 +347,11 @@ export class RowViewHandle extends CoreHandle {
     return new ListedLinks(new Int32Array(bytes.buffer, bytes.byteOffset, bytes.byteLength / 4));
   }
 
+  /** The edit that deletes the link at `index` of `links()`; null when there is none. */
+  removeLinkEdit(index: number): EditOperation | null {
+    return answeredJson(this.core, this.core.module._vx_rows_remove_link(this.live, index));
+  }
+
   /** Whether `other` lists the same rows in the same outline and open states. */
   sameListing(other: RowViewHandle): boolean {
     return other === this || this.core.module._vx_rows_same(this.live, other.live) === 1;
@@ -409,9 +415,11 @@ export class RowViewHandle extends CoreHandle {
     };
   }
 
-  /** @internal Takes the uids of a view that lists the same rows. */
+  /** @internal Takes the uids (and their index) of a view that lists the same rows. */
   shareListing(from: RowViewHandle): void {
-    if (from.#uids) this.#uids = from.#uids;
+    if (!from.#uids) return;
+    this.#uids = from.#uids;
+    this.#index = from.#index;
   }
 
   #read(): ViewFacts {

@@ -1,16 +1,11 @@
 // The task filter: critical tasks, a phase, the upper outline levels and a
 // date window, each change applied at once.
-import { useEffect, useRef, useState } from 'preact/hooks';
-import {
-  emptyTaskFilter,
-  isTaskFilterActive,
-  phaseChoices,
-  type PlanRows,
-  type TaskFilter,
-} from './standIns';
+import { useEffect, useMemo, useRef, useState } from 'preact/hooks';
+import { emptyTaskFilter, type ChartModelHandle, type TaskFilter } from '../core/chartModel';
+import { isTaskFilterActive } from '../core/views';
 
 export function TaskFilterPopover(props: {
-  plan: PlanRows;
+  model: ChartModelHandle;
   filter: TaskFilter;
   onChange(filter: TaskFilter): void;
 }) {
@@ -18,8 +13,11 @@ export function TaskFilterPopover(props: {
   const box = useRef<HTMLDivElement>(null);
   const button = useRef<HTMLButtonElement>(null);
   const f = props.filter;
-  const phases = phaseChoices(props.plan);
-  const depth = Math.max(1, ...props.plan.levelOf.values());
+  const { model } = props;
+  // The phases are read while the popover shows, once per plan value.
+  const phases = useMemo(() => (open ? model.phaseChoices() : []), [open, model]);
+  const depth = model.facts().outlineDepth;
+  const active = useMemo(() => isTaskFilterActive(model.core, f), [f]);
   const set = (patch: Partial<TaskFilter>) => props.onChange({ ...f, ...patch });
   useEffect(() => {
     if (!open) return;
@@ -50,7 +48,7 @@ export function TaskFilterPopover(props: {
         aria-expanded={open}
         onClick={() => setOpen((o) => !o)}
       >
-        {isTaskFilterActive(f) && <span class="vr-taskfilter-dot" aria-hidden="true" />}
+        {active && <span class="vr-taskfilter-dot" aria-hidden="true" />}
         Filter
         <svg width="10" height="10" viewBox="0 0 16 16" aria-hidden="true" class="vr-icon">
           <path d="M4 6l4 4 4-4" />
@@ -120,7 +118,7 @@ export function TaskFilterPopover(props: {
           <button
             type="button"
             class="vr-link"
-            disabled={!isTaskFilterActive(f)}
+            disabled={!active}
             onClick={() => props.onChange(emptyTaskFilter)}
           >
             Clear all

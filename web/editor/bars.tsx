@@ -1,5 +1,5 @@
 // What a bar shows inside the slot the chart gives it, and the tooltip box.
-import type { GanttTaskRow, TooltipModel } from './standIns';
+import type { GanttTaskRow, TooltipModel } from '../core/rowView';
 
 const FALLBACK_COLOR = '#3b82f6';
 
@@ -79,6 +79,8 @@ export function BarTooltip({ tip }: { tip: TooltipModel }) {
           <span>{r.value}</span>
         </div>
       ))}
+      {tip.why && <div class="vr-tip-why">{tip.why}</div>}
+      {tip.baseline && <div class="vr-tip-baseline">{tip.baseline}</div>}
       {tip.float && (
         <div class="vr-tip-float" style={{ borderLeftColor: tip.float.color }}>
           <div class="vr-tip-headline">{tip.float.headline}</div>

@@ -3,36 +3,32 @@
 import { createContext } from 'preact';
 import { useContext, useEffect, useLayoutEffect, useRef, useState } from 'preact/hooks';
 import { createPortal } from 'preact/compat';
-import {
-  isColumnFilterActive,
-  type ColumnFilter,
-  type ColumnKind,
-  type SortState,
-  type TaskColumn,
-} from './standIns';
+import type { ColumnDef, ColumnKind } from '../core/chartModel';
+import type { ColumnFilter, SortState } from '../core/rowView';
 import { popupRoot } from './popups';
 
 export interface ColumnHeaderContextValue {
-  sort: SortState;
-  filters: Readonly<Record<string, ColumnFilter>>;
+  sort: SortState | null;
+  /** The columns whose filter is active. */
+  filtered: ReadonlySet<string>;
   onSort(columnId: string): void;
   filterOpenFor: string | null;
   openFilter(columnId: string | null): void;
 }
 export const ColumnHeaderContext = createContext<ColumnHeaderContextValue | null>(null);
 
-function sortLabel(label: string, sort: SortState, id: string): string {
+function sortLabel(label: string, sort: SortState | null, id: string): string {
   if (!sort || sort.key !== id) return `Sort by ${label}`;
   return sort.order === 'asc'
     ? `${label}: sorted ascending. Sort descending`
     : `${label}: sorted descending. Back to the plan's order`;
 }
 
-export function ColumnHeader({ column }: { column: TaskColumn }) {
+export function ColumnHeader({ column }: { column: ColumnDef }) {
   const ctx = useContext(ColumnHeaderContext)!;
   const label = column.header;
   const sorted = ctx.sort?.key === column.id ? ctx.sort.order : null;
-  const filtered = isColumnFilterActive(ctx.filters[column.id]);
+  const filtered = ctx.filtered.has(column.id);
   const open = ctx.filterOpenFor === column.id;
   const title = sortLabel(label, ctx.sort, column.id);
   return (
@@ -82,6 +78,8 @@ export function ColumnFilterPopover(props: {
   label: string;
   kind: ColumnKind;
   filter: ColumnFilter | null;
+  /** Whether the filter holds a value (Clear has something to clear). */
+  active: boolean;
   onChange(filter: ColumnFilter | null): void;
   onClose(): void;
 }) {
@@ -184,12 +182,7 @@ export function ColumnFilterPopover(props: {
         </>
       )}
       <div class="vr-colfilter-foot">
-        <button
-          type="button"
-          class="vr-link"
-          disabled={!isColumnFilterActive(props.filter)}
-          onClick={() => apply('', '')}
-        >
+        <button type="button" class="vr-link" disabled={!props.active} onClick={() => apply('', '')}>
           Clear
         </button>
         <button type="button" class="vr-btn vr-btn-compact" onClick={props.onClose}>

@@ -4,9 +4,10 @@
 // whole, valid date: never while the user is still typing.
 import { useEffect, useLayoutEffect, useRef, useState } from 'preact/hooks';
 import { createPortal } from 'preact/compat';
+import type { ScheduleCore } from '../core/bridge';
+import { dayOfIso, isoOfDay, readTypedDate, today as todayOf } from '../core/days';
+import { addMonthsClamped, monthGrid, monthLabel, yearMonthOf } from '../core/views';
 import { ChooserButton, moveOnKey, stop } from './cellParts';
-import { readTypedDate } from '../core/days';
-import { addMonths, dayOfDate, dayOfIso, isoOfDay, partsOfDay, weekdayOf, type Day } from './standIns';
 import { placeBelow, popupRoot } from './popups';
 
 /** A whole date of a real day of 1970 or later, as the cell commits it; else null. */
@@ -16,6 +17,7 @@ export function completeDate(text: string): string | null {
 }
 
 export interface DateCellInputProps {
+  core: ScheduleCore;
   iso: string;
   label: string;
   chooseLabel: string;
@@ -118,6 +120,7 @@ export function DateCellInput(props: DateCellInputProps) {
       </ChooserButton>
       {open && cell.current && (
         <DatePopover
+          core={props.core}
           anchor={cell.current}
           value={field.current?.value || props.iso}
           onPick={(date) => {
@@ -131,39 +134,31 @@ export function DateCellInput(props: DateCellInputProps) {
   );
 }
 
-const monthNames = [
-  'January',
-  'February',
-  'March',
-  'April',
-  'May',
-  'June',
-  'July',
-  'August',
-  'September',
-  'October',
-  'November',
-  'December',
-];
 const weekdays = ['Sun', 'Mon', 'Tue', 'Wed', 'Thu', 'Fri', 'Sat'];
 
+/** The focused day moved by whole days (a text that does not read stays). */
+function addDays(ymd: string, n: number): string {
+  const day = dayOfIso(ymd);
+  return day === null ? ymd : isoOfDay(day + n);
+}
+
 export function DatePopover(props: {
+  core: ScheduleCore;
   anchor: HTMLElement;
   value: string;
   onPick(date: string): void;
   onClose(): void;
 }) {
+  const { core } = props;
   const ref = useRef<HTMLDivElement>(null);
   const gridRef = useRef<HTMLDivElement>(null);
-  const today = dayOfDate(new Date());
-  const [focus, setFocus] = useState<Day>(dayOfIso(props.value) ?? today);
+  const today = isoOfDay(todayOf());
+  const [focus, setFocus] = useState(dayOfIso(props.value) === null ? today : props.value);
   const [place, setPlace] = useState<{ left: number; top: number } | null>(null);
   const focusRef = useRef(focus);
   focusRef.current = focus;
-  const selected = dayOfIso(props.value);
-  const { year, month } = partsOfDay(focus);
-  const first = Date.UTC(year, month - 1, 1) / 86_400_000;
-  const gridStart = first - weekdayOf(first);
+  const shown = yearMonthOf(core, focus, today);
+  const days = monthGrid(core, shown);
 
   useLayoutEffect(() => {
     const el = ref.current!;
@@ -173,16 +168,16 @@ export function DatePopover(props: {
   useEffect(() => {
     const onKey = (e: KeyboardEvent) => {
       const f = focusRef.current;
-      const moves: Record<string, () => Day> = {
-        ArrowLeft: () => f - 1,
-        ArrowRight: () => f + 1,
-        ArrowUp: () => f - 7,
-        ArrowDown: () => f + 7,
-        PageUp: () => addMonths(f, -1),
-        PageDown: () => addMonths(f, 1),
+      const moves: Record<string, () => string> = {
+        ArrowLeft: () => addDays(f, -1),
+        ArrowRight: () => addDays(f, 1),
+        ArrowUp: () => addDays(f, -7),
+        ArrowDown: () => addDays(f, 7),
+        PageUp: () => addMonthsClamped(core, f, -1),
+        PageDown: () => addMonthsClamped(core, f, 1),
       };
       if (moves[e.key]) setFocus(moves[e.key]!());
-      else if (e.key === 'Enter' || e.key === ' ') props.onPick(isoOfDay(f));
+      else if (e.key === 'Enter' || e.key === ' ') props.onPick(f);
       else if (e.key === 'Escape') props.onClose();
       else if (!['Delete', 'Backspace', 'Insert'].includes(e.key)) return;
       e.preventDefault();
@@ -207,8 +202,6 @@ export function DatePopover(props: {
     };
   }, []);
 
-  const days: Day[] = [];
-  for (let i = 0; i < 42; i += 1) days.push(gridStart + i);
   return createPortal(
     <div
       ref={ref}
@@ -223,13 +216,19 @@ export function DatePopover(props: {
       }}
     >
       <div class="vr-datepop-head">
-        <button type="button" aria-label="Previous month" onClick={() => setFocus(addMonths(focus, -1))}>
+        <button
+          type="button"
+          aria-label="Previous month"
+          onClick={() => setFocus(addMonthsClamped(core, focus, -1))}
+        >
           ‹
         </button>
-        <span aria-live="polite">
-          {monthNames[month - 1]} {year}
-        </span>
-        <button type="button" aria-label="Next month" onClick={() => setFocus(addMonths(focus, 1))}>
+        <span aria-live="polite">{monthLabel(core, shown)}</span>
+        <button
+          type="button"
+          aria-label="Next month"
+          onClick={() => setFocus(addMonthsClamped(core, focus, 1))}
+        >
           ›
         </button>
       </div>
@@ -243,28 +242,28 @@ export function DatePopover(props: {
       <div class="vr-datepop-grid" role="grid" aria-label="Days" tabIndex={-1} ref={gridRef}>
         {days.map((d) => {
           const classes = [
-            partsOfDay(d).month !== month ? 'vr-other' : '',
-            d === selected ? 'vr-selected' : '',
-            d === today ? 'vr-today' : '',
-            d === focus ? 'vr-focused' : '',
+            d.inMonth ? '' : 'vr-other',
+            d.ymd === props.value ? 'vr-selected' : '',
+            d.ymd === today ? 'vr-today' : '',
+            d.ymd === focus ? 'vr-focused' : '',
           ].join(' ');
           return (
             <button
               type="button"
-              key={d}
+              key={d.ymd}
               class={classes}
               tabIndex={-1}
-              aria-label={isoOfDay(d)}
-              aria-selected={d === selected}
-              onClick={() => props.onPick(isoOfDay(d))}
+              aria-label={d.ymd}
+              aria-selected={d.ymd === props.value}
+              onClick={() => props.onPick(d.ymd)}
             >
-              {partsOfDay(d).date}
+              {d.day}
             </button>
           );
         })}
       </div>
       <div class="vr-datepop-foot">
-        <button type="button" class="vr-link" onClick={() => props.onPick(isoOfDay(today))}>
+        <button type="button" class="vr-link" onClick={() => props.onPick(today)}>
           Today
         </button>
       </div>

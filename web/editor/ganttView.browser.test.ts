@@ -164,7 +164,7 @@ describe('links', () => {
   });
 
   it('choosing a link and deleting it removes that link', async () => {
-    const link = page().locator(`.vr-gk-link-hit[data-id="${TASK_2A}->${TASK_2B}:FS"]`);
+    const link = page().locator(`.vr-gk-link-hit[data-from="${TASK_2A}"][data-to="${TASK_2B}"]`);
     const path = await link.evaluate((p: SVGPathElement) => {
       const at = p.getPointAtLength(p.getTotalLength() / 2);
       const box = p.ownerSVGElement!.getBoundingClientRect();

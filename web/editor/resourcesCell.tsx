@@ -4,7 +4,7 @@ import { useLayoutEffect, useEffect, useRef, useState } from 'preact/hooks';
 import { createPortal } from 'preact/compat';
 import { useCellContext } from './cells';
 import { ChooserButton, moveOnKey, stop } from './cellParts';
-import { resourcePickerOptions, splitResourceNames, type PickerOption } from './standIns';
+import { resourcePickerOptions, splitResourceNames, type PickerOption } from '../core/views';
 import { placeBelow, popupRoot } from './popups';
 
 export function ResourcesCombo({ uid, rowNumber, value }: { uid: string; rowNumber: string; value: string }) {
@@ -21,11 +21,12 @@ export function ResourcesCombo({ uid, rowNumber, value }: { uid: string; rowNumb
     if (!typed.current) setText(value);
   }, [value]);
 
-  const pieces = text.split(/[,;]/);
+  const names = (value: string) => splitResourceNames(ctx.core, value);
+  // The list, and what it offers, are worked out only while it shows.
+  const pieces = open ? text.split(/[,;]/) : [];
   const filterText = filtering ? (pieces[pieces.length - 1] ?? '').trim() : '';
-  const chosen = filtering ? splitResourceNames(pieces.slice(0, -1).join(',')) : splitResourceNames(text);
-  // The list is worked out only while it shows.
-  const options = open ? resourcePickerOptions(ctx.resources, chosen, filterText, ctx.locale) : [];
+  const chosen = !open ? [] : filtering ? names(pieces.slice(0, -1).join(',')) : names(text);
+  const options = open ? resourcePickerOptions(ctx.core, ctx.resources, chosen, filterText) : [];
   const listId = `vr-respick-${uid}`;
 
   const commit = (names: string[]) => {
@@ -53,7 +54,7 @@ export function ResourcesCombo({ uid, rowNumber, value }: { uid: string; rowNumb
         if (option && filtering) pick(option);
         else if (option && !filtering && active >= 0) pick(option);
         else {
-          commit(splitResourceNames(text));
+          commit(names(text));
           setOpen(false);
         }
       } else if (event.key === 'Escape') setOpen(false);
@@ -80,7 +81,7 @@ export function ResourcesCombo({ uid, rowNumber, value }: { uid: string; rowNumb
       return;
     }
     moveOnKey(event, true, () => {
-      if (typed.current) commit(splitResourceNames(el.value));
+      if (typed.current) commit(names(el.value));
     });
   };
   const onBlur = (event: FocusEvent) => {
@@ -91,7 +92,7 @@ export function ResourcesCombo({ uid, rowNumber, value }: { uid: string; rowNumb
       return;
     }
     setOpen(false);
-    if (typed.current) commit(splitResourceNames(field.current!.value));
+    if (typed.current) commit(names(field.current!.value));
   };
   return (
     <span class="vr-res-cell" ref={cell}>

@@ -50,6 +50,27 @@ TEST(TaskColumns, ColumnsOfAPlanWithAndWithoutResources)
     EXPECT_EQ(customFieldIdOfColumn("text"), std::nullopt);
 }
 
+TEST(TaskColumns, WhatTheCellsOfAPlanOffer)
+{
+    Project p = *test::viewPlan({datedTask("1", "A", 1, "2025-03-03", "2025-03-07")});
+    ExtendedAttribute listed;
+    listed.options = List<Text>({Text("Low"), Text("High")});
+    listed.valueList = List<ValueListItem>({ValueListItem {Text("1"), Text("Ignored")}});
+    ExtendedAttribute valued;
+    valued.valueList = List<ValueListItem>({ValueListItem {Text("1"), Text("North")}, {Text("2"), Text("South")}});
+    EXPECT_EQ(customFieldChoices(listed), (std::vector<std::string> {"Low", "High"}));
+    EXPECT_EQ(customFieldChoices(valued), (std::vector<std::string> {"North", "South"}));
+    EXPECT_EQ(customFieldChoices(ExtendedAttribute {}), (std::vector<std::string> {}));
+
+    ProjectResource crew;
+    crew.uid = "4";
+    crew.name = "Crew";
+    ProjectResource unnamed;
+    unnamed.uid = "9";
+    p.resources = List<ProjectResource>({crew, unnamed});
+    EXPECT_EQ(resourceDisplayNames(*buildChartModel(p)), (std::vector<std::string> {"Crew", "Resource 9"}));
+}
+
 TEST(TaskColumns, NoPreferencesStored)
 {
     EXPECT_EQ(readHiddenColumns(std::nullopt, std::nullopt), (std::vector<std::string> {"constraint"}));
@@ -113,6 +134,9 @@ TEST(TaskColumns, OrderMoveToggleAndShow)
     EXPECT_EQ(idsOf(shown), (std::vector<std::string> {"pct", "dur", "rowNumber", "text", "startLabel", "endLabel"}));
     EXPECT_EQ(shown[1].width, 90);
     EXPECT_EQ(shown[0].width, 84);
+    // Task name is locked: a hidden list that names it does not hide it.
+    EXPECT_EQ(idsOf(shownColumns(columnsFor(*m, false), {}, {"text", "rowNumber"}, {})),
+        (std::vector<std::string> {"text", "dur", "startLabel", "endLabel", "preds", "pct", "constraint"}));
 }
 
 TEST(TaskColumns, CellValuesForFiltersAndSorting)

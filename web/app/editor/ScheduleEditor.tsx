@@ -21,28 +21,22 @@ import { DeleteDialog } from '../../dialogs/confirmations';
 import { deleteConfirmation, type DeletionOutline, type PendingDeletion } from '../../dialogs/deletion';
 import type { OpenDocument } from '../../document/appState';
 import { FlowDialogs } from '../../document/FlowDialogs';
-import { GanttView, type ColumnView, type GanttEditing } from '../../editor/GanttView';
-import { SessionRows } from '../../editor/sessionRows';
+import { emptyTaskFilter, type TaskFilter, type TimelineScale } from '../../core/chartModel';
+import { defaultViewFlags, type ColumnFilter, type RowQuery, type SortState } from '../../core/rowView';
+import type { EditOperation, EditSessionHandle } from '../../core/session';
 import {
-  applyColumnFilters,
-  applyTaskFilter,
-  defaultViewFlags,
   deleteTasksEdit,
-  emptyTaskFilter,
   indentOutdentEdit,
+  insideCount,
+  selectedInPlanOrder,
+  isColumnFilterActive,
   isTaskFilterActive,
-  keepMatchesWithAncestors,
   nextSortState,
-  sortRows,
+  taskCountText,
   topLevelSelection,
-  type ColumnFilter,
-  type EditOperation,
-  type GanttTaskRow,
-  type PlanRows,
-  type SortState,
-  type TaskFilter,
-  type TimelineScale,
-} from '../../editor/standIns';
+} from '../../core/views';
+import { GanttView, type ColumnView, type GanttEditing } from '../../editor/GanttView';
+import { useListedRows } from '../../editor/listedRows';
 import { useScheduleHost } from '../../platform/hostContext';
 import type { EditorScreenProps } from '../AppFrame';
 import { sessionFactsOf, sessionOf } from './documentViews';
@@ -52,71 +46,56 @@ import { StatusBar } from './StatusBar';
 import { ViewBar } from './ViewBar';
 
 const LOCALE = undefined;
+const ROW_OPTIONS = { locale: LOCALE };
 
-/** The rows the views show: narrowed by the task filter, the find text and the column filters, then sorted. */
-function visibleRows(
-  plan: PlanRows,
-  filter: TaskFilter,
-  find: string,
-  columnFilters: Readonly<Record<string, ColumnFilter>>,
-  sort: SortState,
-) {
-  let rows: readonly GanttTaskRow[] = plan.rows;
-  let filterCount: number | null = null;
-  let findCount: number | null = null;
-  let columnCount: number | null = null;
-  if (isTaskFilterActive(filter)) {
-    const result = applyTaskFilter(rows, plan, filter);
-    rows = result.rows;
-    filterCount = result.matchCount;
-  }
-  const needle = find.trim().toLowerCase();
-  if (needle !== '') {
-    const result = keepMatchesWithAncestors(rows, (row) => row.text.toLowerCase().includes(needle));
-    rows = result.rows;
-    findCount = result.matchCount;
-  }
-  if (Object.keys(columnFilters).length > 0) {
-    const result = applyColumnFilters(rows, columnFilters);
-    rows = result.rows;
-    columnCount = result.matchCount;
-  }
-  if (sort) rows = sortRows(rows, sort);
-  const narrowed = rows !== plan.rows;
-  return { rows, narrowed, filterCount, findCount, columnCount };
+/** The deletion question's view of the outline, from the open plan. */
+function deletionOutline(session: EditSessionHandle): DeletionOutline {
+  const { plan, model, core } = session;
+  return {
+    topLevelSelection: (uids) => topLevelSelection(plan, uids),
+    insideCount: (uid) => insideCount(plan, uid),
+    describe: (uid) => {
+      const task = model.task(uid);
+      return { name: task?.title ?? '', id: task?.rowNumber || uid };
+    },
+    taskCountText: (n) => taskCountText(core, n),
+  };
 }
 
-/** The deletion question's view of the outline, from the rows of the plan. */
-function deletionOutline(plan: PlanRows): DeletionOutline {
-  const children = new Map<string, string[]>();
-  for (const [child, parent] of plan.parentOf) children.set(parent, [...(children.get(parent) ?? []), child]);
-  const insideCount = (uid: string): number =>
-    (children.get(uid) ?? []).reduce((sum, child) => sum + 1 + insideCount(child), 0);
-  const byId = new Map(plan.rows.map((row) => [row.id, row]));
-  return {
-    topLevelSelection: (uids) => topLevelSelection(plan.rows, uids),
-    insideCount,
-    describe: (uid) => ({ name: byId.get(uid)?.text ?? '', id: byId.get(uid)?.rowNumber ?? uid }),
-  };
+/** Whether a find or any filter narrows the rows: every summary then shows expanded. */
+function narrows(
+  core: EditSessionHandle['core'],
+  find: string,
+  filter: TaskFilter,
+  columns: Readonly<Record<string, ColumnFilter>>,
+): boolean {
+  return (
+    find.trim() !== '' ||
+    isTaskFilterActive(core, filter) ||
+    Object.values(columns).some((f) => isColumnFilterActive(core, f))
+  );
 }
 
 export function ScheduleEditor({ ctl, state, fullScreen }: EditorScreenProps) {
   const host = useScheduleHost();
   const doc: OpenDocument = state.doc;
   const facts = sessionFactsOf(doc);
+  const session = sessionOf(doc);
+  const { core, plan, model } = session;
+  const defaultScale = () => model.facts().defaultScale;
 
   const [view, setView] = useState<EditorView>('gantt');
-  const [scale, setScale] = useState<TimelineScale>('Week');
+  const [scale, setScale] = useState<TimelineScale>(defaultScale);
   const [zoom, setZoom] = useState<number | null>(null);
   const [find, setFind] = useState('');
   const [taskFilter, setTaskFilter] = useState<TaskFilter>(emptyTaskFilter);
-  const [sort, setSort] = useState<SortState>(null);
+  const [sort, setSort] = useState<SortState | null>(null);
   const [columnFilters, setColumnFilters] = useState<Record<string, ColumnFilter>>({});
   const [selection, setSelection] = useState<string[]>([]);
   const [notice, setNotice] = useState<string | null>(null);
   const [pendingDeletion, setPendingDeletion] = useState<PendingDeletion | null>(null);
   const [reveal, setReveal] = useState<{ uid: string; seq: number } | null>(null);
-  const grid = useGridPreferences(host.prefs);
+  const grid = useGridPreferences(host.prefs, core);
   const findBox = useRef<HTMLInputElement>(null);
 
   // A different document in the same screen starts from the default scale and no selection.
@@ -126,7 +105,7 @@ export function ScheduleEditor({ ctl, state, fullScreen }: EditorScreenProps) {
   useEffect(() => {
     const last = lastDocument.current;
     if (last.path !== documentPath && (last.opened !== openedPlan || doc.lastSavedAt === null)) {
-      setScale('Week');
+      setScale(defaultScale());
       setZoom(null);
       setSelection([]);
     }
@@ -136,20 +115,29 @@ export function ScheduleEditor({ ctl, state, fullScreen }: EditorScreenProps) {
 
   useEffect(() => markWhenRowsPainted(), [openedPlan]);
 
-  // One keeper of rows per opened plan: an edit re-reads only the rows it changed.
-  const sessionRows = useMemo(
-    () => new SessionRows({ flags: defaultViewFlags, forceOpen: false, locale: LOCALE }),
-    [openedPlan],
+  // The rows the views list, laid out by the core: the find, the filters and the sort
+  // narrow and order them, and every summary shows expanded while anything narrows.
+  const narrowed = useMemo(
+    () => narrows(core, find, taskFilter, columnFilters),
+    [core, find, taskFilter, columnFilters],
   );
-  const session = sessionOf(doc);
-  const rows = useMemo(() => sessionRows.rowsOf(session), [sessionRows, session]);
-  const shown = useMemo(
-    () => visibleRows(rows, taskFilter, find, columnFilters, sort),
-    [rows, taskFilter, find, columnFilters, sort],
+  const query = useMemo<RowQuery>(
+    () => ({
+      flags: defaultViewFlags,
+      taskFilter,
+      find,
+      columnFilters,
+      sort,
+      forceOpen: narrowed,
+      locale: LOCALE,
+    }),
+    [taskFilter, find, columnFilters, sort, narrowed],
   );
-  const visibleIds = useMemo(() => new Set(shown.rows.map((row) => row.id)), [shown.rows]);
+  // One keeper of rows per opened document: an edit re-reads only the drawn rows it changed.
+  const listed = useListedRows(doc.scope, session, query, ROW_OPTIONS);
+  const rows = listed.rows;
   const tableView = isTableView(view);
-  const visibleSelection = tableView ? selection.filter((uid) => visibleIds.has(uid)) : [];
+  const visibleSelection = tableView ? selection.filter((uid) => rows.indexOf(uid) >= 0) : [];
 
   // Every edit goes through here, so the notice of a refused action never outlives the next one.
   const edit = (operation: EditOperation | null) => {
@@ -158,25 +146,29 @@ export function ScheduleEditor({ ctl, state, fullScreen }: EditorScreenProps) {
     ctl.edit(operation);
   };
   const revealFirst = (uids: readonly string[]) => {
-    const first = topLevelSelection(rows.rows, uids)[0];
+    const first = topLevelSelection(plan, uids)[0];
     if (first) setReveal((last) => ({ uid: first, seq: (last?.seq ?? 0) + 1 }));
   };
   const indentOutdent = (kind: 'indent' | 'outdent', uids: readonly string[]) => {
-    const operation = indentOutdentEdit(rows.rows, kind, uids);
+    const operation = indentOutdentEdit(plan, kind, uids);
     if (!operation) return;
     edit(operation);
     revealFirst(uids);
   };
   const remove = (uids: readonly string[]) => {
-    const pending = deleteConfirmation(deletionOutline(rows), uids);
+    const pending = deleteConfirmation(deletionOutline(session), uids);
     if (pending) setPendingDeletion(pending);
-    else edit(deleteTasksEdit(rows.rows, uids));
+    else edit(deleteTasksEdit(plan, uids));
+  };
+  // The plan's last task, whatever the view lists: new tasks at the end go after it.
+  const lastTaskUid = () => {
+    const count = model.taskCount();
+    return count > 0 ? (model.tasks(count - 1, 1)[0]?.uid ?? null) : null;
   };
   const insertBefore = (uid: string | null) => {
     setFind('');
-    const last = rows.rows[rows.rows.length - 1];
     if (uid) edit({ type: 'insert', anchorUid: uid, mode: 'before' });
-    else edit({ type: 'insert', anchorUid: last ? last.id : null, mode: 'after' });
+    else edit({ type: 'insert', anchorUid: lastTaskUid(), mode: 'after' });
   };
 
   // The session's focus task (a new one, say) is revealed; a filter hiding it says so.
@@ -185,14 +177,12 @@ export function ScheduleEditor({ ctl, state, fullScreen }: EditorScreenProps) {
     if (!focus) return;
     setSelection([focus]);
     setReveal((last) => ({ uid: focus, seq: (last?.seq ?? 0) + 1 }));
-    if (tableView && shown.narrowed && !visibleIds.has(focus)) {
+    if (tableView && narrowed && rows.indexOf(focus) < 0) {
       setNotice('Task added. A filter is hiding it: clear the filter to see it.');
     }
   }, [facts.focusUid]);
 
   const saving = ctl.saveState.status === 'saving';
-  const planOrder = (uids: readonly string[]) =>
-    rows.rows.filter((row) => uids.includes(row.id)).map((row) => row.id);
   const commandContext: EditorCommandContext = {
     view,
     selected: view === 'resourceSheet' ? 0 : visibleSelection.length,
@@ -217,7 +207,7 @@ export function ScheduleEditor({ ctl, state, fullScreen }: EditorScreenProps) {
         setNotice(null);
         ctl.redo();
       },
-      insert: () => insertBefore(planOrder(visibleSelection)[0] ?? null),
+      insert: () => insertBefore(selectedInPlanOrder(plan, visibleSelection)[0] ?? null),
       remove: () => remove(visibleSelection),
       indent: () => indentOutdent('indent', visibleSelection),
       outdent: () => indentOutdent('outdent', visibleSelection),
@@ -232,7 +222,7 @@ export function ScheduleEditor({ ctl, state, fullScreen }: EditorScreenProps) {
       close: () => ctl.closeDocument(),
       details: () => undefined,
       toggleFullScreen: () => fullScreen.toggle(),
-      selectAll: () => setSelection(shown.rows.map((row) => row.id)),
+      selectAll: () => setSelection([...rows.ids]),
     },
   };
   const latestContext = useRef(commandContext);
@@ -243,18 +233,20 @@ export function ScheduleEditor({ ctl, state, fullScreen }: EditorScreenProps) {
   );
 
   const runRowCommand = (command: RowCommand, uid: string) => {
-    const row = rows.rows.find((r) => r.id === uid);
+    const constraint = model.task(uid)?.constraintType;
     rowCommands.run(command, {
       uid,
       targets: rowCommandTargets(uid, visibleSelection),
-      hasConstraint: row?.constraintSort !== null && row?.constraintSort !== undefined,
+      hasConstraint: !!constraint && constraint !== 'ASAP',
       actions: {
         details: () => undefined,
         insertBefore: (target) => insertBefore(target),
         insertBelow: (target) => {
           setFind('');
-          const firstChild = rows.rows.find((r) => r.parent === target);
-          if (firstChild) edit({ type: 'insert', anchorUid: firstChild.id, mode: 'before' });
+          const row = model.rowOf(target);
+          const next = row < 0 ? undefined : model.tasks(row + 1, 1)[0];
+          const firstChild = next?.parentId === target ? next : undefined;
+          if (firstChild) edit({ type: 'insert', anchorUid: firstChild.uid, mode: 'before' });
           else edit({ type: 'insert', anchorUid: target, mode: 'after' });
         },
         remove: (uids) => remove(uids),
@@ -284,8 +276,7 @@ export function ScheduleEditor({ ctl, state, fullScreen }: EditorScreenProps) {
     rowMenuShortcuts: rowMenuShortcuts(host.platform),
     onAddTask: (name) => {
       setFind('');
-      const last = rows.rows[rows.rows.length - 1];
-      edit({ type: 'insert', anchorUid: last ? last.id : null, mode: 'after', ...(name ? { name } : {}) });
+      edit({ type: 'insert', anchorUid: lastTaskUid(), mode: 'after', ...(name ? { name } : {}) });
     },
   };
 
@@ -293,7 +284,7 @@ export function ScheduleEditor({ ctl, state, fullScreen }: EditorScreenProps) {
     ...grid.columns,
     sort,
     filters: columnFilters,
-    onSort: (id) => setSort((current) => nextSortState(current, id)),
+    onSort: (id) => setSort((current) => nextSortState(core, current, id)),
     onFilter: (id, filter) =>
       setColumnFilters((all) => {
         const next = { ...all };
@@ -312,12 +303,16 @@ export function ScheduleEditor({ ctl, state, fullScreen }: EditorScreenProps) {
         find={find}
         onFind={setFind}
         findBox={findBox}
-        counts={shown}
+        counts={{
+          filterCount: rows.view.counts.taskFilter,
+          findCount: rows.view.counts.find,
+          columnCount: rows.view.counts.columns,
+        }}
         onClearTaskFilter={() => setTaskFilter(emptyTaskFilter)}
         onClearColumnFilters={() => setColumnFilters({})}
         sort={sort}
         onClearSort={() => setSort(null)}
-        plan={rows}
+        model={model}
         taskFilter={taskFilter}
         onTaskFilter={setTaskFilter}
         scale={scale}
@@ -336,13 +331,13 @@ export function ScheduleEditor({ ctl, state, fullScreen }: EditorScreenProps) {
       />
       <div class="vr-body" data-testid="editor-body">
         <GanttView
-          plan={rows}
+          session={session}
+          listed={listed}
           scale={scale}
           zoomWidth={zoom}
+          locale={LOCALE}
           editing={editing}
           view={defaultViewFlags}
-          rows={shown.narrowed ? shown.rows : undefined}
-          forceOpen={shown.narrowed}
           displayMode={view === 'taskSheet' ? 'grid' : 'all'}
           onDisplayModeChange={(mode) => setView(mode === 'grid' ? 'taskSheet' : 'gantt')}
           columnView={columnView}
@@ -351,7 +346,7 @@ export function ScheduleEditor({ ctl, state, fullScreen }: EditorScreenProps) {
       </div>
       <StatusBar
         doc={doc}
-        taskCount={rows.rows.length}
+        taskCount={taskCountText(core, model.facts().taskCount)}
         selected={visibleSelection.length}
         refusal={
           facts.refusal ?? notice ?? (ctl.saveState.status === 'failed' ? ctl.saveState.message : null)
@@ -364,7 +359,7 @@ export function ScheduleEditor({ ctl, state, fullScreen }: EditorScreenProps) {
         onDelete={() => {
           const uids = pendingDeletion?.uids ?? [];
           setPendingDeletion(null);
-          edit(deleteTasksEdit(rows.rows, uids));
+          edit(deleteTasksEdit(plan, uids));
         }}
       />
       <FlowDialogs ctl={ctl} />

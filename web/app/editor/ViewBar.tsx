@@ -6,17 +6,9 @@ import { editorCommands, type EditorCommandContext, type EditorView } from '../.
 import type { OpenDocument } from '../../document/appState';
 import type { ScheduleController } from '../../document/controller';
 import { TaskFilterPopover } from '../../editor/TaskFilterPopover';
-import {
-  stepZoom,
-  timelineScaleConfig,
-  timelineScales,
-  ZOOM_MAX_PX,
-  ZOOM_MIN_PX,
-  type PlanRows,
-  type SortState,
-  type TaskFilter,
-  type TimelineScale,
-} from '../../editor/standIns';
+import type { ChartModelHandle, TaskFilter, TimelineScale } from '../../core/chartModel';
+import type { SortState } from '../../core/rowView';
+import { chartLook, stepZoom } from '../../core/views';
 import type { HostPlatform } from '../../platform/platform';
 import {
   CloseIcon,
@@ -43,9 +35,10 @@ export interface ViewBarProps {
   counts: { filterCount: number | null; findCount: number | null; columnCount: number | null };
   onClearTaskFilter(): void;
   onClearColumnFilters(): void;
-  sort: SortState;
+  sort: SortState | null;
   onClearSort(): void;
-  plan: PlanRows;
+  /** The open plan's chart model: its columns, phases and depth. */
+  model: ChartModelHandle;
   taskFilter: TaskFilter;
   onTaskFilter(filter: TaskFilter): void;
   scale: TimelineScale;
@@ -125,8 +118,8 @@ function FindBox({ find, onFind, findBox }: Pick<ViewBarProps, 'find' | 'onFind'
 }
 
 function Counts(props: ViewBarProps) {
-  const { counts, sort, plan } = props;
-  const sortLabel = sort ? (plan.rows.length > 0 ? sort.key : sort.key) : '';
+  const { counts, sort, model } = props;
+  const sortLabel = sort ? (model.columns(true).find((c) => c.id === sort.key)?.header ?? sort.key) : '';
   return (
     <>
       {counts.findCount !== null && <span class="vr-small">{findCountText(counts.findCount)}</span>}
@@ -158,8 +151,15 @@ function Counts(props: ViewBarProps) {
   );
 }
 
-function ZoomGroup({ scale, zoom, onZoom }: Pick<ViewBarProps, 'scale' | 'zoom' | 'onZoom'>) {
-  const width = zoom ?? timelineScaleConfig(scale).cellWidth;
+function ZoomGroup({
+  scale,
+  zoom,
+  onZoom,
+  model,
+}: Pick<ViewBarProps, 'scale' | 'zoom' | 'onZoom' | 'model'>) {
+  const { core } = model;
+  const look = chartLook(core);
+  const width = zoom ?? look.scales[scale].columnWidth;
   return (
     <div class="vr-zoom" role="group" aria-label="Zoom">
       <button
@@ -167,8 +167,8 @@ function ZoomGroup({ scale, zoom, onZoom }: Pick<ViewBarProps, 'scale' | 'zoom' 
         class="vr-icon-btn"
         aria-label="Zoom out"
         title="Zoom out"
-        disabled={width <= ZOOM_MIN_PX}
-        onClick={() => onZoom(stepZoom(width, 'out'))}
+        disabled={width <= look.zoom.min}
+        onClick={() => onZoom(stepZoom(core, width, 'out'))}
       >
         <ZoomOutIcon />
       </button>
@@ -178,8 +178,8 @@ function ZoomGroup({ scale, zoom, onZoom }: Pick<ViewBarProps, 'scale' | 'zoom' 
         class="vr-icon-btn"
         aria-label="Zoom in"
         title="Zoom in"
-        disabled={width >= ZOOM_MAX_PX}
-        onClick={() => onZoom(stepZoom(width, 'in'))}
+        disabled={width >= look.zoom.max}
+        onClick={() => onZoom(stepZoom(core, width, 'in'))}
       >
         <ZoomInIcon />
       </button>
@@ -215,6 +215,11 @@ function SaveState({
   );
 }
 
+/** The timeline's scales, as the core names them (Day, Week, Month). */
+function timelineScalesOf(model: ChartModelHandle): { id: TimelineScale; label: string }[] {
+  return (Object.keys(chartLook(model.core).scales) as TimelineScale[]).map((id) => ({ id, label: id }));
+}
+
 export function ViewBar(props: ViewBarProps) {
   const { view, doc, ctl, commands, fullScreen, platform } = props;
   const table = view === 'gantt' || view === 'taskSheet';
@@ -236,17 +241,17 @@ export function ViewBar(props: ViewBarProps) {
         </button>
       )}
       {table && (
-        <TaskFilterPopover plan={props.plan} filter={props.taskFilter} onChange={props.onTaskFilter} />
+        <TaskFilterPopover model={props.model} filter={props.taskFilter} onChange={props.onTaskFilter} />
       )}
       {view === 'gantt' && (
         <>
           <Segmented
             label="Timeline scale"
-            options={timelineScales.map((id) => ({ id, label: id }))}
+            options={timelineScalesOf(props.model)}
             value={props.scale}
             onChange={props.onScale}
           />
-          <ZoomGroup scale={props.scale} zoom={props.zoom} onZoom={props.onZoom} />
+          <ZoomGroup scale={props.scale} zoom={props.zoom} onZoom={props.onZoom} model={props.model} />
         </>
       )}
       <span class="vr-divider" />
