@@ -34,13 +34,20 @@ export function DateCellInput(props: DateCellInputProps) {
   const [open, setOpen] = useState(false);
   const cell = useRef<HTMLSpanElement>(null);
 
-  useEffect(() => {
-    if (!typed.current && field.current) field.current.value = props.iso;
+  // The field shows a date, or nothing at all (see "data-empty" in editor.css).
+  const display = (value: string) => {
+    const el = field.current;
+    if (!el) return;
+    el.value = value;
+    el.toggleAttribute('data-empty', value === '');
+  };
+  useLayoutEffect(() => {
+    if (!typed.current) display(props.iso);
   }, [props.iso]);
 
   const show = (value: string) => {
     typed.current = false;
-    if (field.current) field.current.value = value;
+    display(value);
   };
   const commit = (value: string) => {
     typed.current = false;

@@ -358,6 +358,51 @@ describe('cells', () => {
   });
 });
 
+describe('date cells', () => {
+  // Row 3 of a plan whose tasks leave their Date8 field (cf:188743952) empty.
+  const field = (column: string) =>
+    page().locator(`.vr-gk-row[data-id="4"] [data-column="${column}"] input.vr-cell-date`);
+  /**
+   * How many pixels of the field's text are drawn dark, read from a screenshot
+   * of the field less its right end (where the calendar button sits).
+   */
+  const darkPixels = async (column: string) => {
+    await field(column).scrollIntoViewIfNeeded();
+    const box = (await field(column).boundingBox())!;
+    const clip = { x: box.x, y: box.y, width: box.width - 28, height: box.height };
+    const png = (await page().screenshot({ clip })).toString('base64');
+    return page().evaluate(async (data) => {
+      const image = new Image();
+      image.src = `data:image/png;base64,${data}`;
+      await image.decode();
+      const canvas = new OffscreenCanvas(image.width, image.height);
+      const context = canvas.getContext('2d')!;
+      context.drawImage(image, 0, 0);
+      const { data: px } = context.getImageData(0, 0, image.width, image.height);
+      let dark = 0;
+      for (let i = 0; i < px.length; i += 4) if (px[i]! + px[i + 1]! + px[i + 2]! < 3 * 128) dark += 1;
+      return dark;
+    }, png);
+  };
+
+  it('an empty date field shows no date until it is typed in; a date shows', async () => {
+    await page().evaluate(() =>
+      window.viewHarness.mount('/samples/claur__ProjectLibre__New Product.xml', { displayMode: 'grid' }),
+    );
+    const empty = 'cf:188743952';
+    expect(await field(empty).inputValue()).toBe('');
+    expect(await darkPixels(empty)).toBe(0);
+    expect(await field('startLabel').inputValue()).toBe('2001-01-01');
+    expect(await darkPixels('startLabel')).toBeGreaterThan(20);
+    // Typing into it shows its parts; leaving it with Escape shows nothing again.
+    await field(empty).focus();
+    expect(await darkPixels(empty)).toBeGreaterThan(20);
+    await page().keyboard.press('Escape');
+    expect(await darkPixels(empty)).toBe(0);
+    expect((await recorded()).edits).toEqual([]);
+  });
+});
+
 describe('columns', () => {
   const headers = () =>
     page().evaluate(() =>
