@@ -80,6 +80,24 @@ describe('the frame in a browser', () => {
     );
   });
 
+  it("draws the editor's buttons as the frame's own buttons", async () => {
+    const { page } = app;
+    await hand('/plans/New Product.xml', 'New Product.xml', readFileSync(PLAN));
+    await page.getByTestId('editor-body').waitFor();
+    const look = (button: ReturnType<typeof page.getByRole>) =>
+      button.evaluate((b) => {
+        const style = getComputedStyle(b);
+        return [style.borderTopColor, style.backgroundColor, style.fontWeight, style.height];
+      });
+    // The shared button: the theme's second border, its background, weight 500; compact, 28 px.
+    const shared = ['rgb(203, 213, 225)', 'rgb(255, 255, 255)', '500', '28px'];
+    expect(await look(page.getByRole('button', { name: 'Filter', exact: true }))).toEqual(shared);
+    await page.getByRole('button', { name: 'Filter Task name' }).click();
+    expect(await look(page.getByTestId('column-filter').getByRole('button', { name: 'Done' }))).toEqual(
+      shared,
+    );
+  });
+
   it('shows why a file could not be opened and goes back home', async () => {
     const { page } = app;
     await hand('/plans/notes.xml', 'notes.xml', new TextEncoder().encode('<notes>not a schedule</notes>'));

@@ -117,7 +117,7 @@ export function TaskFilterPopover(props: {
           </fieldset>
           <button
             type="button"
-            class="vr-link"
+            class="vr-link-btn"
             disabled={!active}
             onClick={() => props.onChange(emptyTaskFilter)}
           >

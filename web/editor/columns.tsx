@@ -182,7 +182,7 @@ export function ColumnFilterPopover(props: {
         </>
       )}
       <div class="vr-colfilter-foot">
-        <button type="button" class="vr-link" disabled={!props.active} onClick={() => apply('', '')}>
+        <button type="button" class="vr-link-btn" disabled={!props.active} onClick={() => apply('', '')}>
           Clear
         </button>
         <button type="button" class="vr-btn vr-btn-compact" onClick={props.onClose}>

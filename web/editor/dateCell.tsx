@@ -270,7 +270,7 @@ export function DatePopover(props: {
         })}
       </div>
       <div class="vr-datepop-foot">
-        <button type="button" class="vr-link" onClick={() => props.onPick(today)}>
+        <button type="button" class="vr-link-btn" onClick={() => props.onPick(today)}>
           Today
         </button>
       </div>

@@ -22,6 +22,8 @@ import { GanttView, type ColumnView, type GanttEditing } from '../GanttView';
 import { useListedRows, type ListedRowsControl } from '../listedRows';
 import { TaskFilterPopover } from '../TaskFilterPopover';
 import { openDocument, type ViewDocument } from './viewDocument';
+// The application's own stylesheet (theme, buttons, fields), as the editor screen has it.
+import '../../app/styles/index.css';
 
 const ROW_OPTIONS = { locale: 'en-US' };
 
