@@ -301,6 +301,9 @@ export class RowViewHandle extends CoreHandle {
   #facts: ViewFacts | null = null;
   #uids: string[] | null = null;
   #index: Map<string, number> | null = null;
+  // The handle number of the view it was built from, when it lists the same
+  // rows (a number, so that no chain of old views stays reachable).
+  #sameAs = 0;
 
   /** The rows listed (outside collapsed summaries). */
   get count(): number {
@@ -354,7 +357,8 @@ export class RowViewHandle extends CoreHandle {
 
   /** Whether `other` lists the same rows in the same outline and open states. */
   sameListing(other: RowViewHandle): boolean {
-    return other === this || this.core.module._vx_rows_same(this.live, other.live) === 1;
+    if (other === this || other.id === this.#sameAs) return true;
+    return this.core.module._vx_rows_same(this.live, other.live) === 1;
   }
 
   /**
@@ -417,6 +421,7 @@ export class RowViewHandle extends CoreHandle {
 
   /** @internal Takes the uids (and their index) of a view that lists the same rows. */
   shareListing(from: RowViewHandle): void {
+    this.#sameAs = from.id;
     if (!from.#uids) return;
     this.#uids = from.#uids;
     this.#index = from.#index;

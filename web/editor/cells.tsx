@@ -4,7 +4,6 @@
 // arrows move to the same column of the next or previous row.
 import { createContext, type ComponentChildren } from 'preact';
 import { useContext, useEffect, useLayoutEffect, useRef, useState } from 'preact/hooks';
-import { createPortal } from 'preact/compat';
 import type { ScheduleCore } from '../core/bridge';
 import type { ColumnDef, PredecessorParse } from '../core/chartModel';
 import type { FieldType } from '../core/plan';
@@ -14,7 +13,7 @@ import { isCheckedValue, keepNumberChars, parseCellNumber } from '../core/views'
 import { rowCommandLabel, rowMenuEntries, type RowCommand } from '../commands/rowCommands';
 import { DateCellInput } from './dateCell';
 import { ResourcesCombo } from './resourcesCell';
-import { popupRoot } from './popups';
+import { Popup } from './popups';
 import { moveOnKey, stop } from './cellParts';
 
 /** A column of the task table, with what a custom field's cell needs. */
@@ -570,37 +569,38 @@ function RowMenu(props: {
   activeRef.current = active;
   const shortcutOf = (c: RowCommand) =>
     c === 'indent' || c === 'outdent' || c === 'details' ? props.shortcuts[c] : undefined;
-  return createPortal(
-    <div
-      ref={ref}
-      class="vr-menu vr-row-menu"
-      role="menu"
-      aria-label={`Task ${props.rowNumber}`}
-      data-testid="row-menu"
-      style={{
-        left: `${place?.left ?? 0}px`,
-        top: `${place?.top ?? 0}px`,
-        visibility: place ? 'visible' : 'hidden',
-      }}
-      onClick={stop}
-      onDblClick={stop}
-      onContextMenu={stop}
-    >
-      {props.entries.map((entry, i) => (
-        <button
-          type="button"
-          role="menuitem"
-          key={entry.command}
-          class={i === active ? 'vr-active' : ''}
-          onPointerEnter={() => setActive(i)}
-          onClick={() => props.onChoose(entry.command)}
-        >
-          <span>{entry.label}</span>
-          {shortcutOf(entry.command) && <span class="vr-menu-key">{shortcutOf(entry.command)}</span>}
-        </button>
-      ))}
-    </div>,
-    popupRoot(props.anchor),
+  return (
+    <Popup near={props.anchor}>
+      <div
+        ref={ref}
+        class="vr-menu vr-row-menu"
+        role="menu"
+        aria-label={`Task ${props.rowNumber}`}
+        data-testid="row-menu"
+        style={{
+          left: `${place?.left ?? 0}px`,
+          top: `${place?.top ?? 0}px`,
+          visibility: place ? 'visible' : 'hidden',
+        }}
+        onClick={stop}
+        onDblClick={stop}
+        onContextMenu={stop}
+      >
+        {props.entries.map((entry, i) => (
+          <button
+            type="button"
+            role="menuitem"
+            key={entry.command}
+            class={i === active ? 'vr-active' : ''}
+            onPointerEnter={() => setActive(i)}
+            onClick={() => props.onChoose(entry.command)}
+          >
+            <span>{entry.label}</span>
+            {shortcutOf(entry.command) && <span class="vr-menu-key">{shortcutOf(entry.command)}</span>}
+          </button>
+        ))}
+      </div>
+    </Popup>
   );
 }
 

@@ -2,10 +2,9 @@
 // and the Add a task row under the table.
 import { createContext } from 'preact';
 import { useContext, useEffect, useLayoutEffect, useRef, useState } from 'preact/hooks';
-import { createPortal } from 'preact/compat';
 import type { ColumnDef, ColumnKind } from '../core/chartModel';
 import type { ColumnFilter, SortState } from '../core/rowView';
-import { popupRoot } from './popups';
+import { Popup } from './popups';
 
 export interface ColumnHeaderContextValue {
   sort: SortState | null;
@@ -154,43 +153,44 @@ export function ColumnFilterPopover(props: {
       />
     </label>
   );
-  return createPortal(
-    <div
-      ref={ref}
-      class="vr-colfilter"
-      role="dialog"
-      aria-label={`Filter ${props.label}`}
-      data-testid="column-filter"
-      style={{
-        left: `${place?.left ?? 0}px`,
-        top: `${place?.top ?? 0}px`,
-        visibility: place ? 'visible' : 'hidden',
-      }}
-    >
-      <div class="vr-colfilter-title">Filter {props.label}</div>
-      {props.kind === 'text' && field(a, 'contains', 'Contains', (v) => apply(v, b), 'search')}
-      {props.kind === 'number' && (
-        <>
-          {field(a, 'at least', 'At least', (v) => apply(v, b), 'number')}
-          {field(b, 'at most', 'At most', (v) => apply(a, v), 'number')}
-        </>
-      )}
-      {props.kind === 'date' && (
-        <>
-          {field(a, 'on or after', 'On or after', (v) => apply(v, b), 'date')}
-          {field(b, 'on or before', 'On or before', (v) => apply(a, v), 'date')}
-        </>
-      )}
-      <div class="vr-colfilter-foot">
-        <button type="button" class="vr-link-btn" disabled={!props.active} onClick={() => apply('', '')}>
-          Clear
-        </button>
-        <button type="button" class="vr-btn vr-btn-compact" onClick={props.onClose}>
-          Done
-        </button>
+  return (
+    <Popup near={props.anchor}>
+      <div
+        ref={ref}
+        class="vr-colfilter"
+        role="dialog"
+        aria-label={`Filter ${props.label}`}
+        data-testid="column-filter"
+        style={{
+          left: `${place?.left ?? 0}px`,
+          top: `${place?.top ?? 0}px`,
+          visibility: place ? 'visible' : 'hidden',
+        }}
+      >
+        <div class="vr-colfilter-title">Filter {props.label}</div>
+        {props.kind === 'text' && field(a, 'contains', 'Contains', (v) => apply(v, b), 'search')}
+        {props.kind === 'number' && (
+          <>
+            {field(a, 'at least', 'At least', (v) => apply(v, b), 'number')}
+            {field(b, 'at most', 'At most', (v) => apply(a, v), 'number')}
+          </>
+        )}
+        {props.kind === 'date' && (
+          <>
+            {field(a, 'on or after', 'On or after', (v) => apply(v, b), 'date')}
+            {field(b, 'on or before', 'On or before', (v) => apply(a, v), 'date')}
+          </>
+        )}
+        <div class="vr-colfilter-foot">
+          <button type="button" class="vr-link-btn" disabled={!props.active} onClick={() => apply('', '')}>
+            Clear
+          </button>
+          <button type="button" class="vr-btn vr-btn-compact" onClick={props.onClose}>
+            Done
+          </button>
+        </div>
       </div>
-    </div>,
-    popupRoot(props.anchor),
+    </Popup>
   );
 }
 

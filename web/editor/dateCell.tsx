@@ -3,12 +3,11 @@
 // "15"), so the field commits only on Enter or when it is left, and only a
 // whole, valid date: never while the user is still typing.
 import { useEffect, useLayoutEffect, useRef, useState } from 'preact/hooks';
-import { createPortal } from 'preact/compat';
 import type { ScheduleCore } from '../core/bridge';
 import { dayOfIso, isoOfDay, readTypedDate, today as todayOf } from '../core/days';
 import { addMonthsClamped, monthGrid, monthLabel, yearMonthOf } from '../core/views';
 import { ChooserButton, moveOnKey, stop } from './cellParts';
-import { placeBelow, popupRoot } from './popups';
+import { placeBelow, Popup } from './popups';
 
 /** A whole date of a real day of 1970 or later, as the cell commits it; else null. */
 export function completeDate(text: string): string | null {
@@ -209,72 +208,73 @@ export function DatePopover(props: {
     };
   }, []);
 
-  return createPortal(
-    <div
-      ref={ref}
-      class="vr-datepop"
-      role="dialog"
-      aria-label="Choose a date"
-      data-testid="date-popover"
-      style={{
-        left: `${place?.left ?? 0}px`,
-        top: `${place?.top ?? 0}px`,
-        visibility: place ? 'visible' : 'hidden',
-      }}
-    >
-      <div class="vr-datepop-head">
-        <button
-          type="button"
-          aria-label="Previous month"
-          onClick={() => setFocus(addMonthsClamped(core, focus, -1))}
-        >
-          ‹
-        </button>
-        <span aria-live="polite">{monthLabel(core, shown)}</span>
-        <button
-          type="button"
-          aria-label="Next month"
-          onClick={() => setFocus(addMonthsClamped(core, focus, 1))}
-        >
-          ›
-        </button>
+  return (
+    <Popup near={props.anchor}>
+      <div
+        ref={ref}
+        class="vr-datepop"
+        role="dialog"
+        aria-label="Choose a date"
+        data-testid="date-popover"
+        style={{
+          left: `${place?.left ?? 0}px`,
+          top: `${place?.top ?? 0}px`,
+          visibility: place ? 'visible' : 'hidden',
+        }}
+      >
+        <div class="vr-datepop-head">
+          <button
+            type="button"
+            aria-label="Previous month"
+            onClick={() => setFocus(addMonthsClamped(core, focus, -1))}
+          >
+            ‹
+          </button>
+          <span aria-live="polite">{monthLabel(core, shown)}</span>
+          <button
+            type="button"
+            aria-label="Next month"
+            onClick={() => setFocus(addMonthsClamped(core, focus, 1))}
+          >
+            ›
+          </button>
+        </div>
+        <div class="vr-datepop-week">
+          {weekdays.map((w) => (
+            <span key={w} title={w}>
+              {w.slice(0, 2)}
+            </span>
+          ))}
+        </div>
+        <div class="vr-datepop-grid" role="grid" aria-label="Days" tabIndex={-1} ref={gridRef}>
+          {days.map((d) => {
+            const classes = [
+              d.inMonth ? '' : 'vr-other',
+              d.ymd === props.value ? 'vr-selected' : '',
+              d.ymd === today ? 'vr-today' : '',
+              d.ymd === focus ? 'vr-focused' : '',
+            ].join(' ');
+            return (
+              <button
+                type="button"
+                key={d.ymd}
+                class={classes}
+                tabIndex={-1}
+                aria-label={d.ymd}
+                aria-selected={d.ymd === props.value}
+                onClick={() => props.onPick(d.ymd)}
+              >
+                {d.day}
+              </button>
+            );
+          })}
+        </div>
+        <div class="vr-datepop-foot">
+          <button type="button" class="vr-link-btn" onClick={() => props.onPick(today)}>
+            Today
+          </button>
+        </div>
       </div>
-      <div class="vr-datepop-week">
-        {weekdays.map((w) => (
-          <span key={w} title={w}>
-            {w.slice(0, 2)}
-          </span>
-        ))}
-      </div>
-      <div class="vr-datepop-grid" role="grid" aria-label="Days" tabIndex={-1} ref={gridRef}>
-        {days.map((d) => {
-          const classes = [
-            d.inMonth ? '' : 'vr-other',
-            d.ymd === props.value ? 'vr-selected' : '',
-            d.ymd === today ? 'vr-today' : '',
-            d.ymd === focus ? 'vr-focused' : '',
-          ].join(' ');
-          return (
-            <button
-              type="button"
-              key={d.ymd}
-              class={classes}
-              tabIndex={-1}
-              aria-label={d.ymd}
-              aria-selected={d.ymd === props.value}
-              onClick={() => props.onPick(d.ymd)}
-            >
-              {d.day}
-            </button>
-          );
-        })}
-      </div>
-      <div class="vr-datepop-foot">
-        <button type="button" class="vr-link-btn" onClick={() => props.onPick(today)}>
-          Today
-        </button>
-      </div>
-    </div>,
-    popupRoot(props.anchor),
+    </Popup>
   );
 }

@@ -5,7 +5,6 @@
 // into view; scale cells and links are drawn only where they cross the view;
 // grid lines and shading are CSS gradients. A drag moves only the dragged
 // element and ends in one event the view may refuse (kit.ts).
-import { memo } from 'preact/compat';
 import type { ComponentChildren } from 'preact';
 import { useEffect, useLayoutEffect, useMemo, useRef, useState } from 'preact/hooks';
 import type { Day } from '../../core/days';
@@ -21,6 +20,7 @@ import {
   type ScaleState,
 } from './layout';
 import type { DragMode, KitApi, KitColumn, KitRows, KitSettings, KitTask } from './kit';
+import { pure } from './pure';
 import './gantt.css';
 
 const OVERSCAN = 8;
@@ -33,6 +33,11 @@ const SHADE_COLOR = '#eaeff5';
 const BAND_DAYS = 64;
 // Fields of one link in the rows' links (web/core/rowView.ts).
 const LINK_FIELDS = 7;
+// Links are drawn for bands of this many rows around the view, so the drawn
+// set changes only when the view crosses into another band, and only with
+// links that lie away from what shows (a link entering in view would make the
+// engine draw again every row its path crosses).
+const LINK_BAND_ROWS = 64;
 
 interface Props<T extends KitTask> extends KitSettings<T> {
   onReady?: (api: KitApi) => void;
@@ -167,17 +172,19 @@ export function GanttChart<T extends KitTask>(props: Props<T>) {
   }, [headerCells, props.shading, bandFrom, bandTo, scale, bandX]);
 
   // Links between listed rows, as the rows' links give them (positions and
-  // days). Only those whose rows meet the window are drawn; a drawn link's
-  // path is made once per listing and scale, so scrolling re-uses it.
+  // days). Only those whose rows meet the bands around the window are drawn;
+  // a drawn link's path is made once per listing and scale.
   const links = useMemo(() => rows.links(), [rows]);
   const paths = useMemo(() => new Map<number, string>(), [links, rowH, scale]);
+  const linkFrom = (Math.floor(win.first / LINK_BAND_ROWS) - 1) * LINK_BAND_ROWS;
+  const linkTo = (Math.floor(win.last / LINK_BAND_ROWS) + 2) * LINK_BAND_ROWS;
   const shownLinks = useMemo(() => {
     const data = links.data;
     const out: DrawnLink[] = [];
     for (let i = 0, at = 0; at < data.length; i += 1, at += LINK_FIELDS) {
       const from = data[at]!;
       const to = data[at + 1]!;
-      if (Math.max(from, to) < win.first || Math.min(from, to) > win.last) continue;
+      if (Math.max(from, to) < linkFrom || Math.min(from, to) >= linkTo) continue;
       let d = paths.get(i);
       if (d === undefined) {
         const sides = linkSides(links.linkAt(i).type);
@@ -189,7 +196,7 @@ export function GanttChart<T extends KitTask>(props: Props<T>) {
       out.push({ index: i, d });
     }
     return out;
-  }, [links, paths, win.first, win.last]);
+  }, [links, paths, linkFrom, linkTo]);
 
   // Selection.
   const select = (id: string, options: { toggle?: boolean; range?: boolean; scroll?: boolean } = {}) => {
@@ -612,6 +619,26 @@ export function GanttChart<T extends KitTask>(props: Props<T>) {
   const showGrid = mode !== 'chart';
   const canvasWidth = gridWidth + chartWidth;
 
+  // The same elements while the drawn links stay: a scroll within their bands
+  // leaves them alone.
+  const chosenIndex = chosenLink?.index ?? -1;
+  const drawnLinks = useMemo(
+    () =>
+      shownLinks.map((l) => (
+        <LinkPath
+          key={l.index}
+          index={l.index}
+          d={l.d}
+          chosen={chosenIndex === l.index}
+          from={rows.ids[links.data[l.index * LINK_FIELDS]!]!}
+          to={rows.ids[links.data[l.index * LINK_FIELDS + 1]!]!}
+          onChoose={handlers.chooseLink}
+          onDelete={handlers.deleteLink}
+        />
+      )),
+    [shownLinks, chosenIndex, rows.ids],
+  );
+
   // The header draws again only when its columns, cells or horizontal place
   // change, never for a vertical scroll.
   const gridHead = useMemo(
@@ -782,17 +809,7 @@ export function GanttChart<T extends KitTask>(props: Props<T>) {
                       <path d="M0 0 L8 4 L0 8 z" class="vr-gk-arrow" />
                     </marker>
                   </defs>
-                  {shownLinks.map((l) => (
-                    <LinkPath
-                      key={l.index}
-                      link={l}
-                      chosen={chosenLink?.index === l.index}
-                      from={rows.ids[links.data[l.index * LINK_FIELDS]!]!}
-                      to={rows.ids[links.data[l.index * LINK_FIELDS + 1]!]!}
-                      onChoose={handlers.chooseLink}
-                      onDelete={handlers.deleteLink}
-                    />
-                  ))}
+                  {drawnLinks}
                   {drawing && (
                     <line
                       class="vr-gk-link-draft"
@@ -867,7 +884,7 @@ interface GridRowProps<T extends KitTask> {
   onGrip: (event: PointerEvent, task: T) => void;
 }
 
-const GridRow = memo(function GridRow<T extends KitTask>(props: GridRowProps<T>) {
+const GridRow = pure(function GridRow(props: GridRowProps<KitTask>) {
   const { task } = props;
   // Only a row with listed children has an open state.
   const expandable = task.open !== undefined;
@@ -881,7 +898,7 @@ const GridRow = memo(function GridRow<T extends KitTask>(props: GridRowProps<T>)
       aria-expanded={expandable ? open : undefined}
       aria-selected={props.selected}
       aria-rowindex={props.index + 2}
-      style={{ transform: `translateY(${props.index * props.rowH}px)`, height: `${props.rowH}px` }}
+      style={{ top: `${props.index * props.rowH}px`, height: `${props.rowH}px` }}
     >
       {props.columns.map((c, i) => (
         <div
@@ -918,7 +935,7 @@ const GridRow = memo(function GridRow<T extends KitTask>(props: GridRowProps<T>)
       ))}
     </div>
   );
-}) as <T extends KitTask>(props: GridRowProps<T>) => preact.JSX.Element;
+}) as unknown as <T extends KitTask>(props: GridRowProps<T>) => preact.JSX.Element;
 
 interface ChartRowProps<T extends KitTask> {
   task: T;
@@ -933,7 +950,7 @@ interface ChartRowProps<T extends KitTask> {
   onLink: (event: PointerEvent, task: T, fromStart: boolean) => void;
 }
 
-const ChartRow = memo(function ChartRow<T extends KitTask>(props: ChartRowProps<T>) {
+const ChartRow = pure(function ChartRow(props: ChartRowProps<KitTask>) {
   const { task } = props;
   const milestone = task.type === 'milestone';
   const summary = task.type === 'summary';
@@ -942,7 +959,7 @@ const ChartRow = memo(function ChartRow<T extends KitTask>(props: ChartRowProps<
     <div
       class={`vr-gk-crow${props.selected ? ' vr-gk-selected' : ''}`}
       data-id={task.id}
-      style={{ transform: `translateY(${props.index * props.rowH}px)`, height: `${props.rowH}px` }}
+      style={{ top: `${props.index * props.rowH}px`, height: `${props.rowH}px` }}
     >
       <div
         class={`vr-gk-bar vr-gk-${task.type}`}
@@ -982,10 +999,12 @@ const ChartRow = memo(function ChartRow<T extends KitTask>(props: ChartRowProps<
       </div>
     </div>
   );
-}) as <T extends KitTask>(props: ChartRowProps<T>) => preact.JSX.Element;
+}) as unknown as <T extends KitTask>(props: ChartRowProps<T>) => preact.JSX.Element;
 
 interface LinkPathProps {
-  link: DrawnLink;
+  /** The link's place in the rows' links. */
+  index: number;
+  d: string;
   chosen: boolean;
   /** The ids of the rows it joins. */
   from: string;
@@ -995,23 +1014,24 @@ interface LinkPathProps {
 }
 
 /** One drawn link: its line and a wider, invisible line that takes the pointer. */
-const LinkPath = memo(function LinkPath({ link, chosen, from, to, onChoose, onDelete }: LinkPathProps) {
+// Props of plain values, so that a link an edit did not move is not drawn again.
+const LinkPath = pure(function LinkPath({ index, d, chosen, from, to, onChoose, onDelete }: LinkPathProps) {
   return (
     <g>
       <path
         class={`vr-gk-link${chosen ? ' vr-gk-link-chosen' : ''}`}
-        data-link={link.index}
-        d={link.d}
+        data-link={index}
+        d={d}
         marker-end="url(#vr-gk-arrow)"
       />
       <path
         class="vr-gk-link-hit vr-gk-link"
-        data-link={link.index}
+        data-link={index}
         data-from={from}
         data-to={to}
-        d={link.d}
-        onClick={(e) => onChoose(e, link.index)}
-        onDblClick={() => onDelete(link.index)}
+        d={d}
+        onClick={(e) => onChoose(e, index)}
+        onDblClick={() => onDelete(index)}
       />
     </g>
   );

@@ -2,6 +2,7 @@ import { describe, expect, it } from 'vitest';
 import {
   dayRunsGradient,
   dropMode,
+  linesGradient,
   linkPath,
   linkSides,
   linkTypeOf,
@@ -27,6 +28,32 @@ describe('shading', () => {
       'linear-gradient(to right, transparent 20px, red 20px, red 40px, transparent 40px)',
     );
     expect(dayRunsGradient(() => false, 0, 7, scale, 'red', 0)).toBe('none');
+  });
+});
+
+describe('grid lines', () => {
+  it.each([
+    {
+      why: 'evenly spaced lines repeat one period, placed from the band start',
+      xs: [100, 170, 240, 310],
+      offset: 90,
+      want: 'repeating-linear-gradient(to right, transparent 0px, transparent 10px, #ccc 10px, #ccc 11px, transparent 11px, transparent 70px)',
+    },
+    {
+      why: 'a line before the band start keeps the period in step',
+      xs: [-30, 40, 110],
+      offset: 0,
+      want: 'repeating-linear-gradient(to right, transparent 0px, transparent 40px, #ccc 40px, #ccc 41px, transparent 41px, transparent 70px)',
+    },
+    {
+      why: 'months of their own lengths draw each line',
+      xs: [0, 310, 590],
+      offset: 0,
+      want: 'linear-gradient(to right, transparent 0px, #ccc 0px, #ccc 1px, transparent 1px, transparent 310px, #ccc 310px, #ccc 311px, transparent 311px, transparent 590px, #ccc 590px, #ccc 591px, transparent 591px)',
+    },
+    { why: 'no lines', xs: [], offset: 0, want: 'none' },
+  ])('$why', ({ xs, offset, want }) => {
+    expect(linesGradient(xs, '#ccc', offset)).toBe(want);
   });
 });
 

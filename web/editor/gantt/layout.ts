@@ -58,6 +58,16 @@ export function dayRunsGradient(
 /** Vertical 1-px lines at the given x positions, as one gradient. */
 export function linesGradient(xs: readonly number[], color: string, offsetX: number): string {
   if (!xs.length) return 'none';
+  // Evenly spaced lines (days, weeks) repeat one period: a gradient of a few
+  // stops costs far less to draw than one of hundreds.
+  const period = xs.length > 1 ? xs[1]! - xs[0]! : 0;
+  if (period >= 2 && Number.isInteger(period) && xs.every((x, i) => x - xs[0]! === i * period)) {
+    const a = (((Math.round(xs[0]! - offsetX) % period) + period) % period) as number;
+    return (
+      `repeating-linear-gradient(to right, transparent 0px, transparent ${a}px, ${color} ${a}px, ` +
+      `${color} ${a + 1}px, transparent ${a + 1}px, transparent ${period}px)`
+    );
+  }
   const stops: string[] = [];
   for (const x of xs) {
     const a = Math.round(x - offsetX);

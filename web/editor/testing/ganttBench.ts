@@ -44,11 +44,18 @@ try {
   for (let i = 0; i < 7; i += 1)
     renders.push(await page.evaluate(() => window.viewHarness.show({ scale: 'Week' })));
   console.log(`gantt_first_render_10k_ms: ${median(renders).toFixed(1)}`);
-  // The view's body is the window less the bar above it: measure at a 1,000-px viewport.
+  // Every summary open, so that every row of the plan is listed; then the rows in
+  // the page at a 1,000-px viewport, in the middle of the plan.
+  const listed = await page.evaluate(() => window.viewHarness.expandAll());
+  await page.evaluate((rows) => {
+    document.querySelector<HTMLElement>('.vr-gk-scroll')!.scrollTop = (rows / 2) * 38;
+  }, listed);
+  await page.waitForTimeout(100);
   const mounted = await page.evaluate(
     () => document.querySelectorAll('[role="treegrid"] [role="row"]').length,
   );
   console.log(`gantt_rows_mounted_10k: ${mounted}`);
+  await page.evaluate(() => (document.querySelector<HTMLElement>('.vr-gk-scroll')!.scrollTop = 0));
 
   const scroll = await page.evaluate(() => window.viewHarness.scrollFrames(200, 97));
   console.log(`gantt_scroll_frame_10k_ms: ${p95(scroll).toFixed(1)}`);
@@ -77,6 +84,7 @@ try {
   console.log(`cell_edit_session_10k_ms: ${edit10k.applyMs.toFixed(1)}`);
 
   await page.evaluate(() => window.viewHarness.mount('/bench/plan-100k.xml', { scale: 'Week' }));
+  await page.evaluate(() => window.viewHarness.expandAll());
   const scroll100k = await page.evaluate(() => window.viewHarness.scrollFrames(200, 97));
   console.log(`gantt_scroll_frame_100k_ms: ${p95(scroll100k).toFixed(1)}`);
   const edit100k = await cellEdits();

@@ -269,6 +269,12 @@ const viewHarness = {
     const days = Math.max(1, Math.round((hours * 60) / session.facts().minutesPerDay));
     return { ...best, days };
   },
+  /** Expands every summary (the outline's Expand all). */
+  async expandAll(): Promise<number> {
+    listedNow!.setAllOpen(true);
+    await nextPaint();
+    return listedNow!.rows.ids.length;
+  },
   /** Opens a row's summaries and scrolls it into the middle of the view. */
   async reveal(uid: string): Promise<void> {
     listedNow!.reveal(uid);
