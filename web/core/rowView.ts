@@ -109,6 +109,8 @@ export interface CoreGanttRow {
   finishVariance: number | null;
   baselineStart: Day | null;
   baselineEnd: Day | null;
+  /** Exclusive, as a bar's end: the day after the baseline finish; a milestone's is its day. */
+  baselineBarEnd: Day | null;
   dur: string;
   isSummary: boolean;
   durDays: number | null;
@@ -166,6 +168,9 @@ export interface GanttTaskRow {
   startDay: Day;
   /** The exclusive end day. */
   endDay: Day;
+  /** The baseline span as bar days (end exclusive), while the baseline shows; else null. */
+  baselineStartDay: Day | null;
+  baselineEndDay: Day | null;
   depth: number;
 }
 
@@ -216,6 +221,8 @@ export function toGanttTaskRow(row: CoreGanttRow, options: RowOptions = {}): Gan
     $path: options.path?.get(row.id) ?? null,
     startDay: row.start,
     endDay: row.end,
+    baselineStartDay: row.baselineStart,
+    baselineEndDay: row.baselineBarEnd,
     depth: row.depth,
   };
 }

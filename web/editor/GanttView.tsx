@@ -6,12 +6,14 @@
 // the Today and baseline-finish lines.
 import { useEffect, useLayoutEffect, useMemo, useRef, useState } from 'preact/hooks';
 import type { ColumnDef, TimelineScale } from '../core/chartModel';
+import type { PathRoles } from '../core/drivers';
 import { dayOfIso, localDateOfDay, today as todayOf, type Day } from '../core/days';
 import type { ColumnFilter, GanttTaskRow, SortState, ViewFlags } from '../core/rowView';
 import type { EditOperation, EditSessionHandle } from '../core/session';
 import {
   addLinkEdit,
   chartLook,
+  type ChartLook,
   columnWidthsFromKit,
   insertTaskEdit,
   isColumnFilterActive,
@@ -30,7 +32,7 @@ import type { DisplayMode, KitAction, KitApi, KitColumn, KitScaleRow } from './g
 import { dayToX, type ScaleState } from './gantt/layout';
 import { CellContext, TaskCell, type TaskCellContext, type TaskColumn } from './cells';
 import { AddTaskRow, ColumnFilterPopover, ColumnHeader, ColumnHeaderContext } from './columns';
-import { BarTemplate, BarTooltip } from './bars';
+import { BarTemplate, BarTooltip, type BaselinePlace } from './bars';
 import type { ListedRows, ListedRowsControl } from './listedRows';
 import { viewKeyFor } from './viewKeys';
 import './editor.css';
@@ -80,6 +82,8 @@ export interface GanttViewProps {
   baselineName?: string;
   /** Why each task has its dates, for the tooltips. */
   why?: ReadonlyMap<string, string>;
+  /** The task path around the selected task, while the task path shows. */
+  path?: PathRoles | null;
   /** Today, for the Today line (tests fix it). */
   today?: Day;
 }
@@ -579,6 +583,7 @@ export function GanttView(props: GanttViewProps) {
     }
     return tip ? <BarTooltip tip={tip} /> : null;
   };
+  const barTemplate = useBarTemplate(look, props.path, ppd);
   const chartMenu = useMemo(() => chartMenuOptions.map((id) => ({ id, text: rowCommandLabel(id) })), []);
   const filterColumn = filterOpenFor ? shown.find((c) => c.id === filterOpenFor) : undefined;
   const filterAnchor = filterOpenFor
@@ -648,8 +653,41 @@ export function GanttView(props: GanttViewProps) {
   );
 }
 
-// One bar's inside: the same function always, so drawn bars are not drawn again.
-const barTemplate = (task: GanttTaskRow, width: number) => <BarTemplate task={task} width={width} />;
+// A baseline shorter than this (a milestone's) shows as a mark of this width.
+const BASELINE_MARK_PX = 6;
+
+/** Where a row's baseline bar lies against its bar, or null without a baseline span. */
+function baselinePlace(task: GanttTaskRow, pixelsPerDay: number): BaselinePlace | null {
+  if (task.baselineStartDay === null || task.baselineEndDay === null) return null;
+  const left = (task.baselineStartDay - task.startDay) * pixelsPerDay;
+  const width = (task.baselineEndDay - task.baselineStartDay) * pixelsPerDay;
+  if (width >= BASELINE_MARK_PX) return { left, width };
+  return { left: left + width / 2 - BASELINE_MARK_PX / 2, width: BASELINE_MARK_PX };
+}
+
+/**
+ * One bar's inside, with its ring when it lies on the task path and its
+ * baseline while the baseline shows. The same function while the path and
+ * the scale stay, so drawn bars are not drawn again; a new path draws again
+ * only the rows in the page, and a row that mounts later asks for its role.
+ */
+function useBarTemplate(look: ChartLook, path: PathRoles | null | undefined, pixelsPerDay: number) {
+  return useMemo(
+    () => (task: GanttTaskRow, width: number) => {
+      const role = path?.get(task.id);
+      const style = role ? look.taskPathStyles[role] : undefined;
+      return (
+        <BarTemplate
+          task={task}
+          width={width}
+          ring={role && style ? { role, color: style.color, width: style.ring } : null}
+          baseline={baselinePlace(task, pixelsPerDay)}
+        />
+      );
+    },
+    [look, path, pixelsPerDay],
+  );
+}
 
 type CustomField = ReturnType<EditSessionHandle['model']['facts']>['customFields'][number];
 

@@ -36,6 +36,7 @@ import {
   deleteTasksEdit,
   indentOutdentEdit,
   insideCount,
+  legendEntries,
   selectedInPlanOrder,
   isColumnFilterActive,
   isTaskFilterActive,
@@ -46,6 +47,7 @@ import {
 } from '../../core/views';
 import { GanttView, type ColumnView, type GanttEditing } from '../../editor/GanttView';
 import { useListedRows } from '../../editor/listedRows';
+import { useTaskPath } from '../../editor/taskPath';
 import { buildMenus } from '../../menus/buildMenus';
 import { useScheduleHost } from '../../platform/hostContext';
 import type { EditorScreenProps } from '../AppFrame';
@@ -169,6 +171,13 @@ export function ScheduleEditor({ ctl, state, fullScreen }: EditorScreenProps) {
   );
   const tableView = isTableView(view);
   const visibleSelection = tableView ? selection.filter((uid) => rows.indexOf(uid) >= 0) : [];
+  // The chart rings the task path of the last selected task while the flag is on.
+  const pathShown = flags.taskPath && view === 'gantt';
+  const path = useTaskPath(doc.scope, core, pathShown ? plan : null, visibleSelection.at(-1) ?? null);
+  const legend = useMemo(
+    () => legendEntries(core, modelFacts.hasFloatData, rowFlags, modelFacts.hasOffPathZeroFloat),
+    [core, modelFacts, rowFlags],
+  );
 
   // Every edit goes through here, so the notice of a refused action never outlives the next one.
   const edit = (operation: EditOperation | null) => {
@@ -276,8 +285,7 @@ export function ScheduleEditor({ ctl, state, fullScreen }: EditorScreenProps) {
   const menuContext: EditorMenuContext = {
     view,
     flags,
-    // The chart rings no task path yet.
-    undrawnFlags: ['taskPath'],
+    undrawnFlags: [],
     comparisonName: null,
     comparisonLoading: false,
     baselineBars: modelFacts.hasBaselineSpans,
@@ -440,6 +448,7 @@ export function ScheduleEditor({ ctl, state, fullScreen }: EditorScreenProps) {
           locale={LOCALE}
           editing={editing}
           view={rowFlags}
+          path={path}
           displayMode={view === 'taskSheet' ? 'grid' : 'all'}
           onDisplayModeChange={(mode) => setView(mode === 'grid' ? 'taskSheet' : 'gantt')}
           columnView={columnView}
@@ -451,6 +460,7 @@ export function ScheduleEditor({ ctl, state, fullScreen }: EditorScreenProps) {
         doc={doc}
         taskCount={taskCountText(core, model.facts().taskCount)}
         selected={visibleSelection.length}
+        legend={view === 'gantt' ? legend : []}
         refusal={
           facts.refusal ?? notice ?? (ctl.saveState.status === 'failed' ? ctl.saveState.message : null)
         }

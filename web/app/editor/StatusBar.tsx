@@ -1,5 +1,6 @@
 // The editor's status bar: how big the plan is, what is selected, and one message: a
 // refusal when something could not be done, else where the plan came from.
+import type { LegendEntry } from '../../core/views';
 import type { OpenDocument } from '../../document/appState';
 import { sourceSentence } from './editorTexts';
 
@@ -8,15 +9,27 @@ export interface StatusBarProps {
   /** "<n> tasks", as the core counts the plan's tasks. */
   taskCount: string;
   selected: number;
+  /** The bar colours the chart uses, on the Gantt view; else empty. */
+  legend: readonly LegendEntry[];
   refusal: string | null;
 }
 
-export function StatusBar({ doc, taskCount, selected, refusal }: StatusBarProps) {
+export function StatusBar({ doc, taskCount, selected, legend, refusal }: StatusBarProps) {
   const notes = doc.warnings.length;
   return (
     <footer class="vr-statusbar" data-testid="editor-status">
       <span>{taskCount}</span>
       {selected > 1 && <span>{`${selected} tasks selected.`}</span>}
+      {legend.length > 0 && (
+        <ul class="vr-legend" aria-label="Bar colours" data-testid="legend">
+          {legend.map((entry) => (
+            <li key={entry.label}>
+              <span class="vr-legend-swatch" style={{ background: entry.color }} aria-hidden="true" />
+              {entry.label}
+            </li>
+          ))}
+        </ul>
+      )}
       {refusal ? (
         <span class="vr-refusal" role="alert" data-testid="editor-refusal">
           {refusal}

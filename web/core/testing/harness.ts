@@ -8,6 +8,7 @@ import { elementNamesOf, fieldLossSentence, readProjectXml, writeProjectXml } fr
 import { createProjectXmlParser } from '../../worker/projectXmlParser';
 import * as session from '../session';
 import * as days from '../days';
+import * as drivers from '../drivers';
 import * as format from '../format';
 import * as rowView from '../rowView';
 import * as views from '../views';
@@ -28,6 +29,7 @@ const harness = {
   decodeScheduleText,
   session,
   days,
+  drivers,
   format,
   rowView,
   views,

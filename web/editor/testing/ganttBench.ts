@@ -35,6 +35,24 @@ async function cellEdits(): Promise<{ ms: number; applyMs: number }> {
   };
 }
 
+/**
+ * The task path rung around a task with about 1,000 successors, to the next
+ * painted frame: the first time with the plan's date drivers worked out, then
+ * (median of 7) the path alone, the drivers of the plan kept.
+ */
+async function taskPaths(): Promise<{ first: number; again: number }> {
+  const target = await page.evaluate(() => window.viewHarness.taskWithSuccessors(1000));
+  await page.evaluate((uid) => window.viewHarness.reveal(uid), target.uid);
+  await page.evaluate(() => window.viewHarness.setFlags({ taskPath: true }));
+  const first = await page.evaluate((uid) => window.viewHarness.showTaskPath(uid), target.uid);
+  const again: number[] = [];
+  for (let i = 0; i < 7; i += 1) {
+    await page.evaluate(() => window.viewHarness.showTaskPath(null));
+    again.push(await page.evaluate((uid) => window.viewHarness.showTaskPath(uid), target.uid));
+  }
+  return { first, again: median(again) };
+}
+
 const view = await openViewPage({ links: { bench: folder }, width: 1600, height: 1000, unthrottled: true });
 const { page } = view;
 try {
@@ -90,6 +108,9 @@ try {
   const edit100k = await cellEdits();
   console.log(`cell_edit_redraw_100k_ms: ${edit100k.ms.toFixed(1)}`);
   console.log(`cell_edit_session_100k_ms: ${edit100k.applyMs.toFixed(1)}`);
+  const path100k = await taskPaths();
+  console.log(`task_path_first_100k_ms: ${path100k.first.toFixed(1)}`);
+  console.log(`task_path_roles_100k_ms: ${path100k.again.toFixed(1)}`);
 } finally {
   await view.close();
 }

@@ -8,7 +8,13 @@ import { useMemo, useState } from 'preact/hooks';
 import { loadCore } from '../../core/bridge';
 import { emptyTaskFilter, type TaskFilter, type TimelineScale } from '../../core/chartModel';
 import { dayOfIso } from '../../core/days';
-import { defaultViewFlags, type ColumnFilter, type RowQuery, type SortState } from '../../core/rowView';
+import {
+  defaultViewFlags,
+  type ColumnFilter,
+  type RowQuery,
+  type SortState,
+  type ViewFlags,
+} from '../../core/rowView';
 import type { EditOperation } from '../../core/session';
 import {
   deleteTasksEdit,
@@ -20,6 +26,7 @@ import {
 import { readProjectXml } from '../../core/xml';
 import { GanttView, type ColumnView, type GanttEditing } from '../GanttView';
 import { useListedRows, type ListedRowsControl } from '../listedRows';
+import { useTaskPath } from '../taskPath';
 import { TaskFilterPopover } from '../../menus/TaskFilterPopover';
 import { openDocument, type ViewDocument } from './viewDocument';
 // The application's own stylesheet (theme, buttons, fields), as the editor screen has it.
@@ -70,6 +77,8 @@ let editorApi: {
   setTaskFilter(f: TaskFilter): void;
   setHidden(ids: string[]): void;
   setOrder(ids: string[]): void;
+  setFlags(flags: ViewFlags): void;
+  setPathUid(uid: string | null): void;
 } | null = null;
 
 function Editor(props: { options: MountOptions }) {
@@ -85,9 +94,13 @@ function Editor(props: { options: MountOptions }) {
   const [paneWidth, setPaneWidth] = useState<number | null>(null);
   const [taskFilter, setTaskFilter] = useState<TaskFilter>(emptyTaskFilter);
   const [focusUid, setFocusUid] = useState<string | null>(null);
-  editorApi = { setScale, setTaskFilter, setHidden, setOrder };
+  const [flags, setFlags] = useState<ViewFlags>(defaultViewFlags);
+  // The task whose path is ringed (the editor's last selected task while the flag is on).
+  const [pathUid, setPathUid] = useState<string | null>(null);
+  editorApi = { setScale, setTaskFilter, setHidden, setOrder, setFlags, setPathUid };
   const session = doc!.session();
   const core = session.core;
+  const path = useTaskPath(doc, core, pathUid === null ? null : session.plan, pathUid);
 
   const edit = (editFn = (e: EditOperation) => {
     recorded.edits.push(e);
@@ -101,14 +114,14 @@ function Editor(props: { options: MountOptions }) {
     isTaskFilterActive(core, taskFilter) || Object.values(filters).some((f) => isColumnFilterActive(core, f));
   const query = useMemo<RowQuery>(
     () => ({
-      flags: defaultViewFlags,
+      flags,
       taskFilter,
       columnFilters: filters,
       sort,
       forceOpen: active,
       locale: 'en-US',
     }),
-    [taskFilter, filters, sort, active],
+    [flags, taskFilter, filters, sort, active],
   );
   const listed = useListedRows(doc, session, query, ROW_OPTIONS);
   listedNow = listed;
@@ -189,7 +202,8 @@ function Editor(props: { options: MountOptions }) {
           zoomWidth={props.options.zoomWidth ?? null}
           locale="en-US"
           editing={editing}
-          view={defaultViewFlags}
+          view={flags}
+          path={path}
           displayMode={props.options.displayMode ?? 'all'}
           columnView={columnView}
           today={props.options.today ? (dayOfIso(props.options.today) ?? undefined) : undefined}
@@ -322,6 +336,18 @@ const viewHarness = {
   },
   setColumnOrder(ids: string[]): void {
     editorApi?.setOrder(ids);
+  },
+  /** The display switches (the View menu's). */
+  async setFlags(flags: Partial<ViewFlags>): Promise<void> {
+    editorApi?.setFlags({ ...defaultViewFlags, ...flags });
+    await nextPaint();
+  },
+  /** Rings the task path around a task (null: none); answers the time to the painted frame. */
+  async showTaskPath(uid: string | null): Promise<number> {
+    const start = performance.now();
+    editorApi?.setPathUid(uid);
+    await nextPaint();
+    return performance.now() - start;
   },
   setTaskFilter(filter: Partial<TaskFilter>): void {
     editorApi?.setTaskFilter({ ...emptyTaskFilter, ...filter });
