@@ -35,8 +35,11 @@ import type { EditOperation, EditSessionHandle } from '../../core/session';
 import {
   deleteTasksEdit,
   indentOutdentEdit,
+  chartLook,
+  hasWorkCalendar,
   insideCount,
   legendEntries,
+  nonWorkingLegendEntry,
   selectedInPlanOrder,
   isColumnFilterActive,
   isTaskFilterActive,
@@ -174,10 +177,12 @@ export function ScheduleEditor({ ctl, state, fullScreen }: EditorScreenProps) {
   // The chart rings the task path of the last selected task while the flag is on.
   const pathShown = flags.taskPath && view === 'gantt';
   const path = useTaskPath(doc.scope, core, pathShown ? plan : null, visibleSelection.at(-1) ?? null);
-  const legend = useMemo(
-    () => legendEntries(core, modelFacts.hasFloatData, rowFlags, modelFacts.hasOffPathZeroFloat),
-    [core, modelFacts, rowFlags],
-  );
+  // The bar colours, then the shading of days off where the scale shows days.
+  const legend = useMemo(() => {
+    const entries = legendEntries(core, modelFacts.hasFloatData, rowFlags, modelFacts.hasOffPathZeroFloat);
+    if (!chartLook(core).scales[scale].showsDays) return entries;
+    return [...entries, nonWorkingLegendEntry(core, hasWorkCalendar(plan))];
+  }, [core, plan, modelFacts, rowFlags, scale]);
 
   // Every edit goes through here, so the notice of a refused action never outlives the next one.
   const edit = (operation: EditOperation | null) => {

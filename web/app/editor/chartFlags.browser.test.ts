@@ -121,6 +121,8 @@ describe('the task path', () => {
     const legend = page().getByTestId('legend');
     for (const label of ['Driving predecessor', 'Predecessor', 'Driven successor', 'Successor'])
       expect(await legend.textContent()).toContain(label);
+    // The plan opens at the Day scale, which shows its calendar's days off.
+    expect(await legend.textContent()).toMatch(/Non-working day$/);
   });
 
   type Roles = Record<string, keyof typeof RINGS>;
