@@ -225,6 +225,9 @@ describe('the baseline', () => {
     const tip = page().getByTestId('bar-tip');
     await tip.waitFor();
     expect(await tip.textContent()).toContain('Baseline start');
+    // Near the window's right edge the tooltip moves back inside it.
+    const box = (await tip.boundingBox())!;
+    expect(box.x + box.width).toBeLessThanOrEqual(page().viewportSize()!.width);
     expect(await tip.locator('.vr-tip-baseline').textContent()).toMatch(
       /^Against its baseline: starts 4 days late/,
     );

@@ -843,7 +843,7 @@ export function GanttChart<T extends KitTask>(props: Props<T>) {
         </div>
       </div>
       {tip && (
-        <div class="vr-gk-tip" style={{ left: `${tip.x + 14}px`, top: `${tip.y + 16}px` }}>
+        <div class="vr-gk-tip" style={tipPlace(tip)}>
           {tip.content}
         </div>
       )}
@@ -1036,6 +1036,22 @@ const LinkPath = pure(function LinkPath({ index, d, chosen, from, to, onChoose, 
     </g>
   );
 });
+
+// The tooltip sits below and right of the pointer, moved back inside the
+// window by as much as it would stand out past an edge (its own size is only
+// known to the engine, so the shift is left to it).
+const TIP_OFFSET = { x: 14, y: 16 };
+const TIP_MARGIN = 8;
+function tipPlace(tip: { x: number; y: number }) {
+  const left = tip.x + TIP_OFFSET.x;
+  const top = tip.y + TIP_OFFSET.y;
+  const back = (at: number, size: string) => `min(0px, calc(${size} - ${at + TIP_MARGIN}px - 100%))`;
+  return {
+    left: `${left}px`,
+    top: `${top}px`,
+    transform: `translate(${back(left, '100vw')}, ${back(top, '100vh')})`,
+  };
+}
 
 /** The listed ids of a set, in listed order (ids not listed left out). */
 function inListedOrder(ids: ReadonlySet<string>, rows: KitRows<KitTask>): string[] {
