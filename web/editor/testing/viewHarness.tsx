@@ -328,6 +328,10 @@ const viewHarness = {
   undoDepth(): number {
     return doc!.undoDepth();
   },
+  /** How many values the page holds in the core. */
+  heldCount(): number {
+    return doc!.session().core.heldCount();
+  },
   setScale(scale: TimelineScale): void {
     editorApi?.setScale(scale);
   },
