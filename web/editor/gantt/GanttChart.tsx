@@ -129,8 +129,21 @@ export function GanttChart<T extends KitTask>(props: Props<T>) {
     };
   }, []);
 
+  // The first paint draws only the rows that show; the rows above and below
+  // come once it is on screen (a timer after the next frame runs after its paint).
+  const [overscan, setOverscan] = useState(0);
+  useEffect(() => {
+    let timer = 0;
+    const frame = requestAnimationFrame(() => {
+      timer = window.setTimeout(() => setOverscan(OVERSCAN));
+    });
+    return () => {
+      cancelAnimationFrame(frame);
+      window.clearTimeout(timer);
+    };
+  }, []);
   const bodyTop = Math.max(0, view.top);
-  const win = rowWindow(bodyTop, view.height - headerH, rowH, count, OVERSCAN);
+  const win = rowWindow(bodyTop, view.height - headerH, rowH, count, overscan);
   const pinIndex = pinned === null ? -1 : rows.indexOf(pinned);
   const mounted = useMemo(() => {
     const out: number[] = [];
