@@ -10,6 +10,7 @@ import {
   type EditorView,
 } from '../../commands/editorCommands';
 import { shortcutLabel } from '../../commands/keys';
+import type { EditorMenuContext, ViewFlagName } from '../../commands/menuCommands';
 import {
   rowCommands,
   rowCommandTargets,
@@ -17,12 +18,19 @@ import {
   type RowCommand,
 } from '../../commands/rowCommands';
 import { useKeyboardCommands } from '../../commands/useKeyboardCommands';
+import { ColumnsAndFieldsDialog, type ColumnsDialogSide } from '../../dialogs/ColumnsAndFieldsDialog';
 import { DeleteDialog } from '../../dialogs/confirmations';
 import { deleteConfirmation, type DeletionOutline, type PendingDeletion } from '../../dialogs/deletion';
 import type { OpenDocument } from '../../document/appState';
 import { FlowDialogs } from '../../document/FlowDialogs';
 import { emptyTaskFilter, type TaskFilter, type TimelineScale } from '../../core/chartModel';
-import { defaultViewFlags, type ColumnFilter, type RowQuery, type SortState } from '../../core/rowView';
+import {
+  defaultViewFlags,
+  type ColumnFilter,
+  type RowQuery,
+  type SortState,
+  type ViewFlags,
+} from '../../core/rowView';
 import type { EditOperation, EditSessionHandle } from '../../core/session';
 import {
   deleteTasksEdit,
@@ -32,16 +40,20 @@ import {
   isColumnFilterActive,
   isTaskFilterActive,
   nextSortState,
+  orderColumns,
   taskCountText,
   topLevelSelection,
 } from '../../core/views';
 import { GanttView, type ColumnView, type GanttEditing } from '../../editor/GanttView';
 import { useListedRows } from '../../editor/listedRows';
+import { buildMenus } from '../../menus/buildMenus';
 import { useScheduleHost } from '../../platform/hostContext';
 import type { EditorScreenProps } from '../AppFrame';
 import { sessionFactsOf, sessionOf } from './documentViews';
 import { markWhenRowsPainted } from './paintMark';
+import { saveTitle } from './editorTexts';
 import { useGridPreferences } from './gridPreferences';
+import { healthReportState } from './menuWiring';
 import { StatusBar } from './StatusBar';
 import { ViewBar } from './ViewBar';
 
@@ -95,6 +107,10 @@ export function ScheduleEditor({ ctl, state, fullScreen }: EditorScreenProps) {
   const [notice, setNotice] = useState<string | null>(null);
   const [pendingDeletion, setPendingDeletion] = useState<PendingDeletion | null>(null);
   const [reveal, setReveal] = useState<{ uid: string; seq: number } | null>(null);
+  const [flags, setFlags] = useState<ViewFlags>(defaultViewFlags);
+  const [resourceUid, setResourceUid] = useState('');
+  const [outline, setOutline] = useState<{ open: boolean; seq: number } | null>(null);
+  const [columnsDialog, setColumnsDialog] = useState<ColumnsDialogSide | null>(null);
   const grid = useGridPreferences(host.prefs, core);
   const findBox = useRef<HTMLInputElement>(null);
 
@@ -115,15 +131,19 @@ export function ScheduleEditor({ ctl, state, fullScreen }: EditorScreenProps) {
 
   useEffect(() => markWhenRowsPainted(), [openedPlan]);
 
-  // The rows the views list, laid out by the core: the find, the filters and the sort
-  // narrow and order them, and every summary shows expanded while anything narrows.
+  // The rows the views list, laid out by the core: the resource, the find, the filters and
+  // the sort narrow and order them, and every summary shows expanded while anything
+  // narrows. Completed tasks hide only on the Gantt view.
   const narrowed = useMemo(
-    () => narrows(core, find, taskFilter, columnFilters),
-    [core, find, taskFilter, columnFilters],
+    () => resourceUid !== '' || narrows(core, find, taskFilter, columnFilters),
+    [core, resourceUid, find, taskFilter, columnFilters],
   );
+  const hideCompleted = flags.hideCompleted && view === 'gantt';
+  const rowFlags = useMemo<ViewFlags>(() => ({ ...flags, hideCompleted }), [flags, hideCompleted]);
   const query = useMemo<RowQuery>(
     () => ({
-      flags: defaultViewFlags,
+      flags: rowFlags,
+      resourceUid,
       taskFilter,
       find,
       columnFilters,
@@ -131,11 +151,20 @@ export function ScheduleEditor({ ctl, state, fullScreen }: EditorScreenProps) {
       forceOpen: narrowed,
       locale: LOCALE,
     }),
-    [taskFilter, find, columnFilters, sort, narrowed],
+    [rowFlags, resourceUid, taskFilter, find, columnFilters, sort, narrowed],
   );
   // One keeper of rows per opened document: an edit re-reads only the drawn rows it changed.
   const listed = useListedRows(doc.scope, session, query, ROW_OPTIONS);
   const rows = listed.rows;
+  const modelFacts = model.facts();
+  const filterChoices = useMemo(
+    () => ({
+      phases: model.phaseChoices(),
+      depth: Math.max(1, modelFacts.outlineDepth),
+      resources: model.resourceChoices(),
+    }),
+    [model],
+  );
   const tableView = isTableView(view);
   const visibleSelection = tableView ? selection.filter((uid) => rows.indexOf(uid) >= 0) : [];
 
@@ -197,7 +226,7 @@ export function ScheduleEditor({ ctl, state, fullScreen }: EditorScreenProps) {
     // Task details and bulk edit come with their own dialogs; until then the command rests.
     canOpenDetails: false,
     fullScreen: { supported: fullScreen.supported, on: fullScreen.fullScreen },
-    saveTitle: 'Save this file',
+    saveTitle: saveTitle(doc),
     actions: {
       undo: () => {
         setNotice(null);
@@ -232,12 +261,83 @@ export function ScheduleEditor({ ctl, state, fullScreen }: EditorScreenProps) {
     host.platform,
   );
 
-  const runRowCommand = (command: RowCommand, uid: string) => {
+  // A resource that left the plan (or a plan opened in its place) no longer filters.
+  useEffect(() => {
+    if (resourceUid !== '' && !filterChoices.resources.some((resource) => resource.uid === resourceUid)) {
+      setResourceUid('');
+    }
+  }, [filterChoices.resources, resourceUid]);
+
+  // A task's constraint other than "as soon as possible" is one the user can clear.
+  const hasConstraint = (uid: string) => {
     const constraint = model.task(uid)?.constraintType;
+    return !!constraint && constraint !== 'ASAP';
+  };
+  const selectedUid = visibleSelection.length === 1 ? visibleSelection[0]! : null;
+  const menuContext: EditorMenuContext = {
+    view,
+    flags,
+    // The chart rings no task path yet.
+    undrawnFlags: ['taskPath'],
+    comparisonName: null,
+    comparisonLoading: false,
+    baselineBars: modelFacts.hasBaselineSpans,
+    narrowed,
+    hasSummaries: modelFacts.outlineDepth > 1,
+    constraintSelected: selectedUid !== null && hasConstraint(selectedUid),
+    workspaceProject: doc.workspaceLink ? doc.workspaceLink.projectName || null : undefined,
+    publishBusy: false,
+    signedIn: ctl.account !== null,
+    hasShareTarget: doc.workspaceLink !== null,
+    health: healthReportState(doc),
+    // Exports, comparisons, the quality drawer and the cloud's flows join these actions as the
+    // editor gains them; until then their entries show disabled.
+    actions: {
+      openRecent: (file) => void ctl.openFile({ path: file.path, name: file.name }),
+      clearConstraint: () => {
+        if (selectedUid)
+          edit({ type: 'setConstraint', uid: selectedUid, constraintType: 'ASAP', constraintDate: null });
+      },
+      toggleFlag: (name: ViewFlagName) => setFlags((current) => ({ ...current, [name]: !current[name] })),
+      columns: () => setColumnsDialog('columns'),
+      expandAll: () => setOutline((last) => ({ open: true, seq: (last?.seq ?? 0) + 1 })),
+      collapseAll: () => setOutline((last) => ({ open: false, seq: (last?.seq ?? 0) + 1 })),
+    },
+  };
+  const menus = buildMenus({
+    platform: host.platform,
+    commands: commandContext,
+    menu: menuContext,
+    recent: ctl.recent,
+  });
+
+  // The columns as the grid orders them, for the Columns and fields dialog.
+  const columnDefs = useMemo(() => model.columns(false), [model]);
+  const columnChoices = useMemo(
+    () =>
+      orderColumns(core, columnDefs, grid.columns.order).map((column) => ({
+        id: column.id,
+        label: column.header,
+        locked: column.locked,
+      })),
+    [core, columnDefs, grid.columns.order],
+  );
+  const defaultOrder = columnDefs.map((column) => column.id);
+  const dropColumnQuery = (id: string) => {
+    setColumnFilters((all) => {
+      if (!(id in all)) return all;
+      const next = { ...all };
+      delete next[id];
+      return next;
+    });
+    setSort((current) => (current?.key === id ? null : current));
+  };
+
+  const runRowCommand = (command: RowCommand, uid: string) => {
     rowCommands.run(command, {
       uid,
       targets: rowCommandTargets(uid, visibleSelection),
-      hasConstraint: !!constraint && constraint !== 'ASAP',
+      hasConstraint: hasConstraint(uid),
       actions: {
         details: () => undefined,
         insertBefore: (target) => insertBefore(target),
@@ -298,12 +398,14 @@ export function ScheduleEditor({ ctl, state, fullScreen }: EditorScreenProps) {
   return (
     <>
       <ViewBar
+        menus={menus}
         view={view}
         onView={setView}
         find={find}
         onFind={setFind}
         findBox={findBox}
         counts={{
+          resourceCount: rows.view.counts.resource,
           filterCount: rows.view.counts.taskFilter,
           findCount: rows.view.counts.find,
           columnCount: rows.view.counts.columns,
@@ -313,8 +415,11 @@ export function ScheduleEditor({ ctl, state, fullScreen }: EditorScreenProps) {
         sort={sort}
         onClearSort={() => setSort(null)}
         model={model}
+        choices={filterChoices}
         taskFilter={taskFilter}
         onTaskFilter={setTaskFilter}
+        resourceUid={resourceUid}
+        onResource={setResourceUid}
         scale={scale}
         onScale={(next) => {
           setScale(next);
@@ -328,6 +433,7 @@ export function ScheduleEditor({ ctl, state, fullScreen }: EditorScreenProps) {
         commands={commandContext}
         platform={host.platform}
         recoveryWaiting={doc.recovery !== null && state.dialog !== 'recover'}
+        healthBusy={state.busy === 'health'}
       />
       <div class="vr-body" data-testid="editor-body">
         <GanttView
@@ -337,10 +443,11 @@ export function ScheduleEditor({ ctl, state, fullScreen }: EditorScreenProps) {
           zoomWidth={zoom}
           locale={LOCALE}
           editing={editing}
-          view={defaultViewFlags}
+          view={rowFlags}
           displayMode={view === 'taskSheet' ? 'grid' : 'all'}
           onDisplayModeChange={(mode) => setView(mode === 'grid' ? 'taskSheet' : 'gantt')}
           columnView={columnView}
+          outline={outline}
           reveal={reveal}
         />
       </div>
@@ -361,6 +468,29 @@ export function ScheduleEditor({ ctl, state, fullScreen }: EditorScreenProps) {
           setPendingDeletion(null);
           edit(deleteTasksEdit(plan, uids));
         }}
+      />
+      <ColumnsAndFieldsDialog
+        open={columnsDialog !== null}
+        onClose={() => setColumnsDialog(null)}
+        columns={columnChoices}
+        hidden={grid.columns.hidden}
+        onToggle={(id) => {
+          grid.layout.toggle(id);
+          dropColumnQuery(id);
+        }}
+        onShowAll={grid.layout.showAll}
+        onResetWidths={grid.layout.resetWidths}
+        widthsChanged={grid.layout.widthsChanged}
+        onMove={(id, delta) =>
+          grid.layout.move(
+            columnChoices.map((column) => column.id),
+            id,
+            delta,
+          )
+        }
+        onResetOrder={grid.layout.resetOrder}
+        orderChanged={columnChoices.some((column, index) => column.id !== defaultOrder[index])}
+        startOn={columnsDialog ?? 'columns'}
       />
       <FlowDialogs ctl={ctl} />
     </>

@@ -20,7 +20,7 @@ import {
 import { readProjectXml } from '../../core/xml';
 import { GanttView, type ColumnView, type GanttEditing } from '../GanttView';
 import { useListedRows, type ListedRowsControl } from '../listedRows';
-import { TaskFilterPopover } from '../TaskFilterPopover';
+import { TaskFilterPopover } from '../../menus/TaskFilterPopover';
 import { openDocument, type ViewDocument } from './viewDocument';
 // The application's own stylesheet (theme, buttons, fields), as the editor screen has it.
 import '../../app/styles/index.css';
@@ -112,6 +112,7 @@ function Editor(props: { options: MountOptions }) {
   );
   const listed = useListedRows(doc, session, query, ROW_OPTIONS);
   listedNow = listed;
+  const phases = useMemo(() => session.model.phaseChoices(), [session.model]);
 
   const editing: GanttEditing = {
     onEdit: edit,
@@ -169,7 +170,16 @@ function Editor(props: { options: MountOptions }) {
         class="vr-viewbar"
         style={{ display: 'flex', gap: '6px', padding: '6px 10px', alignItems: 'center' }}
       >
-        <TaskFilterPopover model={session.model} filter={taskFilter} onChange={setTaskFilter} />
+        <TaskFilterPopover
+          filter={taskFilter}
+          filterActive={isTaskFilterActive(core, taskFilter)}
+          onChange={setTaskFilter}
+          phases={phases}
+          depth={session.model.facts().outlineDepth}
+          resources={[]}
+          resourceUid=""
+          onResource={() => undefined}
+        />
         <span data-testid="scale">{scale}</span>
       </div>
       <div style={{ flex: 1, minHeight: 0 }}>
