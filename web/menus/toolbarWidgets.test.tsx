@@ -7,7 +7,12 @@ import type { HealthTeaser } from '../document/cloudTypes';
 import { emptyTaskFilter, type TaskFilter } from '../core/chartModel';
 import { findingCountText, scoreBand } from './health';
 import { CHECK_AGAIN_TITLE, CHECK_HEALTH_TITLE, HealthButton } from './HealthButton';
-import { outlineLevelChoices, TaskFilterPopover, type TaskFilterPopoverProps } from './TaskFilterPopover';
+import {
+  outlineLevelChoices,
+  TaskFilterPopover,
+  type FilterChoices,
+  type TaskFilterPopoverProps,
+} from './TaskFilterPopover';
 import { usePreactRoot } from '../testing/preactRoot';
 
 const root = usePreactRoot();
@@ -130,23 +135,27 @@ describe('TaskFilterPopover', () => {
     expect(outlineLevelChoices(depth).map((choice) => choice.label)).toEqual(labels);
   });
 
-  function show(overrides: Partial<TaskFilterPopoverProps> = {}) {
+  function show(overrides: Partial<TaskFilterPopoverProps> & Partial<FilterChoices> = {}) {
+    const { phases, depth, resources, ...rest } = overrides;
+    const choices: FilterChoices = {
+      phases: phases ?? [
+        { id: '3', name: 'Design', level: 1 },
+        { id: '7', name: 'Prototype', level: 2 },
+      ],
+      depth: depth ?? 3,
+      resources: resources ?? [
+        { uid: '1', name: 'Ann', tasks: 4 },
+        { uid: '2', name: 'Bo', tasks: 1 },
+      ],
+    };
     const props: TaskFilterPopoverProps = {
       filter: emptyTaskFilter,
       filterActive: false,
       onChange: vi.fn(),
-      phases: [
-        { id: '3', name: 'Design', level: 1 },
-        { id: '7', name: 'Prototype', level: 2 },
-      ],
-      depth: 3,
-      resources: [
-        { uid: '1', name: 'Ann', tasks: 4 },
-        { uid: '2', name: 'Bo', tasks: 1 },
-      ],
+      choices: vi.fn(() => choices),
       resourceUid: '',
       onResource: vi.fn(),
-      ...overrides,
+      ...rest,
     };
     act(() => render(<TaskFilterPopover {...props} />, root()));
     act(() => root().querySelector<HTMLButtonElement>('.vr-taskfilter > button')!.click());
@@ -169,6 +178,24 @@ describe('TaskFilterPopover', () => {
     expect(options('Show tasks for')).toEqual(['Everyone', 'Ann (4)', 'Bo (1)']);
     expect(options('Phase')).toEqual(['Every phase', 'Design', '\u00a0\u00a0Prototype']);
     expect(options('Outline levels')).toEqual(['Every level', 'Level 1 only', 'Levels 1 to 2']);
+  });
+
+  it('reads what it offers only when it opens, not at every drawing of the bar', () => {
+    const choices = vi.fn((): FilterChoices => ({ phases: [], depth: 2, resources: [] }));
+    const props: TaskFilterPopoverProps = {
+      filter: emptyTaskFilter,
+      filterActive: false,
+      onChange: vi.fn(),
+      choices,
+      resourceUid: '',
+      onResource: vi.fn(),
+    };
+    act(() => render(<TaskFilterPopover {...props} />, root()));
+    act(() => render(<TaskFilterPopover {...props} filter={{ ...emptyTaskFilter }} />, root()));
+    expect(choices).not.toHaveBeenCalled();
+    act(() => root().querySelector<HTMLButtonElement>('.vr-taskfilter > button')!.click());
+    expect(choices).toHaveBeenCalledTimes(1);
+    expect(options('Outline levels')).toEqual(['Every level', 'Level 1 only']);
   });
 
   it('leaves out what the plan does not have', () => {

@@ -2,7 +2,7 @@
 // table alone), the status bar and the document's dialogs. It keeps the presentation
 // state (view, scale, zoom, find, filters, selection, columns) and turns what the user
 // does into controller calls and edits; every command comes from the one registry.
-import { useEffect, useMemo, useRef, useState } from 'preact/hooks';
+import { useCallback, useEffect, useMemo, useRef, useState } from 'preact/hooks';
 import {
   editorCommands,
   isTableView,
@@ -157,10 +157,10 @@ export function ScheduleEditor({ ctl, state, fullScreen }: EditorScreenProps) {
   const listed = useListedRows(doc.scope, session, query, ROW_OPTIONS);
   const rows = listed.rows;
   const modelFacts = model.facts();
-  const filterChoices = useMemo(
+  const filterChoices = useCallback(
     () => ({
       phases: model.phaseChoices(),
-      depth: Math.max(1, modelFacts.outlineDepth),
+      depth: Math.max(1, model.facts().outlineDepth),
       resources: model.resourceChoices(),
     }),
     [model],
@@ -263,10 +263,10 @@ export function ScheduleEditor({ ctl, state, fullScreen }: EditorScreenProps) {
 
   // A resource that left the plan (or a plan opened in its place) no longer filters.
   useEffect(() => {
-    if (resourceUid !== '' && !filterChoices.resources.some((resource) => resource.uid === resourceUid)) {
+    if (resourceUid !== '' && !model.resourceChoices().some((resource) => resource.uid === resourceUid)) {
       setResourceUid('');
     }
-  }, [filterChoices.resources, resourceUid]);
+  }, [model, resourceUid]);
 
   // A task's constraint other than "as soon as possible" is one the user can clear.
   const hasConstraint = (uid: string) => {
@@ -415,7 +415,7 @@ export function ScheduleEditor({ ctl, state, fullScreen }: EditorScreenProps) {
         sort={sort}
         onClearSort={() => setSort(null)}
         model={model}
-        choices={filterChoices}
+        filterChoices={filterChoices}
         taskFilter={taskFilter}
         onTaskFilter={setTaskFilter}
         resourceUid={resourceUid}

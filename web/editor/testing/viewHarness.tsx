@@ -112,7 +112,14 @@ function Editor(props: { options: MountOptions }) {
   );
   const listed = useListedRows(doc, session, query, ROW_OPTIONS);
   listedNow = listed;
-  const phases = useMemo(() => session.model.phaseChoices(), [session.model]);
+  const filterChoices = useMemo(
+    () => () => ({
+      phases: session.model.phaseChoices(),
+      depth: session.model.facts().outlineDepth,
+      resources: [],
+    }),
+    [session.model],
+  );
 
   const editing: GanttEditing = {
     onEdit: edit,
@@ -174,9 +181,7 @@ function Editor(props: { options: MountOptions }) {
           filter={taskFilter}
           filterActive={isTaskFilterActive(core, taskFilter)}
           onChange={setTaskFilter}
-          phases={phases}
-          depth={session.model.facts().outlineDepth}
-          resources={[]}
+          choices={filterChoices}
           resourceUid=""
           onResource={() => undefined}
         />
