@@ -37,7 +37,8 @@ export function DateCellInput(props: DateCellInputProps) {
   const display = (value: string) => {
     const el = field.current;
     if (!el) return;
-    el.value = value;
+    // Writing a date field's value costs a layout of its parts: only a change is written.
+    if (el.value !== value) el.value = value;
     el.toggleAttribute('data-empty', value === '');
   };
   useLayoutEffect(() => {

@@ -7,7 +7,12 @@ import type { HealthTeaser } from '../document/cloudTypes';
 import { emptyTaskFilter, type TaskFilter } from '../core/chartModel';
 import { findingCountText, scoreBand } from './health';
 import { CHECK_AGAIN_TITLE, CHECK_HEALTH_TITLE, HealthButton } from './HealthButton';
-import { outlineLevelChoices, TaskFilterPopover, type TaskFilterPopoverProps } from './TaskFilterPopover';
+import {
+  outlineLevelChoices,
+  TaskFilterPopover,
+  type FilterChoices,
+  type TaskFilterPopoverProps,
+} from './TaskFilterPopover';
 import { usePreactRoot } from '../testing/preactRoot';
 
 const root = usePreactRoot();
@@ -130,23 +135,27 @@ describe('TaskFilterPopover', () => {
     expect(outlineLevelChoices(depth).map((choice) => choice.label)).toEqual(labels);
   });
 
-  function show(overrides: Partial<TaskFilterPopoverProps> = {}) {
+  function show(overrides: Partial<TaskFilterPopoverProps> & Partial<FilterChoices> = {}) {
+    const { phases, depth, resources, ...rest } = overrides;
+    const choices: FilterChoices = {
+      phases: phases ?? [
+        { id: '3', name: 'Design', level: 1 },
+        { id: '7', name: 'Prototype', level: 2 },
+      ],
+      depth: depth ?? 3,
+      resources: resources ?? [
+        { uid: '1', name: 'Ann', tasks: 4 },
+        { uid: '2', name: 'Bo', tasks: 1 },
+      ],
+    };
     const props: TaskFilterPopoverProps = {
       filter: emptyTaskFilter,
       filterActive: false,
       onChange: vi.fn(),
-      phases: [
-        { id: '3', name: 'Design', level: 1 },
-        { id: '7', name: 'Prototype', level: 2 },
-      ],
-      depth: 3,
-      resources: [
-        { uid: '1', name: 'Ann', tasks: 4 },
-        { uid: '2', name: 'Bo', tasks: 1 },
-      ],
+      choices: vi.fn(() => choices),
       resourceUid: '',
       onResource: vi.fn(),
-      ...overrides,
+      ...rest,
     };
     act(() => render(<TaskFilterPopover {...props} />, root()));
     act(() => root().querySelector<HTMLButtonElement>('.vr-taskfilter > button')!.click());
@@ -171,6 +180,24 @@ describe('TaskFilterPopover', () => {
     expect(options('Outline levels')).toEqual(['Every level', 'Level 1 only', 'Levels 1 to 2']);
   });
 
+  it('reads what it offers only when it opens, not at every drawing of the bar', () => {
+    const choices = vi.fn((): FilterChoices => ({ phases: [], depth: 2, resources: [] }));
+    const props: TaskFilterPopoverProps = {
+      filter: emptyTaskFilter,
+      filterActive: false,
+      onChange: vi.fn(),
+      choices,
+      resourceUid: '',
+      onResource: vi.fn(),
+    };
+    act(() => render(<TaskFilterPopover {...props} />, root()));
+    act(() => render(<TaskFilterPopover {...props} filter={{ ...emptyTaskFilter }} />, root()));
+    expect(choices).not.toHaveBeenCalled();
+    act(() => root().querySelector<HTMLButtonElement>('.vr-taskfilter > button')!.click());
+    expect(choices).toHaveBeenCalledTimes(1);
+    expect(options('Outline levels')).toEqual(['Every level', 'Level 1 only']);
+  });
+
   it('leaves out what the plan does not have', () => {
     show({ phases: [], resources: [], depth: 1 });
     expect(labelled('Show tasks for')).toBeUndefined();
@@ -191,17 +218,17 @@ describe('TaskFilterPopover', () => {
   });
 
   it.each([
-    { case: 'nothing is set', filter: emptyTaskFilter, filterActive: false, resource: '', dot: false },
+    { case: 'nothing is set', filter: emptyTaskFilter, active: false, resource: '', dot: false },
     {
-      case: 'critical tasks only',
+      case: 'the filter narrows the rows',
       filter: { ...emptyTaskFilter, criticalOnly: true },
-      filterActive: true,
+      active: true,
       resource: '',
       dot: true,
     },
-    { case: 'a resource is chosen', filter: emptyTaskFilter, filterActive: false, resource: '1', dot: true },
-  ])('marks the button and offers Clear all when $case: $dot', ({ filter, filterActive, resource, dot }) => {
-    const props = show({ filter, filterActive, resourceUid: resource });
+    { case: 'a resource is chosen', filter: emptyTaskFilter, active: false, resource: '1', dot: true },
+  ])('marks the button and offers Clear all when $case: $dot', ({ filter, active, resource, dot }) => {
+    const props = show({ filter, filterActive: active, resourceUid: resource });
     expect(root().querySelector('.vr-taskfilter-dot') !== null).toBe(dot);
     expect(clearAll().disabled).toBe(!dot);
     if (!dot) return;

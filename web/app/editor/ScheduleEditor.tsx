@@ -2,7 +2,7 @@
 // table alone), the status bar and the document's dialogs. It keeps the presentation
 // state (view, scale, zoom, find, filters, selection, columns) and turns what the user
 // does into controller calls and edits; every command comes from the one registry.
-import { useEffect, useMemo, useRef, useState } from 'preact/hooks';
+import { useCallback, useEffect, useMemo, useRef, useState } from 'preact/hooks';
 import {
   editorCommands,
   isTableView,
@@ -136,17 +136,15 @@ export function ScheduleEditor({ ctl, state, fullScreen }: EditorScreenProps) {
 
   useEffect(() => markWhenRowsPainted(), [openedPlan]);
 
-  // The rows the views list, laid out by the core: the find, the filters and the sort
-  // narrow and order them, and every summary shows expanded while anything narrows.
+  // The rows the views list, laid out by the core: the resource, the find, the filters and
+  // the sort narrow and order them, and every summary shows expanded while anything
+  // narrows. Completed tasks hide only on the Gantt view.
   const narrowed = useMemo(
     () => resourceUid !== '' || narrows(core, find, taskFilter, columnFilters),
     [core, resourceUid, find, taskFilter, columnFilters],
   );
-  // Completed tasks hide only on the Gantt view.
-  const rowFlags = useMemo<ViewFlags>(
-    () => ({ ...flags, hideCompleted: flags.hideCompleted && view === 'gantt' }),
-    [flags, view],
-  );
+  const hideCompleted = flags.hideCompleted && view === 'gantt';
+  const rowFlags = useMemo<ViewFlags>(() => ({ ...flags, hideCompleted }), [flags, hideCompleted]);
   const query = useMemo<RowQuery>(
     () => ({
       flags: rowFlags,
@@ -164,10 +162,10 @@ export function ScheduleEditor({ ctl, state, fullScreen }: EditorScreenProps) {
   const listed = useListedRows(doc.scope, session, query, ROW_OPTIONS);
   const rows = listed.rows;
   const modelFacts = model.facts();
-  const filterChoices = useMemo(
+  const filterChoices = useCallback(
     () => ({
       phases: model.phaseChoices(),
-      depth: Math.max(1, modelFacts.outlineDepth),
+      depth: Math.max(1, model.facts().outlineDepth),
       resources: model.resourceChoices(),
     }),
     [model],
@@ -279,14 +277,17 @@ export function ScheduleEditor({ ctl, state, fullScreen }: EditorScreenProps) {
 
   // A resource that left the plan (or a plan opened in its place) no longer filters.
   useEffect(() => {
-    if (resourceUid !== '' && !filterChoices.resources.some((resource) => resource.uid === resourceUid)) {
+    if (resourceUid !== '' && !model.resourceChoices().some((resource) => resource.uid === resourceUid)) {
       setResourceUid('');
     }
-  }, [filterChoices.resources, resourceUid]);
+  }, [model, resourceUid]);
 
-  const selectedUid = visibleSelection.length === 1 ? visibleSelection[0] : undefined;
-  const selectedConstraint =
-    selectedUid === undefined ? null : (model.task(selectedUid)?.constraintType ?? null);
+  // A task's constraint other than "as soon as possible" is one the user can clear.
+  const hasConstraint = (uid: string) => {
+    const constraint = model.task(uid)?.constraintType;
+    return !!constraint && constraint !== 'ASAP';
+  };
+  const selectedUid = visibleSelection.length === 1 ? visibleSelection[0]! : null;
   const menuContext: EditorMenuContext = {
     view,
     flags,
@@ -296,7 +297,7 @@ export function ScheduleEditor({ ctl, state, fullScreen }: EditorScreenProps) {
     baselineBars: modelFacts.hasBaselineSpans,
     narrowed,
     hasSummaries: modelFacts.outlineDepth > 1,
-    constraintSelected: selectedConstraint !== null && selectedConstraint !== 'ASAP',
+    constraintSelected: selectedUid !== null && hasConstraint(selectedUid),
     workspaceProject: doc.workspaceLink ? doc.workspaceLink.projectName || null : undefined,
     publishBusy: false,
     signedIn: ctl.account !== null,
@@ -307,7 +308,7 @@ export function ScheduleEditor({ ctl, state, fullScreen }: EditorScreenProps) {
     actions: {
       openRecent: (file) => void ctl.openFile({ path: file.path, name: file.name }),
       clearConstraint: () => {
-        if (selectedUid !== undefined)
+        if (selectedUid)
           edit({ type: 'setConstraint', uid: selectedUid, constraintType: 'ASAP', constraintDate: null });
       },
       toggleFlag: (name: ViewFlagName) => setFlags((current) => ({ ...current, [name]: !current[name] })),
@@ -324,12 +325,17 @@ export function ScheduleEditor({ ctl, state, fullScreen }: EditorScreenProps) {
   });
 
   // The columns as the grid orders them, for the Columns and fields dialog.
-  const columnChoices = orderColumns(core, model.columns(false), grid.columns.order).map((column) => ({
-    id: column.id,
-    label: column.header,
-    locked: column.locked,
-  }));
-  const defaultOrder = model.columns(false).map((column) => column.id);
+  const columnDefs = useMemo(() => model.columns(false), [model]);
+  const columnChoices = useMemo(
+    () =>
+      orderColumns(core, columnDefs, grid.columns.order).map((column) => ({
+        id: column.id,
+        label: column.header,
+        locked: column.locked,
+      })),
+    [core, columnDefs, grid.columns.order],
+  );
+  const defaultOrder = columnDefs.map((column) => column.id);
   const dropColumnQuery = (id: string) => {
     setColumnFilters((all) => {
       if (!(id in all)) return all;
@@ -341,11 +347,10 @@ export function ScheduleEditor({ ctl, state, fullScreen }: EditorScreenProps) {
   };
 
   const runRowCommand = (command: RowCommand, uid: string) => {
-    const constraint = model.task(uid)?.constraintType;
     rowCommands.run(command, {
       uid,
       targets: rowCommandTargets(uid, visibleSelection),
-      hasConstraint: !!constraint && constraint !== 'ASAP',
+      hasConstraint: hasConstraint(uid),
       actions: {
         details: () => undefined,
         insertBefore: (target) => insertBefore(target),
@@ -423,9 +428,8 @@ export function ScheduleEditor({ ctl, state, fullScreen }: EditorScreenProps) {
         sort={sort}
         onClearSort={() => setSort(null)}
         model={model}
-        choices={filterChoices}
+        filterChoices={filterChoices}
         taskFilter={taskFilter}
-        taskFilterActive={rows.view.counts.taskFilter !== null}
         onTaskFilter={setTaskFilter}
         resourceUid={resourceUid}
         onResource={setResourceUid}

@@ -7,11 +7,11 @@ import type { OpenDocument } from '../../document/appState';
 import type { ScheduleController } from '../../document/controller';
 import type { ChartModelHandle, TaskFilter, TimelineScale } from '../../core/chartModel';
 import type { SortState } from '../../core/rowView';
-import { chartLook, stepZoom } from '../../core/views';
+import { chartLook, isTaskFilterActive, stepZoom } from '../../core/views';
 import { HealthButton } from '../../menus/HealthButton';
 import { MenuBar } from '../../menus/MenuBar';
 import type { Menu } from '../../menus/menuModel';
-import { TaskFilterPopover, type PhaseOption, type ResourceOption } from '../../menus/TaskFilterPopover';
+import { TaskFilterPopover, type FilterChoices } from '../../menus/TaskFilterPopover';
 import type { HostPlatform } from '../../platform/platform';
 import {
   CloseIcon,
@@ -35,13 +35,6 @@ export const editorViews: readonly { id: EditorView; label: string; title: strin
   { id: 'taskSheet', label: 'Task sheet', title: 'The task table on its own, with every task in it' },
 ];
 
-/** What the task filter offers for this plan. */
-export interface FilterChoices {
-  phases: readonly PhaseOption[];
-  depth: number;
-  resources: readonly ResourceOption[];
-}
-
 export interface ViewBarProps {
   menus: readonly Menu[];
   view: EditorView;
@@ -59,11 +52,11 @@ export interface ViewBarProps {
   onClearColumnFilters(): void;
   sort: SortState | null;
   onClearSort(): void;
-  /** The open plan's chart model: its columns, phases and depth. */
+  /** The open plan's chart model: its columns and the timeline's look. */
   model: ChartModelHandle;
-  choices: FilterChoices;
+  /** What the task filter offers, read when it opens. */
+  filterChoices(): FilterChoices;
   taskFilter: TaskFilter;
-  taskFilterActive: boolean;
   onTaskFilter(filter: TaskFilter): void;
   resourceUid: string;
   onResource(uid: string): void;
@@ -274,12 +267,10 @@ export function ViewBar(props: ViewBarProps) {
       )}
       {table && (
         <TaskFilterPopover
-          filterActive={props.taskFilterActive}
           filter={props.taskFilter}
+          filterActive={isTaskFilterActive(props.model.core, props.taskFilter)}
           onChange={props.onTaskFilter}
-          phases={props.choices.phases}
-          depth={props.choices.depth}
-          resources={props.choices.resources}
+          choices={props.filterChoices}
           resourceUid={props.resourceUid}
           onResource={props.onResource}
         />

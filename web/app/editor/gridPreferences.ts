@@ -3,8 +3,8 @@
 // by the core's rules (only the built-in columns, widths from 24 to 900, a pane of at
 // least 240 px). Reading or storing them may fail; the grid then simply starts from its
 // defaults. Which columns hide and in what order they stand is the core's rule too (the
-// seen list keeps a column the user once showed shown, and a column added later starts as
-// its default says).
+// seen list keeps a column the user once showed shown, and a column added later starts
+// as its default says).
 import { useEffect, useMemo, useState } from 'preact/hooks';
 import type { ScheduleCore } from '../../core/bridge';
 import {

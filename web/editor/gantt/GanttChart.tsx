@@ -129,8 +129,21 @@ export function GanttChart<T extends KitTask>(props: Props<T>) {
     };
   }, []);
 
+  // The first paint draws only the rows that show; the rows above and below
+  // come once it is on screen (a timer after the next frame runs after its paint).
+  const [overscan, setOverscan] = useState(0);
+  useEffect(() => {
+    let timer = 0;
+    const frame = requestAnimationFrame(() => {
+      timer = window.setTimeout(() => setOverscan(OVERSCAN));
+    });
+    return () => {
+      cancelAnimationFrame(frame);
+      window.clearTimeout(timer);
+    };
+  }, []);
   const bodyTop = Math.max(0, view.top);
-  const win = rowWindow(bodyTop, view.height - headerH, rowH, count, OVERSCAN);
+  const win = rowWindow(bodyTop, view.height - headerH, rowH, count, overscan);
   const pinIndex = pinned === null ? -1 : rows.indexOf(pinned);
   const mounted = useMemo(() => {
     const out: number[] = [];
@@ -178,6 +191,11 @@ export function GanttChart<T extends KitTask>(props: Props<T>) {
   const paths = useMemo(() => new Map<number, string>(), [links, rowH, scale]);
   const linkFrom = (Math.floor(win.first / LINK_BAND_ROWS) - 1) * LINK_BAND_ROWS;
   const linkTo = (Math.floor(win.last / LINK_BAND_ROWS) + 2) * LINK_BAND_ROWS;
+  // The chart's grid lines, shading and links are drawn over the rows of those
+  // bands only: a layer as tall as a large plan costs WebKit a redraw of all of
+  // it at every scroll step.
+  const drawnTop = Math.max(0, linkFrom) * rowH;
+  const drawnHeight = Math.max(0, Math.min(count, linkTo) * rowH - drawnTop);
   const shownLinks = useMemo(() => {
     const data = links.data;
     const out: DrawnLink[] = [];
@@ -767,16 +785,21 @@ export function GanttChart<T extends KitTask>(props: Props<T>) {
                 class="vr-gk-chart"
                 ref={chartRef}
                 aria-hidden="true"
-                style={{
-                  width: `${chartWidth}px`,
-                  height: `${bodyHeight}px`,
-                  backgroundImage: background,
-                  backgroundPosition: `${bandX}px 0`,
-                  backgroundSize: `${dayToX(bandTo, scale) - bandX}px 100%`,
-                  backgroundRepeat: 'no-repeat',
-                }}
+                style={{ width: `${chartWidth}px`, height: `${bodyHeight}px` }}
               >
-                <div class="vr-gk-rowlines" />
+                <div
+                  class="vr-gk-chart-back"
+                  style={{
+                    top: `${drawnTop}px`,
+                    height: `${drawnHeight}px`,
+                    backgroundImage: background,
+                    backgroundPosition: `${bandX}px 0`,
+                    // One row's height of it, repeated down: the engine draws the
+                    // gradients once into a small tile instead of over the layer.
+                    backgroundSize: `${dayToX(bandTo, scale) - bandX}px ${rowH}px`,
+                  }}
+                />
+                <div class="vr-gk-rowlines" style={{ top: `${drawnTop}px`, height: `${drawnHeight}px` }} />
                 {mounted.map((i) => {
                   const task = rows.row(i);
                   return (
@@ -795,7 +818,13 @@ export function GanttChart<T extends KitTask>(props: Props<T>) {
                     />
                   );
                 })}
-                <svg class="vr-gk-links" width={chartWidth} height={bodyHeight}>
+                <svg
+                  class="vr-gk-links"
+                  width={chartWidth}
+                  height={drawnHeight}
+                  style={{ top: `${drawnTop}px` }}
+                  viewBox={`0 ${drawnTop} ${chartWidth} ${drawnHeight}`}
+                >
                   <defs>
                     <marker
                       id="vr-gk-arrow"

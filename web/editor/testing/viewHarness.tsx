@@ -125,6 +125,14 @@ function Editor(props: { options: MountOptions }) {
   );
   const listed = useListedRows(doc, session, query, ROW_OPTIONS);
   listedNow = listed;
+  const filterChoices = useMemo(
+    () => () => ({
+      phases: session.model.phaseChoices(),
+      depth: session.model.facts().outlineDepth,
+      resources: [],
+    }),
+    [session.model],
+  );
 
   const editing: GanttEditing = {
     onEdit: edit,
@@ -186,9 +194,7 @@ function Editor(props: { options: MountOptions }) {
           filter={taskFilter}
           filterActive={isTaskFilterActive(core, taskFilter)}
           onChange={setTaskFilter}
-          phases={session.model.phaseChoices()}
-          depth={Math.max(1, session.model.facts().outlineDepth)}
-          resources={[]}
+          choices={filterChoices}
           resourceUid=""
           onResource={() => undefined}
         />
