@@ -32,9 +32,17 @@ describe('the frame in a browser', () => {
     await hand('/plans/New Product.xml', 'New Product.xml', readFileSync(PLAN));
     await page.getByTestId('editor-body').waitFor();
     expect(await page.getByTestId('title-file').textContent()).toBe('New Product.xml');
-    await expect
-      .poll(() => page.getByTestId('editor-status').textContent())
-      .toBe('43 tasksRead on this machine. Nothing was uploaded.');
+    // The status bar: the task count and where the plan came from, with the bar colours
+    // between them on the Gantt view.
+    const statusWithoutLegend = () =>
+      page.getByTestId('editor-status').evaluate((bar) =>
+        [...bar.children]
+          .filter((part) => part.getAttribute('data-testid') !== 'legend')
+          .map((part) => part.textContent)
+          .join(''),
+      );
+    await expect.poll(statusWithoutLegend).toBe('43 tasksRead on this machine. Nothing was uploaded.');
+    expect(await page.getByTestId('legend').textContent()).toMatch(/^Critical path/);
     expect(await page.getByRole('group', { name: 'Views' }).getByRole('button').allTextContents()).toEqual([
       'Gantt',
       'Task sheet',
