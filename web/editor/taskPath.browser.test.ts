@@ -1,6 +1,7 @@
 // The task path a view keeps, on a real sample plan in headless Chromium: the plan's date
 // drivers and one path held while a path shows, each replaced one let go (a new task, an
-// edit that made a new plan), and nothing left once no path shows.
+// edit that made a new plan), the drivers kept while no task is chosen, and nothing left
+// once the path is switched off.
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { openViewPage, type ViewPage } from './testing/viewPage';
 
@@ -54,7 +55,12 @@ describe('the task path a view keeps', () => {
     );
     expect(await rings()).toContain(`${TASK_1B}:drivenSuccessor`);
     expect(await held()).toBe(before + 2);
+    // No task chosen: the path goes, the drivers stay for the next one; the flag off: all goes.
     await showPath(null);
+    expect(await rings()).toEqual([]);
+    expect(await held()).toBe(before + 1);
+    await showPath(TASK_1B);
+    await page().evaluate(() => window.viewHarness.setFlags({ taskPath: false }));
     expect(await rings()).toEqual([]);
     expect(await held()).toBe(before);
   });

@@ -95,12 +95,12 @@ function Editor(props: { options: MountOptions }) {
   const [taskFilter, setTaskFilter] = useState<TaskFilter>(emptyTaskFilter);
   const [focusUid, setFocusUid] = useState<string | null>(null);
   const [flags, setFlags] = useState<ViewFlags>(defaultViewFlags);
-  // The task whose path is ringed (the editor's last selected task while the flag is on).
+  // The task whose path is ringed while the flag is on (the editor's last selected task).
   const [pathUid, setPathUid] = useState<string | null>(null);
   editorApi = { setScale, setTaskFilter, setHidden, setOrder, setFlags, setPathUid };
   const session = doc!.session();
   const core = session.core;
-  const path = useTaskPath(doc, core, pathUid === null ? null : session.plan, pathUid);
+  const path = useTaskPath(doc, core, flags.taskPath ? session.plan : null, pathUid);
 
   const edit = (editFn = (e: EditOperation) => {
     recorded.edits.push(e);
