@@ -59,7 +59,15 @@ interface DrawnLink {
 export function GanttChart<T extends KitTask>(props: Props<T>) {
   const scrollRef = useRef<HTMLDivElement>(null);
   const chartRef = useRef<HTMLDivElement>(null);
-  const [view, setView] = useState<View>({ top: 0, left: 0, width: 1200, height: 800 });
+  // Until the first frame measures it, the scroller is taken as large as the
+  // window: the first paint then holds every row it can show, and measuring
+  // before it would lay the whole new page out once more.
+  const [view, setView] = useState<View>(() => ({
+    top: 0,
+    left: 0,
+    width: window.innerWidth,
+    height: window.innerHeight,
+  }));
   const [selection, setSelectionState] = useState<ReadonlySet<string>>(new Set());
   const anchor = useRef<string | null>(null);
   const [pinned, setPinned] = useState<string | null>(null);
@@ -116,7 +124,7 @@ export function GanttChart<T extends KitTask>(props: Props<T>) {
       setMenu(null);
       setTip(null);
     };
-    read();
+    frame = requestAnimationFrame(read);
     el.addEventListener('scroll', onScroll, { passive: true });
     const observer = new ResizeObserver(() => {
       if (!frame) frame = requestAnimationFrame(read);
