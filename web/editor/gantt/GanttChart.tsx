@@ -638,16 +638,7 @@ export function GanttChart<T extends KitTask>(props: Props<T>) {
     setChosenLink({ index, x: event.clientX - b.left, y: event.clientY - b.top });
   };
   const deleteLink = (index: number) => props.intercept({ type: 'delete-link', index });
-  const live = useRef({
-    toggleOpen,
-    startRowMove,
-    startBarDrag,
-    startLinkDraw,
-    startColumnResize,
-    chooseLink,
-    deleteLink,
-  });
-  live.current = {
+  const current = {
     toggleOpen,
     startRowMove,
     startBarDrag,
@@ -656,6 +647,8 @@ export function GanttChart<T extends KitTask>(props: Props<T>) {
     chooseLink,
     deleteLink,
   };
+  const live = useRef(current);
+  live.current = current;
   const handlers = useMemo(
     () => ({
       toggle: (task: T) => live.current.toggleOpen(task),
