@@ -100,7 +100,9 @@ export function GanttView(props: GanttViewProps) {
   const rootRef = useRef<HTMLDivElement>(null);
   const kit = useRef<KitApi | null>(null);
   const [filterOpenFor, setFilterOpenFor] = useState<string | null>(null);
-  const [measuredWidth, setMeasuredWidth] = useState<number | null>(null);
+  // The view's width, first taken as the window's: the view's own comes with the
+  // first layout, which a measure made now would force on the page a second time.
+  const [measuredWidth, setMeasuredWidth] = useState<number | null>(() => window.innerWidth);
   const range = useRef<{ anchor: string; edge: string } | null>(null);
   const lastColumn = useRef('text');
   const syncing = useRef(false);
@@ -174,7 +176,6 @@ export function GanttView(props: GanttViewProps) {
     const el = rootRef.current!;
     const observer = new ResizeObserver(() => setMeasuredWidth(el.clientWidth));
     observer.observe(el);
-    setMeasuredWidth(el.clientWidth);
     return () => observer.disconnect();
   }, []);
 

@@ -13,7 +13,7 @@ import { isCheckedValue, keepNumberChars, parseCellNumber } from '../core/views'
 import { rowCommandLabel, rowMenuEntries, type RowCommand } from '../commands/rowCommands';
 import { DateCellInput } from './dateCell';
 import { ResourcesCombo } from './resourcesCell';
-import { Popup } from './popups';
+import { placedStyle, Popup } from './popups';
 import { moveOnKey, stop } from './cellParts';
 
 /** A column of the task table, with what a custom field's cell needs. */
@@ -577,11 +577,7 @@ function RowMenu(props: {
         role="menu"
         aria-label={`Task ${props.rowNumber}`}
         data-testid="row-menu"
-        style={{
-          left: `${place?.left ?? 0}px`,
-          top: `${place?.top ?? 0}px`,
-          visibility: place ? 'visible' : 'hidden',
-        }}
+        style={placedStyle(place)}
         onClick={stop}
         onDblClick={stop}
         onContextMenu={stop}

@@ -4,7 +4,7 @@ import { createContext } from 'preact';
 import { useContext, useEffect, useLayoutEffect, useRef, useState } from 'preact/hooks';
 import type { ColumnDef, ColumnKind } from '../core/chartModel';
 import type { ColumnFilter, SortState } from '../core/rowView';
-import { Popup } from './popups';
+import { placedStyle, Popup } from './popups';
 
 export interface ColumnHeaderContextValue {
   sort: SortState | null;
@@ -161,11 +161,7 @@ export function ColumnFilterPopover(props: {
         role="dialog"
         aria-label={`Filter ${props.label}`}
         data-testid="column-filter"
-        style={{
-          left: `${place?.left ?? 0}px`,
-          top: `${place?.top ?? 0}px`,
-          visibility: place ? 'visible' : 'hidden',
-        }}
+        style={placedStyle(place)}
       >
         <div class="vr-colfilter-title">Filter {props.label}</div>
         {props.kind === 'text' && field(a, 'contains', 'Contains', (v) => apply(v, b), 'search')}

@@ -7,7 +7,7 @@ import type { ScheduleCore } from '../core/bridge';
 import { dayOfIso, isoOfDay, readTypedDate, today as todayOf } from '../core/days';
 import { addMonthsClamped, monthGrid, monthLabel, yearMonthOf } from '../core/views';
 import { ChooserButton, moveOnKey, stop } from './cellParts';
-import { placeBelow, Popup } from './popups';
+import { placeBelow, placedStyle, Popup } from './popups';
 
 /** A whole date of a real day of 1970 or later, as the cell commits it; else null. */
 export function completeDate(text: string): string | null {
@@ -217,11 +217,7 @@ export function DatePopover(props: {
         role="dialog"
         aria-label="Choose a date"
         data-testid="date-popover"
-        style={{
-          left: `${place?.left ?? 0}px`,
-          top: `${place?.top ?? 0}px`,
-          visibility: place ? 'visible' : 'hidden',
-        }}
+        style={placedStyle(place)}
       >
         <div class="vr-datepop-head">
           <button

@@ -181,6 +181,35 @@ describe('links', () => {
   });
 });
 
+describe('links after an edit', () => {
+  beforeEach(async () => {
+    await mount();
+  });
+
+  it('draws again only the links whose bars the edit moved', async () => {
+    const changed = await page().evaluate(async (uid) => {
+      // The first edit reschedules the sample as read (6b moves with it); the next one is watched.
+      await window.viewHarness.editAndPaint({ type: 'setDuration', uid, days: 2 });
+      const svg = document.querySelector('svg.vr-gk-links')!;
+      const drawn = svg.querySelectorAll('path.vr-gk-link-hit').length;
+      const moved = new Set<string>();
+      const observer = new MutationObserver((records) => {
+        for (const r of records) {
+          const path = r.target as SVGPathElement;
+          if (path.matches('.vr-gk-link-hit')) moved.add(`${path.dataset.from}>${path.dataset.to}`);
+        }
+      });
+      observer.observe(svg, { subtree: true, attributes: true, attributeFilter: ['d'] });
+      // A day longer, 2A pushes 2B: only the link between them moves.
+      await window.viewHarness.editAndPaint({ type: 'setDuration', uid, days: 3 });
+      observer.disconnect();
+      return { drawn, moved: [...moved] };
+    }, TASK_2A);
+    expect(changed.moved).toEqual([`${TASK_2A}>${TASK_2B}`]);
+    expect(changed.drawn).toBeGreaterThan(3);
+  });
+});
+
 describe('rows', () => {
   it.each([
     { place: 0.1, mode: 'before' },

@@ -27,6 +27,15 @@ export function Popup({ near, children }: { near: Element; children: ComponentCh
   return null;
 }
 
+/** A popup's place: hidden until it is measured and placed, so it never shows in the corner first. */
+export function placedStyle(place: { left: number; top: number } | null): Record<string, string> {
+  return {
+    left: `${place?.left ?? 0}px`,
+    top: `${place?.top ?? 0}px`,
+    visibility: place ? 'visible' : 'hidden',
+  };
+}
+
 /** Below the anchor, or above it when it does not fit below and there is room above. */
 export function placeBelow(
   anchor: DOMRect,

@@ -2,6 +2,7 @@
 // stored texts are cleaned, never refused; and the values a column sorts
 // and filters by.
 
+#include "support/edit_test_support.h"
 #include "support/view_test_support.h"
 #include "view/task_columns.h"
 
@@ -62,12 +63,7 @@ TEST(TaskColumns, WhatTheCellsOfAPlanOffer)
     EXPECT_EQ(customFieldChoices(valued), (std::vector<std::string> {"North", "South"}));
     EXPECT_EQ(customFieldChoices(ExtendedAttribute {}), (std::vector<std::string> {}));
 
-    ProjectResource crew;
-    crew.uid = "4";
-    crew.name = "Crew";
-    ProjectResource unnamed;
-    unnamed.uid = "9";
-    p.resources = List<ProjectResource>({crew, unnamed});
+    p.resources = List<ProjectResource>({test::resourceOf("4", "Crew"), test::resourceOf("9", "")});
     EXPECT_EQ(resourceDisplayNames(*buildChartModel(p)), (std::vector<std::string> {"Crew", "Resource 9"}));
 }
 

@@ -17,6 +17,7 @@ import {
   parsePaneWidth,
   readHiddenColumns,
   sameColumnWidths,
+  sameOrder,
   toggleColumn,
 } from '../../core/views';
 
@@ -76,10 +77,15 @@ export function useGridPreferences(
       read(keys.paneWidth),
     ]).then(([w, h, seen, o, p]) => {
       if (!live) return;
+      // Settings as the grid already has them leave its state alone, so the rows
+      // drawn at first are not all drawn again once the settings are read.
       const ids = columnIds(core);
-      setWidths(parseColumnWidths(core, w ?? '', ids));
-      setHidden(readHiddenColumns(core, h, seen));
-      setOrder(parseColumnOrder(core, o ?? '', ids));
+      const nextWidths = parseColumnWidths(core, w ?? '', ids);
+      const nextHidden = readHiddenColumns(core, h, seen);
+      const nextOrder = parseColumnOrder(core, o ?? '', ids);
+      setWidths((now) => (sameColumnWidths(core, now, nextWidths) ? now : nextWidths));
+      setHidden((now) => (sameOrder(core, now, nextHidden) ? now : nextHidden));
+      setOrder((now) => (sameOrder(core, now, nextOrder) ? now : nextOrder));
       setPaneWidth(parsePaneWidth(core, p ?? ''));
     });
     return () => {

@@ -56,10 +56,39 @@ interface DrawnLink {
   d: string;
 }
 
+/** The links drawn last, with the numbers and the geometry their paths were made from. */
+interface DrawnLinks {
+  data: Int32Array;
+  rowH: number;
+  scale: ScaleState;
+  paths: Map<number, string>;
+  shown: DrawnLink[];
+}
+
+function sameLinkFields(a: Int32Array, b: Int32Array, at: number): boolean {
+  if (a.length < at + LINK_FIELDS) return false;
+  for (let k = 0; k < LINK_FIELDS; k += 1) if (a[at + k] !== b[at + k]) return false;
+  return true;
+}
+
+function sameDrawnLinks(a: readonly DrawnLink[], b: readonly DrawnLink[]): boolean {
+  if (a.length !== b.length) return false;
+  for (let i = 0; i < a.length; i += 1) if (a[i]!.index !== b[i]!.index || a[i]!.d !== b[i]!.d) return false;
+  return true;
+}
+
 export function GanttChart<T extends KitTask>(props: Props<T>) {
   const scrollRef = useRef<HTMLDivElement>(null);
   const chartRef = useRef<HTMLDivElement>(null);
-  const [view, setView] = useState<View>({ top: 0, left: 0, width: 1200, height: 800 });
+  // Until the first frame measures it, the scroller is taken as large as the
+  // window: the first paint then holds every row it can show, and measuring
+  // before it would lay the whole new page out once more.
+  const [view, setView] = useState<View>(() => ({
+    top: 0,
+    left: 0,
+    width: window.innerWidth,
+    height: window.innerHeight,
+  }));
   const [selection, setSelectionState] = useState<ReadonlySet<string>>(new Set());
   const anchor = useRef<string | null>(null);
   const [pinned, setPinned] = useState<string | null>(null);
@@ -116,7 +145,7 @@ export function GanttChart<T extends KitTask>(props: Props<T>) {
       setMenu(null);
       setTip(null);
     };
-    read();
+    frame = requestAnimationFrame(read);
     el.addEventListener('scroll', onScroll, { passive: true });
     const observer = new ResizeObserver(() => {
       if (!frame) frame = requestAnimationFrame(read);
@@ -188,7 +217,7 @@ export function GanttChart<T extends KitTask>(props: Props<T>) {
   // days). Only those whose rows meet the bands around the window are drawn;
   // a drawn link's path is made once per listing and scale.
   const links = useMemo(() => rows.links(), [rows]);
-  const paths = useMemo(() => new Map<number, string>(), [links, rowH, scale]);
+  const lastDrawn = useRef<DrawnLinks | null>(null);
   const linkFrom = (Math.floor(win.first / LINK_BAND_ROWS) - 1) * LINK_BAND_ROWS;
   const linkTo = (Math.floor(win.last / LINK_BAND_ROWS) + 2) * LINK_BAND_ROWS;
   // The chart's grid lines, shading and links are drawn over the rows of those
@@ -198,23 +227,31 @@ export function GanttChart<T extends KitTask>(props: Props<T>) {
   const drawnHeight = Math.max(0, Math.min(count, linkTo) * rowH - drawnTop);
   const shownLinks = useMemo(() => {
     const data = links.data;
-    const out: DrawnLink[] = [];
+    // A link whose numbers are those it had when last drawn keeps its path, so
+    // an edit makes paths only for the links it moved.
+    const last = lastDrawn.current;
+    const before = last && last.rowH === rowH && last.scale === scale ? last : null;
+    const paths = new Map<number, string>();
+    let out: DrawnLink[] = [];
     for (let i = 0, at = 0; at < data.length; i += 1, at += LINK_FIELDS) {
       const from = data[at]!;
       const to = data[at + 1]!;
       if (Math.max(from, to) < linkFrom || Math.min(from, to) >= linkTo) continue;
-      let d = paths.get(i);
+      let d = before && sameLinkFields(before.data, data, at) ? before.paths.get(i) : undefined;
       if (d === undefined) {
         const sides = linkSides(links.linkAt(i).type);
         const x1 = dayToX(sides.fromStart ? data[at + 3]! : data[at + 4]!, scale);
         const x2 = dayToX(sides.toStart ? data[at + 5]! : data[at + 6]!, scale);
         d = linkPath({ fromRow: from, toRow: to, x1, x2, ...sides }, rowH, 0, 0);
-        paths.set(i, d);
       }
+      paths.set(i, d);
       out.push({ index: i, d });
     }
+    // The very same list when nothing drawn changed: the links are then not even compared.
+    if (before && sameDrawnLinks(before.shown, out)) out = before.shown;
+    lastDrawn.current = { data, rowH, scale, paths, shown: out };
     return out;
-  }, [links, paths, linkFrom, linkTo]);
+  }, [links, rowH, scale, linkFrom, linkTo]);
 
   // Selection.
   const select = (id: string, options: { toggle?: boolean; range?: boolean; scroll?: boolean } = {}) => {
@@ -601,16 +638,7 @@ export function GanttChart<T extends KitTask>(props: Props<T>) {
     setChosenLink({ index, x: event.clientX - b.left, y: event.clientY - b.top });
   };
   const deleteLink = (index: number) => props.intercept({ type: 'delete-link', index });
-  const live = useRef({
-    toggleOpen,
-    startRowMove,
-    startBarDrag,
-    startLinkDraw,
-    startColumnResize,
-    chooseLink,
-    deleteLink,
-  });
-  live.current = {
+  const current = {
     toggleOpen,
     startRowMove,
     startBarDrag,
@@ -619,6 +647,8 @@ export function GanttChart<T extends KitTask>(props: Props<T>) {
     chooseLink,
     deleteLink,
   };
+  const live = useRef(current);
+  live.current = current;
   const handlers = useMemo(
     () => ({
       toggle: (task: T) => live.current.toggleOpen(task),
