@@ -22,6 +22,15 @@ describe('the frame in a browser', () => {
     await app?.close();
   });
 
+  // The status bar's parts but the bar-colour legend, which has tests of its own.
+  const statusWithoutLegend = () =>
+    app.page.getByTestId('editor-status').evaluate((bar) =>
+      [...bar.children]
+        .filter((part) => part.getAttribute('data-testid') !== 'legend')
+        .map((part) => part.textContent)
+        .join(''),
+    );
+
   async function hand(path: string, name: string, bytes: Uint8Array) {
     app.shell.answer('read_schedule_file', new RawAnswer(bytes));
     await app.emit('schedule:open-file', { path, name, sizeBytes: bytes.length });
@@ -32,17 +41,14 @@ describe('the frame in a browser', () => {
     await hand('/plans/New Product.xml', 'New Product.xml', readFileSync(PLAN));
     await page.getByTestId('editor-body').waitFor();
     expect(await page.getByTestId('title-file').textContent()).toBe('New Product.xml');
-    // The status bar: the task count and where the plan came from, with the bar colours
-    // between them on the Gantt view.
-    const statusWithoutLegend = () =>
-      page.getByTestId('editor-status').evaluate((bar) =>
-        [...bar.children]
-          .filter((part) => part.getAttribute('data-testid') !== 'legend')
-          .map((part) => part.textContent)
-          .join(''),
-      );
-    await expect.poll(statusWithoutLegend).toBe('43 tasksRead on this machine. Nothing was uploaded.');
-    expect(await page.getByTestId('legend').textContent()).toMatch(/^Critical path/);
+    // The status bar: the task count, the note on the critical path and where the plan came
+    // from, with the bar colours among them on the Gantt view.
+    await expect.poll(statusWithoutLegend).toBe(
+      // ProjectLibre marked other tasks critical than the ones worked out here.
+      "43 tasksCritical path worked out here from this file's dates. Completed work is not on it." +
+        'Read on this machine. Nothing was uploaded.',
+    );
+    expect(await app.page.getByTestId('legend').textContent()).toMatch(/^Critical path/);
     expect(await page.getByRole('group', { name: 'Views' }).getByRole('button').allTextContents()).toEqual([
       'Gantt',
       'Task sheet',
@@ -104,6 +110,25 @@ describe('the frame in a browser', () => {
     expect(await look(page.getByTestId('column-filter').getByRole('button', { name: 'Done' }))).toEqual(
       shared,
     );
+  });
+
+  it('says in the status bar when the file marked other tasks critical than those worked out', async () => {
+    const { page } = app;
+    // Two tasks, the second after the first: both drive the finish, and the file marks neither.
+    const task = (uid: number, day: number) =>
+      `<Task><UID>${uid}</UID><ID>${uid}</ID><Name>Step ${uid}</Name><Start>2024-02-0${day}T08:00:00</Start>` +
+      `<Finish>2024-02-0${day}T17:00:00</Finish><Duration>PT8H0M0S</Duration><Critical>0</Critical>` +
+      (uid > 1 ? `<PredecessorLink><PredecessorUID>${uid - 1}</PredecessorUID></PredecessorLink>` : '') +
+      '</Task>';
+    const xml = `<Project><Name>Chain</Name><Tasks>${task(1, 5)}${task(2, 6)}</Tasks></Project>`;
+    await hand('/plans/chain.xml', 'chain.xml', new TextEncoder().encode(xml));
+    await page.getByTestId('editor-body').waitFor();
+    await expect
+      .poll(statusWithoutLegend)
+      .toBe(
+        "2 tasksCritical path worked out here from this file's dates. Completed work is not on it." +
+          'Read on this machine. Nothing was uploaded.',
+      );
   });
 
   it('shows why a file could not be opened and goes back home', async () => {

@@ -51,6 +51,7 @@ import {
 import { GanttView, type ColumnView, type GanttEditing } from '../../editor/GanttView';
 import { useListedRows } from '../../editor/listedRows';
 import { useTaskPath } from '../../editor/taskPath';
+import { useChartExports } from '../../export/useChartExports';
 import { buildMenus } from '../../menus/buildMenus';
 import { useScheduleHost } from '../../platform/hostContext';
 import type { EditorScreenProps } from '../AppFrame';
@@ -225,6 +226,14 @@ export function ScheduleEditor({ ctl, state, fullScreen }: EditorScreenProps) {
     }
   }, [facts.focusUid]);
 
+  const exports = useChartExports({
+    host,
+    doc,
+    session,
+    query: { flags: defaultViewFlags, taskFilter, find, columnFilters, sort },
+    notify: (message) => setNotice(message),
+  });
+
   const saving = ctl.saveState.status === 'saving';
   const commandContext: EditorCommandContext = {
     view,
@@ -235,8 +244,7 @@ export function ScheduleEditor({ ctl, state, fullScreen }: EditorScreenProps) {
     redoLabel: facts.redoLabel,
     canUndo: facts.undoLabel !== null,
     canRedo: facts.redoLabel !== null,
-    // Printing draws the print sheet of the export dialog, which this build does not have yet.
-    canPrint: false,
+    canPrint: typeof host.print === 'function',
     // Task details and bulk edit come with their own dialogs; until then the command rests.
     canOpenDetails: false,
     fullScreen: { supported: fullScreen.supported, on: fullScreen.fullScreen },
@@ -260,7 +268,7 @@ export function ScheduleEditor({ ctl, state, fullScreen }: EditorScreenProps) {
         findBox.current?.focus();
         findBox.current?.select();
       },
-      print: () => undefined,
+      print: () => exports.openPrint(view === 'gantt' ? 'chart' : 'table'),
       open: () => void ctl.pickAndOpen(),
       close: () => ctl.closeDocument(),
       details: () => undefined,
@@ -303,9 +311,11 @@ export function ScheduleEditor({ ctl, state, fullScreen }: EditorScreenProps) {
     signedIn: ctl.account !== null,
     hasShareTarget: doc.workspaceLink !== null,
     health: healthReportState(doc),
-    // Exports, comparisons, the quality drawer and the cloud's flows join these actions as the
-    // editor gains them; until then their entries show disabled.
+    // Comparisons, the quality drawer and the cloud's flows join these actions as the editor
+    // gains them; until then their entries show disabled.
     actions: {
+      exportCsv: () => void exports.exportCsv(),
+      exportChart: () => exports.openChart(),
       openRecent: (file) => void ctl.openFile({ path: file.path, name: file.name }),
       clearConstraint: () => {
         if (selectedUid)
@@ -446,6 +456,7 @@ export function ScheduleEditor({ ctl, state, fullScreen }: EditorScreenProps) {
         commands={commandContext}
         platform={host.platform}
         recoveryWaiting={doc.recovery !== null && state.dialog !== 'recover'}
+        exportState={exports.exportState}
         healthBusy={state.busy === 'health'}
       />
       <div class="vr-body" data-testid="editor-body">
@@ -484,6 +495,7 @@ export function ScheduleEditor({ ctl, state, fullScreen }: EditorScreenProps) {
           edit(deleteTasksEdit(plan, uids));
         }}
       />
+      {exports.element}
       <ColumnsAndFieldsDialog
         open={columnsDialog !== null}
         onClose={() => setColumnsDialog(null)}

@@ -1,8 +1,9 @@
-// The editor's status bar: how big the plan is, what is selected, and one message: a
+// The editor's status bar: how big the plan is, whether its critical path differs from
+// the file's, what is selected, the bar colours on the Gantt view, and one message: a
 // refusal when something could not be done, else where the plan came from.
 import type { LegendEntry } from '../../core/views';
 import type { OpenDocument } from '../../document/appState';
-import { sourceSentence } from './editorTexts';
+import { CRITICAL_DIFFERS_NOTE, sourceSentence } from './editorTexts';
 
 export interface StatusBarProps {
   doc: OpenDocument;
@@ -19,6 +20,7 @@ export function StatusBar({ doc, taskCount, selected, legend, refusal }: StatusB
   return (
     <footer class="vr-statusbar" data-testid="editor-status">
       <span>{taskCount}</span>
+      {doc.criticalDiffersFromFile && <span data-testid="critical-differs">{CRITICAL_DIFFERS_NOTE}</span>}
       {selected > 1 && <span>{`${selected} tasks selected.`}</span>}
       {legend.length > 0 && (
         <ul class="vr-legend" aria-label="Bar colours" data-testid="legend">

@@ -71,6 +71,8 @@ export interface ViewBarProps {
   platform: HostPlatform;
   /** A recovery copy waits and its question was put off: the bar offers it again. */
   recoveryWaiting: boolean;
+  /** What the last export did ("Exported plan.pdf"), for a few seconds. */
+  exportState?: string | null;
   /** The health check is running. */
   healthBusy: boolean;
 }
@@ -254,6 +256,11 @@ export function ViewBar(props: ViewBarProps) {
       {table && <FindBox find={props.find} onFind={props.onFind} findBox={props.findBox} />}
       <Counts {...props} />
       <span class="vr-viewbar-spacer" />
+      {props.exportState && (
+        <span class="vr-export-state" role="status">
+          {props.exportState}
+        </span>
+      )}
       {fullScreen.fullScreen && (
         <button
           type="button"
