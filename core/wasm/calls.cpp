@@ -136,6 +136,12 @@ std::optional<FieldRights> rightsOf(Value const& value)
     return rights;
 }
 
+// An edit as the page sent it (a plain object), or nothing for a value that is no edit.
+std::optional<EditOperation> editOf(Value const& v)
+{
+    return editFromJson(v.dump(-1, ' ', false, Value::error_handler_t::replace)).edit;
+}
+
 using Call = std::function<void(Args const&, JsonWriter&)>;
 
 std::map<std::string, Call, std::less<>> const& calls()
@@ -182,16 +188,24 @@ std::map<std::string, Call, std::less<>> const& calls()
             }},
         {"editLabel",
             [](Args const& a, JsonWriter& j) {
-                EditReading const reading = editFromJson(a.at(0).dump(-1, ' ', false, Value::error_handler_t::replace));
-                if (reading.edit)
-                    j.string(editLabel(*reading.edit));
+                if (auto const edit = editOf(a.at(0)))
+                    j.string(editLabel(*edit));
                 else
                     j.null();
+            }},
+        {"oneStep",
+            [](Args const& a, JsonWriter& j) {
+                std::vector<EditOperation> edits;
+                if (a.at(0).is_array())
+                    for (Value const& item : a.at(0))
+                        if (auto edit = editOf(item)) edits.push_back(std::move(*edit));
+                writeOptionalEdit(j, oneStep(std::move(edits)));
             }},
         {"taskCountText", [](Args const& a, JsonWriter& j) { j.string(taskCountText(clampToInt64(a.number(0)))); }},
         {"sameOrder", [](Args const& a, JsonWriter& j) { j.boolean(sameOrder(a.texts(0), a.texts(1))); }},
         {"parseCellNumber", [](Args const& a, JsonWriter& j) { j.stringOrNull(parseCellNumber(a.text(0))); }},
         {"keepNumberChars", [](Args const& a, JsonWriter& j) { j.string(keepNumberChars(a.text(0))); }},
+        {"isCheckedValue", [](Args const& a, JsonWriter& j) { j.boolean(isCheckedValue(a.text(0))); }},
         {"formatLag",
             [](Args const& a, JsonWriter& j) {
                 j.string(formatLag(clampToInt64(roundHalf(a.number(0))), a.number(1)));

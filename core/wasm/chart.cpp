@@ -84,9 +84,13 @@ EMSCRIPTEN_KEEPALIVE char const* vx_model_facts(Handle model)
             j.text("name", f.name);
             j.key("fieldType");
             j.string(fieldTypeName(f.fieldType));
+            j.key("choices");
+            writeTexts(j, customFieldChoices(f));
             j.endObject();
         }
         j.endArray();
+        j.key("resourceNames");
+        writeTexts(j, resourceDisplayNames(m));
         j.key("warnings");
         writeTexts(j, m.warnings);
         j.endObject();

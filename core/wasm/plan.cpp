@@ -122,6 +122,18 @@ EMSCRIPTEN_KEEPALIVE int vx_plan_snap_day(Handle plan, int day, int direction)
     return snapToWorkingDay(clampDay(day), direction, engineCalendar(*project).get());
 }
 
+// How many tasks lie inside a task (its subtree without itself); 0 for a
+// task that is not in the plan.
+EMSCRIPTEN_KEEPALIVE std::uint32_t vx_plan_inside_count(Handle plan, char const* uid, std::uint32_t size)
+{
+    auto const project = held<Project>(plan);
+    if (!project) return 0;
+    std::int64_t const row = taskIndex(project->tasks, input(uid, size));
+    if (row < 0) return 0;
+    auto const at = static_cast<std::size_t>(row);
+    return static_cast<std::uint32_t>(subtreeEnd(project->tasks, at) - at - 1);
+}
+
 // A selection (JSON list of uids) in the plan's outline: 0 in plan order, 1
 // its top-level tasks, 2 the indent edit, 3 the outdent edit, 4 the delete
 // edit (null when there is none).

@@ -173,6 +173,22 @@ EMSCRIPTEN_KEEPALIVE char const* vx_rows_links(Handle view)
     return answer(std::move(out));
 }
 
+// The edit that deletes the link at `index` of the view's links (see
+// vx_rows_links), as JSON; null when the view has no such link.
+EMSCRIPTEN_KEEPALIVE char const* vx_rows_remove_link(Handle view, std::uint32_t index)
+{
+    auto const v = held<RowView>(view);
+    if (!v) return refusedText(kPlanNoLongerOpen);
+    std::vector<ListedLink> const links = v->links();
+    std::optional<EditOperation> edit;
+    if (index < links.size()) {
+        ListedLink const& l = links[index];
+        std::string const id = ChartDependency {v->uidAt(l.from), v->uidAt(l.to), l.type}.id();
+        edit = removeLinkEdit(id, {id});
+    }
+    return answerJson([&](JsonWriter& j) { writeOptionalEdit(j, edit); });
+}
+
 // Whether two views list the same rows in the same outline and open states.
 EMSCRIPTEN_KEEPALIVE int vx_rows_same(Handle a, Handle b)
 {

@@ -216,6 +216,7 @@ EMSCRIPTEN_KEEPALIVE char const* vx_session_changes(Handle before, Handle after)
         j.flag("fields", changes.fields);
         j.flag("resources", changes.resources);
         j.flag("plan", changes.plan);
+        j.flag("calendar", changes.calendar);
         j.key("uids");
         j.beginArray();
         for (std::size_t row : changes.rows) j.string(b->project->tasks[row].uid.view());

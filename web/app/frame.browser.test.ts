@@ -22,6 +22,15 @@ describe('the frame in a browser', () => {
     await app?.close();
   });
 
+  // The status bar's parts but the bar-colour legend, which has tests of its own.
+  const statusWithoutLegend = () =>
+    app.page.getByTestId('editor-status').evaluate((bar) =>
+      [...bar.children]
+        .filter((part) => part.getAttribute('data-testid') !== 'legend')
+        .map((part) => part.textContent)
+        .join(''),
+    );
+
   async function hand(path: string, name: string, bytes: Uint8Array) {
     app.shell.answer('read_schedule_file', new RawAnswer(bytes));
     await app.emit('schedule:open-file', { path, name, sizeBytes: bytes.length });
@@ -32,13 +41,14 @@ describe('the frame in a browser', () => {
     await hand('/plans/New Product.xml', 'New Product.xml', readFileSync(PLAN));
     await page.getByTestId('editor-body').waitFor();
     expect(await page.getByTestId('title-file').textContent()).toBe('New Product.xml');
-    await expect
-      .poll(() => page.getByTestId('editor-status').textContent())
-      .toBe(
-        // ProjectLibre marked other tasks critical than the ones worked out here.
-        "43 tasksCritical path worked out here from this file's dates. Completed work is not on it." +
-          'Read on this machine. Nothing was uploaded.',
-      );
+    // The status bar: the task count, the note on the critical path and where the plan came
+    // from, with the bar colours among them on the Gantt view.
+    await expect.poll(statusWithoutLegend).toBe(
+      // ProjectLibre marked other tasks critical than the ones worked out here.
+      "43 tasksCritical path worked out here from this file's dates. Completed work is not on it." +
+        'Read on this machine. Nothing was uploaded.',
+    );
+    expect(await app.page.getByTestId('legend').textContent()).toMatch(/^Critical path/);
     expect(await page.getByRole('group', { name: 'Views' }).getByRole('button').allTextContents()).toEqual([
       'Gantt',
       'Task sheet',
@@ -85,6 +95,24 @@ describe('the frame in a browser', () => {
     );
   });
 
+  it("draws the editor's buttons as the frame's own buttons", async () => {
+    const { page } = app;
+    await hand('/plans/New Product.xml', 'New Product.xml', readFileSync(PLAN));
+    await page.getByTestId('editor-body').waitFor();
+    const look = (button: ReturnType<typeof page.getByRole>) =>
+      button.evaluate((b) => {
+        const style = getComputedStyle(b);
+        return [style.borderTopColor, style.backgroundColor, style.fontWeight, style.height];
+      });
+    // The shared button: the theme's second border, its background, weight 500; compact, 28 px.
+    const shared = ['rgb(203, 213, 225)', 'rgb(255, 255, 255)', '500', '28px'];
+    expect(await look(page.getByRole('button', { name: 'Filter', exact: true }))).toEqual(shared);
+    await page.getByRole('button', { name: 'Filter Task name' }).click();
+    expect(await look(page.getByTestId('column-filter').getByRole('button', { name: 'Done' }))).toEqual(
+      shared,
+    );
+  });
+
   it('says in the status bar when the file marked other tasks critical than those worked out', async () => {
     const { page } = app;
     // Two tasks, the second after the first: both drive the finish, and the file marks neither.
@@ -97,7 +125,7 @@ describe('the frame in a browser', () => {
     await hand('/plans/chain.xml', 'chain.xml', new TextEncoder().encode(xml));
     await page.getByTestId('editor-body').waitFor();
     await expect
-      .poll(() => page.getByTestId('editor-status').textContent())
+      .poll(statusWithoutLegend)
       .toBe(
         "2 tasksCritical path worked out here from this file's dates. Completed work is not on it." +
           'Read on this machine. Nothing was uploaded.',

@@ -10,7 +10,6 @@ import { AppFrame } from './AppFrame';
 import { CrashBoundary, crashDetails } from './CrashBoundary';
 import { openedWhenLabel } from './home/homeTexts';
 import { saveIndicator } from './editor/editorTexts';
-import { parseColumnList, parseColumnWidths, parsePaneWidth } from './editor/gridPreferences';
 
 let root: HTMLElement;
 beforeEach(() => {
@@ -225,20 +224,5 @@ describe('saveIndicator', () => {
   it.each(cases)('%s', (_, args, text, title) => {
     const indicator = saveIndicator(...args);
     expect([indicator.text, indicator.title]).toEqual([text, title]);
-  });
-});
-
-describe('grid preferences', () => {
-  it('keep what reads and drop the rest', () => {
-    expect(parseColumnWidths('{"text":240.4,"dur":-3,"start":"wide","finish":90}')).toEqual({
-      text: 240,
-      finish: 90,
-    });
-    expect(parseColumnWidths('not json')).toEqual({});
-    expect(parseColumnList('["a",2,"b"]')).toEqual(['a', 'b']);
-    expect(parseColumnList('{}')).toBeNull();
-    expect([parsePaneWidth('512.6'), parsePaneWidth(''), parsePaneWidth('-1'), parsePaneWidth(null)]).toEqual(
-      [513, null, null, null],
-    );
   });
 });

@@ -46,6 +46,12 @@ export const rowCommands = defineCommands<RowCommand, RowCommandContext>({
   },
 });
 
+/** A row command's label (none reads its context). */
+export function rowCommandLabel(command: RowCommand): string {
+  const label = rowCommands.get(command).label;
+  return typeof label === 'string' ? label : command;
+}
+
 /** The "More actions" menu of a row, in order; clearing the constraint only where there is one. */
 export function rowMenuEntries(hasConstraint: boolean): RowCommand[] {
   return hasConstraint

@@ -86,7 +86,10 @@ export interface ModelFacts {
   baselineFinishMarker: string | null;
   /** The status bar's sentence: "12 tasks, 2 milestones, 5 on the critical path. Finishes …". */
   status: CoreText;
-  customFields: { fieldId: string; name: string; fieldType: FieldType }[];
+  /** The plan's custom fields; `choices` are what a field's cell offers (none for a free field). */
+  customFields: { fieldId: string; name: string; fieldType: FieldType; choices: string[] }[];
+  /** Every resource of the plan by its name ("Resource <uid>" for one without), in the plan's order. */
+  resourceNames: string[];
   warnings: string[];
 }
 

@@ -66,6 +66,11 @@ export function dayOfLocalDate(date: Date): Day {
   return dayOfCivil(date.getFullYear(), date.getMonth() + 1, date.getDate());
 }
 
+/** The weekday of a day: 0 for Sunday to 6 for Saturday (1970-01-01 was a Thursday). */
+export function weekdayOfDay(day: Day): number {
+  return (((day + 4) % 7) + 7) % 7;
+}
+
 /** Today's local day. */
 export function today(now: Date = new Date()): Day {
   return dayOfLocalDate(now);

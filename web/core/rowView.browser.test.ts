@@ -314,6 +314,7 @@ describe('row views in a browser', () => {
       completedDatedTasks: 1,
       baselineFinishMarker: null,
       customFields: [],
+      resourceNames: ['Crew', 'Ann'],
       warnings: [],
     });
     expect(result.status).toBe('8 tasks, 1 on the critical path. Finishes Fri, Mar 29, 2024.');
@@ -358,5 +359,61 @@ describe('row views in a browser', () => {
         '"3FS2d" is not a predecessor. Use the row number, an optional type (FS, SS, FF, SF) and an optional lag, like 3FS+2d.',
     });
     expect(result.formatted).toBe('3FS+0.5d, 5SS');
+  });
+
+  it('lists undated summaries from the start and keeps the outline and open states across an edit', async () => {
+    // As some programs write them: summaries without dates of their own.
+    const undated: FixturePlan = {
+      tasks: [
+        { uid: '1', name: 'Build', level: 1, summary: true },
+        { uid: '2', name: 'Shell', level: 2, summary: true },
+        { uid: '3', name: 'Walls', level: 3, summary: true },
+        { uid: '4', name: 'Frame', level: 4, start: '2024-03-04', finish: '2024-03-06' },
+        {
+          uid: '5',
+          name: 'Clad',
+          level: 4,
+          start: '2024-03-07',
+          finish: '2024-03-08',
+          links: [{ from: '4' }],
+        },
+        { uid: '6', name: 'Hand over', level: 1, start: '2024-03-11', finish: '2024-03-11' },
+      ],
+    };
+    const result = await h.page.evaluate(async (fixture) => {
+      const { loadCore, readFixture, session: s, rowView: r } = window.harness;
+      const core = await loadCore();
+      const scope = core.openScope();
+      const options = { today: '2024-03-04' };
+      // The plan as a document opens it.
+      const opened = s.recheckCriticalPath(scope, readFixture(core, scope, fixture), options);
+      const session = s.createEditSession(scope, opened, options);
+      const first = r.buildRowView(scope, session, { locale: 'en-US' });
+      const listed = first.uids();
+      const walls = r.withOpen(scope, first, '3', true);
+      const opens = walls.uids();
+      const edited = s.applySessionEdit(scope, session, { type: 'setDuration', uid: '4', days: 5 });
+      const changes = edited.changesFrom(session);
+      const after = r.buildRowView(scope, edited, { locale: 'en-US' }, walls);
+      const [build] = first.rows(0, 1, { locale: 'en-US' });
+      const out = {
+        listed,
+        opens,
+        after: after.uids(),
+        sameArray: after.uids() === opens,
+        structure: changes.structure,
+        build: build && { start: build.startLabel, end: build.endLabel, open: build.open },
+      };
+      scope.close();
+      return out;
+    }, undated);
+    // The summaries are listed at once, the third level collapsed as a view opens it.
+    expect(result.listed).toEqual(['1', '2', '3', '6']);
+    expect(result.build).toEqual({ start: 'Mar 4, 2024', end: 'Mar 8, 2024', open: true });
+    expect(result.opens).toEqual(['1', '2', '3', '4', '5', '6']);
+    // The first edit changes values, not the rows: the listing and its open states stay.
+    expect(result.structure).toBe(false);
+    expect(result.after).toEqual(['1', '2', '3', '4', '5', '6']);
+    expect(result.sameArray).toBe(true);
   });
 });

@@ -24,6 +24,7 @@ declare module './bridge' {
     _vx_rows_index_of(view: number, uid: number, size: number): number;
     _vx_rows_links(view: number): number;
     _vx_rows_same(a: number, b: number): number;
+    _vx_rows_remove_link(view: number, index: number): number;
     _vx_rows_task_update(view: number, text: number, size: number, unit: number, unitSize: number): number;
     _vx_rows_tooltip(view: number, text: number, size: number): number;
   }
@@ -108,6 +109,8 @@ export interface CoreGanttRow {
   finishVariance: number | null;
   baselineStart: Day | null;
   baselineEnd: Day | null;
+  /** Exclusive, as a bar's end: the day after the baseline finish; a milestone's is its day. */
+  baselineBarEnd: Day | null;
   dur: string;
   isSummary: boolean;
   durDays: number | null;
@@ -165,6 +168,9 @@ export interface GanttTaskRow {
   startDay: Day;
   /** The exclusive end day. */
   endDay: Day;
+  /** The baseline span as bar days (end exclusive), while the baseline shows; else null. */
+  baselineStartDay: Day | null;
+  baselineEndDay: Day | null;
   depth: number;
 }
 
@@ -215,6 +221,8 @@ export function toGanttTaskRow(row: CoreGanttRow, options: RowOptions = {}): Gan
     $path: options.path?.get(row.id) ?? null,
     startDay: row.start,
     endDay: row.end,
+    baselineStartDay: row.baselineStart,
+    baselineEndDay: row.baselineBarEnd,
     depth: row.depth,
   };
 }
@@ -300,6 +308,9 @@ export class RowViewHandle extends CoreHandle {
   #facts: ViewFacts | null = null;
   #uids: string[] | null = null;
   #index: Map<string, number> | null = null;
+  // The handle number of the view it was built from, when it lists the same
+  // rows (a number, so that no chain of old views stays reachable).
+  #sameAs = 0;
 
   /** The rows listed (outside collapsed summaries). */
   get count(): number {
@@ -346,9 +357,15 @@ export class RowViewHandle extends CoreHandle {
     return new ListedLinks(new Int32Array(bytes.buffer, bytes.byteOffset, bytes.byteLength / 4));
   }
 
+  /** The edit that deletes the link at `index` of `links()`; null when there is none. */
+  removeLinkEdit(index: number): EditOperation | null {
+    return answeredJson(this.core, this.core.module._vx_rows_remove_link(this.live, index));
+  }
+
   /** Whether `other` lists the same rows in the same outline and open states. */
   sameListing(other: RowViewHandle): boolean {
-    return other === this || this.core.module._vx_rows_same(this.live, other.live) === 1;
+    if (other === this || other.id === this.#sameAs) return true;
+    return this.core.module._vx_rows_same(this.live, other.live) === 1;
   }
 
   /**
@@ -409,9 +426,12 @@ export class RowViewHandle extends CoreHandle {
     };
   }
 
-  /** @internal Takes the uids of a view that lists the same rows. */
+  /** @internal Takes the uids (and their index) of a view that lists the same rows. */
   shareListing(from: RowViewHandle): void {
-    if (from.#uids) this.#uids = from.#uids;
+    this.#sameAs = from.id;
+    if (!from.#uids) return;
+    this.#uids = from.#uids;
+    this.#index = from.#index;
   }
 
   #read(): ViewFacts {

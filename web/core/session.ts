@@ -136,6 +136,8 @@ export interface RowChanges {
   resources: boolean;
   /** Its own fields changed (name, dates, calendar, ...). */
   plan: boolean;
+  /** Its calendar or day length changed: every row's working days may read differently. */
+  calendar: boolean;
   /** Rows whose values changed; empty when `structure`. */
   uids: string[];
 }
@@ -187,6 +189,7 @@ const noChange: RowChanges = {
   fields: false,
   resources: false,
   plan: false,
+  calendar: false,
   uids: [],
 };
 

@@ -5,7 +5,7 @@
 import type { ScheduleCore } from './bridge';
 import { answeredJson, callCore } from './calls';
 import type { ColumnDef, TaskFilter, TimelineScale } from './chartModel';
-import { dayOfLocalDate, localDateOfDay, type Day } from './days';
+import { dayOfLocalDate, localDateOfDay, weekdayOfDay, type Day } from './days';
 import { formatCoreText, type CoreText, type DateStyle } from './format';
 import type { PlanHandle } from './plan';
 import type { ColumnFilter, PathRole, SortState, ViewFlags } from './rowView';
@@ -17,6 +17,7 @@ declare module './bridge' {
     _vx_plan_has_work_calendar(plan: number): number;
     _vx_plan_snap_day(plan: number, day: number, direction: number): number;
     _vx_plan_selection(plan: number, text: number, size: number, kind: number): number;
+    _vx_plan_inside_count(plan: number, uid: number, size: number): number;
     _vx_plan_link_refusal(plan: number, text: number, size: number): number;
     _vx_session_moved_note(session: number, limit: number): number;
   }
@@ -182,6 +183,15 @@ export function insertTaskEdit(
   return callCore(core, 'insertTaskEdit', event.targetUid ?? null, event.mode ?? '', event.text ?? '');
 }
 
+/**
+ * One user change as one undo step: the edit itself, or one batch named as
+ * the date edit that leads the others; null for no edit.
+ */
+export function oneStep(core: ScheduleCore, edits: readonly EditOperation[]): EditOperation | null {
+  if (edits.length === 0) return null;
+  return edits.length === 1 ? edits[0]! : callCore(core, 'oneStep', edits);
+}
+
 /** An edit's undo label ("Change start", a batch's own label); null for a value that is no edit. */
 export function editLabel(core: ScheduleCore, edit: EditOperation): string | null {
   return callCore(core, 'editLabel', edit);
@@ -223,6 +233,12 @@ export function deleteTasksEdit(plan: PlanHandle, uids: readonly string[]): Edit
   return selection(plan, uids, selectionKinds.delete);
 }
 
+/** How many tasks lie inside a task (its subtree without itself); 0 for one not in the plan. */
+export function insideCount(plan: PlanHandle, uid: string): number {
+  const id = plan.live;
+  return plan.core.withText(uid, (at, size) => plan.core.module._vx_plan_inside_count(id, at, size));
+}
+
 /** "<n> task" for 1, else "<n> tasks". */
 export function taskCountText(core: ScheduleCore, n: number): string {
   return callCore(core, 'taskCountText', n);
@@ -242,6 +258,11 @@ export function sameOrder(core: ScheduleCore, a: readonly string[], b: readonly 
  */
 export function parseCellNumber(core: ScheduleCore, text: string): string | null {
   return callCore(core, 'parseCellNumber', text);
+}
+
+/** Whether a yes-or-no field's value reads as checked ("yes", "true" or "1", in any case, spaces aside). */
+export function isCheckedValue(core: ScheduleCore, value: string): boolean {
+  return callCore(core, 'isCheckedValue', value);
 }
 
 /** The text without any character but digits, ".", "," and "-". */
@@ -306,6 +327,14 @@ export function calendarShading(plan: PlanHandle, from: Day, to: Day): CalendarS
   for (let i = 1; i + 1 < numbers.length; i += 2)
     exceptions.push({ day: numbers[i]!, working: numbers[i + 1] === 1 });
   return { workDays, exceptions };
+}
+
+/** The non-working days among [from, to), as a test the chart shades by. */
+export function nonWorkingDays(plan: PlanHandle, from: Day, to: Day): (day: Day) => boolean {
+  const { workDays, exceptions } = calendarShading(plan, from, to);
+  const works = new Set(workDays);
+  const exception = new Map(exceptions.map((e) => [e.day, e.working]));
+  return (day) => !(exception.get(day) ?? works.has(weekdayOfDay(day)));
 }
 
 // The editor's status bar.

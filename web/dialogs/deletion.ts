@@ -1,7 +1,5 @@
 // Whether deleting the selected tasks needs a question first, and how that question reads.
 // One plain task goes at once; a summary with tasks inside, or several tasks, ask.
-import { taskCountText } from '../editor/standIns';
-
 /** The outline facts the question needs, read from the open plan. */
 export interface DeletionOutline {
   /** The selected tasks whose ancestors are not selected, in plan order. */
@@ -10,6 +8,8 @@ export interface DeletionOutline {
   insideCount(uid: string): number;
   /** The task's name and its row id. */
   describe(uid: string): { name: string; id: string };
+  /** "<n> task" or "<n> tasks", as the plan's texts count tasks. */
+  taskCountText(n: number): string;
 }
 
 export interface PendingDeletion {
@@ -19,6 +19,7 @@ export interface PendingDeletion {
   name: string;
   /** How many tasks lie inside them. */
   inside: number;
+  taskCountText(n: number): string;
 }
 
 /** The question to ask before deleting uids, or null when they go at once. */
@@ -32,15 +33,16 @@ export function deleteConfirmation(
   const inside = tops.reduce((sum, uid) => sum + outline.insideCount(uid), 0);
   if (tops.length === 1 && inside === 0) return null;
   const { name, id } = outline.describe(first);
-  return { uids: tops, name: name.trim() !== '' ? name : `Task ${id}`, inside };
+  const taskCountText = (n: number) => outline.taskCountText(n);
+  return { uids: tops, name: name.trim() !== '' ? name : `Task ${id}`, inside, taskCountText };
 }
 
 export function deleteQuestion(pending: PendingDeletion): string {
-  if (pending.uids.length === 1)
-    return `Delete ${pending.name} and the ${taskCountText(pending.inside)} inside it?`;
-  const tasks = taskCountText(pending.uids.length);
+  const count = pending.taskCountText;
+  if (pending.uids.length === 1) return `Delete ${pending.name} and the ${count(pending.inside)} inside it?`;
+  const tasks = count(pending.uids.length);
   if (pending.inside === 0) return `Delete ${tasks}?`;
-  return `Delete ${tasks} and the ${taskCountText(pending.inside)} inside them?`;
+  return `Delete ${tasks} and the ${count(pending.inside)} inside them?`;
 }
 
 /** What goes with the tasks, and how to get them back. */

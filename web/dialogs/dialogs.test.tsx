@@ -340,6 +340,8 @@ describe('deleting tasks', () => {
       ),
     insideCount: (uid) => Object.keys(parents).filter((other) => ancestors(other).includes(uid)).length,
     describe: (uid) => ({ name: names[uid]!, id: `${Number(uid) * 10}` }),
+    // The core's count texts, as the open plan answers them.
+    taskCountText: (n) => (n === 1 ? '1 task' : `${n} tasks`),
   };
 
   const cases: [string, string[], string | null][] = [

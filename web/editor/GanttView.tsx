@@ -5,41 +5,36 @@
 // the editor's in step, and adds row movement, range selection, panning and
 // the Today and baseline-finish lines.
 import { useEffect, useLayoutEffect, useMemo, useRef, useState } from 'preact/hooks';
-import { GanttChart } from './gantt/GanttChart';
-import type { DisplayMode, KitAction, KitApi, KitColumn, KitLink } from './gantt/kit';
-import { dayToX, type ScaleState } from './gantt/layout';
-import { CellContext, TaskCell, type RowCommand, type TaskCellContext } from './cells';
-import { AddTaskRow, ColumnFilterPopover, ColumnHeader, ColumnHeaderContext } from './columns';
-import { BarTemplate, BarTooltip } from './bars';
-import { viewKeyFor } from './viewKeys';
+import type { ColumnDef, TimelineScale } from '../core/chartModel';
+import type { PathRoles } from '../core/drivers';
+import { dayOfIso, localDateOfDay, today as todayOf, type Day } from '../core/days';
+import type { ColumnFilter, GanttTaskRow, SortState, ViewFlags } from '../core/rowView';
+import type { EditOperation, EditSessionHandle } from '../core/session';
 import {
   addLinkEdit,
-  asOneStep,
-  chartMenuOptions,
-  columnsFor,
-  dayOfDate,
+  chartLook,
+  type ChartLook,
+  columnWidthsFromKit,
   insertTaskEdit,
+  isColumnFilterActive,
   moveTaskEdit,
-  nonWorkingDayTest,
+  nonWorkingDays,
+  oneStep,
   paneWidthFor,
+  parsePaneWidth,
   pixelsPerDay,
-  removeLinkEdit,
+  scaleCells,
   shownColumns,
-  sundayOfRows,
-  taskUpdateEdits,
-  timelineScaleConfig,
-  tooltipContent,
-  ROW_HEIGHT_PX,
-  type ColumnFilter,
-  type Day,
-  type EditOperation,
-  type GanttTaskRow,
-  type PlanRows,
-  type SortState,
-  type TaskColumn,
-  type TimelineScale,
-  type ViewFlags,
-} from './standIns';
+} from '../core/views';
+import { chartMenuOptions, rowCommandLabel, type RowCommand } from '../commands/rowCommands';
+import { GanttChart } from './gantt/GanttChart';
+import type { DisplayMode, KitAction, KitApi, KitColumn, KitScaleRow } from './gantt/kit';
+import { dayToX, type ScaleState } from './gantt/layout';
+import { CellContext, TaskCell, type TaskCellContext, type TaskColumn } from './cells';
+import { AddTaskRow, ColumnFilterPopover, ColumnHeader, ColumnHeaderContext } from './columns';
+import { BarTemplate, BarTooltip, type BaselinePlace } from './bars';
+import type { ListedRows, ListedRowsControl } from './listedRows';
+import { viewKeyFor } from './viewKeys';
 import './editor.css';
 
 export interface GanttEditing {
@@ -60,7 +55,7 @@ export interface ColumnView {
   widths: Readonly<Record<string, number>>;
   hidden: readonly string[];
   order: readonly string[];
-  sort: SortState;
+  sort: SortState | null;
   filters: Readonly<Record<string, ColumnFilter>>;
   onSort(columnId: string): void;
   onFilter(columnId: string, filter: ColumnFilter | null): void;
@@ -70,23 +65,25 @@ export interface ColumnView {
 }
 
 export interface GanttViewProps {
-  plan: PlanRows;
+  /** The open plan: its chart model, plan and facts. */
+  session: EditSessionHandle;
+  /** The rows the view lists (the editor's find, filters and sort applied) and their open states. */
+  listed: ListedRowsControl;
   scale: TimelineScale;
   zoomWidth: number | null;
   locale?: string;
   editing: GanttEditing;
   view?: ViewFlags;
-  /** The rows after the editor's find, filters and sort; none: all the plan's rows. */
-  rows?: readonly GanttTaskRow[];
-  forceOpen?: boolean;
   displayMode: 'all' | 'grid';
   onDisplayModeChange?: (mode: DisplayMode) => void;
   columnView: ColumnView;
   outline?: { open: boolean; seq: number } | null;
   reveal?: { uid: string; seq: number } | null;
   baselineName?: string;
-  /** The latest baseline finish plus one day, when the baseline is shown. */
-  baselineFinish?: Day | null;
+  /** Why each task has its dates, for the tooltips; asked only when a tooltip opens. */
+  why?: { get(uid: string): string | undefined };
+  /** The task path around the selected task, while the task path shows. */
+  path?: PathRoles | null;
   /** Today, for the Today line (tests fix it). */
   today?: Day;
 }
@@ -94,12 +91,18 @@ export interface GanttViewProps {
 const PANE_DEBOUNCE_MS = 180;
 
 export function GanttView(props: GanttViewProps) {
-  const { plan, editing, columnView } = props;
+  const { session, editing, columnView } = props;
+  const rows = props.listed.rows;
+  const core = session.core;
+  const model = session.model;
+  const look = chartLook(core);
+  const rowHeight = look.rowHeight;
   const rootRef = useRef<HTMLDivElement>(null);
   const kit = useRef<KitApi | null>(null);
-  const [openOverrides, setOpenOverrides] = useState<ReadonlyMap<string, boolean>>(new Map());
   const [filterOpenFor, setFilterOpenFor] = useState<string | null>(null);
-  const [measuredWidth, setMeasuredWidth] = useState<number | null>(null);
+  // The view's width, first taken as the window's: the view's own comes with the
+  // first layout, which a measure made now would force on the page a second time.
+  const [measuredWidth, setMeasuredWidth] = useState<number | null>(() => window.innerWidth);
   const range = useRef<{ anchor: string; edge: string } | null>(null);
   const lastColumn = useRef('text');
   const syncing = useRef(false);
@@ -107,26 +110,30 @@ export function GanttView(props: GanttViewProps) {
   const swallowClick = useRef(false);
   const latest = useRef(props);
   latest.current = props;
-
-  // Rows with the view's open states.
-  const rows = props.rows ?? plan.rows;
-  // Looked up on demand (drags, selection, focus): made once per rows value.
-  const byId = useRef<{ rows: readonly GanttTaskRow[]; map: Map<string, GanttTaskRow> } | null>(null);
-  const rowsById = (): Map<string, GanttTaskRow> => {
-    if (byId.current?.rows !== rows) byId.current = { rows, map: new Map(rows.map((r) => [r.id, r])) };
-    return byId.current.map;
+  const rowOf = (uid: string): GanttTaskRow | undefined => {
+    const listed = latest.current.listed.rows;
+    const index = listed.indexOf(uid);
+    return index < 0 ? undefined : listed.row(index);
   };
-  const links = useMemo<KitLink[]>(() => {
-    if (!props.rows) return plan.links;
-    const shown = rowsById();
-    return plan.links.filter((l) => shown.has(l.source) && shown.has(l.target));
-  }, [plan.links, props.rows]);
-  const isOpen = (r: GanttTaskRow) => (props.forceOpen ? true : (openOverrides.get(r.id) ?? r.open));
 
-  // Columns: recomputed when the plan's columns or the column state change.
-  const taskColumns = useMemo(() => columnsFor(plan), [plan.hasResources, plan.customFields]);
+  // Columns: the same list (and so no row drawn again) while the plan's
+  // columns and the column state stay as they are.
+  const facts = model.facts();
+  const defs = useMemo(() => model.columns(false), [model]);
+  const columnsKey = JSON.stringify(defs) + JSON.stringify(facts.customFields);
+  const taskColumns = useMemo(() => withFieldKinds(defs, facts.customFields), [columnsKey]);
   const shown = useMemo(
-    () => shownColumns(taskColumns, columnView.widths, columnView.hidden, columnView.order),
+    () =>
+      withFieldKindsOf(
+        shownColumns(
+          core,
+          taskColumns,
+          { ...columnView.widths },
+          [...columnView.hidden],
+          [...columnView.order],
+        ),
+        taskColumns,
+      ),
     [taskColumns, columnView.widths, columnView.hidden, columnView.order],
   );
   const kitColumns = useMemo<KitColumn<GanttTaskRow>[]>(
@@ -142,51 +149,65 @@ export function GanttView(props: GanttViewProps) {
     [shown],
   );
 
-  // Scale.
-  const config = useMemo(() => timelineScaleConfig(props.scale, props.locale), [props.scale, props.locale]);
-  const columnWidth = props.zoomWidth ?? config.cellWidth;
-  const ppd = pixelsPerDay(props.scale, columnWidth);
-  const start = useMemo(
-    () => (props.scale === 'Week' ? sundayOfRows(plan.rows) : null),
-    [props.scale, plan.rows],
+  // Scale: the core's look of it, its header cells written in the locale.
+  const scaleLook = look.scales[props.scale];
+  const columnWidth = props.zoomWidth ?? scaleLook.columnWidth;
+  const ppd = useMemo(() => pixelsPerDay(core, props.scale, columnWidth), [props.scale, columnWidth]);
+  const scales = useMemo<KitScaleRow[]>(
+    () =>
+      scaleLook.rows.map((row) => ({
+        cells: (from: Day, to: Day) => scaleCells(core, row, from, to, props.locale),
+      })),
+    [props.scale, props.locale],
   );
-  const highlight = useMemo(
-    () => nonWorkingDayTest(plan.calendar, props.scale),
-    [plan.calendar, props.scale],
+  const today = props.today ?? todayOf();
+  const span = useMemo(() => model.timeline(props.scale, today), [model, props.scale, today]);
+  const plan = session.plan;
+  const shading = useMemo(
+    () => (scaleLook.showsDays ? (from: Day, to: Day) => nonWorkingDays(plan, from, to) : null),
+    [plan, props.scale],
   );
 
   // The table pane: the stored width, else the columns' sum, kept so the chart has room.
   const tableWidth = shown.reduce((sum, c) => sum + c.width, 0);
-  const gridWidth = paneWidthFor(columnView.paneWidth ?? tableWidth, measuredWidth);
+  const paneWanted = columnView.paneWidth ?? tableWidth;
+  const gridWidth = useMemo(() => paneWidthFor(core, paneWanted, measuredWidth), [paneWanted, measuredWidth]);
   useLayoutEffect(() => {
     const el = rootRef.current!;
     const observer = new ResizeObserver(() => setMeasuredWidth(el.clientWidth));
     observer.observe(el);
-    setMeasuredWidth(el.clientWidth);
     return () => observer.disconnect();
   }, []);
 
   const paneTimer = useRef(0);
   useEffect(() => () => window.clearTimeout(paneTimer.current), []);
 
-  const intercept = (action: KitAction<GanttTaskRow>): boolean => {
-    const { editing: ed, columnView: cv } = latest.current;
+  const intercept = (action: KitAction): boolean => {
+    const { editing: ed, columnView: cv, listed } = latest.current;
+    const view = listed.rows.view;
     switch (action.type) {
       case 'show-editor':
         ed.onOpenDetails(action.id);
         return false;
       case 'add-task':
-        ed.onEdit(insertTaskEdit(action));
+        ed.onEdit(insertTaskEdit(core, { targetUid: action.target, mode: action.mode, text: action.text }));
         return false;
       case 'drag-task': {
-        const row = rowsById().get(action.id);
+        const row = rowOf(action.id);
         return !!row && !row.isSummary;
       }
       case 'update-task': {
         if (action.inProgress) return true;
-        const edit = asOneStep(
-          taskUpdateEdits({ ...action, task: action.task }, rowsById(), plan.calendar, 'day'),
-        );
+        const { task } = action;
+        const edits = view.taskUpdateEdits({
+          uid: action.id,
+          text: task.text,
+          progress: task.progress,
+          start: task.startDay === undefined ? undefined : localDateOfDay(task.startDay),
+          end: task.endDay === undefined ? undefined : localDateOfDay(task.endDay),
+          diff: action.diff,
+        });
+        const edit = oneStep(core, edits);
         if (edit) ed.onEdit(edit);
         return false;
       }
@@ -196,30 +217,36 @@ export function GanttView(props: GanttViewProps) {
           return false;
         }
         if (action.inProgress) return true;
-        const edit = moveTaskEdit(action);
+        const edit = moveTaskEdit(core, { uid: action.id, targetUid: action.target, mode: action.mode });
         if (edit) ed.onEdit(edit);
         return false;
       }
       case 'add-link': {
-        const edit = addLinkEdit(action.link);
+        const edit = addLinkEdit(core, action.link);
         if (edit) ed.onEdit(edit);
         return false;
       }
       case 'delete-link': {
-        const edit = removeLinkEdit(action, links);
+        const edit = view.removeLinkEdit(action.index);
         if (edit) ed.onEdit(edit);
         return false;
       }
       case 'change-display-mode':
         latest.current.onDisplayModeChange?.(action.mode);
         return true;
-      case 'resize-column':
-        if (Object.keys(action.widths).length) cv.onWidths(action.widths);
+      case 'resize-column': {
+        const widths = columnWidthsFromKit(
+          core,
+          Object.entries(action.widths).map(([id, width]) => ({ id, width })),
+        );
+        if (Object.keys(widths).length) cv.onWidths(widths);
         return true;
+      }
       case 'resize-grid':
         window.clearTimeout(paneTimer.current);
         paneTimer.current = window.setTimeout(() => {
-          if (Number.isFinite(action.width) && action.width >= 240) cv.onPaneWidth(Math.round(action.width));
+          const width = Number.isFinite(action.width) ? parsePaneWidth(core, String(action.width)) : null;
+          if (width !== null) cv.onPaneWidth(width);
         }, PANE_DEBOUNCE_MS);
         return true;
       case 'select-task':
@@ -229,7 +256,7 @@ export function GanttView(props: GanttViewProps) {
         }
         return true;
       case 'open-task':
-        setOpenOverrides((m) => new Map(m).set(action.id, action.open));
+        listed.setOpen(action.id, action.open);
         return true;
       case 'context-menu-click':
         ed.onCommand(action.action as RowCommand, action.id);
@@ -262,26 +289,19 @@ export function GanttView(props: GanttViewProps) {
   // Focus requests: the named row is selected, scrolled to, and its name cell takes the caret.
   useEffect(() => {
     const uid = editing.focusUid;
-    if (!uid || !rowsById().has(uid)) return;
+    if (!uid || rows.indexOf(uid) < 0) return;
     editing.onSelect(uid);
     kit.current?.select(uid, { scroll: true });
   }, [editing.focusUid]);
 
   // Outline commands and reveal requests.
   useEffect(() => {
-    if (!props.outline) return;
-    const open = props.outline.open;
-    setOpenOverrides(new Map(rows.filter((r) => r.open !== undefined).map((r) => [r.id, open])));
+    if (props.outline) props.listed.setAllOpen(props.outline.open);
   }, [props.outline?.seq]);
   useEffect(() => {
     if (!props.reveal) return;
-    const closed: string[] = [];
-    for (let p = plan.parentOf.get(props.reveal.uid); p; p = plan.parentOf.get(p)) {
-      const r = rowsById().get(p);
-      if (r && isOpen(r) === false) closed.push(p);
-    }
-    if (closed.length) setOpenOverrides((m) => new Map([...m, ...closed.map((c) => [c, true] as const)]));
     const uid = props.reveal.uid;
+    props.listed.reveal(uid);
     requestAnimationFrame(() => kit.current?.scrollToRow(uid));
   }, [props.reveal?.seq]);
 
@@ -459,15 +479,14 @@ export function GanttView(props: GanttViewProps) {
   // The cells' context: stable, reading the latest props through a ref.
   const cellContext = useMemo<TaskCellContext>(
     () => ({
+      core,
       onEdit: (e) => latest.current.editing.onEdit(e),
       onSelect: (uid) => {
         if (!selectionEquals([uid])) latest.current.editing.onSelect(uid);
       },
-      get minutesPerDay() {
-        return latest.current.plan.minutesPerDay;
-      },
-      get rowNumberToUid() {
-        return latest.current.plan.rowNumberToUid;
+      parsePredecessors: (text) => {
+        const s = latest.current.session;
+        return s.model.parsePredecessorText(text, s.facts().minutesPerDay);
       },
       get focusUid() {
         return latest.current.editing.focusUid;
@@ -475,73 +494,98 @@ export function GanttView(props: GanttViewProps) {
       onFocusConsumed: () => latest.current.editing.onFocusConsumed(),
       notify: (m) => latest.current.editing.notify(m),
       get resources() {
-        return latest.current.plan.resources;
+        return latest.current.session.model.facts().resourceNames;
       },
       onCommand: (c, uid) => latest.current.editing.onCommand(c, uid),
       get rowMenuShortcuts() {
         return latest.current.editing.rowMenuShortcuts;
       },
-      locale: props.locale,
     }),
     [],
+  );
+  const filtered = useMemo(
+    () =>
+      new Set(
+        Object.entries(columnView.filters)
+          .filter(([, f]) => isColumnFilterActive(core, f))
+          .map(([id]) => id),
+      ),
+    [columnView.filters],
   );
   const headerContext = useMemo(
     () => ({
       sort: columnView.sort,
-      filters: columnView.filters,
+      filtered,
       onSort: columnView.onSort,
       filterOpenFor,
       openFilter: setFilterOpenFor,
     }),
-    [columnView.sort, columnView.filters, columnView.onSort, filterOpenFor],
+    [columnView.sort, filtered, columnView.onSort, filterOpenFor],
   );
 
-  const today = props.today ?? dayOfDate(new Date());
+  const baselineFinish = facts.baselineFinishMarker === null ? null : dayOfIso(facts.baselineFinishMarker);
   const markers = useMemo(() => {
     const list: { key: string; day: Day; label: string; tone?: string }[] = [
       { key: 'today', day: today, label: 'Today' },
     ];
-    if (props.view?.baseline && props.baselineFinish != null) {
+    if (props.view?.baseline && baselineFinish !== null) {
       list.push({
         key: 'baseline-finish',
-        day: props.baselineFinish,
+        day: baselineFinish,
         label: props.baselineName ? `${props.baselineName} finish` : 'Baseline finish',
         tone: 'baseline',
       });
     }
     return list;
-  }, [today, props.view?.baseline, props.baselineFinish, props.baselineName]);
-  const chartOverlay = (scale: ScaleState, height: number) => (
-    <div class="vr-markers" style={{ height: `${height}px` }}>
-      {markers.map((m) => (
-        <div
-          key={m.key}
-          class={`vr-marker${m.tone === 'baseline' ? ' vr-marker-baseline' : ''}`}
-          data-testid={`marker-${m.key}`}
-          style={{ transform: `translateX(${Math.round(dayToX(m.day, scale))}px)` }}
-        />
-      ))}
-    </div>
-  );
-  const headerOverlay = (scale: ScaleState) => (
-    <div class="vr-marker-labels">
-      {markers.map((m) => (
-        <span
-          key={m.key}
-          class={`vr-marker-label${m.tone === 'baseline' ? ' vr-marker-baseline' : ''}`}
-          style={{ transform: `translateX(${Math.round(dayToX(m.day, scale))}px)` }}
-        >
-          {m.label}
-        </span>
-      ))}
-    </div>
+  }, [today, props.view?.baseline, baselineFinish, props.baselineName]);
+  const overlays = useMemo(
+    () => ({
+      chart: (scale: ScaleState, height: number) => (
+        <div class="vr-markers" style={{ height: `${height}px` }}>
+          {markers.map((m) => (
+            <div
+              key={m.key}
+              class={`vr-marker${m.tone === 'baseline' ? ' vr-marker-baseline' : ''}`}
+              data-testid={`marker-${m.key}`}
+              style={{ transform: `translateX(${Math.round(dayToX(m.day, scale))}px)` }}
+            />
+          ))}
+        </div>
+      ),
+      header: (scale: ScaleState) => (
+        <div class="vr-marker-labels">
+          {markers.map((m) => (
+            <span
+              key={m.key}
+              class={`vr-marker-label${m.tone === 'baseline' ? ' vr-marker-baseline' : ''}`}
+              style={{ transform: `translateX(${Math.round(dayToX(m.day, scale))}px)` }}
+            >
+              {m.label}
+            </span>
+          ))}
+        </div>
+      ),
+    }),
+    [markers],
   );
 
-  const nameOf = (uid: string) => rowsById().get(uid)?.text;
-  const tooltip = (target: { task: GanttTaskRow } | { link: KitLink }) => {
-    const tip = tooltipContent(target, nameOf, true);
+  // Tooltips come from the core, built when the pointer rests on a bar or link.
+  const tooltip = (target: { task: GanttTaskRow } | { link: number }) => {
+    const { listed, why, baselineName, locale } = latest.current;
+    const view = listed.rows.view;
+    let tip;
+    if ('task' in target) {
+      const uid = target.task.id;
+      tip = view.barTooltip(uid, { editable: true, baselineName, why: why?.get(uid), locale });
+    } else {
+      const link = listed.rows.links().linkAt(target.link);
+      const ids = listed.rows.ids;
+      tip = view.linkTooltip(ids[link.from]!, ids[link.to]!, link.type);
+    }
     return tip ? <BarTooltip tip={tip} /> : null;
   };
+  const barTemplate = useBarTemplate(look, props.path, ppd);
+  const chartMenu = useMemo(() => chartMenuOptions.map((id) => ({ id, text: rowCommandLabel(id) })), []);
   const filterColumn = filterOpenFor ? shown.find((c) => c.id === filterOpenFor) : undefined;
   const filterAnchor = filterOpenFor
     ? rootRef.current?.querySelector<HTMLElement>(`[data-filter-for="${CSS.escape(filterOpenFor)}"]`)
@@ -558,7 +602,7 @@ export function GanttView(props: GanttViewProps) {
       data-editing="true"
       data-display={props.displayMode}
       tabIndex={-1}
-      style={{ '--vr-col': `${columnWidth}px`, '--vr-row': `${ROW_HEIGHT_PX}px` }}
+      style={{ '--vr-col': `${columnWidth}px`, '--vr-row': `${rowHeight}px` }}
       onKeyDown={onKeyDown}
       onPointerDownCapture={onPointerDownCapture}
       onClickCapture={onClickCapture}
@@ -568,26 +612,22 @@ export function GanttView(props: GanttViewProps) {
         <ColumnHeaderContext.Provider value={headerContext}>
           <GanttChart<GanttTaskRow>
             key={props.scale}
-            tasks={rows}
-            openOverrides={openOverrides}
-            forceOpen={props.forceOpen}
-            links={links}
+            rows={rows}
             columns={kitColumns}
-            scales={config.scales}
-            cellWidth={props.scale === 'Week' ? columnWidth / 7 : columnWidth}
+            scales={scales}
             pixelsPerDay={ppd}
-            cellHeight={ROW_HEIGHT_PX}
+            cellHeight={rowHeight}
             gridWidth={gridWidth}
             displayMode={props.displayMode}
-            start={start}
+            span={span}
             readonly={false}
-            barTemplate={(task, width) => <BarTemplate task={task} width={width} />}
-            highlightDay={highlight}
+            barTemplate={barTemplate}
+            shading={shading}
             tooltip={tooltip}
-            contextMenu={chartMenuOptions}
+            contextMenu={chartMenu}
             intercept={intercept}
-            chartOverlay={chartOverlay}
-            headerOverlay={headerOverlay}
+            chartOverlay={overlays.chart}
+            headerOverlay={overlays.header}
             label="Tasks"
             onReady={(api) => {
               kit.current = api;
@@ -605,6 +645,7 @@ export function GanttView(props: GanttViewProps) {
           label={filterColumn.header}
           kind={filterColumn.kind}
           filter={columnView.filters[filterColumn.id] ?? null}
+          active={filtered.has(filterColumn.id)}
           onChange={(f) => columnView.onFilter(filterColumn.id, f)}
           onClose={() => setFilterOpenFor(null)}
         />
@@ -613,4 +654,55 @@ export function GanttView(props: GanttViewProps) {
   );
 }
 
-export type { TaskColumn };
+// A baseline shorter than this (a milestone's) shows as a mark of this width.
+const BASELINE_MARK_PX = 6;
+
+/** Where a row's baseline bar lies against its bar, or null without a baseline span. */
+function baselinePlace(task: GanttTaskRow, pixelsPerDay: number): BaselinePlace | null {
+  if (task.baselineStartDay === null || task.baselineEndDay === null) return null;
+  const left = (task.baselineStartDay - task.startDay) * pixelsPerDay;
+  const width = (task.baselineEndDay - task.baselineStartDay) * pixelsPerDay;
+  if (width >= BASELINE_MARK_PX) return { left, width };
+  return { left: left + width / 2 - BASELINE_MARK_PX / 2, width: BASELINE_MARK_PX };
+}
+
+/**
+ * One bar's inside, with its ring when it lies on the task path and its
+ * baseline while the baseline shows. The same function while the path and
+ * the scale stay, so drawn bars are not drawn again; a new path draws again
+ * only the rows in the page, and a row that mounts later asks for its role.
+ */
+function useBarTemplate(look: ChartLook, path: PathRoles | null | undefined, pixelsPerDay: number) {
+  return useMemo(
+    () => (task: GanttTaskRow, width: number) => {
+      const role = path?.get(task.id);
+      const style = role ? look.taskPathStyles[role] : undefined;
+      return (
+        <BarTemplate
+          task={task}
+          width={width}
+          ring={role && style ? { role, color: style.color, width: style.ring } : null}
+          baseline={baselinePlace(task, pixelsPerDay)}
+        />
+      );
+    },
+    [look, path, pixelsPerDay],
+  );
+}
+
+type CustomField = ReturnType<EditSessionHandle['model']['facts']>['customFields'][number];
+
+/** The columns with what a custom field's cell needs: its type and choices. */
+function withFieldKinds(columns: ColumnDef[], fields: readonly CustomField[]): TaskColumn[] {
+  const byId = new Map(fields.map((f) => [f.fieldId, f]));
+  return columns.map((c) => {
+    const field = c.fieldId === undefined ? undefined : byId.get(c.fieldId);
+    return field ? { ...c, fieldType: field.fieldType, choices: field.choices } : c;
+  });
+}
+
+/** Shown columns (ids, order and widths as the core answers them) with their own kinds again. */
+function withFieldKindsOf(shown: ColumnDef[], columns: readonly TaskColumn[]): TaskColumn[] {
+  const byId = new Map(columns.map((c) => [c.id, c]));
+  return shown.map((c) => ({ ...byId.get(c.id), ...c }));
+}

@@ -1,5 +1,5 @@
 // What a bar shows inside the slot the chart gives it, and the tooltip box.
-import type { GanttTaskRow, TooltipModel } from './standIns';
+import type { GanttTaskRow, PathRole, TooltipModel } from '../core/rowView';
 
 const FALLBACK_COLOR = '#3b82f6';
 
@@ -8,7 +8,47 @@ const NAME_INSIDE_PX = 72;
 // Below this width the float is written beside the bar, so the name keeps its room.
 const FLOAT_INSIDE_PX = 150;
 
-export function BarTemplate({ task, width }: { task: GanttTaskRow; width: number }) {
+/** A task on the selected task's path: its role, and the ring's colour and width. */
+export interface BarRing {
+  role: PathRole;
+  color: string;
+  width: number;
+}
+
+/** Where the baseline bar lies, in px from the bar's own left edge. */
+export interface BaselinePlace {
+  left: number;
+  width: number;
+}
+
+export interface BarTemplateProps {
+  task: GanttTaskRow;
+  width: number;
+  ring?: BarRing | null;
+  baseline?: BaselinePlace | null;
+}
+
+// The ring is an outer shadow without blur: it takes no room, so the bar's
+// text and the links stay where they were.
+function ringOf(ring: BarRing | null | undefined) {
+  return ring
+    ? { attrs: { 'data-path': ring.role }, style: { boxShadow: `0 0 0 ${ring.width}px ${ring.color}` } }
+    : { attrs: {}, style: {} };
+}
+
+function BaselineBar({ place }: { place: BaselinePlace | null | undefined }) {
+  if (!place) return null;
+  return (
+    <span
+      class="vr-bar-baseline"
+      data-testid="baseline-bar"
+      style={{ left: `${place.left}px`, width: `${place.width}px` }}
+    />
+  );
+}
+
+export function BarTemplate({ task, width, ring, baseline }: BarTemplateProps) {
+  const marked = ringOf(ring);
   const drift = task.$drift;
   const badge =
     typeof drift === 'number' && drift !== 0 ? (
@@ -16,17 +56,24 @@ export function BarTemplate({ task, width }: { task: GanttTaskRow; width: number
     ) : null;
   if (task.type === 'milestone') {
     return (
-      <div class="vr-bar-milestone">
-        <span class="vr-bar-diamond" style={{ background: task.$color || FALLBACK_COLOR }} />
-        <span class="vr-bar-ms-name">{task.text}</span>
-      </div>
+      <>
+        <div class="vr-bar-milestone">
+          <span
+            class="vr-bar-diamond"
+            {...marked.attrs}
+            style={{ background: task.$color || FALLBACK_COLOR, ...marked.style }}
+          />
+          <span class="vr-bar-ms-name">{task.text}</span>
+        </div>
+        <BaselineBar place={baseline} />
+      </>
     );
   }
   if (task.type === 'summary') {
     const inside = width >= NAME_INSIDE_PX;
     return (
       <>
-        <div class="vr-bar vr-bar-summary">
+        <div class="vr-bar vr-bar-summary" {...marked.attrs} style={marked.style}>
           {inside && <span class="vr-bar-name">{task.text}</span>}
           {inside && badge}
         </div>
@@ -36,6 +83,7 @@ export function BarTemplate({ task, width }: { task: GanttTaskRow; width: number
             {badge}
           </span>
         )}
+        <BaselineBar place={baseline} />
       </>
     );
   }
@@ -47,7 +95,7 @@ export function BarTemplate({ task, width }: { task: GanttTaskRow; width: number
   const outside = !inside || (floatText && !floatInside);
   return (
     <>
-      <div class="vr-bar" style={{ background: `${color}b3` }}>
+      <div class="vr-bar" {...marked.attrs} style={{ background: `${color}b3`, ...marked.style }}>
         {task.progress > 0 && (
           <span
             class="vr-bar-fill"
@@ -65,6 +113,7 @@ export function BarTemplate({ task, width }: { task: GanttTaskRow; width: number
           {!floatInside && floatText}
         </span>
       )}
+      <BaselineBar place={baseline} />
     </>
   );
 }
@@ -79,6 +128,8 @@ export function BarTooltip({ tip }: { tip: TooltipModel }) {
           <span>{r.value}</span>
         </div>
       ))}
+      {tip.why && <div class="vr-tip-why">{tip.why}</div>}
+      {tip.baseline && <div class="vr-tip-baseline">{tip.baseline}</div>}
       {tip.float && (
         <div class="vr-tip-float" style={{ borderLeftColor: tip.float.color }}>
           <div class="vr-tip-headline">{tip.float.headline}</div>

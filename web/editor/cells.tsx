@@ -4,29 +4,38 @@
 // arrows move to the same column of the next or previous row.
 import { createContext, type ComponentChildren } from 'preact';
 import { useContext, useEffect, useLayoutEffect, useRef, useState } from 'preact/hooks';
-import { createPortal } from 'preact/compat';
-import type { EditOperation, GanttTaskRow, TaskColumn } from './standIns';
-import { parseCellNumber, keepNumberChars, parsePredecessorText } from './standIns';
+import type { ScheduleCore } from '../core/bridge';
+import type { ColumnDef, PredecessorParse } from '../core/chartModel';
+import type { FieldType } from '../core/plan';
+import type { GanttTaskRow } from '../core/rowView';
+import type { EditOperation } from '../core/session';
+import { isCheckedValue, keepNumberChars, parseCellNumber } from '../core/views';
+import { rowCommandLabel, rowMenuEntries, type RowCommand } from '../commands/rowCommands';
 import { DateCellInput } from './dateCell';
 import { ResourcesCombo } from './resourcesCell';
-import { popupRoot } from './popups';
+import { placedStyle, Popup } from './popups';
 import { moveOnKey, stop } from './cellParts';
 
-export type RowCommand =
-  'details' | 'insert' | 'insertBelow' | 'delete' | 'indent' | 'outdent' | 'clearConstraint';
+/** A column of the task table, with what a custom field's cell needs. */
+export interface TaskColumn extends ColumnDef {
+  fieldType?: FieldType;
+  /** The choices of a custom field with a list. */
+  choices?: string[];
+}
 
 export interface TaskCellContext {
+  core: ScheduleCore;
   onEdit(edit: EditOperation): void;
   onSelect(uid: string): void;
-  minutesPerDay: number;
-  rowNumberToUid: ReadonlyMap<string, string>;
+  /** A Predecessors cell's text read against the plan's row numbers. */
+  parsePredecessors(text: string): PredecessorParse;
   focusUid: string | null;
   onFocusConsumed(): void;
   notify(message: string): void;
+  /** Every resource of the plan by name. */
   resources: readonly string[];
   onCommand(command: RowCommand, uid: string): void;
   rowMenuShortcuts: { indent?: string; outdent?: string; details?: string };
-  locale?: string;
 }
 
 export const CellContext = createContext<TaskCellContext | null>(null);
@@ -203,12 +212,12 @@ export function TaskCell({ row, column }: { row: GanttTaskRow; column: TaskColum
   const ctx = useCellContext();
   const n = row.rowNumber;
   const select = () => ctx.onSelect(row.id);
-  switch (column.cell) {
+  switch (column.id) {
     case 'rowNumber':
       return <span class="vr-cell-id">{n}</span>;
-    case 'name':
+    case 'text':
       return <NameCell row={row} />;
-    case 'duration':
+    case 'dur':
       if (row.isSummary) return <ReadOnly text={row.dur} title={SUMMARY_TIP} />;
       return (
         <CellInput
@@ -218,7 +227,7 @@ export function TaskCell({ row, column }: { row: GanttTaskRow; column: TaskColum
           inputMode="decimal"
           onFocus={select}
           onCommit={(text) => {
-            const parsed = parseCellNumber(text);
+            const parsed = parseCellNumber(ctx.core, text);
             const days = parsed === null || parsed === '' ? NaN : Number(parsed);
             if (!(days >= 0)) {
               ctx.notify('A duration is a number of working days, 0 or more.');
@@ -228,9 +237,9 @@ export function TaskCell({ row, column }: { row: GanttTaskRow; column: TaskColum
           }}
         />
       );
-    case 'start':
-    case 'finish': {
-      const start = column.cell === 'start';
+    case 'startLabel':
+    case 'endLabel': {
+      const start = column.id === 'startLabel';
       const word = start ? 'Start' : 'Finish';
       const iso = start ? row.startIso : row.endIso;
       if (row.isSummary) {
@@ -247,6 +256,7 @@ export function TaskCell({ row, column }: { row: GanttTaskRow; column: TaskColum
       }
       return (
         <DateCellInput
+          core={ctx.core}
           iso={iso}
           label={`${word} of task ${n}`}
           chooseLabel={`Choose the ${word.toLowerCase()} date of task ${n}`}
@@ -264,16 +274,16 @@ export function TaskCell({ row, column }: { row: GanttTaskRow; column: TaskColum
           ariaLabel={`Predecessors of task ${n}`}
           onFocus={select}
           onCommit={(text) => {
-            const parsed = parsePredecessorText(text, ctx.rowNumberToUid, ctx.minutesPerDay);
-            if ('refusal' in parsed) {
-              ctx.notify(parsed.refusal);
+            const parsed = ctx.parsePredecessors(text);
+            if (!parsed.ok) {
+              ctx.notify(parsed.reason);
               return false;
             }
             ctx.onEdit({ type: 'setPredecessors', uid: row.id, links: parsed.links });
           }}
         />
       );
-    case 'percent':
+    case 'pct':
       if (row.isSummary) return <ReadOnly text={`${row.pct}%`} title={SUMMARY_TIP} />;
       return (
         <span class="vr-cell-pct">
@@ -284,7 +294,7 @@ export function TaskCell({ row, column }: { row: GanttTaskRow; column: TaskColum
             inputMode="numeric"
             onFocus={select}
             onCommit={(text) => {
-              const parsed = parseCellNumber(text);
+              const parsed = parseCellNumber(ctx.core, text);
               const percent = parsed === null || parsed === '' ? NaN : Number(parsed);
               if (!(percent >= 0 && percent <= 100)) {
                 ctx.notify('Percent complete is a number from 0 to 100.');
@@ -295,12 +305,14 @@ export function TaskCell({ row, column }: { row: GanttTaskRow; column: TaskColum
           />
         </span>
       );
-    case 'resources':
+    case 'resourceNames':
       return <ResourcesCombo uid={row.id} rowNumber={n} value={row.resourceNames} />;
     case 'constraint':
       return <ReadOnly text={row.constraintLabel} />;
-    case 'custom':
-      return <CustomFieldCell row={row} column={column} />;
+    case 'epicName':
+      return <ReadOnly text={row.epicName} />;
+    default:
+      return column.fieldId === undefined ? null : <CustomFieldCell row={row} column={column} />;
   }
 }
 
@@ -332,7 +344,7 @@ function CustomFieldCell({ row, column }: { row: GanttTaskRow; column: TaskColum
     );
   }
   if (column.fieldType === 'CHECKBOX') {
-    const checked = /^(yes|true|1|y)$/i.test(value.trim());
+    const checked = isCheckedValue(ctx.core, value);
     return (
       <input
         type="checkbox"
@@ -348,6 +360,7 @@ function CustomFieldCell({ row, column }: { row: GanttTaskRow; column: TaskColum
   if (column.fieldType === 'DATE') {
     return (
       <DateCellInput
+        core={ctx.core}
         iso={value.slice(0, 10)}
         label={label}
         chooseLabel={`Choose ${column.header} for task ${row.rowNumber}`}
@@ -365,10 +378,10 @@ function CustomFieldCell({ row, column }: { row: GanttTaskRow; column: TaskColum
         ariaLabel={label}
         className="vr-cell-center"
         inputMode="decimal"
-        sanitize={keepNumberChars}
+        sanitize={(text) => keepNumberChars(ctx.core, text)}
         onFocus={select}
         onCommit={(text) => {
-          const parsed = parseCellNumber(text);
+          const parsed = parseCellNumber(ctx.core, text);
           if (parsed === null) {
             ctx.notify(`${column.header} takes a number.`);
             return false;
@@ -415,16 +428,6 @@ function NameCell({ row }: { row: GanttTaskRow }) {
       <RowActions uid={row.id} rowNumber={n} hasConstraint={!!row.constraintLabel} />
     </span>
   );
-}
-
-export function rowMenuEntries(hasConstraint: boolean): { label: string; command: RowCommand }[] {
-  const entries: { label: string; command: RowCommand }[] = [
-    { label: 'Indent', command: 'indent' },
-    { label: 'Outdent', command: 'outdent' },
-    { label: 'Task details', command: 'details' },
-  ];
-  if (hasConstraint) entries.push({ label: 'Clear the constraint', command: 'clearConstraint' });
-  return entries;
 }
 
 function RowActions({
@@ -493,7 +496,10 @@ function RowActions({
         <RowMenu
           anchor={more.current}
           rowNumber={rowNumber}
-          entries={rowMenuEntries(hasConstraint)}
+          entries={rowMenuEntries(hasConstraint).map((command) => ({
+            label: rowCommandLabel(command),
+            command,
+          }))}
           shortcuts={ctx.rowMenuShortcuts}
           onChoose={(command) => {
             setMenuOpen(false);
@@ -563,37 +569,34 @@ function RowMenu(props: {
   activeRef.current = active;
   const shortcutOf = (c: RowCommand) =>
     c === 'indent' || c === 'outdent' || c === 'details' ? props.shortcuts[c] : undefined;
-  return createPortal(
-    <div
-      ref={ref}
-      class="vr-menu vr-row-menu"
-      role="menu"
-      aria-label={`Task ${props.rowNumber}`}
-      data-testid="row-menu"
-      style={{
-        left: `${place?.left ?? 0}px`,
-        top: `${place?.top ?? 0}px`,
-        visibility: place ? 'visible' : 'hidden',
-      }}
-      onClick={stop}
-      onDblClick={stop}
-      onContextMenu={stop}
-    >
-      {props.entries.map((entry, i) => (
-        <button
-          type="button"
-          role="menuitem"
-          key={entry.command}
-          class={i === active ? 'vr-active' : ''}
-          onPointerEnter={() => setActive(i)}
-          onClick={() => props.onChoose(entry.command)}
-        >
-          <span>{entry.label}</span>
-          {shortcutOf(entry.command) && <span class="vr-menu-key">{shortcutOf(entry.command)}</span>}
-        </button>
-      ))}
-    </div>,
-    popupRoot(props.anchor),
+  return (
+    <Popup near={props.anchor}>
+      <div
+        ref={ref}
+        class="vr-menu vr-row-menu"
+        role="menu"
+        aria-label={`Task ${props.rowNumber}`}
+        data-testid="row-menu"
+        style={placedStyle(place)}
+        onClick={stop}
+        onDblClick={stop}
+        onContextMenu={stop}
+      >
+        {props.entries.map((entry, i) => (
+          <button
+            type="button"
+            role="menuitem"
+            key={entry.command}
+            class={i === active ? 'vr-active' : ''}
+            onPointerEnter={() => setActive(i)}
+            onClick={() => props.onChoose(entry.command)}
+          >
+            <span>{entry.label}</span>
+            {shortcutOf(entry.command) && <span class="vr-menu-key">{shortcutOf(entry.command)}</span>}
+          </button>
+        ))}
+      </div>
+    </Popup>
   );
 }
 

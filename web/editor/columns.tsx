@@ -2,37 +2,32 @@
 // and the Add a task row under the table.
 import { createContext } from 'preact';
 import { useContext, useEffect, useLayoutEffect, useRef, useState } from 'preact/hooks';
-import { createPortal } from 'preact/compat';
-import {
-  isColumnFilterActive,
-  type ColumnFilter,
-  type ColumnKind,
-  type SortState,
-  type TaskColumn,
-} from './standIns';
-import { popupRoot } from './popups';
+import type { ColumnDef, ColumnKind } from '../core/chartModel';
+import type { ColumnFilter, SortState } from '../core/rowView';
+import { placedStyle, Popup } from './popups';
 
 export interface ColumnHeaderContextValue {
-  sort: SortState;
-  filters: Readonly<Record<string, ColumnFilter>>;
+  sort: SortState | null;
+  /** The columns whose filter is active. */
+  filtered: ReadonlySet<string>;
   onSort(columnId: string): void;
   filterOpenFor: string | null;
   openFilter(columnId: string | null): void;
 }
 export const ColumnHeaderContext = createContext<ColumnHeaderContextValue | null>(null);
 
-function sortLabel(label: string, sort: SortState, id: string): string {
+function sortLabel(label: string, sort: SortState | null, id: string): string {
   if (!sort || sort.key !== id) return `Sort by ${label}`;
   return sort.order === 'asc'
     ? `${label}: sorted ascending. Sort descending`
     : `${label}: sorted descending. Back to the plan's order`;
 }
 
-export function ColumnHeader({ column }: { column: TaskColumn }) {
+export function ColumnHeader({ column }: { column: ColumnDef }) {
   const ctx = useContext(ColumnHeaderContext)!;
   const label = column.header;
   const sorted = ctx.sort?.key === column.id ? ctx.sort.order : null;
-  const filtered = isColumnFilterActive(ctx.filters[column.id]);
+  const filtered = ctx.filtered.has(column.id);
   const open = ctx.filterOpenFor === column.id;
   const title = sortLabel(label, ctx.sort, column.id);
   return (
@@ -82,6 +77,8 @@ export function ColumnFilterPopover(props: {
   label: string;
   kind: ColumnKind;
   filter: ColumnFilter | null;
+  /** Whether the filter holds a value (Clear has something to clear). */
+  active: boolean;
   onChange(filter: ColumnFilter | null): void;
   onClose(): void;
 }) {
@@ -156,48 +153,40 @@ export function ColumnFilterPopover(props: {
       />
     </label>
   );
-  return createPortal(
-    <div
-      ref={ref}
-      class="vr-colfilter"
-      role="dialog"
-      aria-label={`Filter ${props.label}`}
-      data-testid="column-filter"
-      style={{
-        left: `${place?.left ?? 0}px`,
-        top: `${place?.top ?? 0}px`,
-        visibility: place ? 'visible' : 'hidden',
-      }}
-    >
-      <div class="vr-colfilter-title">Filter {props.label}</div>
-      {props.kind === 'text' && field(a, 'contains', 'Contains', (v) => apply(v, b), 'search')}
-      {props.kind === 'number' && (
-        <>
-          {field(a, 'at least', 'At least', (v) => apply(v, b), 'number')}
-          {field(b, 'at most', 'At most', (v) => apply(a, v), 'number')}
-        </>
-      )}
-      {props.kind === 'date' && (
-        <>
-          {field(a, 'on or after', 'On or after', (v) => apply(v, b), 'date')}
-          {field(b, 'on or before', 'On or before', (v) => apply(a, v), 'date')}
-        </>
-      )}
-      <div class="vr-colfilter-foot">
-        <button
-          type="button"
-          class="vr-link"
-          disabled={!isColumnFilterActive(props.filter)}
-          onClick={() => apply('', '')}
-        >
-          Clear
-        </button>
-        <button type="button" class="vr-btn vr-btn-compact" onClick={props.onClose}>
-          Done
-        </button>
+  return (
+    <Popup near={props.anchor}>
+      <div
+        ref={ref}
+        class="vr-colfilter"
+        role="dialog"
+        aria-label={`Filter ${props.label}`}
+        data-testid="column-filter"
+        style={placedStyle(place)}
+      >
+        <div class="vr-colfilter-title">Filter {props.label}</div>
+        {props.kind === 'text' && field(a, 'contains', 'Contains', (v) => apply(v, b), 'search')}
+        {props.kind === 'number' && (
+          <>
+            {field(a, 'at least', 'At least', (v) => apply(v, b), 'number')}
+            {field(b, 'at most', 'At most', (v) => apply(a, v), 'number')}
+          </>
+        )}
+        {props.kind === 'date' && (
+          <>
+            {field(a, 'on or after', 'On or after', (v) => apply(v, b), 'date')}
+            {field(b, 'on or before', 'On or before', (v) => apply(a, v), 'date')}
+          </>
+        )}
+        <div class="vr-colfilter-foot">
+          <button type="button" class="vr-link-btn" disabled={!props.active} onClick={() => apply('', '')}>
+            Clear
+          </button>
+          <button type="button" class="vr-btn vr-btn-compact" onClick={props.onClose}>
+            Done
+          </button>
+        </div>
       </div>
-    </div>,
-    popupRoot(props.anchor),
+    </Popup>
   );
 }
 

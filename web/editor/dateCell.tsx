@@ -3,11 +3,11 @@
 // "15"), so the field commits only on Enter or when it is left, and only a
 // whole, valid date: never while the user is still typing.
 import { useEffect, useLayoutEffect, useRef, useState } from 'preact/hooks';
-import { createPortal } from 'preact/compat';
+import type { ScheduleCore } from '../core/bridge';
+import { dayOfIso, isoOfDay, readTypedDate, today as todayOf } from '../core/days';
+import { addMonthsClamped, monthGrid, monthLabel, yearMonthOf } from '../core/views';
 import { ChooserButton, moveOnKey, stop } from './cellParts';
-import { readTypedDate } from '../core/days';
-import { addMonths, dayOfDate, dayOfIso, isoOfDay, partsOfDay, weekdayOf, type Day } from './standIns';
-import { placeBelow, popupRoot } from './popups';
+import { placeBelow, placedStyle, Popup } from './popups';
 
 /** A whole date of a real day of 1970 or later, as the cell commits it; else null. */
 export function completeDate(text: string): string | null {
@@ -16,6 +16,7 @@ export function completeDate(text: string): string | null {
 }
 
 export interface DateCellInputProps {
+  core: ScheduleCore;
   iso: string;
   label: string;
   chooseLabel: string;
@@ -32,13 +33,21 @@ export function DateCellInput(props: DateCellInputProps) {
   const [open, setOpen] = useState(false);
   const cell = useRef<HTMLSpanElement>(null);
 
-  useEffect(() => {
-    if (!typed.current && field.current) field.current.value = props.iso;
+  // The field shows a date, or nothing at all (see "data-empty" in editor.css).
+  const display = (value: string) => {
+    const el = field.current;
+    if (!el) return;
+    // Writing a date field's value costs a layout of its parts: only a change is written.
+    if (el.value !== value) el.value = value;
+    el.toggleAttribute('data-empty', value === '');
+  };
+  useLayoutEffect(() => {
+    if (!typed.current) display(props.iso);
   }, [props.iso]);
 
   const show = (value: string) => {
     typed.current = false;
-    if (field.current) field.current.value = value;
+    display(value);
   };
   const commit = (value: string) => {
     typed.current = false;
@@ -118,6 +127,7 @@ export function DateCellInput(props: DateCellInputProps) {
       </ChooserButton>
       {open && cell.current && (
         <DatePopover
+          core={props.core}
           anchor={cell.current}
           value={field.current?.value || props.iso}
           onPick={(date) => {
@@ -131,39 +141,31 @@ export function DateCellInput(props: DateCellInputProps) {
   );
 }
 
-const monthNames = [
-  'January',
-  'February',
-  'March',
-  'April',
-  'May',
-  'June',
-  'July',
-  'August',
-  'September',
-  'October',
-  'November',
-  'December',
-];
 const weekdays = ['Sun', 'Mon', 'Tue', 'Wed', 'Thu', 'Fri', 'Sat'];
 
+/** The focused day moved by whole days (a text that does not read stays). */
+function addDays(ymd: string, n: number): string {
+  const day = dayOfIso(ymd);
+  return day === null ? ymd : isoOfDay(day + n);
+}
+
 export function DatePopover(props: {
+  core: ScheduleCore;
   anchor: HTMLElement;
   value: string;
   onPick(date: string): void;
   onClose(): void;
 }) {
+  const { core } = props;
   const ref = useRef<HTMLDivElement>(null);
   const gridRef = useRef<HTMLDivElement>(null);
-  const today = dayOfDate(new Date());
-  const [focus, setFocus] = useState<Day>(dayOfIso(props.value) ?? today);
+  const today = isoOfDay(todayOf());
+  const [focus, setFocus] = useState(dayOfIso(props.value) === null ? today : props.value);
   const [place, setPlace] = useState<{ left: number; top: number } | null>(null);
   const focusRef = useRef(focus);
   focusRef.current = focus;
-  const selected = dayOfIso(props.value);
-  const { year, month } = partsOfDay(focus);
-  const first = Date.UTC(year, month - 1, 1) / 86_400_000;
-  const gridStart = first - weekdayOf(first);
+  const shown = yearMonthOf(core, focus, today);
+  const days = monthGrid(core, shown);
 
   useLayoutEffect(() => {
     const el = ref.current!;
@@ -173,16 +175,16 @@ export function DatePopover(props: {
   useEffect(() => {
     const onKey = (e: KeyboardEvent) => {
       const f = focusRef.current;
-      const moves: Record<string, () => Day> = {
-        ArrowLeft: () => f - 1,
-        ArrowRight: () => f + 1,
-        ArrowUp: () => f - 7,
-        ArrowDown: () => f + 7,
-        PageUp: () => addMonths(f, -1),
-        PageDown: () => addMonths(f, 1),
+      const moves: Record<string, () => string> = {
+        ArrowLeft: () => addDays(f, -1),
+        ArrowRight: () => addDays(f, 1),
+        ArrowUp: () => addDays(f, -7),
+        ArrowDown: () => addDays(f, 7),
+        PageUp: () => addMonthsClamped(core, f, -1),
+        PageDown: () => addMonthsClamped(core, f, 1),
       };
       if (moves[e.key]) setFocus(moves[e.key]!());
-      else if (e.key === 'Enter' || e.key === ' ') props.onPick(isoOfDay(f));
+      else if (e.key === 'Enter' || e.key === ' ') props.onPick(f);
       else if (e.key === 'Escape') props.onClose();
       else if (!['Delete', 'Backspace', 'Insert'].includes(e.key)) return;
       e.preventDefault();
@@ -207,68 +209,69 @@ export function DatePopover(props: {
     };
   }, []);
 
-  const days: Day[] = [];
-  for (let i = 0; i < 42; i += 1) days.push(gridStart + i);
-  return createPortal(
-    <div
-      ref={ref}
-      class="vr-datepop"
-      role="dialog"
-      aria-label="Choose a date"
-      data-testid="date-popover"
-      style={{
-        left: `${place?.left ?? 0}px`,
-        top: `${place?.top ?? 0}px`,
-        visibility: place ? 'visible' : 'hidden',
-      }}
-    >
-      <div class="vr-datepop-head">
-        <button type="button" aria-label="Previous month" onClick={() => setFocus(addMonths(focus, -1))}>
-          ‹
-        </button>
-        <span aria-live="polite">
-          {monthNames[month - 1]} {year}
-        </span>
-        <button type="button" aria-label="Next month" onClick={() => setFocus(addMonths(focus, 1))}>
-          ›
-        </button>
+  return (
+    <Popup near={props.anchor}>
+      <div
+        ref={ref}
+        class="vr-datepop"
+        role="dialog"
+        aria-label="Choose a date"
+        data-testid="date-popover"
+        style={placedStyle(place)}
+      >
+        <div class="vr-datepop-head">
+          <button
+            type="button"
+            aria-label="Previous month"
+            onClick={() => setFocus(addMonthsClamped(core, focus, -1))}
+          >
+            ‹
+          </button>
+          <span aria-live="polite">{monthLabel(core, shown)}</span>
+          <button
+            type="button"
+            aria-label="Next month"
+            onClick={() => setFocus(addMonthsClamped(core, focus, 1))}
+          >
+            ›
+          </button>
+        </div>
+        <div class="vr-datepop-week">
+          {weekdays.map((w) => (
+            <span key={w} title={w}>
+              {w.slice(0, 2)}
+            </span>
+          ))}
+        </div>
+        <div class="vr-datepop-grid" role="grid" aria-label="Days" tabIndex={-1} ref={gridRef}>
+          {days.map((d) => {
+            const classes = [
+              d.inMonth ? '' : 'vr-other',
+              d.ymd === props.value ? 'vr-selected' : '',
+              d.ymd === today ? 'vr-today' : '',
+              d.ymd === focus ? 'vr-focused' : '',
+            ].join(' ');
+            return (
+              <button
+                type="button"
+                key={d.ymd}
+                class={classes}
+                tabIndex={-1}
+                aria-label={d.ymd}
+                aria-selected={d.ymd === props.value}
+                onClick={() => props.onPick(d.ymd)}
+              >
+                {d.day}
+              </button>
+            );
+          })}
+        </div>
+        <div class="vr-datepop-foot">
+          <button type="button" class="vr-link-btn" onClick={() => props.onPick(today)}>
+            Today
+          </button>
+        </div>
       </div>
-      <div class="vr-datepop-week">
-        {weekdays.map((w) => (
-          <span key={w} title={w}>
-            {w.slice(0, 2)}
-          </span>
-        ))}
-      </div>
-      <div class="vr-datepop-grid" role="grid" aria-label="Days" tabIndex={-1} ref={gridRef}>
-        {days.map((d) => {
-          const classes = [
-            partsOfDay(d).month !== month ? 'vr-other' : '',
-            d === selected ? 'vr-selected' : '',
-            d === today ? 'vr-today' : '',
-            d === focus ? 'vr-focused' : '',
-          ].join(' ');
-          return (
-            <button
-              type="button"
-              key={d}
-              class={classes}
-              tabIndex={-1}
-              aria-label={isoOfDay(d)}
-              aria-selected={d === selected}
-              onClick={() => props.onPick(isoOfDay(d))}
-            >
-              {partsOfDay(d).date}
-            </button>
-          );
-        })}
-      </div>
-      <div class="vr-datepop-foot">
-        <button type="button" class="vr-link" onClick={() => props.onPick(isoOfDay(today))}>
-          Today
-        </button>
-      </div>
-    </div>,
-    popupRoot(props.anchor),
+    </Popup>
   );
 }

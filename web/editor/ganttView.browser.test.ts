@@ -164,7 +164,7 @@ describe('links', () => {
   });
 
   it('choosing a link and deleting it removes that link', async () => {
-    const link = page().locator(`.vr-gk-link-hit[data-id="${TASK_2A}->${TASK_2B}:FS"]`);
+    const link = page().locator(`.vr-gk-link-hit[data-from="${TASK_2A}"][data-to="${TASK_2B}"]`);
     const path = await link.evaluate((p: SVGPathElement) => {
       const at = p.getPointAtLength(p.getTotalLength() / 2);
       const box = p.ownerSVGElement!.getBoundingClientRect();
@@ -178,6 +178,35 @@ describe('links', () => {
       successorUid: TASK_2B,
       linkType: 'FS',
     });
+  });
+});
+
+describe('links after an edit', () => {
+  beforeEach(async () => {
+    await mount();
+  });
+
+  it('draws again only the links whose bars the edit moved', async () => {
+    const changed = await page().evaluate(async (uid) => {
+      // The first edit reschedules the sample as read (6b moves with it); the next one is watched.
+      await window.viewHarness.editAndPaint({ type: 'setDuration', uid, days: 2 });
+      const svg = document.querySelector('svg.vr-gk-links')!;
+      const drawn = svg.querySelectorAll('path.vr-gk-link-hit').length;
+      const moved = new Set<string>();
+      const observer = new MutationObserver((records) => {
+        for (const r of records) {
+          const path = r.target as SVGPathElement;
+          if (path.matches('.vr-gk-link-hit')) moved.add(`${path.dataset.from}>${path.dataset.to}`);
+        }
+      });
+      observer.observe(svg, { subtree: true, attributes: true, attributeFilter: ['d'] });
+      // A day longer, 2A pushes 2B: only the link between them moves.
+      await window.viewHarness.editAndPaint({ type: 'setDuration', uid, days: 3 });
+      observer.disconnect();
+      return { drawn, moved: [...moved] };
+    }, TASK_2A);
+    expect(changed.moved).toEqual([`${TASK_2A}>${TASK_2B}`]);
+    expect(changed.drawn).toBeGreaterThan(3);
   });
 });
 
@@ -355,6 +384,51 @@ describe('cells', () => {
         { predecessorUid: TASK_2A, type: 'SS', lagMinutes: 960, lagDays: 2 },
       ],
     });
+  });
+});
+
+describe('date cells', () => {
+  // Row 3 of a plan whose tasks leave their Date8 field (cf:188743952) empty.
+  const field = (column: string) =>
+    page().locator(`.vr-gk-row[data-id="4"] [data-column="${column}"] input.vr-cell-date`);
+  /**
+   * How many pixels of the field's text are drawn dark, read from a screenshot
+   * of the field less its right end (where the calendar button sits).
+   */
+  const darkPixels = async (column: string) => {
+    await field(column).scrollIntoViewIfNeeded();
+    const box = (await field(column).boundingBox())!;
+    const clip = { x: box.x, y: box.y, width: box.width - 28, height: box.height };
+    const png = (await page().screenshot({ clip })).toString('base64');
+    return page().evaluate(async (data) => {
+      const image = new Image();
+      image.src = `data:image/png;base64,${data}`;
+      await image.decode();
+      const canvas = new OffscreenCanvas(image.width, image.height);
+      const context = canvas.getContext('2d')!;
+      context.drawImage(image, 0, 0);
+      const { data: px } = context.getImageData(0, 0, image.width, image.height);
+      let dark = 0;
+      for (let i = 0; i < px.length; i += 4) if (px[i]! + px[i + 1]! + px[i + 2]! < 3 * 128) dark += 1;
+      return dark;
+    }, png);
+  };
+
+  it('an empty date field shows no date until it is typed in; a date shows', async () => {
+    await page().evaluate(() =>
+      window.viewHarness.mount('/samples/claur__ProjectLibre__New Product.xml', { displayMode: 'grid' }),
+    );
+    const empty = 'cf:188743952';
+    expect(await field(empty).inputValue()).toBe('');
+    expect(await darkPixels(empty)).toBe(0);
+    expect(await field('startLabel').inputValue()).toBe('2001-01-01');
+    expect(await darkPixels('startLabel')).toBeGreaterThan(20);
+    // Typing into it shows its parts; leaving it with Escape shows nothing again.
+    await field(empty).focus();
+    expect(await darkPixels(empty)).toBeGreaterThan(20);
+    await page().keyboard.press('Escape');
+    expect(await darkPixels(empty)).toBe(0);
+    expect((await recorded()).edits).toEqual([]);
   });
 });
 

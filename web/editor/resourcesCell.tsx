@@ -1,11 +1,10 @@
 // The Resource names cell: a combo box whose list assigns and unassigns the
 // plan's resources, and offers to create one that does not exist yet.
 import { useLayoutEffect, useEffect, useRef, useState } from 'preact/hooks';
-import { createPortal } from 'preact/compat';
 import { useCellContext } from './cells';
 import { ChooserButton, moveOnKey, stop } from './cellParts';
-import { resourcePickerOptions, splitResourceNames, type PickerOption } from './standIns';
-import { placeBelow, popupRoot } from './popups';
+import { resourcePickerOptions, splitResourceNames, type PickerOption } from '../core/views';
+import { placeBelow, Popup } from './popups';
 
 export function ResourcesCombo({ uid, rowNumber, value }: { uid: string; rowNumber: string; value: string }) {
   const ctx = useCellContext();
@@ -21,11 +20,12 @@ export function ResourcesCombo({ uid, rowNumber, value }: { uid: string; rowNumb
     if (!typed.current) setText(value);
   }, [value]);
 
-  const pieces = text.split(/[,;]/);
+  const names = (value: string) => splitResourceNames(ctx.core, value);
+  // The list, and what it offers, are worked out only while it shows.
+  const pieces = open ? text.split(/[,;]/) : [];
   const filterText = filtering ? (pieces[pieces.length - 1] ?? '').trim() : '';
-  const chosen = filtering ? splitResourceNames(pieces.slice(0, -1).join(',')) : splitResourceNames(text);
-  // The list is worked out only while it shows.
-  const options = open ? resourcePickerOptions(ctx.resources, chosen, filterText, ctx.locale) : [];
+  const chosen = !open ? [] : filtering ? names(pieces.slice(0, -1).join(',')) : names(text);
+  const options = open ? resourcePickerOptions(ctx.core, ctx.resources, chosen, filterText) : [];
   const listId = `vr-respick-${uid}`;
 
   const commit = (names: string[]) => {
@@ -53,7 +53,7 @@ export function ResourcesCombo({ uid, rowNumber, value }: { uid: string; rowNumb
         if (option && filtering) pick(option);
         else if (option && !filtering && active >= 0) pick(option);
         else {
-          commit(splitResourceNames(text));
+          commit(names(text));
           setOpen(false);
         }
       } else if (event.key === 'Escape') setOpen(false);
@@ -80,7 +80,7 @@ export function ResourcesCombo({ uid, rowNumber, value }: { uid: string; rowNumb
       return;
     }
     moveOnKey(event, true, () => {
-      if (typed.current) commit(splitResourceNames(el.value));
+      if (typed.current) commit(names(el.value));
     });
   };
   const onBlur = (event: FocusEvent) => {
@@ -91,7 +91,7 @@ export function ResourcesCombo({ uid, rowNumber, value }: { uid: string; rowNumb
       return;
     }
     setOpen(false);
-    if (typed.current) commit(splitResourceNames(field.current!.value));
+    if (typed.current) commit(names(field.current!.value));
   };
   return (
     <span class="vr-res-cell" ref={cell}>
@@ -200,41 +200,42 @@ function ResourcePickerList(props: {
       ?.querySelector(`#${CSS.escape(`${props.id}-opt-${props.activeIndex}`)}`)
       ?.scrollIntoView({ block: 'nearest' });
   }, [props.activeIndex]);
-  return createPortal(
-    <div
-      ref={ref}
-      id={props.id}
-      class="vr-respick"
-      role="listbox"
-      aria-multiselectable="true"
-      aria-label={props.label}
-      data-testid="resource-picker"
-      style={{
-        left: `${place?.left ?? 0}px`,
-        top: `${place?.top ?? 0}px`,
-        minWidth: `${place?.width ?? 0}px`,
-        visibility: place ? 'visible' : 'hidden',
-      }}
-      onPointerDown={(e) => e.preventDefault()}
-    >
-      {props.options.length === 0 && (
-        <div class="vr-respick-empty">This plan has no resources yet. Type a name to add one.</div>
-      )}
-      {props.options.map((option, i) => (
-        <div
-          key={`${option.kind}:${option.name}`}
-          id={`${props.id}-opt-${i}`}
-          role="option"
-          aria-selected={option.kind === 'resource' && option.assigned}
-          class={`vr-respick-opt${i === props.activeIndex ? ' vr-active' : ''}${option.kind === 'create' ? ' vr-create' : ''}`}
-          onPointerEnter={() => props.onHover(i)}
-          onClick={() => props.onPick(option)}
-        >
-          <span class="vr-respick-mark">{option.kind === 'create' ? '+' : option.assigned ? '✓' : ''}</span>
-          <span>{option.kind === 'create' ? `Create “${option.name}”` : option.name}</span>
-        </div>
-      ))}
-    </div>,
-    popupRoot(props.anchor),
+  return (
+    <Popup near={props.anchor}>
+      <div
+        ref={ref}
+        id={props.id}
+        class="vr-respick"
+        role="listbox"
+        aria-multiselectable="true"
+        aria-label={props.label}
+        data-testid="resource-picker"
+        style={{
+          left: `${place?.left ?? 0}px`,
+          top: `${place?.top ?? 0}px`,
+          minWidth: `${place?.width ?? 0}px`,
+          visibility: place ? 'visible' : 'hidden',
+        }}
+        onPointerDown={(e) => e.preventDefault()}
+      >
+        {props.options.length === 0 && (
+          <div class="vr-respick-empty">This plan has no resources yet. Type a name to add one.</div>
+        )}
+        {props.options.map((option, i) => (
+          <div
+            key={`${option.kind}:${option.name}`}
+            id={`${props.id}-opt-${i}`}
+            role="option"
+            aria-selected={option.kind === 'resource' && option.assigned}
+            class={`vr-respick-opt${i === props.activeIndex ? ' vr-active' : ''}${option.kind === 'create' ? ' vr-create' : ''}`}
+            onPointerEnter={() => props.onHover(i)}
+            onClick={() => props.onPick(option)}
+          >
+            <span class="vr-respick-mark">{option.kind === 'create' ? '+' : option.assigned ? '✓' : ''}</span>
+            <span>{option.kind === 'create' ? `Create “${option.name}”` : option.name}</span>
+          </div>
+        ))}
+      </div>
+    </Popup>
   );
 }

@@ -1,8 +1,8 @@
 // The view bar's task filter: critical tasks, one resource's tasks, a phase, the upper
 // outline levels and a date window, each change applied at once. It keeps nothing of the
 // filter itself; the editor holds the filter and the resource and is told every change.
-import { useEffect, useRef, useState } from 'preact/hooks';
-import { emptyTaskFilter, isTaskFilterActive, type TaskFilter } from '../editor/standIns';
+import { useEffect, useMemo, useRef, useState } from 'preact/hooks';
+import { emptyTaskFilter, type TaskFilter } from '../core/chartModel';
 import { ChevronDownIcon } from '../widgets/icons';
 
 export interface PhaseOption {
@@ -17,13 +17,26 @@ export interface ResourceOption {
   tasks: number;
 }
 
-export interface TaskFilterPopoverProps {
-  filter: TaskFilter;
-  onChange(filter: TaskFilter): void;
+/** What the task filter offers for one plan. */
+export interface FilterChoices {
   phases: readonly PhaseOption[];
   /** The deepest outline level of the plan. */
   depth: number;
   resources: readonly ResourceOption[];
+}
+
+const NO_CHOICES: FilterChoices = { phases: [], depth: 1, resources: [] };
+
+export interface TaskFilterPopoverProps {
+  filter: TaskFilter;
+  /** Whether the filter narrows the rows at all, as the core judges it. */
+  filterActive: boolean;
+  onChange(filter: TaskFilter): void;
+  /**
+   * What the filter offers for the plan, read when the popover opens: the phases and
+   * resources of a large plan are not worth reading after every edit.
+   */
+  choices(): FilterChoices;
   /** The chosen resource's uid, or "" for everyone. */
   resourceUid: string;
   onResource(uid: string): void;
@@ -51,7 +64,8 @@ export function TaskFilterPopover(props: TaskFilterPopoverProps) {
   const box = useRef<HTMLDivElement>(null);
   const button = useRef<HTMLButtonElement>(null);
   const f = props.filter;
-  const active = isTaskFilterActive(f) || props.resourceUid !== '';
+  const active = props.filterActive || props.resourceUid !== '';
+  const choices = useMemo(() => (open ? props.choices() : NO_CHOICES), [open, props.choices]);
   const set = (patch: Partial<TaskFilter>) => props.onChange({ ...f, ...patch });
 
   useEffect(() => {
@@ -100,7 +114,7 @@ export function TaskFilterPopover(props: TaskFilterPopoverProps) {
             />
             Critical tasks only
           </label>
-          {props.resources.length > 0 && (
+          {choices.resources.length > 0 && (
             <label>
               <span>Show tasks for</span>
               <select
@@ -109,7 +123,7 @@ export function TaskFilterPopover(props: TaskFilterPopoverProps) {
                 onChange={(e) => props.onResource(e.currentTarget.value)}
               >
                 <option value="">Everyone</option>
-                {props.resources.map((resource) => (
+                {choices.resources.map((resource) => (
                   <option key={resource.uid} value={resource.uid}>
                     {resourceOptionLabel(resource)}
                   </option>
@@ -117,7 +131,7 @@ export function TaskFilterPopover(props: TaskFilterPopoverProps) {
               </select>
             </label>
           )}
-          {props.phases.length > 0 && (
+          {choices.phases.length > 0 && (
             <label>
               <span>Phase</span>
               <select
@@ -126,7 +140,7 @@ export function TaskFilterPopover(props: TaskFilterPopoverProps) {
                 onChange={(e) => set({ phaseId: e.currentTarget.value })}
               >
                 <option value="">Every phase</option>
-                {props.phases.map((phase) => (
+                {choices.phases.map((phase) => (
                   <option key={phase.id} value={phase.id}>
                     {phaseOptionLabel(phase)}
                   </option>
@@ -134,7 +148,7 @@ export function TaskFilterPopover(props: TaskFilterPopoverProps) {
               </select>
             </label>
           )}
-          {props.depth > 1 && (
+          {choices.depth > 1 && (
             <label>
               <span>Outline levels</span>
               <select
@@ -142,7 +156,7 @@ export function TaskFilterPopover(props: TaskFilterPopoverProps) {
                 value={String(f.maxLevel)}
                 onChange={(e) => set({ maxLevel: Number(e.currentTarget.value) })}
               >
-                {outlineLevelChoices(props.depth).map((choice) => (
+                {outlineLevelChoices(choices.depth).map((choice) => (
                   <option key={choice.value} value={String(choice.value)}>
                     {choice.label}
                   </option>

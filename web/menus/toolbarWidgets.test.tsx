@@ -4,10 +4,15 @@ import { act } from 'preact/test-utils';
 import { describe, expect, it, vi } from 'vitest';
 import type { HealthStatus, OpenDocument } from '../document/appState';
 import type { HealthTeaser } from '../document/cloudTypes';
-import { emptyTaskFilter, type TaskFilter } from '../editor/standIns';
+import { emptyTaskFilter, type TaskFilter } from '../core/chartModel';
 import { findingCountText, scoreBand } from './health';
 import { CHECK_AGAIN_TITLE, CHECK_HEALTH_TITLE, HealthButton } from './HealthButton';
-import { outlineLevelChoices, TaskFilterPopover, type TaskFilterPopoverProps } from './TaskFilterPopover';
+import {
+  outlineLevelChoices,
+  TaskFilterPopover,
+  type FilterChoices,
+  type TaskFilterPopoverProps,
+} from './TaskFilterPopover';
 import { usePreactRoot } from '../testing/preactRoot';
 
 const root = usePreactRoot();
@@ -130,22 +135,27 @@ describe('TaskFilterPopover', () => {
     expect(outlineLevelChoices(depth).map((choice) => choice.label)).toEqual(labels);
   });
 
-  function show(overrides: Partial<TaskFilterPopoverProps> = {}) {
-    const props: TaskFilterPopoverProps = {
-      filter: emptyTaskFilter,
-      onChange: vi.fn(),
-      phases: [
+  function show(overrides: Partial<TaskFilterPopoverProps> & Partial<FilterChoices> = {}) {
+    const { phases, depth, resources, ...rest } = overrides;
+    const choices: FilterChoices = {
+      phases: phases ?? [
         { id: '3', name: 'Design', level: 1 },
         { id: '7', name: 'Prototype', level: 2 },
       ],
-      depth: 3,
-      resources: [
+      depth: depth ?? 3,
+      resources: resources ?? [
         { uid: '1', name: 'Ann', tasks: 4 },
         { uid: '2', name: 'Bo', tasks: 1 },
       ],
+    };
+    const props: TaskFilterPopoverProps = {
+      filter: emptyTaskFilter,
+      filterActive: false,
+      onChange: vi.fn(),
+      choices: vi.fn(() => choices),
       resourceUid: '',
       onResource: vi.fn(),
-      ...overrides,
+      ...rest,
     };
     act(() => render(<TaskFilterPopover {...props} />, root()));
     act(() => root().querySelector<HTMLButtonElement>('.vr-taskfilter > button')!.click());
@@ -170,6 +180,24 @@ describe('TaskFilterPopover', () => {
     expect(options('Outline levels')).toEqual(['Every level', 'Level 1 only', 'Levels 1 to 2']);
   });
 
+  it('reads what it offers only when it opens, not at every drawing of the bar', () => {
+    const choices = vi.fn((): FilterChoices => ({ phases: [], depth: 2, resources: [] }));
+    const props: TaskFilterPopoverProps = {
+      filter: emptyTaskFilter,
+      filterActive: false,
+      onChange: vi.fn(),
+      choices,
+      resourceUid: '',
+      onResource: vi.fn(),
+    };
+    act(() => render(<TaskFilterPopover {...props} />, root()));
+    act(() => render(<TaskFilterPopover {...props} filter={{ ...emptyTaskFilter }} />, root()));
+    expect(choices).not.toHaveBeenCalled();
+    act(() => root().querySelector<HTMLButtonElement>('.vr-taskfilter > button')!.click());
+    expect(choices).toHaveBeenCalledTimes(1);
+    expect(options('Outline levels')).toEqual(['Every level', 'Level 1 only']);
+  });
+
   it('leaves out what the plan does not have', () => {
     show({ phases: [], resources: [], depth: 1 });
     expect(labelled('Show tasks for')).toBeUndefined();
@@ -190,16 +218,17 @@ describe('TaskFilterPopover', () => {
   });
 
   it.each([
-    { case: 'nothing is set', filter: emptyTaskFilter, resource: '', dot: false },
+    { case: 'nothing is set', filter: emptyTaskFilter, active: false, resource: '', dot: false },
     {
-      case: 'critical tasks only',
+      case: 'the filter narrows the rows',
       filter: { ...emptyTaskFilter, criticalOnly: true },
+      active: true,
       resource: '',
       dot: true,
     },
-    { case: 'a resource is chosen', filter: emptyTaskFilter, resource: '1', dot: true },
-  ])('marks the button and offers Clear all when $case: $dot', ({ filter, resource, dot }) => {
-    const props = show({ filter, resourceUid: resource });
+    { case: 'a resource is chosen', filter: emptyTaskFilter, active: false, resource: '1', dot: true },
+  ])('marks the button and offers Clear all when $case: $dot', ({ filter, active, resource, dot }) => {
+    const props = show({ filter, filterActive: active, resourceUid: resource });
     expect(root().querySelector('.vr-taskfilter-dot') !== null).toBe(dot);
     expect(clearAll().disabled).toBe(!dot);
     if (!dot) return;

@@ -168,6 +168,22 @@ std::vector<EditOperation> taskUpdateEdits(
     return out;
 }
 
+std::optional<EditOperation> oneStep(std::vector<EditOperation> edits)
+{
+    if (edits.empty()) return std::nullopt;
+    if (edits.size() == 1) return std::move(edits.front());
+    auto const is = [&](auto tag) {
+        using Kind = decltype(tag);
+        return std::find_if(
+            edits.begin(), edits.end(), [](EditOperation const& e) { return std::holds_alternative<Kind>(e.kind); });
+    };
+    auto lead = is(SetStartEdit {});
+    if (lead == edits.end()) lead = is(SetDurationEdit {});
+    if (lead == edits.end()) lead = edits.begin();
+    std::string label = editLabel(*lead);
+    return EditOperation(BatchEdit {std::move(label), std::move(edits)});
+}
+
 std::vector<std::string> selectedInPlanOrder(TaskList const& tasks, std::vector<std::string> const& uids)
 {
     std::vector<char> const selected = selectedRows(tasks, uids);

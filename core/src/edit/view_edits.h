@@ -59,6 +59,11 @@ struct ShownTaskRow {
 std::vector<EditOperation> taskUpdateEdits(
     TaskUpdate const& update, ShownTaskRow const* row, EngineCalendar const* calendar, std::string_view lengthUnit);
 
+// One user change is one undo step: the edits of one bar update go as that
+// one edit, or as one batch named as the date edit that leads them (the
+// start, else the duration, else the first); nothing for no edit.
+std::optional<EditOperation> oneStep(std::vector<EditOperation> edits);
+
 // The day itself when it works; else the working day before it (direction
 // below 0) or after it.
 Day snapToWorkingDay(Day day, int direction, EngineCalendar const* calendar);

@@ -540,6 +540,8 @@ CriticalRecheck recheckCriticalPath(ProjectRef const& project, Day today)
     auto leaf = [&](std::size_t k, ProjectTask const& t, Rollup& up) -> TaskRef {
         std::optional<std::int64_t> slack = slackMinutes(result.tasks[k].slackDays, m);
         bool critical = result.tasks[k].isCritical;
+        up.start = t.start.day();
+        up.finish = t.finish.day();
         up.critical = critical;
         up.slack = slack;
         if (t.isCritical == critical && t.totalSlackMinutes == slack) return nullptr;
@@ -549,10 +551,21 @@ CriticalRecheck recheckCriticalPath(ProjectRef const& project, Day today)
         });
     };
     writeBack(s, editor, leaf, [&](ProjectTask const& t, Rollup const& leaves) -> TaskRef {
-        if (t.isCritical == leaves.critical && t.totalSlackMinutes == leaves.slack) return nullptr;
+        // A summary its file left without dates (some programs write none)
+        // takes the span of its leaves, as the first reschedule would give it:
+        // otherwise it had no bar until then, and the outline the views list
+        // would change under the user's first edit.
+        bool const undated = (!t.start.day() || !t.finish.day()) && leaves.start && leaves.finish;
+        if (!undated && t.isCritical == leaves.critical && t.totalSlackMinutes == leaves.slack) return nullptr;
         return makeTaskFrom(t, [&](ProjectTask& c) {
             c.isCritical = leaves.critical;
             c.totalSlackMinutes = leaves.slack;
+            if (!undated) return;
+            c.start = t.start.withDay(*leaves.start, kDefaultStartTime);
+            c.finish = t.finish.withDay(*leaves.finish, kDefaultFinishTime);
+            if (!c.estimatedHours)
+                c.estimatedHours =
+                    static_cast<double>(inclusiveWorkingDays(*leaves.start, *leaves.finish, cal)) * m / 60;
         });
     });
     TaskList tasks = editor.finish();

@@ -52,7 +52,8 @@ void buildEngineInput(Project const& project, CalendarRef const& calendar, Engin
 RescheduleResult rescheduleProject(ProjectRef const& project, Day today);
 
 // Recomputes only the critical flags and slack of a plan as it was read; every
-// task with both dates stays on them.
+// task with both dates stays on them. A summary without dates takes the span
+// (and, without hours of its own, the working hours) of its leaves.
 CriticalRecheck recheckCriticalPath(ProjectRef const& project, Day today);
 
 // Percent complete of leaves weighted by their hours (a plain mean when no

@@ -87,6 +87,8 @@ public:
     std::optional<Text> resourceName(std::string_view resourceUid) const;
     // Whether the plan names any resource or assigns any task.
     bool hasResources() const;
+    // The plan's resources as (uid, name), in the plan's order.
+    std::vector<std::pair<Text, Text>> const& resources() const { return resourceNames_; }
     // A task's links.
     ChartDependency const* predecessorsBegin(ChartTask const& t) const
     {

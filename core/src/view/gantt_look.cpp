@@ -181,6 +181,26 @@ std::string resourceDisplayName(ChartModel const& model, std::string_view resour
     return "Resource " + std::string(resourceUid);
 }
 
+std::vector<std::string> resourceDisplayNames(ChartModel const& model)
+{
+    std::vector<std::string> out;
+    out.reserve(model.resources().size());
+    for (auto const& [uid, name] : model.resources())
+        out.push_back(name.empty() ? "Resource " + uid.str() : name.str());
+    return out;
+}
+
+std::vector<std::string> customFieldChoices(ExtendedAttribute const& field)
+{
+    std::vector<std::string> out;
+    if (!field.options.empty()) {
+        for (Text const& option : field.options) out.push_back(option.str());
+        return out;
+    }
+    for (ValueListItem const& item : field.valueList) out.push_back(item.text.str());
+    return out;
+}
+
 char const* scaleName(TimelineScale scale)
 {
     switch (scale) {

@@ -78,6 +78,12 @@ std::optional<std::string> constraintDateFor(ChartTask const& task, Constraint t
 
 // A resource's name, or "Resource <uid>" when it has none.
 std::string resourceDisplayName(ChartModel const& model, std::string_view resourceUid);
+// Every resource of the plan by that name, in the plan's order: what the
+// resources cell offers.
+std::vector<std::string> resourceDisplayNames(ChartModel const& model);
+// The choices a custom field's cell offers: its own list, else the texts of
+// its value list; none for a free field.
+std::vector<std::string> customFieldChoices(ExtendedAttribute const& field);
 
 // Timeline scales and zoom.
 enum class TimelineScale { day, week, month };

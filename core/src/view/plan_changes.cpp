@@ -48,12 +48,17 @@ std::vector<std::string_view> tasksWithOtherResources(Project const& before, Pro
     return out;
 }
 
-bool samePlanFields(Project const& a, Project const& b)
+bool sameWorkingTime(Project const& a, Project const& b)
 {
     bool const sameCalendar = a.calendar == b.calendar || (a.calendar && b.calendar && *a.calendar == *b.calendar);
-    return a.name == b.name && sameCalendar && a.startDate == b.startDate && a.endDate == b.endDate &&
-        a.statusDate == b.statusDate && a.minutesPerDay == b.minutesPerDay && a.currency == b.currency &&
-        a.projectCost == b.projectCost && a.newTasksAreManual == b.newTasksAreManual;
+    return sameCalendar && a.minutesPerDay == b.minutesPerDay;
+}
+
+bool samePlanFields(Project const& a, Project const& b)
+{
+    return a.name == b.name && sameWorkingTime(a, b) && a.startDate == b.startDate && a.endDate == b.endDate &&
+        a.statusDate == b.statusDate && a.currency == b.currency && a.projectCost == b.projectCost &&
+        a.newTasksAreManual == b.newTasksAreManual;
 }
 
 // Whether a task can have a bar: both days read (a milestone's missing
@@ -88,6 +93,7 @@ PlanChanges planChanges(Project const& before, Project const& after)
     out.fields = !(before.extendedAttributes == after.extendedAttributes);
     out.resources = !(before.resources == after.resources);
     out.plan = !samePlanFields(before, after);
+    out.calendar = !sameWorkingTime(before, after);
     if (!sameRows(before.tasks, after.tasks)) {
         out.structure = true;
         return out;

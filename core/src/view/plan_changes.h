@@ -18,6 +18,9 @@ struct PlanChanges {
     bool fields = false;  // the plan's custom fields changed
     bool resources = false;  // its resources changed (names or kinds)
     bool plan = false;  // its own fields changed (name, dates, calendar, ...)
+    // Its calendar or day length changed: every row's working days (its
+    // duration, drift and float) may read differently.
+    bool calendar = false;
     // Rows of `after` whose shown values changed; empty when `structure`.
     std::vector<std::size_t> rows;
 };

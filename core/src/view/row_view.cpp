@@ -268,6 +268,7 @@ RowViewRef RowView::withOverrides(OpenOverrides overrides) const
     std::shared_ptr<RowView> v(new RowView(*this));
     v->overrides_ = std::move(overrides);
     auto layout = std::make_shared<Layout>(*layout_);
+    layout->linkPlaces.reset();  // other rows are listed
     ChartModel const& model = *source_.model;
     GanttRowOptions const options = v->rowOptions(&v->overrides_);
     for (GanttTreeRow& row : layout->tree) {
@@ -369,18 +370,15 @@ bool RowView::hasShownChildren(std::string_view uid) const
     return tree >= 0 && layout_->tree[static_cast<std::size_t>(tree)].hasChildren;
 }
 
-std::vector<ListedLink> RowView::links() const
+std::shared_ptr<RowView::Layout::LinkPlaces const> RowView::linkPlaces() const
 {
     ChartModel const& model = *source_.model;
-    std::vector<ListedLink> out;
-    auto days = [&](std::size_t modelRow, Day& start, Day& end) {
-        ChartTask const& t = model.tasks[modelRow];
-        start = t.startDate.value_or(0);
-        end = toKitEndDate(t.isMilestone ? start : t.dueDate.value_or(start), t.isMilestone);
-    };
+    std::shared_ptr<Layout::LinkPlaces const> places = layout_->linkPlaces;
+    if (places && places->dependencies == model.dependencies) return places;
+    auto made = std::make_shared<Layout::LinkPlaces>();
+    made->dependencies = model.dependencies;
     for (std::size_t to = 0; to < layout_->listed.size(); ++to) {
-        std::size_t const targetRow = modelRowAt(to);
-        ChartTask const& task = model.tasks[targetRow];
+        ChartTask const& task = model.tasks[modelRowAt(to)];
         for (auto d = model.predecessorsBegin(task); d != model.predecessorsEnd(task); ++d) {
             std::int64_t const from = listedIndexOf(d->predecessorId.view());
             if (from < 0) continue;
@@ -388,10 +386,25 @@ std::vector<ListedLink> RowView::links() const
             link.from = static_cast<std::uint32_t>(from);
             link.to = static_cast<std::uint32_t>(to);
             link.type = d->type;
-            days(modelRowAt(static_cast<std::size_t>(from)), link.fromStart, link.fromEnd);
-            days(targetRow, link.toStart, link.toEnd);
-            out.push_back(link);
+            made->links.push_back(link);
         }
+    }
+    layout_->linkPlaces = made;
+    return made;
+}
+
+std::vector<ListedLink> RowView::links() const
+{
+    ChartModel const& model = *source_.model;
+    auto days = [&](std::size_t listed, Day& start, Day& end) {
+        ChartTask const& t = model.tasks[modelRowAt(listed)];
+        start = t.startDate.value_or(0);
+        end = toKitEndDate(t.isMilestone ? start : t.dueDate.value_or(start), t.isMilestone);
+    };
+    std::vector<ListedLink> out = linkPlaces()->links;
+    for (ListedLink& link : out) {
+        days(link.from, link.fromStart, link.fromEnd);
+        days(link.to, link.toStart, link.toEnd);
     }
     return out;
 }
@@ -399,7 +412,8 @@ std::vector<ListedLink> RowView::links() const
 bool RowView::sameListing(RowView const& other) const
 {
     if (listedCount() != other.listedCount()) return false;
-    if (layout_ == other.layout_ && source_.model == other.source_.model) return true;
+    // One outline is shared only by views of the same rows (see rebuilt).
+    if (layout_ == other.layout_) return true;
     for (std::size_t i = 0; i < listedCount(); ++i) {
         GanttTreeRow const& a = layout_->tree[layout_->listed[i]];
         GanttTreeRow const& b = other.layout_->tree[other.layout_->listed[i]];

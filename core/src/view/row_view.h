@@ -129,9 +129,20 @@ private:
         std::vector<std::int64_t> treeOfShown;
         std::vector<std::int64_t> listedOfTree;
         FilterCounts counts;
+        // The links between listed rows by position, worked out on the first
+        // question and kept while the model's links stay the same: a view that
+        // takes this outline over after an edit answers its links without
+        // looking up a single task by uid.
+        struct LinkPlaces {
+            std::vector<ChartDependency> dependencies;
+            std::vector<ListedLink> links;  // days left at 0
+        };
+        mutable std::shared_ptr<LinkPlaces const> linkPlaces;
         void arrange(ChartModel const& model, GanttRowOptions const& options);
         void list();
     };
+
+    std::shared_ptr<Layout::LinkPlaces const> linkPlaces() const;
 
     RowView() = default;
     GanttRowOptions rowOptions(OpenOverrides const* overrides) const;

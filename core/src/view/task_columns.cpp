@@ -165,7 +165,8 @@ std::vector<ColumnDef> shownColumns(std::vector<ColumnDef> const& columns, Colum
 {
     std::vector<ColumnDef> out;
     for (ColumnDef c : orderColumns(columns, order)) {
-        if (contains(hidden, c.id)) continue;
+        // The Task name column holds the outline: no hidden list hides it.
+        if (contains(hidden, c.id) && !c.locked) continue;
         auto const width = widths.find(c.id);
         if (width != widths.end()) c.width = width->second;
         out.push_back(std::move(c));

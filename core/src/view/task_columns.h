@@ -51,7 +51,8 @@ ColumnFilter::Kind columnKind(ChartModel const& model, std::string_view columnId
 // Columns in a stored order: those named first, in that order, the others
 // after in their own order.
 std::vector<ColumnDef> orderColumns(std::vector<ColumnDef> const& columns, std::vector<std::string> const& order);
-// Ordered, hidden ones left out, each with its stored width (else its own).
+// Ordered, hidden ones left out (a locked one never), each with its stored
+// width (else its own).
 std::vector<ColumnDef> shownColumns(std::vector<ColumnDef> const& columns,
     std::map<std::string, double, std::less<>> const& widths, std::vector<std::string> const& hidden,
     std::vector<std::string> const& order);

@@ -82,6 +82,10 @@ void writeGanttRow(JsonWriter& j, GanttTaskRow const& row, ChartModel const& mod
     j.nullableNumber("finishVariance", row.finishVariance);
     j.nullableNumber("baselineStart", row.baseline ? std::optional<Day>(row.baseline->start) : std::nullopt);
     j.nullableNumber("baselineEnd", row.baseline ? std::optional<Day>(row.baseline->end) : std::nullopt);
+    // The baseline bar ends as a bar does: the day after the finish, a milestone's on its day.
+    j.nullableNumber("baselineBarEnd",
+        row.baseline ? std::optional<Day>(toKitEndDate(row.baseline->end, row.type == GanttRowType::milestone))
+                     : std::nullopt);
     j.field("dur", row.dur);
     j.flag("isSummary", row.isSummary);
     j.nullableNumber("durDays", row.durDays);

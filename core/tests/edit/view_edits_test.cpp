@@ -215,6 +215,36 @@ TEST(ChartEdits, LinksRowMovesAndInserts)
         R"({"type":"insert","anchorUid":null,"mode":"after"})");
 }
 
+TEST(ChartEdits, OneUpdateIsOneUndoStep)
+{
+    EditOperation const start = SetStartEdit {"7", "2024-03-04"};
+    EditOperation const days = SetDurationEdit {"7", 4};
+    EditOperation const name = RenameEdit {"7", "Pour"};
+    EditOperation const percent = SetPercentCompleteEdit {"7", 40};
+    struct Case {
+        char const* why;
+        std::vector<EditOperation> edits;
+        char const* want;
+    };
+    Case const cases[] = {
+        {"nothing", {}, "none"},
+        {"one edit goes as it is", {days}, R"({"type":"setDuration","uid":"7","days":4})"},
+        {"the start leads", {name, start, days},
+            R"({"type":"batch","label":"Change start","edits":[{"type":"rename","uid":"7","name":"Pour"},)"
+            R"({"type":"setStart","uid":"7","date":"2024-03-04"},{"type":"setDuration","uid":"7","days":4}]})"},
+        {"else the duration", {percent, days},
+            R"({"type":"batch","label":"Change duration","edits":[{"type":"setPercentComplete","uid":"7","percent":40},)"
+            R"({"type":"setDuration","uid":"7","days":4}]})"},
+        {"else the first", {name, percent},
+            R"({"type":"batch","label":"Rename","edits":[{"type":"rename","uid":"7","name":"Pour"},)"
+            R"({"type":"setPercentComplete","uid":"7","percent":40}]})"},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.why);
+        EXPECT_EQ(jsonOf(oneStep(c.edits)), c.want);
+    }
+}
+
 TEST(SelectionEdits, TopLevelTasksInPlanOrder)
 {
     using test::taskOf;

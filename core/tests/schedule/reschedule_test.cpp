@@ -422,6 +422,7 @@ TEST(RecheckCriticalPath, NeverMovesADate)
     EXPECT_FALSE(r.fellBack);
     EXPECT_EQ(r.fileCriticalCount, 2);
     for (std::size_t i = 0; i < p->tasks.size(); ++i) {
+        if (!p->tasks[i].start.day()) continue;  // the undated summary takes its leaves' span (below)
         EXPECT_EQ(r.project->tasks[i].start, p->tasks[i].start);
         EXPECT_EQ(r.project->tasks[i].finish, p->tasks[i].finish);
         EXPECT_EQ(r.project->tasks[i].estimatedHours, p->tasks[i].estimatedHours);
@@ -431,6 +432,62 @@ TEST(RecheckCriticalPath, NeverMovesADate)
     EXPECT_EQ(byUid(*r.project, "c").totalSlackMinutes, 5 * 480);
     EXPECT_EQ(byUid(*r.project, "S").totalSlackMinutes, 3 * 480);
     EXPECT_EQ(r.criticalCount, 1);
+}
+
+// Some programs write summaries without dates. The plan as a document opens
+// it gives them their leaves' span, so a view lists them (and keeps listing
+// the same rows) from the start, not only after the first reschedule.
+TEST(RecheckCriticalPath, GivesUndatedSummariesTheirLeavesSpan)
+{
+    struct Case {
+        char const* why;
+        char const* start;  // the summary's own, as written
+        char const* finish;
+        std::optional<double> hours;
+        char const* wantStart;
+        char const* wantFinish;
+        std::optional<double> wantHours;
+    };
+    Case const cases[] = {
+        {"no dates", "", "", std::nullopt, "2024-03-04T08:00:00", "2024-03-12T17:00:00", 56},
+        {"only a start", "2024-03-05T08:00:00", "", std::nullopt, "2024-03-04T08:00:00", "2024-03-12T17:00:00", 56},
+        {"hours kept", "", "", 10, "2024-03-04T08:00:00", "2024-03-12T17:00:00", 10},
+        {"both dates stay", "2024-03-01T09:00:00", "2024-03-20T16:00:00", std::nullopt, "2024-03-01T09:00:00",
+            "2024-03-20T16:00:00", std::nullopt},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.why);
+        PlanBuilder b;
+        {
+            auto& top = b.task("S", 1, c.hours);  // set before the next row: rows move as they are added
+            top.start = c.start;
+            top.finish = c.finish;
+        }
+        b.task("P", 2);  // an inner summary, undated too
+        {
+            auto& a = b.task("a", 3, 16);
+            a.start = "2024-03-04T08:00:00";
+            a.finish = "2024-03-05T17:00:00";
+        }
+        {
+            auto& z = b.task("z", 2, 8);
+            z.start = "2024-03-12T08:00:00";
+            z.finish = "2024-03-12T17:00:00";
+        }
+        ProjectRef const p = b.build();
+        ProjectRef const rechecked = recheckCriticalPath(p, kToday).project;
+        ProjectTask const& s = byUid(*rechecked, "S");
+        EXPECT_EQ(s.start.text(), c.wantStart);
+        EXPECT_EQ(s.finish.text(), c.wantFinish);
+        EXPECT_EQ(s.estimatedHours, c.wantHours);
+        EXPECT_EQ(byUid(*rechecked, "P").start.text(), "2024-03-04T08:00:00");
+        EXPECT_EQ(byUid(*rechecked, "P").finish.text(), "2024-03-05T17:00:00");
+        // The leaves keep their records' dates.
+        EXPECT_EQ(byUid(*rechecked, "a").start, byUid(*p, "a").start);
+        // A reschedule afterwards moves none of the summaries' days.
+        ProjectRef const after = rescheduleProject(rechecked, kToday).project;
+        EXPECT_EQ(byUid(*after, "P").finish.day(), byUid(*rechecked, "P").finish.day());
+    }
 }
 
 }  // namespace

@@ -113,6 +113,26 @@ TEST(PlanChanges, TheSameRowsAndDatesWhenOnlyValuesChanged)
     EXPECT_TRUE(sameRowsAndDates(milestone, undated));
 }
 
+TEST(PlanChanges, AChangeOfWorkingTimeIsToldApartFromOtherPlanFields)
+{
+    EditSessionRef const s = session();
+    // A later finish changes the plan's own dates, not its working time.
+    PlanChanges const longer = planChanges(*s->project, *applySessionEdit(s, SetDurationEdit {"1", 4})->project);
+    EXPECT_TRUE(longer.plan);
+    EXPECT_FALSE(longer.calendar);
+
+    Project shorterDays = *s->project;
+    shorterDays.minutesPerDay = 420;
+    PlanChanges const days = planChanges(*s->project, shorterDays);
+    EXPECT_TRUE(days.plan && days.calendar);
+
+    Project sixDays = *s->project;
+    auto week = std::make_shared<ProjectCalendar>();
+    week->workDays = {1, 2, 3, 4, 5, 6};
+    sixDays.calendar = week;
+    EXPECT_TRUE(planChanges(*s->project, sixDays).calendar);
+}
+
 TEST(PlanChanges, CustomFieldsAreTold)
 {
     EditSessionRef const s = session();

@@ -176,6 +176,39 @@ TEST(RowView, AnEditOfDatesKeepsTheOutlineAndReadsTheNewValues)
     EXPECT_TRUE(byModels->rebuilt(modelOnly(edited), {})->sharesLayout(*byModels));
 }
 
+TEST(RowView, AViewThatTakesTheOutlineOverAnswersItsOwnLinks)
+{
+    ProjectRef const plan = sitePlan();
+    RowViewRef const before = RowView::build(sourceOf(plan), {});
+    ASSERT_EQ(before->links().size(), 3u);  // the places are worked out here
+
+    // Dig finishes later: the same places, the new days.
+    Project later = *plan;
+    auto dig = later.tasks[2];
+    dig.finish = "2025-03-12T17:00:00";
+    later.tasks = later.tasks.set(2, makeTask(dig));
+    RowViewRef const moved = before->rebuilt(sourceOf(makeProject(later)), {});
+    ASSERT_TRUE(moved->sharesLayout(*before));
+    std::vector<ListedLink> const links = moved->links();
+    ASSERT_EQ(links.size(), 3u);
+    EXPECT_EQ(links[0].fromEnd, day("2025-03-13"));
+    EXPECT_EQ(before->links()[0].fromEnd, day("2025-03-08"));
+
+    // Paint also follows Dig: the rows stay, the links do not.
+    Project linked = later;
+    auto paint = linked.tasks[6];
+    paint.predecessorLinks = paint.predecessorLinks.pushed(PredecessorLink {Text("3"), LinkType::FF, 0, 0});
+    linked.tasks = linked.tasks.set(6, makeTask(paint));
+    RowViewRef const more = moved->rebuilt(sourceOf(makeProject(linked)), {});
+    ASSERT_TRUE(more->sharesLayout(*moved));
+    std::vector<ListedLink> const four = more->links();
+    ASSERT_EQ(four.size(), 4u);
+    EXPECT_EQ(four[3].from, 2u);  // Dig -> Paint
+    EXPECT_EQ(four[3].to, 6u);
+    EXPECT_EQ(four[3].type, LinkType::FF);
+    EXPECT_EQ(moved->links().size(), 3u);
+}
+
 TEST(RowView, ValuesReadByTheQueryOrChangedRowsLayTheRowsOutAgain)
 {
     ProjectRef const plan = sitePlan();

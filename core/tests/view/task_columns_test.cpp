@@ -2,6 +2,7 @@
 // stored texts are cleaned, never refused; and the values a column sorts
 // and filters by.
 
+#include "support/edit_test_support.h"
 #include "support/view_test_support.h"
 #include "view/task_columns.h"
 
@@ -48,6 +49,22 @@ TEST(TaskColumns, ColumnsOfAPlanWithAndWithoutResources)
     EXPECT_EQ(withResources[10].header, "Phase");
     EXPECT_EQ(customFieldIdOfColumn("cf:188743731"), "188743731");
     EXPECT_EQ(customFieldIdOfColumn("text"), std::nullopt);
+}
+
+TEST(TaskColumns, WhatTheCellsOfAPlanOffer)
+{
+    Project p = *test::viewPlan({datedTask("1", "A", 1, "2025-03-03", "2025-03-07")});
+    ExtendedAttribute listed;
+    listed.options = List<Text>({Text("Low"), Text("High")});
+    listed.valueList = List<ValueListItem>({ValueListItem {Text("1"), Text("Ignored")}});
+    ExtendedAttribute valued;
+    valued.valueList = List<ValueListItem>({ValueListItem {Text("1"), Text("North")}, {Text("2"), Text("South")}});
+    EXPECT_EQ(customFieldChoices(listed), (std::vector<std::string> {"Low", "High"}));
+    EXPECT_EQ(customFieldChoices(valued), (std::vector<std::string> {"North", "South"}));
+    EXPECT_EQ(customFieldChoices(ExtendedAttribute {}), (std::vector<std::string> {}));
+
+    p.resources = List<ProjectResource>({test::resourceOf("4", "Crew"), test::resourceOf("9", "")});
+    EXPECT_EQ(resourceDisplayNames(*buildChartModel(p)), (std::vector<std::string> {"Crew", "Resource 9"}));
 }
 
 TEST(TaskColumns, NoPreferencesStored)
@@ -113,6 +130,9 @@ TEST(TaskColumns, OrderMoveToggleAndShow)
     EXPECT_EQ(idsOf(shown), (std::vector<std::string> {"pct", "dur", "rowNumber", "text", "startLabel", "endLabel"}));
     EXPECT_EQ(shown[1].width, 90);
     EXPECT_EQ(shown[0].width, 84);
+    // Task name is locked: a hidden list that names it does not hide it.
+    EXPECT_EQ(idsOf(shownColumns(columnsFor(*m, false), {}, {"text", "rowNumber"}, {})),
+        (std::vector<std::string> {"text", "dur", "startLabel", "endLabel", "preds", "pct", "constraint"}));
 }
 
 TEST(TaskColumns, CellValuesForFiltersAndSorting)

@@ -2,7 +2,7 @@
 // table alone), the status bar and the document's dialogs. It keeps the presentation
 // state (view, scale, zoom, find, filters, selection, columns) and turns what the user
 // does into controller calls and edits; every command comes from the one registry.
-import { useEffect, useMemo, useRef, useState } from 'preact/hooks';
+import { useCallback, useEffect, useMemo, useRef, useState } from 'preact/hooks';
 import {
   editorCommands,
   isTableView,
@@ -22,37 +22,37 @@ import { ColumnsAndFieldsDialog, type ColumnsDialogSide } from '../../dialogs/Co
 import { CustomFieldsManager } from '../../dialogs/CustomFieldsManager';
 import { DeleteDialog } from '../../dialogs/confirmations';
 import { deleteConfirmation, type DeletionOutline, type PendingDeletion } from '../../dialogs/deletion';
-import { resourceCountText } from '../../core/details';
-import type { EditSessionHandle } from '../../core/session';
+import { dateReasonSentence, resourceCountText } from '../../core/details';
 import type { OpenDocument } from '../../document/appState';
 import { FlowDialogs } from '../../document/FlowDialogs';
-import { GanttView, type ColumnView, type GanttEditing } from '../../editor/GanttView';
-import { SessionRows } from '../../editor/sessionRows';
+import { emptyTaskFilter, type TaskFilter, type TimelineScale } from '../../core/chartModel';
 import {
-  applyColumnFilters,
-  applyTaskFilter,
-  columnsFor,
-  dayOfIso,
   defaultViewFlags,
+  type ColumnFilter,
+  type RowQuery,
+  type SortState,
+  type ViewFlags,
+} from '../../core/rowView';
+import type { EditOperation, EditSessionHandle } from '../../core/session';
+import {
   deleteTasksEdit,
-  emptyTaskFilter,
   indentOutdentEdit,
+  chartLook,
+  hasWorkCalendar,
+  insideCount,
+  legendEntries,
+  nonWorkingLegendEntry,
+  selectedInPlanOrder,
+  isColumnFilterActive,
   isTaskFilterActive,
-  keepMatchesWithAncestors,
   nextSortState,
   orderColumns,
-  phaseChoices,
-  sortRows,
+  taskCountText,
   topLevelSelection,
-  type ColumnFilter,
-  type EditOperation,
-  type GanttTaskRow,
-  type PlanRows,
-  type SortState,
-  type TaskFilter,
-  type TimelineScale,
-  type ViewFlags,
-} from '../../editor/standIns';
+} from '../../core/views';
+import { GanttView, type ColumnView, type GanttEditing } from '../../editor/GanttView';
+import { useListedRows } from '../../editor/listedRows';
+import { useTaskPath } from '../../editor/taskPath';
 import { useChartExports } from '../../export/useChartExports';
 import { buildMenus } from '../../menus/buildMenus';
 import { useScheduleHost } from '../../platform/hostContext';
@@ -64,85 +64,55 @@ import { useGridPreferences } from './gridPreferences';
 import { useEditHints } from './editHints';
 import { EditingDialogsView, useEditingDialogs, useFieldsManagerSource } from './EditingDialogs';
 import { ResourceSheetView, useResourceSheet } from './ResourceSheetView';
-import { healthReportState, resourceTaskUids } from './menuWiring';
+import { healthReportState } from './menuWiring';
 import { StatusBar } from './StatusBar';
 import { ViewBar } from './ViewBar';
 
 const LOCALE = undefined;
+const ROW_OPTIONS = { locale: LOCALE };
 
-/**
- * The rows the views show: narrowed by the resource filter, the task filter, the find text
- * and the column filters, in that order, then sorted.
- */
-function visibleRows(
-  plan: PlanRows,
-  resourceTasks: ReadonlySet<string> | null,
-  filter: TaskFilter,
-  find: string,
-  columnFilters: Readonly<Record<string, ColumnFilter>>,
-  sort: SortState,
-) {
-  let rows: readonly GanttTaskRow[] = plan.rows;
-  let resourceCount: number | null = null;
-  let filterCount: number | null = null;
-  if (resourceTasks) {
-    const result = keepMatchesWithAncestors(rows, (row) => resourceTasks.has(row.id));
-    rows = result.rows;
-    resourceCount = result.matchCount;
-  }
-  let findCount: number | null = null;
-  let columnCount: number | null = null;
-  if (resourceTasks) {
-    const result = keepMatchesWithAncestors(rows, (row) => resourceTasks.has(row.id));
-    rows = result.rows;
-    resourceCount = result.matchCount;
-  }
-  if (isTaskFilterActive(filter)) {
-    const result = applyTaskFilter(rows, plan, filter);
-    rows = result.rows;
-    filterCount = result.matchCount;
-  }
-  const needle = find.trim().toLowerCase();
-  if (needle !== '') {
-    const result = keepMatchesWithAncestors(rows, (row) => row.text.toLowerCase().includes(needle));
-    rows = result.rows;
-    findCount = result.matchCount;
-  }
-  if (Object.keys(columnFilters).length > 0) {
-    const result = applyColumnFilters(rows, columnFilters);
-    rows = result.rows;
-    columnCount = result.matchCount;
-  }
-  if (sort) rows = sortRows(rows, sort);
-  const narrowed = rows !== plan.rows;
-  return { rows, narrowed, resourceCount, filterCount, findCount, columnCount };
+/** The deletion question's view of the outline, from the open plan. */
+function deletionOutline(session: EditSessionHandle): DeletionOutline {
+  const { plan, model, core } = session;
+  return {
+    topLevelSelection: (uids) => topLevelSelection(plan, uids),
+    insideCount: (uid) => insideCount(plan, uid),
+    describe: (uid) => {
+      const task = model.task(uid);
+      return { name: task?.title ?? '', id: task?.rowNumber || uid };
+    },
+    taskCountText: (n) => taskCountText(core, n),
+  };
 }
 
-/** The deletion question's view of the outline, from the rows of the plan. */
-function deletionOutline(plan: PlanRows): DeletionOutline {
-  const children = new Map<string, string[]>();
-  for (const [child, parent] of plan.parentOf) children.set(parent, [...(children.get(parent) ?? []), child]);
-  const insideCount = (uid: string): number =>
-    (children.get(uid) ?? []).reduce((sum, child) => sum + 1 + insideCount(child), 0);
-  const byId = new Map(plan.rows.map((row) => [row.id, row]));
-  return {
-    topLevelSelection: (uids) => topLevelSelection(plan.rows, uids),
-    insideCount,
-    describe: (uid) => ({ name: byId.get(uid)?.text ?? '', id: byId.get(uid)?.rowNumber ?? uid }),
-  };
+/** Whether a find or any filter narrows the rows: every summary then shows expanded. */
+function narrows(
+  core: EditSessionHandle['core'],
+  find: string,
+  filter: TaskFilter,
+  columns: Readonly<Record<string, ColumnFilter>>,
+): boolean {
+  return (
+    find.trim() !== '' ||
+    isTaskFilterActive(core, filter) ||
+    Object.values(columns).some((f) => isColumnFilterActive(core, f))
+  );
 }
 
 export function ScheduleEditor({ ctl, state, fullScreen }: EditorScreenProps) {
   const host = useScheduleHost();
   const doc: OpenDocument = state.doc;
   const facts = sessionFactsOf(doc);
+  const session = sessionOf(doc);
+  const { core, plan, model } = session;
+  const defaultScale = () => model.facts().defaultScale;
 
   const [view, setView] = useState<EditorView>('gantt');
-  const [scale, setScale] = useState<TimelineScale>('Week');
+  const [scale, setScale] = useState<TimelineScale>(defaultScale);
   const [zoom, setZoom] = useState<number | null>(null);
   const [find, setFind] = useState('');
   const [taskFilter, setTaskFilter] = useState<TaskFilter>(emptyTaskFilter);
-  const [sort, setSort] = useState<SortState>(null);
+  const [sort, setSort] = useState<SortState | null>(null);
   const [columnFilters, setColumnFilters] = useState<Record<string, ColumnFilter>>({});
   const [selection, setSelection] = useState<string[]>([]);
   const [notice, setNotice] = useState<string | null>(null);
@@ -152,8 +122,7 @@ export function ScheduleEditor({ ctl, state, fullScreen }: EditorScreenProps) {
   const [resourceUid, setResourceUid] = useState('');
   const [outline, setOutline] = useState<{ open: boolean; seq: number } | null>(null);
   const [columnsDialog, setColumnsDialog] = useState<ColumnsDialogSide | null>(null);
-  const session = sessionOf(doc);
-  const grid = useGridPreferences(host.prefs, session.core);
+  const grid = useGridPreferences(host.prefs, core);
   const findBox = useRef<HTMLInputElement>(null);
 
   // A different document in the same screen starts from the default scale and no selection.
@@ -163,7 +132,7 @@ export function ScheduleEditor({ ctl, state, fullScreen }: EditorScreenProps) {
   useEffect(() => {
     const last = lastDocument.current;
     if (last.path !== documentPath && (last.opened !== openedPlan || doc.lastSavedAt === null)) {
-      setScale('Week');
+      setScale(defaultScale());
       setZoom(null);
       setSelection([]);
       setResourceUid('');
@@ -177,35 +146,54 @@ export function ScheduleEditor({ ctl, state, fullScreen }: EditorScreenProps) {
 
   useEffect(() => markWhenRowsPainted(), [openedPlan]);
 
-  // One keeper of rows per opened plan and display switches: an edit re-reads only the
-  // rows it changed. Completed tasks hide only on the Gantt view.
-  const rowFlags: ViewFlags = { ...flags, hideCompleted: flags.hideCompleted && view === 'gantt' };
-  const sessionRows = useMemo(
-    () => new SessionRows({ flags: rowFlags, forceOpen: false, locale: LOCALE }),
-    [openedPlan, rowFlags.criticalPath, rowFlags.floatLabels, rowFlags.hideCompleted],
+  // The rows the views list, laid out by the core: the resource, the find, the filters and
+  // the sort narrow and order them, and every summary shows expanded while anything
+  // narrows. Completed tasks hide only on the Gantt view.
+  const narrowed = useMemo(
+    () => resourceUid !== '' || narrows(core, find, taskFilter, columnFilters),
+    [core, resourceUid, find, taskFilter, columnFilters],
   );
-  const rows = useMemo(() => sessionRows.rowsOf(session), [sessionRows, session]);
-  const resourceTasks = useMemo(
-    () => (resourceUid === '' ? null : resourceTaskUids(session.model, resourceUid)),
-    [session.model, resourceUid],
-  );
-  const shown = useMemo(
-    () => visibleRows(rows, resourceTasks, taskFilter, find, columnFilters, sort),
-    [rows, resourceTasks, taskFilter, find, columnFilters, sort],
-  );
-  const modelFacts = session.model.facts();
-  const filterChoices = useMemo(
+  const hideCompleted = flags.hideCompleted && view === 'gantt';
+  const rowFlags = useMemo<ViewFlags>(() => ({ ...flags, hideCompleted }), [flags, hideCompleted]);
+  const query = useMemo<RowQuery>(
     () => ({
-      phases: phaseChoices(rows),
-      depth: Math.max(1, ...rows.levelOf.values()),
-      resources: session.model.resourceChoices(),
+      flags: rowFlags,
+      resourceUid,
+      taskFilter,
+      find,
+      columnFilters,
+      sort,
+      forceOpen: narrowed,
+      locale: LOCALE,
     }),
-    [rows, session.model],
+    [rowFlags, resourceUid, taskFilter, find, columnFilters, sort, narrowed],
   );
-  const hasSummaries = useMemo(() => rows.rows.some((row) => row.isSummary), [rows]);
-  const visibleIds = useMemo(() => new Set(shown.rows.map((row) => row.id)), [shown.rows]);
+  // One keeper of rows per opened document: an edit re-reads only the drawn rows it changed.
+  const listed = useListedRows(doc.scope, session, query, ROW_OPTIONS);
+  const rows = listed.rows;
+  const modelFacts = model.facts();
+  const filterChoices = useCallback(
+    () => ({
+      phases: model.phaseChoices(),
+      depth: Math.max(1, model.facts().outlineDepth),
+      resources: model.resourceChoices(),
+    }),
+    [model],
+  );
   const tableView = isTableView(view);
-  const visibleSelection = tableView ? selection.filter((uid) => visibleIds.has(uid)) : [];
+  const visibleSelection = tableView ? selection.filter((uid) => rows.indexOf(uid) >= 0) : [];
+  // The chart rings the task path of the last selected task while the flag is on.
+  const pathShown = flags.taskPath && view === 'gantt';
+  const path = useTaskPath(doc.scope, core, pathShown ? plan : null, visibleSelection.at(-1) ?? null);
+  // A tooltip's reason is asked of the core when it opens: working out every task's reason
+  // on each edit would cost a large plan a tenth of a second it may never show.
+  const why = useMemo(() => ({ get: (uid: string) => dateReasonSentence(plan, uid) ?? undefined }), [plan]);
+  // The bar colours, then the shading of days off where the scale shows days.
+  const legend = useMemo(() => {
+    const entries = legendEntries(core, modelFacts.hasFloatData, rowFlags, modelFacts.hasOffPathZeroFloat);
+    if (!chartLook(core).scales[scale].showsDays) return entries;
+    return [...entries, nonWorkingLegendEntry(core, hasWorkCalendar(plan))];
+  }, [core, plan, modelFacts, rowFlags, scale]);
 
   // Every edit goes through here, so the notice of a refused action never outlives the next
   // one, and a typed date that cannot take effect says why.
@@ -220,25 +208,29 @@ export function ScheduleEditor({ ctl, state, fullScreen }: EditorScreenProps) {
   const fieldsSource = useFieldsManagerSource(session);
   const sheet = useResourceSheet(session, edit);
   const revealFirst = (uids: readonly string[]) => {
-    const first = topLevelSelection(rows.rows, uids)[0];
+    const first = topLevelSelection(plan, uids)[0];
     if (first) setReveal((last) => ({ uid: first, seq: (last?.seq ?? 0) + 1 }));
   };
   const indentOutdent = (kind: 'indent' | 'outdent', uids: readonly string[]) => {
-    const operation = indentOutdentEdit(rows.rows, kind, uids);
+    const operation = indentOutdentEdit(plan, kind, uids);
     if (!operation) return;
     edit(operation);
     revealFirst(uids);
   };
   const remove = (uids: readonly string[]) => {
-    const pending = deleteConfirmation(deletionOutline(rows), uids);
+    const pending = deleteConfirmation(deletionOutline(session), uids);
     if (pending) setPendingDeletion(pending);
-    else edit(deleteTasksEdit(rows.rows, uids));
+    else edit(deleteTasksEdit(plan, uids));
+  };
+  // The plan's last task, whatever the view lists: new tasks at the end go after it.
+  const lastTaskUid = () => {
+    const count = model.taskCount();
+    return count > 0 ? (model.tasks(count - 1, 1)[0]?.uid ?? null) : null;
   };
   const insertBefore = (uid: string | null) => {
     setFind('');
-    const last = rows.rows[rows.rows.length - 1];
     if (uid) edit({ type: 'insert', anchorUid: uid, mode: 'before' });
-    else edit({ type: 'insert', anchorUid: last ? last.id : null, mode: 'after' });
+    else edit({ type: 'insert', anchorUid: lastTaskUid(), mode: 'after' });
   };
 
   // The session's focus task (a new one, say) is revealed; a filter hiding it says so.
@@ -247,7 +239,7 @@ export function ScheduleEditor({ ctl, state, fullScreen }: EditorScreenProps) {
     if (!focus) return;
     setSelection([focus]);
     setReveal((last) => ({ uid: focus, seq: (last?.seq ?? 0) + 1 }));
-    if (tableView && shown.narrowed && !visibleIds.has(focus)) {
+    if (tableView && narrowed && rows.indexOf(focus) < 0) {
       setNotice('Task added. A filter is hiding it: clear the filter to see it.');
     }
   }, [facts.focusUid]);
@@ -261,8 +253,6 @@ export function ScheduleEditor({ ctl, state, fullScreen }: EditorScreenProps) {
   });
 
   const saving = ctl.saveState.status === 'saving';
-  const planOrder = (uids: readonly string[]) =>
-    rows.rows.filter((row) => uids.includes(row.id)).map((row) => row.id);
   const commandContext: EditorCommandContext = {
     view,
     selected: view === 'resourceSheet' ? sheet.selectedCount : visibleSelection.length,
@@ -288,7 +278,9 @@ export function ScheduleEditor({ ctl, state, fullScreen }: EditorScreenProps) {
         ctl.redo();
       },
       insert: () =>
-        view === 'resourceSheet' ? sheet.add() : insertBefore(planOrder(visibleSelection)[0] ?? null),
+        view === 'resourceSheet'
+          ? sheet.add()
+          : insertBefore(selectedInPlanOrder(plan, visibleSelection)[0] ?? null),
       remove: () => (view === 'resourceSheet' ? sheet.removeSelected() : remove(visibleSelection)),
       indent: () => indentOutdent('indent', visibleSelection),
       outdent: () => indentOutdent('outdent', visibleSelection),
@@ -301,9 +293,9 @@ export function ScheduleEditor({ ctl, state, fullScreen }: EditorScreenProps) {
       print: () => exports.openPrint(view === 'gantt' ? 'chart' : 'table'),
       open: () => void ctl.pickAndOpen(),
       close: () => ctl.closeDocument(),
-      details: () => dialogs.openFor(planOrder(visibleSelection)),
+      details: () => dialogs.openFor(selectedInPlanOrder(plan, visibleSelection)),
       toggleFullScreen: () => fullScreen.toggle(),
-      selectAll: () => setSelection(shown.rows.map((row) => row.id)),
+      selectAll: () => setSelection([...rows.ids]),
     },
   };
   const latestContext = useRef(commandContext);
@@ -315,24 +307,27 @@ export function ScheduleEditor({ ctl, state, fullScreen }: EditorScreenProps) {
 
   // A resource that left the plan (or a plan opened in its place) no longer filters.
   useEffect(() => {
-    if (resourceUid !== '' && !filterChoices.resources.some((resource) => resource.uid === resourceUid)) {
+    if (resourceUid !== '' && !model.resourceChoices().some((resource) => resource.uid === resourceUid)) {
       setResourceUid('');
     }
-  }, [filterChoices.resources, resourceUid]);
+  }, [model, resourceUid]);
 
-  const selectedRow =
-    visibleSelection.length === 1 ? rows.rows.find((row) => row.id === visibleSelection[0]) : undefined;
+  // A task's constraint other than "as soon as possible" is one the user can clear.
+  const hasConstraint = (uid: string) => {
+    const constraint = model.task(uid)?.constraintType;
+    return !!constraint && constraint !== 'ASAP';
+  };
+  const selectedUid = visibleSelection.length === 1 ? visibleSelection[0]! : null;
   const menuContext: EditorMenuContext = {
     view,
     flags,
-    // The chart rings no task path yet.
-    undrawnFlags: ['taskPath'],
+    undrawnFlags: [],
     comparisonName: null,
     comparisonLoading: false,
     baselineBars: modelFacts.hasBaselineSpans,
-    narrowed: shown.narrowed,
-    hasSummaries,
-    constraintSelected: selectedRow !== undefined && selectedRow.constraintSort !== null,
+    narrowed,
+    hasSummaries: modelFacts.outlineDepth > 1,
+    constraintSelected: selectedUid !== null && hasConstraint(selectedUid),
     workspaceProject: doc.workspaceLink ? doc.workspaceLink.projectName || null : undefined,
     publishBusy: false,
     signedIn: ctl.account !== null,
@@ -345,8 +340,8 @@ export function ScheduleEditor({ ctl, state, fullScreen }: EditorScreenProps) {
       exportChart: () => exports.openChart(),
       openRecent: (file) => void ctl.openFile({ path: file.path, name: file.name }),
       clearConstraint: () => {
-        if (selectedRow)
-          edit({ type: 'setConstraint', uid: selectedRow.id, constraintType: 'ASAP', constraintDate: null });
+        if (selectedUid)
+          edit({ type: 'setConstraint', uid: selectedUid, constraintType: 'ASAP', constraintDate: null });
       },
       toggleFlag: (name: ViewFlagName) => setFlags((current) => ({ ...current, [name]: !current[name] })),
       columns: () => setColumnsDialog('columns'),
@@ -362,12 +357,17 @@ export function ScheduleEditor({ ctl, state, fullScreen }: EditorScreenProps) {
   });
 
   // The columns as the grid orders them, for the Columns and fields dialog.
-  const columnChoices = orderColumns(columnsFor(rows), grid.columns.order).map((column) => ({
-    id: column.id,
-    label: column.header,
-    locked: column.id === 'text',
-  }));
-  const defaultOrder = columnsFor(rows).map((column) => column.id);
+  const columnDefs = useMemo(() => model.columns(false), [model]);
+  const columnChoices = useMemo(
+    () =>
+      orderColumns(core, columnDefs, grid.columns.order).map((column) => ({
+        id: column.id,
+        label: column.header,
+        locked: column.locked,
+      })),
+    [core, columnDefs, grid.columns.order],
+  );
+  const defaultOrder = columnDefs.map((column) => column.id);
   const dropColumnQuery = (id: string) => {
     setColumnFilters((all) => {
       if (!(id in all)) return all;
@@ -379,18 +379,19 @@ export function ScheduleEditor({ ctl, state, fullScreen }: EditorScreenProps) {
   };
 
   const runRowCommand = (command: RowCommand, uid: string) => {
-    const row = rows.rows.find((r) => r.id === uid);
     rowCommands.run(command, {
       uid,
       targets: rowCommandTargets(uid, visibleSelection),
-      hasConstraint: row?.constraintSort !== null && row?.constraintSort !== undefined,
+      hasConstraint: hasConstraint(uid),
       actions: {
-        details: (uids) => dialogs.openFor(planOrder(uids)),
+        details: (uids) => dialogs.openFor(selectedInPlanOrder(plan, uids)),
         insertBefore: (target) => insertBefore(target),
         insertBelow: (target) => {
           setFind('');
-          const firstChild = rows.rows.find((r) => r.parent === target);
-          if (firstChild) edit({ type: 'insert', anchorUid: firstChild.id, mode: 'before' });
+          const row = model.rowOf(target);
+          const next = row < 0 ? undefined : model.tasks(row + 1, 1)[0];
+          const firstChild = next?.parentId === target ? next : undefined;
+          if (firstChild) edit({ type: 'insert', anchorUid: firstChild.uid, mode: 'before' });
           else edit({ type: 'insert', anchorUid: target, mode: 'after' });
         },
         remove: (uids) => remove(uids),
@@ -420,8 +421,7 @@ export function ScheduleEditor({ ctl, state, fullScreen }: EditorScreenProps) {
     rowMenuShortcuts: rowMenuShortcuts(host.platform),
     onAddTask: (name) => {
       setFind('');
-      const last = rows.rows[rows.rows.length - 1];
-      edit({ type: 'insert', anchorUid: last ? last.id : null, mode: 'after', ...(name ? { name } : {}) });
+      edit({ type: 'insert', anchorUid: lastTaskUid(), mode: 'after', ...(name ? { name } : {}) });
     },
   };
 
@@ -429,7 +429,7 @@ export function ScheduleEditor({ ctl, state, fullScreen }: EditorScreenProps) {
     ...grid.columns,
     sort,
     filters: columnFilters,
-    onSort: (id) => setSort((current) => nextSortState(current, id)),
+    onSort: (id) => setSort((current) => nextSortState(core, current, id)),
     onFilter: (id, filter) =>
       setColumnFilters((all) => {
         const next = { ...all };
@@ -449,13 +449,19 @@ export function ScheduleEditor({ ctl, state, fullScreen }: EditorScreenProps) {
         find={find}
         onFind={setFind}
         findBox={findBox}
-        counts={shown}
+        counts={{
+          resourceCount: rows.view.counts.resource,
+          filterCount: rows.view.counts.taskFilter,
+          findCount: rows.view.counts.find,
+          columnCount: rows.view.counts.columns,
+        }}
         onClearTaskFilter={() => setTaskFilter(emptyTaskFilter)}
         onClearColumnFilters={() => setColumnFilters({})}
         resourceCount={resourceCountText(session.core, session.plan.info().resources.length)}
         sort={sort}
         onClearSort={() => setSort(null)}
-        choices={filterChoices}
+        model={model}
+        filterChoices={filterChoices}
         taskFilter={taskFilter}
         onTaskFilter={setTaskFilter}
         resourceUid={resourceUid}
@@ -492,14 +498,15 @@ export function ScheduleEditor({ ctl, state, fullScreen }: EditorScreenProps) {
           />
         ) : (
           <GanttView
-            plan={rows}
+            session={session}
+            listed={listed}
             scale={scale}
             zoomWidth={zoom}
+            locale={LOCALE}
             editing={editing}
             view={rowFlags}
-            baselineFinish={dayOfIso(modelFacts.baselineFinishMarker)}
-            rows={shown.narrowed ? shown.rows : undefined}
-            forceOpen={shown.narrowed}
+            path={path}
+            why={why}
             displayMode={view === 'taskSheet' ? 'grid' : 'all'}
             onDisplayModeChange={(mode) => setView(mode === 'grid' ? 'taskSheet' : 'gantt')}
             columnView={columnView}
@@ -510,8 +517,9 @@ export function ScheduleEditor({ ctl, state, fullScreen }: EditorScreenProps) {
       </div>
       <StatusBar
         doc={doc}
-        taskCount={rows.rows.length}
+        taskCount={taskCountText(core, model.facts().taskCount)}
         selected={visibleSelection.length}
+        legend={view === 'gantt' ? legend : []}
         refusal={
           facts.refusal ?? notice ?? (ctl.saveState.status === 'failed' ? ctl.saveState.message : null)
         }
@@ -532,7 +540,7 @@ export function ScheduleEditor({ ctl, state, fullScreen }: EditorScreenProps) {
         onDelete={() => {
           const uids = pendingDeletion?.uids ?? [];
           setPendingDeletion(null);
-          edit(deleteTasksEdit(rows.rows, uids));
+          edit(deleteTasksEdit(plan, uids));
         }}
       />
       {exports.element}

@@ -5,20 +5,13 @@ import type { FullScreen } from '../../commands/fullScreen';
 import { editorCommands, type EditorCommandContext, type EditorView } from '../../commands/editorCommands';
 import type { OpenDocument } from '../../document/appState';
 import type { ScheduleController } from '../../document/controller';
+import type { ChartModelHandle, TaskFilter, TimelineScale } from '../../core/chartModel';
+import type { SortState } from '../../core/rowView';
+import { chartLook, isTaskFilterActive, stepZoom } from '../../core/views';
 import { HealthButton } from '../../menus/HealthButton';
 import { MenuBar } from '../../menus/MenuBar';
 import type { Menu } from '../../menus/menuModel';
-import { TaskFilterPopover, type PhaseOption, type ResourceOption } from '../../menus/TaskFilterPopover';
-import {
-  stepZoom,
-  timelineScaleConfig,
-  timelineScales,
-  ZOOM_MAX_PX,
-  ZOOM_MIN_PX,
-  type SortState,
-  type TaskFilter,
-  type TimelineScale,
-} from '../../editor/standIns';
+import { TaskFilterPopover, type FilterChoices } from '../../menus/TaskFilterPopover';
 import type { HostPlatform } from '../../platform/platform';
 import {
   CloseIcon,
@@ -47,13 +40,6 @@ export const editorViews: readonly { id: EditorView; label: string; title: strin
   },
 ];
 
-/** What the task filter offers for this plan. */
-export interface FilterChoices {
-  phases: readonly PhaseOption[];
-  depth: number;
-  resources: readonly ResourceOption[];
-}
-
 export interface ViewBarProps {
   menus: readonly Menu[];
   view: EditorView;
@@ -71,9 +57,12 @@ export interface ViewBarProps {
   resourceCount: string;
   onClearTaskFilter(): void;
   onClearColumnFilters(): void;
-  sort: SortState;
+  sort: SortState | null;
   onClearSort(): void;
-  choices: FilterChoices;
+  /** The open plan's chart model: its columns and the timeline's look. */
+  model: ChartModelHandle;
+  /** What the task filter offers, read when it opens. */
+  filterChoices(): FilterChoices;
   taskFilter: TaskFilter;
   onTaskFilter(filter: TaskFilter): void;
   resourceUid: string;
@@ -159,8 +148,8 @@ function FindBox({ find, onFind, findBox }: Pick<ViewBarProps, 'find' | 'onFind'
 }
 
 function Counts(props: ViewBarProps) {
-  const { counts, sort } = props;
-  const sortLabel = sort ? sort.key : '';
+  const { counts, sort, model } = props;
+  const sortLabel = sort ? (model.columns(true).find((c) => c.id === sort.key)?.header ?? sort.key) : '';
   return (
     <>
       {counts.resourceCount !== null && (
@@ -195,8 +184,15 @@ function Counts(props: ViewBarProps) {
   );
 }
 
-function ZoomGroup({ scale, zoom, onZoom }: Pick<ViewBarProps, 'scale' | 'zoom' | 'onZoom'>) {
-  const width = zoom ?? timelineScaleConfig(scale).cellWidth;
+function ZoomGroup({
+  scale,
+  zoom,
+  onZoom,
+  model,
+}: Pick<ViewBarProps, 'scale' | 'zoom' | 'onZoom' | 'model'>) {
+  const { core } = model;
+  const look = chartLook(core);
+  const width = zoom ?? look.scales[scale].columnWidth;
   return (
     <div class="vr-zoom" role="group" aria-label="Zoom">
       <button
@@ -204,8 +200,8 @@ function ZoomGroup({ scale, zoom, onZoom }: Pick<ViewBarProps, 'scale' | 'zoom' 
         class="vr-icon-btn"
         aria-label="Zoom out"
         title="Zoom out"
-        disabled={width <= ZOOM_MIN_PX}
-        onClick={() => onZoom(stepZoom(width, 'out'))}
+        disabled={width <= look.zoom.min}
+        onClick={() => onZoom(stepZoom(core, width, 'out'))}
       >
         <ZoomOutIcon />
       </button>
@@ -215,8 +211,8 @@ function ZoomGroup({ scale, zoom, onZoom }: Pick<ViewBarProps, 'scale' | 'zoom' 
         class="vr-icon-btn"
         aria-label="Zoom in"
         title="Zoom in"
-        disabled={width >= ZOOM_MAX_PX}
-        onClick={() => onZoom(stepZoom(width, 'in'))}
+        disabled={width >= look.zoom.max}
+        onClick={() => onZoom(stepZoom(core, width, 'in'))}
       >
         <ZoomInIcon />
       </button>
@@ -250,6 +246,11 @@ function SaveState({
       <span class={indicator.quiet ? 'vr-sr-only' : undefined}>{indicator.text}</span>
     </span>
   );
+}
+
+/** The timeline's scales, as the core names them (Day, Week, Month). */
+function timelineScalesOf(model: ChartModelHandle): { id: TimelineScale; label: string }[] {
+  return (Object.keys(chartLook(model.core).scales) as TimelineScale[]).map((id) => ({ id, label: id }));
 }
 
 export function ViewBar(props: ViewBarProps) {
@@ -286,10 +287,9 @@ export function ViewBar(props: ViewBarProps) {
       {table && (
         <TaskFilterPopover
           filter={props.taskFilter}
+          filterActive={isTaskFilterActive(props.model.core, props.taskFilter)}
           onChange={props.onTaskFilter}
-          phases={props.choices.phases}
-          depth={props.choices.depth}
-          resources={props.choices.resources}
+          choices={props.filterChoices}
           resourceUid={props.resourceUid}
           onResource={props.onResource}
         />
@@ -298,11 +298,11 @@ export function ViewBar(props: ViewBarProps) {
         <>
           <Segmented
             label="Timeline scale"
-            options={timelineScales.map((id) => ({ id, label: id }))}
+            options={timelineScalesOf(props.model)}
             value={props.scale}
             onChange={props.onScale}
           />
-          <ZoomGroup scale={props.scale} zoom={props.zoom} onZoom={props.onZoom} />
+          <ZoomGroup scale={props.scale} zoom={props.zoom} onZoom={props.onZoom} model={props.model} />
         </>
       )}
       <span class="vr-divider" />

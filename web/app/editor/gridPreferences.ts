@@ -1,12 +1,25 @@
 // The task grid's column settings outlive the window: widths, hidden columns, their order
-// and the table pane's width are kept in the settings file as JSON texts. Reading or
-// storing them may fail; the grid then simply starts from its defaults. Which columns hide
-// and in what order they stand is the core's rule (the seen list keeps a column the user
-// once showed shown, and a column added later starts as its default says).
-import { useEffect, useState } from 'preact/hooks';
+// and the table pane's width are kept in the settings file as JSON texts, and read back
+// by the core's rules (only the built-in columns, widths from 24 to 900, a pane of at
+// least 240 px). Reading or storing them may fail; the grid then simply starts from its
+// defaults. Which columns hide and in what order they stand is the core's rule too (the
+// seen list keeps a column the user once showed shown, and a column added later starts
+// as its default says).
+import { useEffect, useMemo, useState } from 'preact/hooks';
 import type { ScheduleCore } from '../../core/bridge';
-import { columnIds, lockedColumns, moveColumn, readHiddenColumns, toggleColumn } from '../../core/views';
-import { hiddenByDefaultColumns } from '../../editor/standIns';
+import {
+  columnIds,
+  hiddenByDefaultColumns,
+  lockedColumns,
+  moveColumn,
+  parseColumnOrder,
+  parseColumnWidths,
+  parsePaneWidth,
+  readHiddenColumns,
+  sameColumnWidths,
+  sameOrder,
+  toggleColumn,
+} from '../../core/views';
 
 export interface PreferenceStore {
   get(key: string): Promise<string | null>;
@@ -20,38 +33,6 @@ export const GRID_PREFERENCE_KEYS = {
   order: 'gridColumnOrder',
   paneWidth: 'gridPaneWidth',
 } as const;
-
-function parseJson(text: string | null): unknown {
-  if (!text) return null;
-  try {
-    return JSON.parse(text);
-  } catch {
-    return null;
-  }
-}
-
-/** Column widths: positive numbers by column id; anything else is dropped. */
-export function parseColumnWidths(text: string | null): Record<string, number> {
-  const value = parseJson(text);
-  if (!value || typeof value !== 'object' || Array.isArray(value)) return {};
-  const widths: Record<string, number> = {};
-  for (const [id, width] of Object.entries(value)) {
-    if (typeof width === 'number' && Number.isFinite(width) && width > 0) widths[id] = Math.round(width);
-  }
-  return widths;
-}
-
-/** A list of column ids; null when the text holds none. */
-export function parseColumnList(text: string | null): string[] | null {
-  const value = parseJson(text);
-  return Array.isArray(value) ? value.filter((id): id is string => typeof id === 'string') : null;
-}
-
-/** The table pane's width in pixels, or null for the grid's own. */
-export function parsePaneWidth(text: string | null): number | null {
-  const width = text ? Number(text) : NaN;
-  return Number.isFinite(width) && width > 0 ? Math.round(width) : null;
-}
 
 export interface GridColumns {
   widths: Record<string, number>;
@@ -78,31 +59,39 @@ export function useGridPreferences(
   prefs: PreferenceStore,
   core: ScheduleCore,
 ): { columns: GridColumns; layout: ColumnLayout } {
+  const defaultHidden = useMemo(() => hiddenByDefaultColumns(core), [core]);
   const [widths, setWidths] = useState<Record<string, number>>({});
-  const [hidden, setHidden] = useState<string[]>(hiddenByDefaultColumns);
+  const [hidden, setHidden] = useState<string[]>(defaultHidden);
   const [order, setOrder] = useState<string[]>([]);
   const [paneWidth, setPaneWidth] = useState<number | null>(null);
 
   useEffect(() => {
     let live = true;
     const read = (key: string) => prefs.get(key).catch(() => null);
+    const keys = GRID_PREFERENCE_KEYS;
     void Promise.all([
-      read(GRID_PREFERENCE_KEYS.widths),
-      read(GRID_PREFERENCE_KEYS.hidden),
-      read(GRID_PREFERENCE_KEYS.seen),
-      read(GRID_PREFERENCE_KEYS.order),
-      read(GRID_PREFERENCE_KEYS.paneWidth),
+      read(keys.widths),
+      read(keys.hidden),
+      read(keys.seen),
+      read(keys.order),
+      read(keys.paneWidth),
     ]).then(([w, h, seen, o, p]) => {
       if (!live) return;
-      setWidths(parseColumnWidths(w));
-      setHidden(readHiddenColumns(core, h, seen));
-      setOrder(parseColumnList(o) ?? []);
-      setPaneWidth(parsePaneWidth(p));
+      // Settings as the grid already has them leave its state alone, so the rows
+      // drawn at first are not all drawn again once the settings are read.
+      const ids = columnIds(core);
+      const nextWidths = parseColumnWidths(core, w ?? '', ids);
+      const nextHidden = readHiddenColumns(core, h, seen);
+      const nextOrder = parseColumnOrder(core, o ?? '', ids);
+      setWidths((now) => (sameColumnWidths(core, now, nextWidths) ? now : nextWidths));
+      setHidden((now) => (sameOrder(core, now, nextHidden) ? now : nextHidden));
+      setOrder((now) => (sameOrder(core, now, nextOrder) ? now : nextOrder));
+      setPaneWidth(parsePaneWidth(core, p ?? ''));
     });
     return () => {
       live = false;
     };
-  }, [prefs]);
+  }, [prefs, core]);
 
   const store = (key: string, value: string) => void prefs.set(key, value).catch(() => undefined);
   const storeHidden = (next: string[]) => {
@@ -136,7 +125,7 @@ export function useGridPreferences(
       paneWidth,
       onWidths: (changed) => {
         const next = { ...widths, ...changed };
-        if (Object.keys(changed).every((id) => widths[id] === changed[id])) return;
+        if (sameColumnWidths(core, next, widths)) return;
         setWidths(next);
         store(GRID_PREFERENCE_KEYS.widths, JSON.stringify(next));
       },

@@ -9,6 +9,7 @@ import { createProjectXmlParser } from '../../worker/projectXmlParser';
 import * as session from '../session';
 import * as days from '../days';
 import * as details from '../details';
+import * as drivers from '../drivers';
 import * as format from '../format';
 import * as rowView from '../rowView';
 import * as views from '../views';
@@ -35,6 +36,7 @@ const harness = {
   session,
   days,
   details,
+  drivers,
   format,
   rowView,
   views,

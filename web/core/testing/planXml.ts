@@ -18,6 +18,8 @@ export interface FixtureTask {
   links?: { from: string; type?: 'FS' | 'SS' | 'FF' | 'SF'; lagDays?: number }[];
   /** Names of the task's resources. */
   resources?: string[];
+  /** The saved baseline's days, YYYY-MM-DD. */
+  baseline?: { start: string; finish: string };
 }
 
 export interface FixturePlan {
@@ -64,6 +66,12 @@ function taskXml(task: FixtureTask, id: number): string {
   if (task.percent !== undefined) parts.push(`<PercentComplete>${task.percent}</PercentComplete>`);
   if (task.critical !== undefined) parts.push(`<Critical>${task.critical ? 1 : 0}</Critical>`);
   if (task.slackDays !== undefined) parts.push(`<TotalSlack>${task.slackDays * 4800}</TotalSlack>`);
+  if (task.baseline) {
+    parts.push(
+      `<Baseline><Number>0</Number><Start>${task.baseline.start}T08:00:00</Start>` +
+        `<Finish>${task.baseline.finish}T17:00:00</Finish></Baseline>`,
+    );
+  }
   for (const link of task.links ?? []) {
     parts.push(
       `<PredecessorLink><PredecessorUID>${escape(link.from)}</PredecessorUID><Type>${linkCodes[link.type ?? 'FS']}</Type>` +

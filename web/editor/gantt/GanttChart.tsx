@@ -1,12 +1,13 @@
 // Our Gantt chart component: a task table beside a timeline, in ONE scroller,
 // so rows and bars can never drift apart. Only the rows in view (plus a few
 // above and below) are in the page, keyed by uid; a spacer gives the full
-// height. Scale cells and links are drawn only where they cross the view;
+// height. Rows are read by position from the view's row source as they come
+// into view; scale cells and links are drawn only where they cross the view;
 // grid lines and shading are CSS gradients. A drag moves only the dragged
 // element and ends in one event the view may refuse (kit.ts).
-import { memo } from 'preact/compat';
 import type { ComponentChildren } from 'preact';
 import { useEffect, useLayoutEffect, useMemo, useRef, useState } from 'preact/hooks';
+import type { Day } from '../../core/days';
 import {
   dayRunsGradient,
   dayToX,
@@ -15,15 +16,11 @@ import {
   linkPath,
   linkSides,
   linkTypeOf,
-  listedIndices,
-  sameOutline,
   rowWindow,
-  scaleCells,
-  sundayOnOrBefore,
-  type PlacedLink,
   type ScaleState,
 } from './layout';
-import type { DragMode, KitApi, KitColumn, KitLink, KitSettings, KitTask } from './kit';
+import type { DragMode, KitApi, KitColumn, KitRows, KitSettings, KitTask } from './kit';
+import { pure } from './pure';
 import './gantt.css';
 
 const OVERSCAN = 8;
@@ -31,51 +28,19 @@ const HEADER_ROW_PX = 36;
 const BAR_HEIGHT = 22;
 const LINE_COLOR = '#e2e8f0';
 const SHADE_COLOR = '#eaeff5';
+// Days drawn beyond the view on each side, in bands of this many days, so a
+// small horizontal scroll draws nothing new.
+const BAND_DAYS = 64;
+// Fields of one link in the rows' links (web/core/rowView.ts).
+const LINK_FIELDS = 7;
+// Links are drawn for bands of this many rows around the view, so the drawn
+// set changes only when the view crosses into another band, and only with
+// links that lie away from what shows (a link entering in view would make the
+// engine draw again every row its path crosses).
+const LINK_BAND_ROWS = 64;
 
 interface Props<T extends KitTask> extends KitSettings<T> {
   onReady?: (api: KitApi) => void;
-}
-
-interface Outline {
-  /** Indices of the listed rows in the tasks. */
-  order: number[];
-  /** Listed position of a row id. */
-  indexOf: Map<string, number>;
-  /** Task index of a row id. */
-  taskIndex: Map<string, number>;
-  hasChildren: Set<string>;
-}
-
-function useOutline(
-  tasks: readonly KitTask[],
-  overrides: ReadonlyMap<string, boolean> | undefined,
-  forceOpen: boolean | undefined,
-): Outline {
-  const last = useRef<{
-    tasks: readonly KitTask[];
-    overrides: unknown;
-    forceOpen: unknown;
-    outline: Outline;
-  } | null>(null);
-  const prev = last.current;
-  if (
-    prev &&
-    prev.overrides === overrides &&
-    prev.forceOpen === forceOpen &&
-    sameOutline(prev.tasks, tasks)
-  ) {
-    prev.tasks = tasks;
-    return prev.outline;
-  }
-  const order = listedIndices(tasks, { overrides: overrides ?? new Map(), forceOpen: !!forceOpen });
-  const outline: Outline = {
-    order,
-    indexOf: new Map(order.map((t, i) => [tasks[t]!.id, i])),
-    taskIndex: new Map(tasks.map((t, i) => [t.id, i])),
-    hasChildren: new Set(tasks.map((t) => t.parent).filter(Boolean)),
-  };
-  last.current = { tasks, overrides, forceOpen, outline };
-  return outline;
 }
 
 interface View {
@@ -85,10 +50,45 @@ interface View {
   height: number;
 }
 
+/** A drawn link: its place in the rows' links and its path. */
+interface DrawnLink {
+  index: number;
+  d: string;
+}
+
+/** The links drawn last, with the numbers and the geometry their paths were made from. */
+interface DrawnLinks {
+  data: Int32Array;
+  rowH: number;
+  scale: ScaleState;
+  paths: Map<number, string>;
+  shown: DrawnLink[];
+}
+
+function sameLinkFields(a: Int32Array, b: Int32Array, at: number): boolean {
+  if (a.length < at + LINK_FIELDS) return false;
+  for (let k = 0; k < LINK_FIELDS; k += 1) if (a[at + k] !== b[at + k]) return false;
+  return true;
+}
+
+function sameDrawnLinks(a: readonly DrawnLink[], b: readonly DrawnLink[]): boolean {
+  if (a.length !== b.length) return false;
+  for (let i = 0; i < a.length; i += 1) if (a[i]!.index !== b[i]!.index || a[i]!.d !== b[i]!.d) return false;
+  return true;
+}
+
 export function GanttChart<T extends KitTask>(props: Props<T>) {
   const scrollRef = useRef<HTMLDivElement>(null);
   const chartRef = useRef<HTMLDivElement>(null);
-  const [view, setView] = useState<View>({ top: 0, left: 0, width: 1200, height: 800 });
+  // Until the first frame measures it, the scroller is taken as large as the
+  // window: the first paint then holds every row it can show, and measuring
+  // before it would lay the whole new page out once more.
+  const [view, setView] = useState<View>(() => ({
+    top: 0,
+    left: 0,
+    width: window.innerWidth,
+    height: window.innerHeight,
+  }));
   const [selection, setSelectionState] = useState<ReadonlySet<string>>(new Set());
   const anchor = useRef<string | null>(null);
   const [pinned, setPinned] = useState<string | null>(null);
@@ -97,43 +97,25 @@ export function GanttChart<T extends KitTask>(props: Props<T>) {
   const [mode, setMode] = useState(props.displayMode);
   const [tip, setTip] = useState<{ x: number; y: number; content: ComponentChildren } | null>(null);
   const [menu, setMenu] = useState<{ x: number; y: number; id: string } | null>(null);
-  const [chosenLink, setChosenLink] = useState<{ id: string; x: number; y: number } | null>(null);
+  const [chosenLink, setChosenLink] = useState<{ index: number; x: number; y: number } | null>(null);
   const [drop, setDrop] = useState<{ index: number; mode: 'before' | 'after' | 'child' } | null>(null);
   const [drawing, setDrawing] = useState<{ x1: number; y1: number; x2: number; y2: number } | null>(null);
   useEffect(() => setMode(props.displayMode), [props.displayMode]);
 
   const rowH = props.cellHeight;
   const headerH = props.scales.length * HEADER_ROW_PX;
-  // The outline (which rows are listed, where each sits) changes with rows
-  // added, moved or collapsed; an edit that only changes values keeps it, so
-  // an edit on a large plan does not make the lookups again.
-  const outline = useOutline(props.tasks, props.openOverrides, props.forceOpen);
-  const { indexOf, hasChildren } = outline;
-  const listed = useMemo(() => outline.order.map((i) => props.tasks[i]!), [outline, props.tasks]);
-  const openOf = (task: T) =>
-    task.open === undefined
-      ? undefined
-      : props.forceOpen
-        ? true
-        : (props.openOverrides?.get(task.id) ?? task.open);
-  const taskById = (id: string) => {
-    const i = outline.taskIndex.get(id);
-    return i === undefined ? undefined : props.tasks[i];
+  const rows = props.rows;
+  const count = rows.ids.length;
+  const rowOf = (id: string): T | undefined => {
+    const index = rows.indexOf(id);
+    return index < 0 ? undefined : rows.row(index);
   };
 
-  // The time axis: the view's start, else a week before the earliest bar;
-  // it runs a month past the latest and at least across the viewport.
-  const scale = useMemo<ScaleState>(() => {
-    let min = Infinity;
-    for (const t of props.tasks) min = Math.min(min, t.start);
-    const first = props.start ?? (Number.isFinite(min) ? sundayOnOrBefore(min - 7) : 0);
-    return { start: first, unit: 'day', pixelsPerDay: props.pixelsPerDay };
-  }, [props.tasks, props.start, props.pixelsPerDay]);
-  const lastDay = useMemo(() => {
-    let max = scale.start;
-    for (const t of props.tasks) max = Math.max(max, t.end);
-    return max + 35;
-  }, [props.tasks, scale.start]);
+  // The time axis runs over the view's span, and at least across the viewport.
+  const scale = useMemo<ScaleState>(
+    () => ({ start: props.span.start, unit: 'day', pixelsPerDay: props.pixelsPerDay }),
+    [props.span.start, props.pixelsPerDay],
+  );
 
   const columns = useMemo(
     () => props.columns.map((c) => (widths?.[c.id] ? { ...c, width: widths[c.id]! } : c)),
@@ -147,8 +129,8 @@ export function GanttChart<T extends KitTask>(props: Props<T>) {
       : mode === 'chart'
         ? 0
         : (gridWidthLive ?? props.gridWidth);
-  const chartWidth = mode === 'grid' ? 0 : Math.max(dayToX(lastDay, scale), view.width - gridWidth, 0);
-  const bodyHeight = listed.length * rowH;
+  const chartWidth = mode === 'grid' ? 0 : Math.max(dayToX(props.span.end, scale), view.width - gridWidth, 0);
+  const bodyHeight = count * rowH;
 
   // Scrolling: one passive listener, one state update per animation frame.
   useLayoutEffect(() => {
@@ -163,7 +145,7 @@ export function GanttChart<T extends KitTask>(props: Props<T>) {
       setMenu(null);
       setTip(null);
     };
-    read();
+    frame = requestAnimationFrame(read);
     el.addEventListener('scroll', onScroll, { passive: true });
     const observer = new ResizeObserver(() => {
       if (!frame) frame = requestAnimationFrame(read);
@@ -176,84 +158,111 @@ export function GanttChart<T extends KitTask>(props: Props<T>) {
     };
   }, []);
 
+  // The first paint draws only the rows that show; the rows above and below
+  // come once it is on screen (a timer after the next frame runs after its paint).
+  const [overscan, setOverscan] = useState(0);
+  useEffect(() => {
+    let timer = 0;
+    const frame = requestAnimationFrame(() => {
+      timer = window.setTimeout(() => setOverscan(OVERSCAN));
+    });
+    return () => {
+      cancelAnimationFrame(frame);
+      window.clearTimeout(timer);
+    };
+  }, []);
   const bodyTop = Math.max(0, view.top);
-  const win = rowWindow(bodyTop, view.height - headerH, rowH, listed.length, OVERSCAN);
+  const win = rowWindow(bodyTop, view.height - headerH, rowH, count, overscan);
+  const pinIndex = pinned === null ? -1 : rows.indexOf(pinned);
   const mounted = useMemo(() => {
     const out: number[] = [];
     for (let i = win.first; i <= win.last; i += 1) out.push(i);
-    const pinIndex = pinned === null ? -1 : (indexOf.get(pinned) ?? -1);
     if (pinIndex >= 0 && (pinIndex < win.first || pinIndex > win.last)) out.push(pinIndex);
     return out;
-  }, [win.first, win.last, pinned, indexOf]);
+  }, [win.first, win.last, pinIndex]);
+  rows.prepare(win.first, win.last + 1);
 
   // Visible days (with a screen of margin so small scrolls redraw nothing).
   const chartLeft = Math.max(0, view.left);
   const visibleWidth = Math.max(0, view.width - gridWidth);
   const dayFrom = Math.floor(scale.start + Math.max(0, chartLeft - visibleWidth) / scale.pixelsPerDay);
   const dayTo = Math.ceil(scale.start + (chartLeft + 2 * visibleWidth) / scale.pixelsPerDay);
-  const bandFrom = Math.floor(dayFrom / 64) * 64;
-  const bandTo = Math.ceil(dayTo / 64) * 64 + 64;
+  const bandFrom = Math.floor(dayFrom / BAND_DAYS) * BAND_DAYS;
+  const bandTo = Math.ceil(dayTo / BAND_DAYS) * BAND_DAYS + BAND_DAYS;
   const headerCells = useMemo(
-    () => props.scales.map((row) => ({ row, cells: scaleCells(row.unit, bandFrom, bandTo, scale) })),
+    () =>
+      props.scales.map((row) =>
+        row.cells(bandFrom, bandTo).map((c) => ({
+          ...c,
+          x: dayToX(c.start, scale),
+          width: (c.end - c.start) * scale.pixelsPerDay,
+        })),
+      ),
     [props.scales, bandFrom, bandTo, scale],
   );
   const bandX = dayToX(bandFrom, scale);
   const background = useMemo(() => {
-    const finest = headerCells[headerCells.length - 1]?.cells ?? [];
+    const finest = headerCells[headerCells.length - 1] ?? [];
     const lines = linesGradient(
       finest.map((c) => c.x),
       LINE_COLOR,
       bandX,
     );
-    const shade = props.highlightDay
-      ? dayRunsGradient(props.highlightDay, bandFrom, bandTo, scale, SHADE_COLOR, bandX)
-      : 'none';
+    const shaded = props.shading?.(bandFrom, bandTo);
+    const shade = shaded ? dayRunsGradient(shaded, bandFrom, bandTo, scale, SHADE_COLOR, bandX) : 'none';
     return [lines, shade].filter((g) => g !== 'none').join(', ') || 'none';
-  }, [headerCells, props.highlightDay, bandFrom, bandTo, scale, bandX]);
+  }, [headerCells, props.shading, bandFrom, bandTo, scale, bandX]);
 
-  // Links placed on listed rows: which rows they join follows the outline;
-  // their ends are read from the rows when they are drawn.
-  const linkRows = useMemo(() => {
-    const out: { id: string; fromRow: number; toRow: number; fromStart: boolean; toStart: boolean }[] = [];
-    for (const link of props.links) {
-      const from = indexOf.get(link.source);
-      const to = indexOf.get(link.target);
-      if (from === undefined || to === undefined) continue;
-      out.push({ id: link.id, fromRow: from, toRow: to, ...linkSides(link.type) });
-    }
-    return out;
-  }, [props.links, indexOf]);
-  const paths = useMemo(() => new Map<string, string>(), [linkRows, rowH, scale]);
-  const pathOf = (l: PlacedLink) => {
-    const key = `${l.id} ${l.x1} ${l.x2}`;
-    let d = paths.get(key);
-    if (d === undefined) paths.set(key, (d = linkPath(l, rowH, 0, 0)));
-    return d;
-  };
-  // Links in the chart's own coordinates: a link's path stays as it is while
-  // the view scrolls; only links coming into or leaving the view change.
+  // Links between listed rows, as the rows' links give them (positions and
+  // days). Only those whose rows meet the bands around the window are drawn;
+  // a drawn link's path is made once per listing and scale.
+  const links = useMemo(() => rows.links(), [rows]);
+  const lastDrawn = useRef<DrawnLinks | null>(null);
+  const linkFrom = (Math.floor(win.first / LINK_BAND_ROWS) - 1) * LINK_BAND_ROWS;
+  const linkTo = (Math.floor(win.last / LINK_BAND_ROWS) + 2) * LINK_BAND_ROWS;
+  // The chart's grid lines, shading and links are drawn over the rows of those
+  // bands only: a layer as tall as a large plan costs WebKit a redraw of all of
+  // it at every scroll step.
+  const drawnTop = Math.max(0, linkFrom) * rowH;
+  const drawnHeight = Math.max(0, Math.min(count, linkTo) * rowH - drawnTop);
   const shownLinks = useMemo(() => {
-    const out: { id: string; d: string }[] = [];
-    for (const l of linkRows) {
-      if (Math.max(l.fromRow, l.toRow) < win.first || Math.min(l.fromRow, l.toRow) > win.last) continue;
-      const a = listed[l.fromRow]!;
-      const b = listed[l.toRow]!;
-      const x1 = dayToX(l.fromStart ? a.start : a.end, scale);
-      const x2 = dayToX(l.toStart ? b.start : b.end, scale);
-      out.push({ id: l.id, d: pathOf({ ...l, x1, x2 }) });
+    const data = links.data;
+    // A link whose numbers are those it had when last drawn keeps its path, so
+    // an edit makes paths only for the links it moved.
+    const last = lastDrawn.current;
+    const before = last && last.rowH === rowH && last.scale === scale ? last : null;
+    const paths = new Map<number, string>();
+    let out: DrawnLink[] = [];
+    for (let i = 0, at = 0; at < data.length; i += 1, at += LINK_FIELDS) {
+      const from = data[at]!;
+      const to = data[at + 1]!;
+      if (Math.max(from, to) < linkFrom || Math.min(from, to) >= linkTo) continue;
+      let d = before && sameLinkFields(before.data, data, at) ? before.paths.get(i) : undefined;
+      if (d === undefined) {
+        const sides = linkSides(links.linkAt(i).type);
+        const x1 = dayToX(sides.fromStart ? data[at + 3]! : data[at + 4]!, scale);
+        const x2 = dayToX(sides.toStart ? data[at + 5]! : data[at + 6]!, scale);
+        d = linkPath({ fromRow: from, toRow: to, x1, x2, ...sides }, rowH, 0, 0);
+      }
+      paths.set(i, d);
+      out.push({ index: i, d });
     }
+    // The very same list when nothing drawn changed: the links are then not even compared.
+    if (before && sameDrawnLinks(before.shown, out)) out = before.shown;
+    lastDrawn.current = { data, rowH, scale, paths, shown: out };
     return out;
-  }, [linkRows, listed, win.first, win.last, rowH, scale]);
+  }, [links, rowH, scale, linkFrom, linkTo]);
 
   // Selection.
   const select = (id: string, options: { toggle?: boolean; range?: boolean; scroll?: boolean } = {}) => {
-    const { selection: current, indexOf: index, listed: rows } = latest.current;
+    const { selection: current, rows: listed } = latest.current;
     let next: Set<string>;
     let nextAnchor = anchor.current;
-    if (options.range && anchor.current !== null && index.has(anchor.current)) {
-      const a = index.get(anchor.current)!;
-      const b = index.get(id) ?? a;
-      next = new Set(rows.slice(Math.min(a, b), Math.max(a, b) + 1).map((r) => r.id));
+    const from = anchor.current === null ? -1 : listed.indexOf(anchor.current);
+    if (options.range && from >= 0) {
+      const to = listed.indexOf(id);
+      const b = to < 0 ? from : to;
+      next = new Set(listed.ids.slice(Math.min(from, b), Math.max(from, b) + 1));
     } else if (options.toggle) {
       next = new Set(current);
       if (next.has(id)) next.delete(id);
@@ -268,7 +277,7 @@ export function GanttChart<T extends KitTask>(props: Props<T>) {
       id,
       toggle: !!options.toggle,
       range: !!options.range,
-      selection: rows.filter((r) => next.has(r.id)).map((r) => r.id),
+      selection: inListedOrder(next, listed),
     });
     if (!ok) return;
     anchor.current = nextAnchor;
@@ -279,8 +288,8 @@ export function GanttChart<T extends KitTask>(props: Props<T>) {
 
   const scrollRowIntoView = (id: string) => {
     const el = scrollRef.current;
-    const index = indexOf.get(id);
-    if (!el || index === undefined) return;
+    const index = latest.current.rows.indexOf(id);
+    if (!el || index < 0) return;
     const top = index * rowH;
     const viewH = el.clientHeight - headerH;
     if (top < el.scrollTop) el.scrollTop = top;
@@ -288,8 +297,8 @@ export function GanttChart<T extends KitTask>(props: Props<T>) {
   };
 
   const api = useRef<KitApi | null>(null);
-  const latest = useRef({ listed, indexOf, selection, scale });
-  latest.current = { listed, indexOf, selection, scale };
+  const latest = useRef({ rows, selection, scale });
+  latest.current = { rows, selection, scale };
   if (!api.current) {
     api.current = {
       select: (id, options) => select(id, options),
@@ -299,10 +308,9 @@ export function GanttChart<T extends KitTask>(props: Props<T>) {
         anchor.current = ids[0] ?? null;
         if (options?.scroll) scrollRowIntoView(options.scroll);
       },
-      getSelection: () =>
-        latest.current.listed.filter((r) => latest.current.selection.has(r.id)).map((r) => r.id),
-      listed: () => latest.current.listed.map((r) => r.id),
-      indexOf: (id) => latest.current.indexOf.get(id) ?? -1,
+      getSelection: () => inListedOrder(latest.current.selection, latest.current.rows),
+      listed: () => latest.current.rows.ids,
+      indexOf: (id) => latest.current.rows.indexOf(id),
       scrollToRow: (id) => scrollRowIntoView(id),
       scroller: () => scrollRef.current,
       chartArea: () => chartRef.current,
@@ -370,13 +378,8 @@ export function GanttChart<T extends KitTask>(props: Props<T>) {
     const x = event.clientX;
     const y = event.clientY;
     tipTimer.current = window.setTimeout(() => {
-      const target = bar
-        ? taskById(bar.dataset.id!)
-          ? { task: taskById(bar.dataset.id!)! }
-          : null
-        : props.links.find((l) => l.id === link!.dataset.id)
-          ? { link: props.links.find((l) => l.id === link!.dataset.id)! }
-          : null;
+      const task = bar ? rowOf(bar.dataset.id!) : undefined;
+      const target = task ? { task } : link ? { link: Number(link.dataset.link) } : null;
       const content = target ? props.tooltip(target) : null;
       setTip(content ? { x, y, content } : null);
     }, 350);
@@ -463,18 +466,19 @@ export function GanttChart<T extends KitTask>(props: Props<T>) {
           props.intercept({
             type: 'update-task',
             id: task.id,
-            task: { start: task.start, end: task.end },
+            task: { startDay: task.startDay, endDay: task.endDay },
             diff: units,
             inProgress: false,
             fromDrag: true,
           });
       } else if (units !== 0) {
-        const end = dragMode === 'end' ? Math.max(task.start + 1, task.end + units) : task.end;
-        const start = dragMode === 'start' ? Math.min(task.end - 1, task.start + units) : task.start;
+        const endDay = dragMode === 'end' ? Math.max(task.startDay + 1, task.endDay + units) : task.endDay;
+        const startDay =
+          dragMode === 'start' ? Math.min(task.endDay - 1, task.startDay + units) : task.startDay;
         props.intercept({
           type: 'update-task',
           id: task.id,
-          task: { start, end },
+          task: { startDay, endDay },
           inProgress: false,
           fromDrag: true,
         });
@@ -503,8 +507,8 @@ export function GanttChart<T extends KitTask>(props: Props<T>) {
     const handle = event.currentTarget as HTMLElement;
     const chart = chartRef.current!;
     const box = () => chart.getBoundingClientRect();
-    const index = indexOf.get(task.id)!;
-    const x1 = dayToX(fromStart ? task.start : task.end, scale);
+    const index = rows.indexOf(task.id);
+    const x1 = dayToX(fromStart ? task.startDay : task.endDay, scale);
     const y1 = index * rowH + rowH / 2;
     handle.setPointerCapture(event.pointerId);
     dragging.current = true;
@@ -553,7 +557,7 @@ export function GanttChart<T extends KitTask>(props: Props<T>) {
     const place = (e: PointerEvent) => {
       const y = e.clientY - scroller.getBoundingClientRect().top - headerH + scroller.scrollTop;
       const index = Math.floor(y / rowH);
-      if (index < 0 || index >= latest.current.listed.length) return null;
+      if (index < 0 || index >= latest.current.rows.ids.length) return null;
       return { index, mode: dropMode(y - index * rowH, rowH) };
     };
     const onMove = (e: PointerEvent) => {
@@ -565,12 +569,12 @@ export function GanttChart<T extends KitTask>(props: Props<T>) {
       grip.removeEventListener('pointerup', onUp);
       grip.removeEventListener('pointercancel', onCancel);
       setDrop(null);
-      const targetRow = target ? latest.current.listed[target.index] : undefined;
-      if (!commit || !targetRow || targetRow.id === task.id) return;
+      const targetId = target ? latest.current.rows.ids[target.index] : undefined;
+      if (!commit || !targetId || targetId === task.id) return;
       props.intercept({
         type: 'move-task',
         id: task.id,
-        target: targetRow.id,
+        target: targetId,
         mode: target!.mode,
         inProgress: false,
       });
@@ -583,7 +587,7 @@ export function GanttChart<T extends KitTask>(props: Props<T>) {
   };
 
   const toggleOpen = (task: T) => {
-    props.intercept({ type: 'open-task', id: task.id, open: openOf(task) === false });
+    props.intercept({ type: 'open-task', id: task.id, open: task.open === false });
   };
 
   // Column and pane resizing.
@@ -629,8 +633,22 @@ export function GanttChart<T extends KitTask>(props: Props<T>) {
 
   // Rows are memoized: they get handlers that never change and reach the
   // latest render through a ref, so scrolling redraws only rows coming in.
-  const live = useRef({ toggleOpen, startRowMove, startBarDrag, startLinkDraw });
-  live.current = { toggleOpen, startRowMove, startBarDrag, startLinkDraw };
+  const chooseLink = (event: MouseEvent, index: number) => {
+    const b = chartRef.current!.getBoundingClientRect();
+    setChosenLink({ index, x: event.clientX - b.left, y: event.clientY - b.top });
+  };
+  const deleteLink = (index: number) => props.intercept({ type: 'delete-link', index });
+  const current = {
+    toggleOpen,
+    startRowMove,
+    startBarDrag,
+    startLinkDraw,
+    startColumnResize,
+    chooseLink,
+    deleteLink,
+  };
+  const live = useRef(current);
+  live.current = current;
   const handlers = useMemo(
     () => ({
       toggle: (task: T) => live.current.toggleOpen(task),
@@ -639,6 +657,8 @@ export function GanttChart<T extends KitTask>(props: Props<T>) {
         live.current.startBarDrag(event, task, dragMode),
       link: (event: PointerEvent, task: T, fromStart: boolean) =>
         live.current.startLinkDraw(event, task, fromStart),
+      chooseLink: (event: MouseEvent, index: number) => live.current.chooseLink(event, index),
+      deleteLink: (index: number) => void live.current.deleteLink(index),
     }),
     [],
   );
@@ -646,6 +666,88 @@ export function GanttChart<T extends KitTask>(props: Props<T>) {
   const showChart = mode !== 'grid';
   const showGrid = mode !== 'chart';
   const canvasWidth = gridWidth + chartWidth;
+
+  // The same elements while the drawn links stay: a scroll within their bands
+  // leaves them alone.
+  const chosenIndex = chosenLink?.index ?? -1;
+  const drawnLinks = useMemo(
+    () =>
+      shownLinks.map((l) => (
+        <LinkPath
+          key={l.index}
+          index={l.index}
+          d={l.d}
+          chosen={chosenIndex === l.index}
+          from={rows.ids[links.data[l.index * LINK_FIELDS]!]!}
+          to={rows.ids[links.data[l.index * LINK_FIELDS + 1]!]!}
+          onChoose={handlers.chooseLink}
+          onDelete={handlers.deleteLink}
+        />
+      )),
+    [shownLinks, chosenIndex, rows.ids],
+  );
+
+  // The header draws again only when its columns, cells or horizontal place
+  // change, never for a vertical scroll.
+  const gridHead = useMemo(
+    () =>
+      showGrid && (
+        <div class="vr-gk-grid-head" role="row" style={{ width: `${gridWidth}px`, height: `${headerH}px` }}>
+          {columns.map((c) => (
+            <div
+              key={c.id}
+              class={`vr-gk-hcell vr-gk-align-${c.align}`}
+              role="columnheader"
+              data-column={c.id}
+              style={{ width: `${c.width}px` }}
+            >
+              {c.header()}
+              <span
+                class="vr-gk-col-resize"
+                data-resize-for={c.id}
+                aria-hidden="true"
+                onPointerDown={(e) => live.current.startColumnResize(e, c)}
+              />
+            </div>
+          ))}
+        </div>
+      ),
+    [showGrid, columns, gridWidth, headerH],
+  );
+  const scaleHead = useMemo(
+    () =>
+      showChart && (
+        <div class="vr-gk-scale" aria-hidden="true" style={{ width: `${chartWidth}px` }}>
+          {headerCells.map((cells, r) => (
+            <div
+              class={`vr-gk-scale-row${r === headerCells.length - 1 ? ' vr-gk-scale-fine' : ''}`}
+              key={r}
+              style={{ top: `${r * HEADER_ROW_PX}px` }}
+            >
+              {cells.map((c) => (
+                <div
+                  class="vr-gk-scale-cell"
+                  key={c.start}
+                  style={{
+                    transform: `translateX(${c.x}px)`,
+                    width: `${c.width}px`,
+                    // An upper cell's label stays in sight while its cell does.
+                    paddingLeft:
+                      r === 0 && headerCells.length > 1
+                        ? `${Math.max(6, Math.min(chartLeft - c.x + 6, c.width - 120))}px`
+                        : undefined,
+                  }}
+                >
+                  <span>{c.label}</span>
+                </div>
+              ))}
+            </div>
+          ))}
+          {props.headerOverlay?.(scale)}
+        </div>
+      ),
+    [showChart, headerCells, chartLeft, chartWidth, props.headerOverlay, scale],
+  );
 
   return (
     <div class="vr-gk" data-display={mode} style={{ '--vr-gk-grid-w': `${gridWidth}px` }}>
@@ -663,61 +765,8 @@ export function GanttChart<T extends KitTask>(props: Props<T>) {
       >
         <div class="vr-gk-canvas" style={{ width: `${canvasWidth}px`, height: `${headerH + bodyHeight}px` }}>
           <div class="vr-gk-head" style={{ height: `${headerH}px`, width: `${canvasWidth}px` }}>
-            {showGrid && (
-              <div
-                class="vr-gk-grid-head"
-                role="row"
-                style={{ width: `${gridWidth}px`, height: `${headerH}px` }}
-              >
-                {columns.map((c) => (
-                  <div
-                    key={c.id}
-                    class={`vr-gk-hcell vr-gk-align-${c.align}`}
-                    role="columnheader"
-                    data-column={c.id}
-                    style={{ width: `${c.width}px` }}
-                  >
-                    {c.header()}
-                    <span
-                      class="vr-gk-col-resize"
-                      data-resize-for={c.id}
-                      aria-hidden="true"
-                      onPointerDown={(e) => startColumnResize(e, c)}
-                    />
-                  </div>
-                ))}
-              </div>
-            )}
-            {showChart && (
-              <div class="vr-gk-scale" aria-hidden="true" style={{ width: `${chartWidth}px` }}>
-                {headerCells.map(({ row, cells }, r) => (
-                  <div
-                    class={`vr-gk-scale-row${r === headerCells.length - 1 ? ' vr-gk-scale-fine' : ''}`}
-                    key={r}
-                    style={{ top: `${r * HEADER_ROW_PX}px` }}
-                  >
-                    {cells.map((c) => (
-                      <div
-                        class="vr-gk-scale-cell"
-                        key={c.start}
-                        style={{
-                          transform: `translateX(${c.x}px)`,
-                          width: `${c.width}px`,
-                          // An upper cell's label stays in sight while its cell does.
-                          paddingLeft:
-                            r === 0 && headerCells.length > 1
-                              ? `${Math.max(6, Math.min(chartLeft - c.x + 6, c.width - 120))}px`
-                              : undefined,
-                        }}
-                      >
-                        <span>{row.format(c.start)}</span>
-                      </div>
-                    ))}
-                  </div>
-                ))}
-                {props.headerOverlay?.(scale)}
-              </div>
-            )}
+            {gridHead}
+            {scaleHead}
           </div>
           <div class="vr-gk-body" style={{ height: `${bodyHeight}px` }}>
             {showGrid && (
@@ -725,12 +774,12 @@ export function GanttChart<T extends KitTask>(props: Props<T>) {
                 class="vr-gk-grid"
                 role="treegrid"
                 aria-label={props.label ?? 'Tasks'}
-                aria-rowcount={listed.length + 1}
+                aria-rowcount={count + 1}
                 aria-multiselectable="true"
                 style={{ width: `${gridWidth}px`, height: `${bodyHeight}px` }}
               >
                 {mounted.map((i) => {
-                  const task = listed[i]!;
+                  const task = rows.row(i);
                   return (
                     <GridRow
                       key={task.id}
@@ -739,8 +788,6 @@ export function GanttChart<T extends KitTask>(props: Props<T>) {
                       rowH={rowH}
                       columns={columns}
                       selected={selection.has(task.id)}
-                      expandable={hasChildren.has(task.id)}
-                      open={openOf(task) !== false}
                       extraClass={props.rowClass?.(task) ?? ''}
                       onToggle={handlers.toggle}
                       onGrip={handlers.grip}
@@ -768,26 +815,31 @@ export function GanttChart<T extends KitTask>(props: Props<T>) {
                 class="vr-gk-chart"
                 ref={chartRef}
                 aria-hidden="true"
-                style={{
-                  width: `${chartWidth}px`,
-                  height: `${bodyHeight}px`,
-                  backgroundImage: background,
-                  backgroundPosition: `${bandX}px 0`,
-                  backgroundSize: `${dayToX(bandTo, scale) - bandX}px 100%`,
-                  backgroundRepeat: 'no-repeat',
-                }}
+                style={{ width: `${chartWidth}px`, height: `${bodyHeight}px` }}
               >
-                <div class="vr-gk-rowlines" />
+                <div
+                  class="vr-gk-chart-back"
+                  style={{
+                    top: `${drawnTop}px`,
+                    height: `${drawnHeight}px`,
+                    backgroundImage: background,
+                    backgroundPosition: `${bandX}px 0`,
+                    // One row's height of it, repeated down: the engine draws the
+                    // gradients once into a small tile instead of over the layer.
+                    backgroundSize: `${dayToX(bandTo, scale) - bandX}px ${rowH}px`,
+                  }}
+                />
+                <div class="vr-gk-rowlines" style={{ top: `${drawnTop}px`, height: `${drawnHeight}px` }} />
                 {mounted.map((i) => {
-                  const task = listed[i]!;
+                  const task = rows.row(i);
                   return (
                     <ChartRow
                       key={task.id}
                       task={task}
                       index={i}
                       rowH={rowH}
-                      x={dayToX(task.start, scale)}
-                      width={(task.end - task.start) * scale.pixelsPerDay}
+                      x={dayToX(task.startDay, scale)}
+                      width={(task.endDay - task.startDay) * scale.pixelsPerDay}
                       selected={selection.has(task.id)}
                       readonly={props.readonly}
                       template={props.barTemplate}
@@ -796,7 +848,13 @@ export function GanttChart<T extends KitTask>(props: Props<T>) {
                     />
                   );
                 })}
-                <svg class="vr-gk-links" width={chartWidth} height={bodyHeight}>
+                <svg
+                  class="vr-gk-links"
+                  width={chartWidth}
+                  height={drawnHeight}
+                  style={{ top: `${drawnTop}px` }}
+                  viewBox={`0 ${drawnTop} ${chartWidth} ${drawnHeight}`}
+                >
                   <defs>
                     <marker
                       id="vr-gk-arrow"
@@ -810,26 +868,7 @@ export function GanttChart<T extends KitTask>(props: Props<T>) {
                       <path d="M0 0 L8 4 L0 8 z" class="vr-gk-arrow" />
                     </marker>
                   </defs>
-                  {shownLinks.map((l) => (
-                    <g key={l.id}>
-                      <path
-                        class={`vr-gk-link${chosenLink?.id === l.id ? ' vr-gk-link-chosen' : ''}`}
-                        data-id={l.id}
-                        d={l.d}
-                        marker-end="url(#vr-gk-arrow)"
-                      />
-                      <path
-                        class="vr-gk-link-hit vr-gk-link"
-                        data-id={l.id}
-                        d={l.d}
-                        onClick={(e) => {
-                          const b = chartRef.current!.getBoundingClientRect();
-                          setChosenLink({ id: l.id, x: e.clientX - b.left, y: e.clientY - b.top });
-                        }}
-                        onDblClick={() => props.intercept({ type: 'delete-link', id: l.id })}
-                      />
-                    </g>
-                  ))}
+                  {drawnLinks}
                   {drawing && (
                     <line
                       class="vr-gk-link-draft"
@@ -849,7 +888,7 @@ export function GanttChart<T extends KitTask>(props: Props<T>) {
                     title="Delete link"
                     style={{ left: `${chosenLink.x}px`, top: `${chosenLink.y}px` }}
                     onClick={() => {
-                      props.intercept({ type: 'delete-link', id: chosenLink.id });
+                      props.intercept({ type: 'delete-link', index: chosenLink.index });
                       setChosenLink(null);
                     }}
                   >
@@ -863,7 +902,7 @@ export function GanttChart<T extends KitTask>(props: Props<T>) {
         </div>
       </div>
       {tip && (
-        <div class="vr-gk-tip" style={{ left: `${tip.x + 14}px`, top: `${tip.y + 16}px` }}>
+        <div class="vr-gk-tip" style={tipPlace(tip)}>
           {tip.content}
         </div>
       )}
@@ -899,25 +938,26 @@ interface GridRowProps<T extends KitTask> {
   rowH: number;
   columns: readonly KitColumn<T>[];
   selected: boolean;
-  expandable: boolean;
-  open: boolean;
   extraClass: string;
   onToggle: (task: T) => void;
   onGrip: (event: PointerEvent, task: T) => void;
 }
 
-const GridRow = memo(function GridRow<T extends KitTask>(props: GridRowProps<T>) {
+const GridRow = pure(function GridRow(props: GridRowProps<KitTask>) {
   const { task } = props;
+  // Only a row with listed children has an open state.
+  const expandable = task.open !== undefined;
+  const open = task.open !== false;
   return (
     <div
       class={`vr-gk-row${props.selected ? ' vr-gk-selected' : ''} ${props.extraClass}`}
       role="row"
       data-id={task.id}
       aria-level={task.depth + 1}
-      aria-expanded={props.expandable ? props.open : undefined}
+      aria-expanded={expandable ? open : undefined}
       aria-selected={props.selected}
       aria-rowindex={props.index + 2}
-      style={{ transform: `translateY(${props.index * props.rowH}px)`, height: `${props.rowH}px` }}
+      style={{ top: `${props.index * props.rowH}px`, height: `${props.rowH}px` }}
     >
       {props.columns.map((c, i) => (
         <div
@@ -930,13 +970,13 @@ const GridRow = memo(function GridRow<T extends KitTask>(props: GridRowProps<T>)
         >
           {c.tree && (
             <span class="vr-gk-indent" style={{ width: `${task.depth * 16 + 4}px` }}>
-              {props.expandable && (
+              {expandable && (
                 <button
                   type="button"
                   class="vr-gk-toggle"
                   tabIndex={-1}
-                  aria-label={props.open ? 'Collapse' : 'Expand'}
-                  data-open={props.open}
+                  aria-label={open ? 'Collapse' : 'Expand'}
+                  data-open={open}
                   onClick={(e) => {
                     e.stopPropagation();
                     props.onToggle(task);
@@ -954,7 +994,7 @@ const GridRow = memo(function GridRow<T extends KitTask>(props: GridRowProps<T>)
       ))}
     </div>
   );
-}) as <T extends KitTask>(props: GridRowProps<T>) => preact.JSX.Element;
+}) as unknown as <T extends KitTask>(props: GridRowProps<T>) => preact.JSX.Element;
 
 interface ChartRowProps<T extends KitTask> {
   task: T;
@@ -969,7 +1009,7 @@ interface ChartRowProps<T extends KitTask> {
   onLink: (event: PointerEvent, task: T, fromStart: boolean) => void;
 }
 
-const ChartRow = memo(function ChartRow<T extends KitTask>(props: ChartRowProps<T>) {
+const ChartRow = pure(function ChartRow(props: ChartRowProps<KitTask>) {
   const { task } = props;
   const milestone = task.type === 'milestone';
   const summary = task.type === 'summary';
@@ -978,7 +1018,7 @@ const ChartRow = memo(function ChartRow<T extends KitTask>(props: ChartRowProps<
     <div
       class={`vr-gk-crow${props.selected ? ' vr-gk-selected' : ''}`}
       data-id={task.id}
-      style={{ transform: `translateY(${props.index * props.rowH}px)`, height: `${props.rowH}px` }}
+      style={{ top: `${props.index * props.rowH}px`, height: `${props.rowH}px` }}
     >
       <div
         class={`vr-gk-bar vr-gk-${task.type}`}
@@ -1018,4 +1058,66 @@ const ChartRow = memo(function ChartRow<T extends KitTask>(props: ChartRowProps<
       </div>
     </div>
   );
-}) as <T extends KitTask>(props: ChartRowProps<T>) => preact.JSX.Element;
+}) as unknown as <T extends KitTask>(props: ChartRowProps<T>) => preact.JSX.Element;
+
+interface LinkPathProps {
+  /** The link's place in the rows' links. */
+  index: number;
+  d: string;
+  chosen: boolean;
+  /** The ids of the rows it joins. */
+  from: string;
+  to: string;
+  onChoose: (event: MouseEvent, index: number) => void;
+  onDelete: (index: number) => void;
+}
+
+/** One drawn link: its line and a wider, invisible line that takes the pointer. */
+// Props of plain values, so that a link an edit did not move is not drawn again.
+const LinkPath = pure(function LinkPath({ index, d, chosen, from, to, onChoose, onDelete }: LinkPathProps) {
+  return (
+    <g>
+      <path
+        class={`vr-gk-link${chosen ? ' vr-gk-link-chosen' : ''}`}
+        data-link={index}
+        d={d}
+        marker-end="url(#vr-gk-arrow)"
+      />
+      <path
+        class="vr-gk-link-hit vr-gk-link"
+        data-link={index}
+        data-from={from}
+        data-to={to}
+        d={d}
+        onClick={(e) => onChoose(e, index)}
+        onDblClick={() => onDelete(index)}
+      />
+    </g>
+  );
+});
+
+// The tooltip sits below and right of the pointer, moved back inside the
+// window by as much as it would stand out past an edge (its own size is only
+// known to the engine, so the shift is left to it).
+const TIP_OFFSET = { x: 14, y: 16 };
+const TIP_MARGIN = 8;
+function tipPlace(tip: { x: number; y: number }) {
+  const left = tip.x + TIP_OFFSET.x;
+  const top = tip.y + TIP_OFFSET.y;
+  const back = (at: number, size: string) => `min(0px, calc(${size} - ${at + TIP_MARGIN}px - 100%))`;
+  return {
+    left: `${left}px`,
+    top: `${top}px`,
+    transform: `translate(${back(left, '100vw')}, ${back(top, '100vh')})`,
+  };
+}
+
+/** The listed ids of a set, in listed order (ids not listed left out). */
+function inListedOrder(ids: ReadonlySet<string>, rows: KitRows<KitTask>): string[] {
+  const placed: { id: string; at: number }[] = [];
+  for (const id of ids) {
+    const at = rows.indexOf(id);
+    if (at >= 0) placed.push({ id, at });
+  }
+  return placed.sort((a, b) => a.at - b.at).map((p) => p.id);
+}

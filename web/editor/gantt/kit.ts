@@ -6,29 +6,54 @@
 // view's `intercept` first; the view refuses the final ones and sends edits of
 // its own. Actions still in progress (a bar following the pointer) are
 // allowed and touch nothing but the dragged element.
+//
+// The component never holds the whole plan either: it reads the listed ids
+// once per listing, the rows it draws by position, and the links between
+// listed rows as numbers (`KitRows`).
 import type { ComponentChildren } from 'preact';
-import type { Day, ScaleRow } from '../standIns';
+import type { Day } from '../../core/days';
+import type { ListedLinks } from '../../core/rowView';
 import type { LinkType, ScaleState } from './layout';
 
 export interface KitTask {
   id: string;
   text: string;
-  start: Day;
-  /** Exclusive end; a milestone's end is its start. */
-  end: Day;
+  /** The bar's first day. */
+  startDay: Day;
+  /** The bar's exclusive end; a milestone's end is its start. */
+  endDay: Day;
   progress: number;
-  parent: string;
   depth: number;
+  /** Only on rows with listed children: whether those show. */
   open?: boolean;
   type: 'task' | 'summary' | 'milestone';
 }
 
-export interface KitLink {
-  id: string;
-  source: string;
-  target: string;
-  type: LinkType;
+/**
+ * The rows the component lists, in order. A row that did not change since
+ * the last listing is the very same object, so a drawn row that did not
+ * change is not drawn again.
+ */
+export interface KitRows<T extends KitTask> {
+  /** The listed ids in order (the same array while the listing stays). */
+  readonly ids: readonly string[];
+  /** The listed position of an id, or -1. */
+  indexOf(id: string): number;
+  /** Rows [from, to) are about to be drawn: read those not read yet, at once. */
+  prepare(from: number, to: number): void;
+  row(index: number): T;
+  /** The links between listed rows, by listed position. */
+  links(): ListedLinks;
 }
+
+/** One row of the timeline's header. */
+export interface KitScaleRow {
+  /** The cells that meet the days [from, to), with their texts. */
+  cells(from: Day, to: Day): readonly { start: Day; end: Day; label: string }[];
+}
+
+export type DisplayMode = 'all' | 'grid' | 'chart';
+export type DragMode = 'move' | 'start' | 'end' | 'progress';
 
 export interface KitColumn<T extends KitTask> {
   id: string;
@@ -40,18 +65,15 @@ export interface KitColumn<T extends KitTask> {
   cell: (task: T) => ComponentChildren;
 }
 
-export type DisplayMode = 'all' | 'grid' | 'chart';
-export type DragMode = 'move' | 'start' | 'end' | 'progress';
-
-export type KitAction<T extends KitTask = KitTask> =
+export type KitAction =
   | { type: 'show-editor'; id: string }
   | { type: 'add-task'; target: string | null; mode?: 'before' | 'after' | 'child'; text?: string }
   | { type: 'drag-task'; id: string; mode: DragMode }
   | {
       type: 'update-task';
       id: string;
-      task: Partial<Pick<T, 'text' | 'start' | 'end' | 'progress'>>;
-      /** Whole days the bar moved; the reported dates are then the old ones. */
+      task: { text?: string; progress?: number; startDay?: Day; endDay?: Day };
+      /** Whole days the bar moved; the reported days are then the old ones. */
       diff?: number;
       inProgress: boolean;
       fromDrag: boolean;
@@ -64,8 +86,8 @@ export type KitAction<T extends KitTask = KitTask> =
       inProgress: boolean;
     }
   | { type: 'add-link'; link: { source: string; target: string; type: LinkType } }
-  | { type: 'delete-link'; id: string }
-  | { type: 'update-link'; id: string }
+  /** `index`: the link's place in the rows' links. */
+  | { type: 'delete-link' | 'update-link'; index: number }
   | { type: 'delete-task' | 'indent-task' | 'copy-task' | 'paste-task' | 'split-task'; id: string }
   | { type: 'undo' | 'redo' }
   | { type: 'select-task'; id: string; toggle: boolean; range: boolean; selection: string[] }
@@ -76,36 +98,30 @@ export type KitAction<T extends KitTask = KitTask> =
   | { type: 'context-menu-click'; action: string; id: string };
 
 export interface KitSettings<T extends KitTask> {
-  tasks: readonly T[];
-  /** Open states set by the view over the rows' own `open`. */
-  openOverrides?: ReadonlyMap<string, boolean>;
-  /** Every row with children shown open (while a find or filter is on). */
-  forceOpen?: boolean;
-  links: readonly KitLink[];
+  rows: KitRows<T>;
   columns: readonly KitColumn<T>[];
-  scales: readonly ScaleRow[];
-  /** Width of one column of the finest scale row, in px. */
-  cellWidth: number;
+  scales: readonly KitScaleRow[];
   pixelsPerDay: number;
   cellHeight: number;
   gridWidth: number;
   displayMode: DisplayMode;
-  /** First day of the timeline; null lets the component choose from the tasks. */
-  start: Day | null;
+  /** The days the timeline spans: [start, end). */
+  span: { start: Day; end: Day };
   readonly: boolean;
   /** The inside of one bar; `width` is the bar's width in px. */
   barTemplate: (task: T, width: number) => ComponentChildren;
-  /** Days to shade (non-working); null shades none. */
-  highlightDay: ((day: Day) => boolean) | null;
-  tooltip: (target: { task: T } | { link: KitLink }) => ComponentChildren | null;
+  /** The days among [from, to) to shade (non-working); null shades none. */
+  shading: ((from: Day, to: Day) => (day: Day) => boolean) | null;
+  /** A bar's tooltip, or a link's (by its place in the rows' links). */
+  tooltip: (target: { task: T } | { link: number }) => ComponentChildren | null;
   contextMenu: readonly { id: string; text: string }[];
   /** Asked before every action; false refuses it. */
-  intercept: (action: KitAction<T>) => boolean;
+  intercept: (action: KitAction) => boolean;
   /** Drawn inside the chart's scrolled area, on the time axis (markers). */
   chartOverlay?: (scale: ScaleState, height: number) => ComponentChildren;
   /** Drawn over the time scale, on the same axis (marker labels). */
   headerOverlay?: (scale: ScaleState) => ComponentChildren;
-  /** Attributes for a table row (aria-selected is the component's own). */
+  /** Classes for a table row (aria-selected is the component's own). */
   rowClass?: (task: T) => string;
   label?: string;
 }

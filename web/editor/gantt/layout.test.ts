@@ -2,50 +2,13 @@ import { describe, expect, it } from 'vitest';
 import {
   dayRunsGradient,
   dropMode,
+  linesGradient,
   linkPath,
   linkSides,
   linkTypeOf,
-  listedIndices,
-  sameOutline,
   rowWindow,
-  scaleCells,
   type ScaleState,
 } from './layout';
-import { dayOfIso, isoOfDay } from '../standIns';
-
-const row = (id: string, depth: number, open?: boolean) => ({ id, parent: '', depth, open });
-const day = (iso: string) => dayOfIso(iso)!;
-
-describe('listed rows', () => {
-  const rows = [row('a', 0, true), row('b', 1, false), row('c', 2), row('d', 2), row('e', 1), row('f', 0)];
-  const ids = (indices: number[]) => indices.map((i) => rows[i]!.id);
-  it.each([
-    { why: 'rows open by default', overrides: [], forceOpen: false, want: ['a', 'b', 'e', 'f'] },
-    { why: 'a collapsed top row', overrides: [['a', false]], forceOpen: false, want: ['a', 'f'] },
-    {
-      why: 'an expanded inner row',
-      overrides: [['b', true]],
-      forceOpen: false,
-      want: ['a', 'b', 'c', 'd', 'e', 'f'],
-    },
-    {
-      why: 'every row forced open',
-      overrides: [['a', false]],
-      forceOpen: true,
-      want: ['a', 'b', 'c', 'd', 'e', 'f'],
-    },
-  ] as const)('leaves out what collapsed rows hold: $why', ({ overrides, forceOpen, want }) => {
-    expect(ids(listedIndices(rows, { overrides: new Map(overrides), forceOpen }))).toEqual(want);
-  });
-
-  it('tells a changed outline from rows that only changed their values', () => {
-    const moved = rows.map((r) => ({ ...r }));
-    expect(sameOutline(rows, moved)).toBe(true);
-    expect(sameOutline(rows, [moved[1]!, moved[0]!, ...moved.slice(2)])).toBe(false);
-    expect(sameOutline(rows, moved.slice(1))).toBe(false);
-    expect(sameOutline(rows, [{ ...moved[0]!, open: false }, ...moved.slice(1)])).toBe(false);
-  });
-});
 
 describe('row window', () => {
   it.each([
@@ -57,22 +20,6 @@ describe('row window', () => {
   });
 });
 
-describe('scale cells', () => {
-  const scale: ScaleState = { start: day('2025-01-05'), unit: 'day', pixelsPerDay: 10 };
-  it('gives months their own lengths and places them by day', () => {
-    const cells = scaleCells('month', day('2025-01-20'), day('2025-03-02'), scale);
-    expect(cells.map((c) => [isoOfDay(c.start), c.x, c.width])).toEqual([
-      ['2025-01-01', -40, 310],
-      ['2025-02-01', 270, 280],
-      ['2025-03-01', 550, 310],
-    ]);
-  });
-  it('steps weeks from the timeline start, a Sunday', () => {
-    const cells = scaleCells('week', day('2025-01-08'), day('2025-01-20'), scale);
-    expect(cells.map((c) => isoOfDay(c.start))).toEqual(['2025-01-05', '2025-01-12', '2025-01-19']);
-  });
-});
-
 describe('shading', () => {
   it('draws each run of days once, as gradient stops', () => {
     const scale: ScaleState = { start: 0, unit: 'day', pixelsPerDay: 10 };
@@ -81,6 +28,32 @@ describe('shading', () => {
       'linear-gradient(to right, transparent 20px, red 20px, red 40px, transparent 40px)',
     );
     expect(dayRunsGradient(() => false, 0, 7, scale, 'red', 0)).toBe('none');
+  });
+});
+
+describe('grid lines', () => {
+  it.each([
+    {
+      why: 'evenly spaced lines repeat one period, placed from the band start',
+      xs: [100, 170, 240, 310],
+      offset: 90,
+      want: 'repeating-linear-gradient(to right, transparent 0px, transparent 10px, #ccc 10px, #ccc 11px, transparent 11px, transparent 70px)',
+    },
+    {
+      why: 'a line before the band start keeps the period in step',
+      xs: [-30, 40, 110],
+      offset: 0,
+      want: 'repeating-linear-gradient(to right, transparent 0px, transparent 40px, #ccc 40px, #ccc 41px, transparent 41px, transparent 70px)',
+    },
+    {
+      why: 'months of their own lengths draw each line',
+      xs: [0, 310, 590],
+      offset: 0,
+      want: 'linear-gradient(to right, transparent 0px, #ccc 0px, #ccc 1px, transparent 1px, transparent 310px, #ccc 310px, #ccc 311px, transparent 311px, transparent 590px, #ccc 590px, #ccc 591px, transparent 591px)',
+    },
+    { why: 'no lines', xs: [], offset: 0, want: 'none' },
+  ])('$why', ({ xs, offset, want }) => {
+    expect(linesGradient(xs, '#ccc', offset)).toBe(want);
   });
 });
 
@@ -97,22 +70,12 @@ describe('links', () => {
   });
 
   it('a forward finish-to-start link bends once and ends on the successor start', () => {
-    const d = linkPath(
-      { id: 'l', fromRow: 0, toRow: 2, x1: 100, x2: 200, fromStart: false, toStart: true },
-      38,
-      0,
-      0,
-    );
+    const d = linkPath({ fromRow: 0, toRow: 2, x1: 100, x2: 200, fromStart: false, toStart: true }, 38, 0, 0);
     expect(d).toBe('M100.5 19.5 H110.5 V95.5 H200.5');
   });
 
   it('a link back in time turns at the row boundary and comes round', () => {
-    const d = linkPath(
-      { id: 'l', fromRow: 0, toRow: 1, x1: 200, x2: 100, fromStart: false, toStart: true },
-      38,
-      0,
-      0,
-    );
+    const d = linkPath({ fromRow: 0, toRow: 1, x1: 200, x2: 100, fromStart: false, toStart: true }, 38, 0, 0);
     expect(d).toBe('M200.5 19.5 H210.5 V38.5 H90.5 V57.5 H100.5');
   });
 });

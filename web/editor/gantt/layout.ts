@@ -1,51 +1,9 @@
-// The chart's geometry: which rows are listed, which rows and scale cells a
-// viewport needs, where a day sits on the time axis, and how a link is drawn.
-// Time is linear in whole days at every scale, so a marker or a bar is placed
-// by x = (day − start) × pixels per day and nothing is measured in the page.
-import { addMonths, partsOfDay, weekdayOf, type Day, type ScaleUnit } from '../standIns';
-
-export interface OutlineRow {
-  id: string;
-  parent: string;
-  depth: number;
-  open?: boolean;
-}
-
-/** A row's open state: the view's override, else every row open when forced, else the row's own. */
-export interface OpenState {
-  overrides: ReadonlyMap<string, boolean>;
-  forceOpen: boolean;
-}
-
-/**
- * The rows a reader can see, as indices into `rows`: rows inside a collapsed
- * row are left out. Rows come parent first with their subtree right after.
- */
-export function listedIndices(rows: readonly OutlineRow[], open: OpenState): number[] {
-  const out: number[] = [];
-  let hideBelow = -1;
-  for (let i = 0; i < rows.length; i += 1) {
-    const row = rows[i]!;
-    if (hideBelow >= 0 && row.depth > hideBelow) continue;
-    hideBelow = -1;
-    out.push(i);
-    if (row.open === undefined || open.forceOpen) continue;
-    if ((open.overrides.get(row.id) ?? row.open) === false) hideBelow = row.depth;
-  }
-  return out;
-}
-
-/** Whether two row lists have the same outline: ids, parents, depths and open defaults, in order. */
-export function sameOutline(a: readonly OutlineRow[], b: readonly OutlineRow[]): boolean {
-  if (a === b) return true;
-  if (a.length !== b.length) return false;
-  for (let i = 0; i < a.length; i += 1) {
-    const x = a[i]!;
-    const y = b[i]!;
-    if (x.id !== y.id || x.parent !== y.parent || x.depth !== y.depth || x.open !== y.open) return false;
-  }
-  return true;
-}
+// The chart's geometry: which rows a viewport needs, where a day sits on the
+// time axis, and how a link is drawn. Time is linear in whole days at every
+// scale, so a marker or a bar is placed by x = (day − start) × pixels per day
+// and nothing is measured in the page. Which rows are listed, and the cells
+// of the time scale, are the core's (web/core/rowView.ts, views.ts).
+import type { Day } from '../../core/days';
 
 /** The range of row indices to mount: the viewport plus overscan on both sides. */
 export function rowWindow(
@@ -75,57 +33,6 @@ export function xToDay(x: number, scale: ScaleState): number {
   return scale.start + x / scale.pixelsPerDay;
 }
 
-/** The first day of the unit that holds `day`. */
-export function unitStart(day: Day, unit: ScaleUnit, weekStart: Day): Day {
-  const { year, date } = partsOfDay(day);
-  switch (unit) {
-    case 'day':
-      return day;
-    case 'week':
-      return day - ((((day - weekStart) % 7) + 7) % 7);
-    case 'month':
-      return day - (date - 1);
-    case 'year':
-      return Date.UTC(year, 0, 1) / 86_400_000;
-  }
-}
-
-export function nextUnit(day: Day, unit: ScaleUnit): Day {
-  switch (unit) {
-    case 'day':
-      return day + 1;
-    case 'week':
-      return day + 7;
-    case 'month':
-      return addMonths(day, 1);
-    case 'year':
-      return addMonths(day, 12);
-  }
-}
-
-export interface ScaleCell {
-  start: Day;
-  end: Day;
-  x: number;
-  width: number;
-}
-
-/** The cells of one scale row that cross the days [from, to). */
-export function scaleCells(unit: ScaleUnit, from: Day, to: Day, scale: ScaleState): ScaleCell[] {
-  const cells: ScaleCell[] = [];
-  for (let d = unitStart(from, unit, scale.start); d < to;) {
-    const next = nextUnit(d, unit);
-    cells.push({ start: d, end: next, x: dayToX(d, scale), width: (next - d) * scale.pixelsPerDay });
-    d = next;
-  }
-  return cells;
-}
-
-/** The Sunday on or before a day. */
-export function sundayOnOrBefore(day: Day): Day {
-  return day - weekdayOf(day);
-}
-
 /** Runs of consecutive days that pass `test` among [from, to), as CSS gradient stops. */
 export function dayRunsGradient(
   test: (day: Day) => boolean,
@@ -151,6 +58,16 @@ export function dayRunsGradient(
 /** Vertical 1-px lines at the given x positions, as one gradient. */
 export function linesGradient(xs: readonly number[], color: string, offsetX: number): string {
   if (!xs.length) return 'none';
+  // Evenly spaced lines (days, weeks) repeat one period: a gradient of a few
+  // stops costs far less to draw than one of hundreds.
+  const period = xs.length > 1 ? xs[1]! - xs[0]! : 0;
+  if (period >= 2 && Number.isInteger(period) && xs.every((x, i) => x - xs[0]! === i * period)) {
+    const a = (((Math.round(xs[0]! - offsetX) % period) + period) % period) as number;
+    return (
+      `repeating-linear-gradient(to right, transparent 0px, transparent ${a}px, ${color} ${a}px, ` +
+      `${color} ${a + 1}px, transparent ${a + 1}px, transparent ${period}px)`
+    );
+  }
   const stops: string[] = [];
   for (const x of xs) {
     const a = Math.round(x - offsetX);
@@ -163,7 +80,6 @@ export type LinkType = 'FS' | 'SS' | 'FF' | 'SF';
 
 /** A link placed on the listed rows: from the predecessor's side to the successor's. */
 export interface PlacedLink {
-  id: string;
   fromRow: number;
   toRow: number;
   /** x where the link leaves and where it arrives. */

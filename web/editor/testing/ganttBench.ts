@@ -35,6 +35,24 @@ async function cellEdits(): Promise<{ ms: number; applyMs: number }> {
   };
 }
 
+/**
+ * The task path rung around a task with about 1,000 successors, to the next
+ * painted frame: the first time with the plan's date drivers worked out, then
+ * (median of 7) the path alone, the drivers of the plan kept.
+ */
+async function taskPaths(): Promise<{ first: number; again: number }> {
+  const target = await page.evaluate(() => window.viewHarness.taskWithSuccessors(1000));
+  await page.evaluate((uid) => window.viewHarness.reveal(uid), target.uid);
+  await page.evaluate(() => window.viewHarness.setFlags({ taskPath: true }));
+  const first = await page.evaluate((uid) => window.viewHarness.showTaskPath(uid), target.uid);
+  const again: number[] = [];
+  for (let i = 0; i < 7; i += 1) {
+    await page.evaluate(() => window.viewHarness.showTaskPath(null));
+    again.push(await page.evaluate((uid) => window.viewHarness.showTaskPath(uid), target.uid));
+  }
+  return { first, again: median(again) };
+}
+
 const view = await openViewPage({ links: { bench: folder }, width: 1600, height: 1000, unthrottled: true });
 const { page } = view;
 try {
@@ -44,11 +62,18 @@ try {
   for (let i = 0; i < 7; i += 1)
     renders.push(await page.evaluate(() => window.viewHarness.show({ scale: 'Week' })));
   console.log(`gantt_first_render_10k_ms: ${median(renders).toFixed(1)}`);
-  // The view's body is the window less the bar above it: measure at a 1,000-px viewport.
+  // Every summary open, so that every row of the plan is listed; then the rows in
+  // the page at a 1,000-px viewport, in the middle of the plan.
+  const listed = await page.evaluate(() => window.viewHarness.expandAll());
+  await page.evaluate((rows) => {
+    document.querySelector<HTMLElement>('.vr-gk-scroll')!.scrollTop = (rows / 2) * 38;
+  }, listed);
+  await page.waitForTimeout(100);
   const mounted = await page.evaluate(
     () => document.querySelectorAll('[role="treegrid"] [role="row"]').length,
   );
   console.log(`gantt_rows_mounted_10k: ${mounted}`);
+  await page.evaluate(() => (document.querySelector<HTMLElement>('.vr-gk-scroll')!.scrollTop = 0));
 
   const scroll = await page.evaluate(() => window.viewHarness.scrollFrames(200, 97));
   console.log(`gantt_scroll_frame_10k_ms: ${p95(scroll).toFixed(1)}`);
@@ -77,11 +102,15 @@ try {
   console.log(`cell_edit_session_10k_ms: ${edit10k.applyMs.toFixed(1)}`);
 
   await page.evaluate(() => window.viewHarness.mount('/bench/plan-100k.xml', { scale: 'Week' }));
+  await page.evaluate(() => window.viewHarness.expandAll());
   const scroll100k = await page.evaluate(() => window.viewHarness.scrollFrames(200, 97));
   console.log(`gantt_scroll_frame_100k_ms: ${p95(scroll100k).toFixed(1)}`);
   const edit100k = await cellEdits();
   console.log(`cell_edit_redraw_100k_ms: ${edit100k.ms.toFixed(1)}`);
   console.log(`cell_edit_session_100k_ms: ${edit100k.applyMs.toFixed(1)}`);
+  const path100k = await taskPaths();
+  console.log(`task_path_first_100k_ms: ${path100k.first.toFixed(1)}`);
+  console.log(`task_path_roles_100k_ms: ${path100k.again.toFixed(1)}`);
 } finally {
   await view.close();
 }

@@ -1,5 +1,5 @@
-// The document the view harness edits: an edit session held in the core, and
-// the rows the views draw from it (kept in step by SessionRows).
+// The document the view harness edits: an edit session held in the core, as
+// the editor's document holds one. The views list its rows themselves.
 import type { HandleScope, ScheduleCore } from '../../core/bridge';
 import type { PlanHandle } from '../../core/plan';
 import {
@@ -7,13 +7,11 @@ import {
   createEditSession,
   recheckCriticalPath,
   undoSession,
+  type EditOperation,
   type EditSessionHandle,
 } from '../../core/session';
-import { SessionRows } from '../sessionRows';
-import { defaultViewFlags, type EditOperation, type PlanRows } from '../standIns';
 
 export interface ViewDocument {
-  rows(): PlanRows;
   /** Applies an edit; answers the session's refusal, or null. */
   apply(edit: EditOperation): string | null;
   undo(): void;
@@ -30,15 +28,12 @@ export function openDocument(
 ): ViewDocument {
   const options = today ? { today } : {};
   let session = createEditSession(scope, recheckCriticalPath(scope, plan, options), options);
-  const tracked = new SessionRows({ flags: defaultViewFlags, forceOpen: false, locale: 'en-US' });
   const moveTo = (next: EditSessionHandle) => {
     if (next === session) return;
-    tracked.rowsOf(next);
     scope.release(session);
     session = next;
   };
   return {
-    rows: () => tracked.rowsOf(session),
     apply(edit) {
       const next = applySessionEdit(scope, session, edit);
       const refusal = next.facts().refusal;

@@ -6,28 +6,33 @@
 import { render } from 'preact';
 import { useMemo, useState } from 'preact/hooks';
 import { loadCore } from '../../core/bridge';
-import { readProjectXml } from '../../core/xml';
-import { GanttView, type ColumnView, type GanttEditing } from '../GanttView';
+import { emptyTaskFilter, type TaskFilter, type TimelineScale } from '../../core/chartModel';
+import { dayOfIso } from '../../core/days';
 import {
-  applyColumnFilters,
-  applyTaskFilter,
-  dayOfIso,
-  deleteTasksEdit,
-  emptyTaskFilter,
-  indentOutdentEdit,
-  nextSortState,
-  phaseChoices,
-  sortRows,
   defaultViewFlags,
   type ColumnFilter,
-  type EditOperation,
-  type PlanRows,
+  type RowQuery,
   type SortState,
-  type TaskFilter,
-  type TimelineScale,
-} from '../standIns';
+  type ViewFlags,
+} from '../../core/rowView';
+import type { EditOperation } from '../../core/session';
+import {
+  deleteTasksEdit,
+  indentOutdentEdit,
+  isColumnFilterActive,
+  isTaskFilterActive,
+  nextSortState,
+} from '../../core/views';
+import { readProjectXml } from '../../core/xml';
+import { GanttView, type ColumnView, type GanttEditing } from '../GanttView';
+import { useListedRows, type ListedRowsControl } from '../listedRows';
+import { useTaskPath } from '../taskPath';
 import { TaskFilterPopover } from '../../menus/TaskFilterPopover';
 import { openDocument, type ViewDocument } from './viewDocument';
+// The application's own stylesheet (theme, buttons, fields), as the editor screen has it.
+import '../../app/styles/index.css';
+
+const ROW_OPTIONS = { locale: 'en-US' };
 
 export interface MountOptions {
   scale?: TimelineScale;
@@ -62,6 +67,8 @@ const recorded: Recorded = {
 };
 
 let doc: ViewDocument | null = null;
+// The rows the view lists at its last render.
+let listedNow: ListedRowsControl | null = null;
 let editFn: (e: EditOperation) => void = () => {};
 let lastApplyMs = 0;
 let rerender: () => void = () => {};
@@ -70,6 +77,8 @@ let editorApi: {
   setTaskFilter(f: TaskFilter): void;
   setHidden(ids: string[]): void;
   setOrder(ids: string[]): void;
+  setFlags(flags: ViewFlags): void;
+  setPathUid(uid: string | null): void;
 } | null = null;
 
 function Editor(props: { options: MountOptions }) {
@@ -77,7 +86,7 @@ function Editor(props: { options: MountOptions }) {
   rerender = () => bump((n) => n + 1);
   const [scale, setScale] = useState<TimelineScale>(props.options.scale ?? 'Week');
   const [selection, setSelection] = useState<string[]>([]);
-  const [sort, setSort] = useState<SortState>(null);
+  const [sort, setSort] = useState<SortState | null>(null);
   const [filters, setFilters] = useState<Record<string, ColumnFilter>>({});
   const [widths, setWidths] = useState<Record<string, number>>({});
   const [hidden, setHidden] = useState<string[]>(['constraint']);
@@ -85,8 +94,13 @@ function Editor(props: { options: MountOptions }) {
   const [paneWidth, setPaneWidth] = useState<number | null>(null);
   const [taskFilter, setTaskFilter] = useState<TaskFilter>(emptyTaskFilter);
   const [focusUid, setFocusUid] = useState<string | null>(null);
-  editorApi = { setScale, setTaskFilter, setHidden, setOrder };
-  const plan: PlanRows = doc!.rows();
+  const [flags, setFlags] = useState<ViewFlags>(defaultViewFlags);
+  // The task whose path is ringed while the flag is on (the editor's last selected task).
+  const [pathUid, setPathUid] = useState<string | null>(null);
+  editorApi = { setScale, setTaskFilter, setHidden, setOrder, setFlags, setPathUid };
+  const session = doc!.session();
+  const core = session.core;
+  const path = useTaskPath(doc, core, flags.taskPath ? session.plan : null, pathUid);
 
   const edit = (editFn = (e: EditOperation) => {
     recorded.edits.push(e);
@@ -96,11 +110,29 @@ function Editor(props: { options: MountOptions }) {
     if (refusal) recorded.refusals.push(refusal);
     rerender();
   });
-  const rows = useMemo(() => {
-    const filtered = applyTaskFilter(plan.rows, plan, taskFilter).rows;
-    return sortRows(applyColumnFilters(filtered, filters).rows, sort);
-  }, [plan, taskFilter, filters, sort]);
-  const active = rows !== plan.rows && (taskFilter !== emptyTaskFilter || Object.keys(filters).length > 0);
+  const active =
+    isTaskFilterActive(core, taskFilter) || Object.values(filters).some((f) => isColumnFilterActive(core, f));
+  const query = useMemo<RowQuery>(
+    () => ({
+      flags,
+      taskFilter,
+      columnFilters: filters,
+      sort,
+      forceOpen: active,
+      locale: 'en-US',
+    }),
+    [flags, taskFilter, filters, sort, active],
+  );
+  const listed = useListedRows(doc, session, query, ROW_OPTIONS);
+  listedNow = listed;
+  const filterChoices = useMemo(
+    () => () => ({
+      phases: session.model.phaseChoices(),
+      depth: session.model.facts().outlineDepth,
+      resources: [],
+    }),
+    [session.model],
+  );
 
   const editing: GanttEditing = {
     onEdit: edit,
@@ -118,10 +150,10 @@ function Editor(props: { options: MountOptions }) {
       recorded.commands.push({ command, uid });
       const targets = selection.includes(uid) && selection.length > 1 ? selection : [uid];
       if (command === 'indent' || command === 'outdent') {
-        const e = indentOutdentEdit(plan.rows, command, targets);
+        const e = indentOutdentEdit(session.plan, command, targets);
         if (e) edit(e);
       } else if (command === 'delete') {
-        const e = deleteTasksEdit(plan.rows, targets);
+        const e = deleteTasksEdit(session.plan, targets);
         if (e) edit(e);
       }
     },
@@ -134,7 +166,7 @@ function Editor(props: { options: MountOptions }) {
     order,
     sort,
     filters,
-    onSort: (id) => setSort((s) => nextSortState(s, id)),
+    onSort: (id) => setSort((s) => nextSortState(core, s, id)),
     onFilter: (id, f) =>
       setFilters((all) => {
         const next = { ...all };
@@ -160,10 +192,9 @@ function Editor(props: { options: MountOptions }) {
       >
         <TaskFilterPopover
           filter={taskFilter}
+          filterActive={isTaskFilterActive(core, taskFilter)}
           onChange={setTaskFilter}
-          phases={phaseChoices(plan)}
-          depth={Math.max(1, ...plan.levelOf.values())}
-          resources={[]}
+          choices={filterChoices}
           resourceUid=""
           onResource={() => undefined}
         />
@@ -171,14 +202,14 @@ function Editor(props: { options: MountOptions }) {
       </div>
       <div style={{ flex: 1, minHeight: 0 }}>
         <GanttView
-          plan={plan}
+          session={session}
+          listed={listed}
           scale={scale}
           zoomWidth={props.options.zoomWidth ?? null}
           locale="en-US"
           editing={editing}
-          view={defaultViewFlags}
-          rows={rows === plan.rows ? undefined : rows}
-          forceOpen={active}
+          view={flags}
+          path={path}
           displayMode={props.options.displayMode ?? 'all'}
           columnView={columnView}
           today={props.options.today ? (dayOfIso(props.options.today) ?? undefined) : undefined}
@@ -197,14 +228,14 @@ let recording = { gaps: [] as number[], last: 0, on: false };
 
 const viewHarness = {
   recorded,
-  /** Reads a plan and makes its rows, ready to show. */
-  async load(url: string, today?: string): Promise<{ tasks: number; rows: number }> {
+  /** Reads a plan and opens it as a document does, ready to show. */
+  async load(url: string, today?: string): Promise<{ tasks: number }> {
     const core = await loadCore();
     const bytes = new Uint8Array(await (await fetch(url)).arrayBuffer());
     const scope = core.openScope();
     const { plan } = readProjectXml(core, bytes, scope);
     doc = openDocument(core, scope, plan, today);
-    return { tasks: plan.taskCount(), rows: doc.rows().rows.length };
+    return { tasks: plan.taskCount() };
   },
   /** Shows the loaded plan; answers the time to the first painted frame. */
   async show(options: MountOptions = {}): Promise<number> {
@@ -220,7 +251,7 @@ const viewHarness = {
   async mount(url: string, options: MountOptions = {}): Promise<{ tasks: number; rows: number }> {
     const loaded = await viewHarness.load(url, options.today);
     await viewHarness.show(options);
-    return loaded;
+    return { ...loaded, rows: listedNow!.rows.ids.length };
   },
   /** Scrolls the view `steps` times by `step` px, one step a frame; answers the frame gaps. */
   async scrollFrames(steps: number, step: number): Promise<number[]> {
@@ -244,26 +275,40 @@ const viewHarness = {
   },
   /** The leaf task whose successors, followed link by link, come nearest to `count`. */
   taskWithSuccessors(count: number): { uid: string; successors: number; days: number } {
-    const plan = doc!.rows();
+    // A test's look at the whole plan; the views never read it so.
+    const session = doc!.session();
+    const tasks = session.model.tasks(0, session.model.taskCount());
     const next = new Map<string, string[]>();
-    for (const l of plan.links) next.set(l.source, [...(next.get(l.source) ?? []), l.target]);
+    for (const t of tasks)
+      for (const l of t.predecessors)
+        next.set(l.predecessorId, [...(next.get(l.predecessorId) ?? []), t.uid]);
     let best = { uid: '', successors: -1 };
-    for (const row of plan.rows) {
-      if (row.isSummary) continue;
+    for (const task of tasks) {
+      if (task.isSummary) continue;
       const seen = new Set<string>();
-      const stack = [row.id];
+      const stack = [task.uid];
       while (stack.length && seen.size <= count * 2) {
         for (const n of next.get(stack.pop()!) ?? []) if (!seen.has(n)) (seen.add(n), stack.push(n));
       }
       if (Math.abs(seen.size - count) < Math.abs(best.successors - count))
-        best = { uid: row.id, successors: seen.size };
+        best = { uid: task.uid, successors: seen.size };
       if (Math.abs(best.successors - count) <= count / 20) break;
     }
-    return { ...best, days: plan.rows.find((r) => r.id === best.uid)?.durDays ?? 1 };
+    const hours = tasks.find((t) => t.uid === best.uid)?.estimatedHours ?? 8;
+    const days = Math.max(1, Math.round((hours * 60) / session.facts().minutesPerDay));
+    return { ...best, days };
   },
-  /** Scrolls a row into the middle of the view. */
+  /** Expands every summary (the outline's Expand all). */
+  async expandAll(): Promise<number> {
+    listedNow!.setAllOpen(true);
+    await nextPaint();
+    return listedNow!.rows.ids.length;
+  },
+  /** Opens a row's summaries and scrolls it into the middle of the view. */
   async reveal(uid: string): Promise<void> {
-    const index = doc!.rows().rows.findIndex((r) => r.id === uid);
+    listedNow!.reveal(uid);
+    await nextPaint();
+    const index = listedNow!.rows.indexOf(uid);
     document.querySelector<HTMLElement>('.vr-gk-scroll')!.scrollTop = Math.max(0, index * 38 - 300);
     await nextPaint();
   },
@@ -289,8 +334,9 @@ const viewHarness = {
   undoDepth(): number {
     return doc!.undoDepth();
   },
-  rowsOf(): PlanRows {
-    return doc!.rows();
+  /** How many values the page holds in the core. */
+  heldCount(): number {
+    return doc!.session().core.heldCount();
   },
   setScale(scale: TimelineScale): void {
     editorApi?.setScale(scale);
@@ -300,6 +346,18 @@ const viewHarness = {
   },
   setColumnOrder(ids: string[]): void {
     editorApi?.setOrder(ids);
+  },
+  /** The display switches (the View menu's). */
+  async setFlags(flags: Partial<ViewFlags>): Promise<void> {
+    editorApi?.setFlags({ ...defaultViewFlags, ...flags });
+    await nextPaint();
+  },
+  /** Rings the task path around a task (null: none); answers the time to the painted frame. */
+  async showTaskPath(uid: string | null): Promise<number> {
+    const start = performance.now();
+    editorApi?.setPathUid(uid);
+    await nextPaint();
+    return performance.now() - start;
   },
   setTaskFilter(filter: Partial<TaskFilter>): void {
     editorApi?.setTaskFilter({ ...emptyTaskFilter, ...filter });
