@@ -132,12 +132,12 @@ TEST(BuildScheduleInput, CompactFormSchedulesAlike)
 
     // Built into a kept input, again and again, from plans of other sizes.
     EngineInput kept;
-    for (std::size_t leaves : {300u, 800u, 50u}) {
-        ProjectRef other = leaves == 800 ? p : testing::generatePlan({leaves, 6});
+    for (std::size_t tasks : {300u, 800u, 50u}) {
+        ProjectRef other = tasks == 800 ? p : testing::generatePlan({tasks, 6});
         CalendarRef otherCal = engineCalendar(*other);
         buildEngineInput(*other, otherCal, kept);
         EngineInput fresh = buildEngineInput(*other, otherCal);
-        ASSERT_EQ(kept.tasks.size(), fresh.tasks.size()) << leaves;
+        ASSERT_EQ(kept.tasks.size(), fresh.tasks.size()) << tasks;
         EXPECT_EQ(kept.ids, fresh.ids);
         EXPECT_EQ(kept.links.size(), fresh.links.size());
         EXPECT_EQ(computeEngineSchedule(kept, today).tasks, computeEngineSchedule(fresh, today).tasks);
