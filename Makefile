@@ -16,7 +16,7 @@ export NODE_PATH := /usr/share/nodejs
 CMAKE_COMMON := -G Ninja -DCMAKE_EXPORT_COMPILE_COMMANDS=ON
 
 .PHONY: all setup wasm web native test-build run test test-format test-native test-asan test-web \
-        test-wasm test-browser test-window test-fuzz bench format clean
+        test-wasm test-browser test-window test-fuzz test-bench bench format clean
 
 all: native
 
@@ -45,7 +45,7 @@ run: native
 	$(BUILD)/shell/vendrix-schedule
 
 test: native test-build
-	$(MAKE) --no-print-directory test-format test-native test-wasm test-web test-browser test-window test-asan test-fuzz
+	$(MAKE) --no-print-directory test-format test-native test-wasm test-web test-browser test-window test-asan test-fuzz test-bench
 	@echo "make test: every suite passed"
 
 # The layout of every half is pinned: .clang-format files for the C++ halves,
@@ -85,6 +85,12 @@ test-window:
 
 test-fuzz:
 	@scripts/fuzz $(FUZZ_BUILD) 60
+
+# Every benchmark group once, with the fewest repetitions: each is built and
+# runs on every change; the figures are written to $(BUILD)/bench-smoke.txt
+# and not judged.
+test-bench:
+	@scripts/bench --smoke
 
 bench: native
 	@scripts/bench
