@@ -67,12 +67,17 @@ test-asan: setup
 	@[ -f $(ASAN_BUILD)/build.ninja ] || cmake -S . -B $(ASAN_BUILD) $(CMAKE_COMMON) -DCMAKE_BUILD_TYPE=Debug -DVENDRIX_SANITIZE=ON -DVENDRIX_BENCH=OFF
 	cmake --build $(ASAN_BUILD) -j $(JOBS)
 	ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
-	  ctest --test-dir $(ASAN_BUILD) --output-on-failure -j $(JOBS) -LE 'window|slow'
+	  ctest --test-dir $(ASAN_BUILD) --output-on-failure -j $(JOBS) -LE window
 
+# Every core/wasm_tests/NAME.cpp must have become a test program, and there
+# must be some: a step that finds none has tested nothing.
 test-wasm:
-	@if ls $(WASM_BUILD)/core/*_wasm_test.js >/dev/null 2>&1; then \
-	  for t in $(WASM_BUILD)/core/*_wasm_test.js; do echo "== $$t"; node --no-experimental-fetch $$t; done; \
-	fi
+	@tests=$$(ls core/wasm_tests/*.cpp 2>/dev/null) || { echo "test-wasm: no tests in core/wasm_tests"; exit 1; }; \
+	for src in $$tests; do \
+	  t=$(WASM_BUILD)/core/$$(basename $$src .cpp)_wasm_test.js; \
+	  [ -f $$t ] || { echo "test-wasm: $$t was not built (make wasm)"; exit 1; }; \
+	  echo "== $$t"; node --no-experimental-fetch $$t; \
+	done
 
 test-web:
 	cd web && npx tsc --noEmit -p . && npm run --silent test
