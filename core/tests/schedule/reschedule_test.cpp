@@ -324,7 +324,7 @@ TEST(Reschedule, ACycleLeavesThePlanAsItWas)
     EXPECT_EQ(r.project, p);
     EXPECT_TRUE(r.summary.cyclic);
     EXPECT_EQ(r.summary.criticalCount, 0);
-    EXPECT_EQ(r.summary.warnings.back(), kCircularWarning);
+    EXPECT_EQ(r.summary.warnings.back(), "Circular dependency detected - schedule may be incomplete");
     CriticalRecheck c = recheckCriticalPath(p, kToday);
     EXPECT_TRUE(c.fellBack);
     EXPECT_EQ(c.project, p);
@@ -334,7 +334,7 @@ TEST(Reschedule, EmptyPlanTakesToday)
 {
     Project empty;
     RescheduleResult r = rescheduleProject(makeProject(empty), D("2024-05-01"));
-    EXPECT_EQ(r.summary.warnings, std::vector<std::string> {kNoTasksWarning});
+    EXPECT_EQ(r.summary.warnings, std::vector<std::string> {"Project has no tasks"});
     EXPECT_EQ(r.project->startDate.text(), "2024-05-01T08:00:00");
 }
 
