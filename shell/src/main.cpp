@@ -17,8 +17,9 @@ constexpr int kFatalExitCode = 101;
 int run(int argc, char** argv) {
   using namespace vendrix::shell;
 
-  // 1. The credential store; without it the program still starts and the
-  //    credential commands report their own errors later.
+  // 1. The credential store's start-up call (desktop-auth/). No store is
+  //    installed yet, so it reports nothing; a failure to open one would be
+  //    written on stderr, and the program starts all the same.
   if (auto failed = vendrix::auth::init_secure_store()) {
     std::fprintf(stderr, "[vendrix-schedule] secure store unavailable: %s\n", failed->c_str());
   }

@@ -45,9 +45,10 @@ struct PendingLink {
   std::optional<std::string> link;
 };
 
-// The sign-in listener in progress. Its lock is held across the blocking
-// waits of the sign-in tasks on worker threads (one holder at a time), which
-// is why it is not one of the short-held locks above.
+// Room for the sign-in listener in progress, which desktop-auth/ does not
+// hold yet: nothing sets it today. Its lock is meant to be held across the
+// blocking waits of the sign-in tasks on worker threads (one holder at a
+// time), which is why it is not one of the short-held locks above.
 struct AuthState {
   std::mutex mutex;
   std::shared_ptr<vendrix::auth::LoopbackListener> listener;
