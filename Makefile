@@ -10,12 +10,13 @@ BUILD      ?= build
 WASM_BUILD ?= build-wasm
 ASAN_BUILD ?= build-asan
 TEST_BUILD ?= build-test
+DEV_BUILD  ?= build-dev
 FUZZ_BUILD ?= build-fuzz
 
 export NODE_PATH := /usr/share/nodejs
 CMAKE_COMMON := -G Ninja -DCMAKE_EXPORT_COMPILE_COMMANDS=ON
 
-.PHONY: all setup wasm web native test-build run test test-format test-native test-asan test-web \
+.PHONY: all setup wasm web web-dev native dev test-build run install test test-format test-native test-asan test-web \
         test-wasm test-browser test-window test-fuzz test-bench bench format clean
 
 all: native
@@ -36,13 +37,30 @@ native: web
 	@[ -f $(BUILD)/build.ninja ] || cmake -S . -B $(BUILD) $(CMAKE_COMMON) -DCMAKE_BUILD_TYPE=RelWithDebInfo
 	cmake --build $(BUILD) -j $(JOBS)
 
-# The shell that accepts WebDriver automation; only window tests use it.
-test-build: web
-	@[ -f $(TEST_BUILD)/build.ninja ] || cmake -S . -B $(TEST_BUILD) $(CMAKE_COMMON) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVENDRIX_TEST_BUILD=ON -DVENDRIX_BENCH=OFF
-	cmake --build $(TEST_BUILD) -j $(JOBS) --target vendrix-schedule
+# The development build: its page (dist-schedule-dev) and shell reach the cloud stand-in
+# on 127.0.0.1:3001 instead of the configured service origins.
+web-dev: wasm
+	cd web && VENDRIX_DEV_BUILD=1 npm run --silent build
 
-run: native
-	$(BUILD)/shell/vendrix-schedule
+dev: web-dev
+	@[ -f $(DEV_BUILD)/build.ninja ] || cmake -S . -B $(DEV_BUILD) $(CMAKE_COMMON) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVENDRIX_DEV_BUILD=ON -DVENDRIX_BENCH=OFF -DVENDRIX_DIST_DIR=$(CURDIR)/dist-schedule-dev
+	cmake --build $(DEV_BUILD) -j $(JOBS) --target vendrix-schedule vendrix-cloud-standin
+
+# The shell that accepts WebDriver automation; only window tests use it. It is a
+# development build too, so that the window tests can show the stand-in's pages.
+test-build: web
+	@[ -f $(TEST_BUILD)/build.ninja ] || cmake -S . -B $(TEST_BUILD) $(CMAKE_COMMON) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVENDRIX_TEST_BUILD=ON -DVENDRIX_DEV_BUILD=ON -DVENDRIX_BENCH=OFF
+	cmake --build $(TEST_BUILD) -j $(JOBS) --target vendrix-schedule vendrix-cloud-standin
+
+# The program of the development build beside the cloud stand-in, which stops with it.
+run: dev
+	scripts/run-dev $(DEV_BUILD)
+
+# Installs the program, its launcher entry, the Project XML file type and the icon
+# under PREFIX (staged under DESTDIR when given, as packagers do).
+PREFIX ?= /usr/local
+install: native
+	DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix "$(PREFIX)"
 
 test: native test-build
 	$(MAKE) --no-print-directory test-format test-native test-wasm test-web test-browser test-window test-asan test-fuzz test-bench
@@ -95,10 +113,11 @@ test-fuzz:
 # runs on every change; the figures are written to $(BUILD)/bench-smoke.txt
 # and not judged.
 test-bench:
+	python3 -m unittest scripts/benchlib_test.py
 	@scripts/bench --smoke
 
-bench: native
+bench: native test-build
 	@scripts/bench
 
 clean:
-	rm -rf $(BUILD) $(WASM_BUILD) $(ASAN_BUILD) $(TEST_BUILD) $(FUZZ_BUILD) dist-schedule web/gen
+	rm -rf $(BUILD) $(WASM_BUILD) $(ASAN_BUILD) $(TEST_BUILD) $(DEV_BUILD) $(FUZZ_BUILD) dist-schedule dist-schedule-dev web/gen

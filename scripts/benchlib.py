@@ -4,10 +4,11 @@ A group prints one `name: value` line per figure. scripts/bench folds what
 the groups print (`python3 scripts/benchlib.py fold`):
 
 - A name printed more than once is a figure taken in several fresh processes
-  (or fresh browser pages): it is printed once, as the median of its values.
-  A "cold" or "first" figure is taken in at least FRESH_RUNS of them and also
-  gets its spread, `<stem>_spread_pct`: (max - min) / median, in percent,
-  where the stem is the name without its unit (`_ms`, `_us`, `_ns`, `_mb_s`).
+  (or fresh browser pages): it is printed once, as the median of its values,
+  followed by its spread, `<stem>_spread_pct`: (max - min) / median, in
+  percent, where the stem is the name without its unit (`_ms`, `_us`, `_ns`,
+  `_mb_s`). Every "cold" or "first" figure, and every figure a process or page
+  can take only once, is taken in FRESH_RUNS of them.
 - A figure whose name gives a plan size (`_10k`, `_100k`) was taken on a plan
   of exactly that many tasks; groups check it with `check_tasks`.
 
@@ -36,7 +37,6 @@ FRESH_RUNS = 1 if SMOKE else 5
 
 _LINE = re.compile(r"^([a-z0-9_]+): (-?[0-9]+(?:\.[0-9]+)?)$")
 _UNIT = re.compile(r"_(ms|us|ns|mb_s)$")
-_FIRST = re.compile(r"(^|_)(cold|first)(_|$)")
 _SIZE = re.compile(r"(?:^|_)(\d+)k(?:_|$)")
 
 
@@ -50,10 +50,6 @@ def repetitions(wanted: int) -> int:
 
 def spread_name(name: str) -> str:
     return _UNIT.sub("", name) + "_spread_pct"
-
-
-def is_first_figure(name: str) -> bool:
-    return bool(_FIRST.search(name))
 
 
 def decimals_of(text: str) -> int:
@@ -84,7 +80,7 @@ def fold(lines: list[str]) -> tuple[list[str], list[str]]:
         taken = values[name]
         middle = statistics.median(taken)
         out.append(f"{name}: {middle:.{digits[name]}f}")
-        if len(taken) > 1 and is_first_figure(name):
+        if len(taken) > 1:
             spread = (max(taken) - min(taken)) / middle * 100 if middle else 0.0
             out.append(f"{spread_name(name)}: {spread:.0f}")
     return out, strays
@@ -215,8 +211,20 @@ def generated_plans(build: str | None = None) -> str:
         path = os.path.join(folder, name)
         if not os.path.exists(path) or os.path.getsize(path) == 0 or os.path.getmtime(path) < newest:
             env = dict(os.environ, BUILD=build)
-            subprocess.run([os.path.join(ROOT, "scripts", "probe"), "--generate", str(tasks), path], check=True, env=env)
+            probe = [os.path.join(ROOT, "scripts", "probe"), "--generate", str(tasks), path]
+            subprocess.run(probe, check=True, env=env, stdout=sys.stderr)
     return folder
+
+
+def core_gen() -> str | None:
+    """The folder of the core's WebAssembly module the page benchmarks load:
+    web/gen (None), unless WASM_BUILD names a build folder that keeps its own
+    module (configured with -DVENDRIX_WASM_OUTPUT_DIR=FOLDER/gen)."""
+    wasm_build = os.environ.get("WASM_BUILD")
+    if not wasm_build:
+        return None
+    gen = os.path.join(ROOT, wasm_build, "gen")
+    return gen if os.path.exists(os.path.join(gen, "schedule-core.wasm")) else None
 
 
 # ------------------------------------------------------------------ main
@@ -229,6 +237,9 @@ def main(argv: list[str]) -> int:
     if argv[1:] == ["fresh-runs"]:
         print(FRESH_RUNS)
         return 0
+    if argv[1:] == ["core-gen"]:
+        print(core_gen() or "")
+        return 0
     if argv[1:] == ["fold"]:
         folded, strays = fold(sys.stdin.read().splitlines())
         for line in strays:
@@ -237,7 +248,8 @@ def main(argv: list[str]) -> int:
         return 1 if strays or not folded else 0
     print("usage: benchlib.py fold        (folds the figures on standard input)\n"
           "       benchlib.py plans       (makes the generated plans; prints their folder)\n"
-          "       benchlib.py fresh-runs  (prints how many fresh processes a cold figure takes)", file=sys.stderr)
+          "       benchlib.py fresh-runs  (prints how many fresh processes a cold figure takes)\n"
+          "       benchlib.py core-gen    (prints the core module's folder for the page, if not web/gen)", file=sys.stderr)
     return 2
 
 

@@ -11,12 +11,17 @@
 //   Edits/UndoMemory     what a session with 100 undo steps holds, against
 //                        one plan (counter memory_ratio)
 //   Edits/Search, Edits/Sort, Edits/Filter    the task table on 100k rows
+//   Edits/RowView        the rows a view lists on 100k rows, built anew
+//   Edits/RowViewAfterEdit   the same after an edit of dates: the outline kept
+//   Edits/PlanChanges    the rows an edit on 100k rows changed
 // scripts/bench.d/edits turns these into the figures `make bench` prints.
 
 #include "edit/edit_session.h"
 #include "heap_bytes.h"
 #include "support/plan_generator.h"
 #include "view/chart_model.h"
+#include "view/plan_changes.h"
+#include "view/row_view.h"
 #include "view/task_query.h"
 
 #include "timing.h"
@@ -269,6 +274,73 @@ void Filter(benchmark::State& state)
     state.counters["tasks"] = static_cast<double>(t.outline.rows.size());
 }
 BENCHMARK(Filter)->Name("Edits/Filter")->Unit(benchmark::kMillisecond)->MinTime(bench::minTime(0.5));
+
+// A 100k-task plan before and after a duration change a third of the way down.
+struct EditedPlan {
+    EditSessionRef before;
+    EditSessionRef after;
+};
+
+EditedPlan const& edited100k()
+{
+    static EditedPlan const edited = [] {
+        ProjectRef const plan = rescheduleProject(testing::generatePlan({kTasks100k, 3, 200, 4}), kToday).project;
+        EditSessionRef const session = createEditSession(plan, nullptr, std::nullopt, kToday);
+        TaskList const& tasks = plan->tasks;
+        std::size_t row = tasks.size() / 3;
+        while (tasks[row].isSummary) ++row;
+        return EditedPlan {session, applySessionEdit(session, SetDurationEdit {tasks[row].uid.str(), 30})};
+    }();
+    return edited;
+}
+
+void RowViewBuild(benchmark::State& state)
+{
+    Table const& t = table100k();
+    RowView::Source const source {t.model, defaultEngineCalendar(480), 480};
+    for (auto _ : state) {
+        RowViewRef view = RowView::build(source, {});
+        benchmark::DoNotOptimize(view);
+    }
+    state.counters["rows"] = static_cast<double>(RowView::build(source, {})->listedCount());
+    state.counters["tasks"] = static_cast<double>(t.model->tasks.size());
+}
+BENCHMARK(RowViewBuild)->Name("Edits/RowView")->Unit(benchmark::kMillisecond)->MinTime(bench::minTime(0.5));
+
+// After an edit of dates, the view of the next model keeps its outline.
+void RowViewAfterEdit(benchmark::State& state)
+{
+    EditedPlan const& edited = edited100k();
+    EditSessionRef const& session = edited.before;
+    EditSessionRef const& next = edited.after;
+    CalendarRef const calendar = engineCalendar(*session->project);
+    RowViewRef const before = RowView::build({session->model, calendar, 480, session->project}, {});
+    RowView::Source const after {next->model, calendar, 480, next->project};
+    for (auto _ : state) {
+        RowViewRef view = before->rebuilt(after, {});
+        benchmark::DoNotOptimize(view);
+    }
+    state.counters["kept"] = before->rebuilt(after, {})->sharesLayout(*before) ? 1 : 0;
+    bench::countTasks(state, *next->project);
+}
+BENCHMARK(RowViewAfterEdit)
+    ->Name("Edits/RowViewAfterEdit")
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(bench::minTime(0.5));
+
+void PlanChangesOf(benchmark::State& state)
+{
+    EditedPlan const& edited = edited100k();
+    EditSessionRef const& session = edited.before;
+    EditSessionRef const& next = edited.after;
+    for (auto _ : state) {
+        PlanChanges changes = planChanges(*session->project, *next->project);
+        benchmark::DoNotOptimize(changes);
+    }
+    state.counters["changed"] = static_cast<double>(planChanges(*session->project, *next->project).rows.size());
+    bench::countTasks(state, *next->project);
+}
+BENCHMARK(PlanChangesOf)->Name("Edits/PlanChanges")->Unit(benchmark::kMillisecond)->MinTime(bench::minTime(0.5));
 
 }  // namespace
 }  // namespace vx

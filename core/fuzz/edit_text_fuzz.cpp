@@ -1,11 +1,17 @@
 // Fuzzes the texts users type into the edits: predecessor cells, resource
-// name lists, and the lower-casing and collation every name goes through.
+// name lists, and the lower-casing and collation every name goes through;
+// and what the page sends and stores as JSON: edits, view queries and the
+// task table's column preferences.
 // Any bytes must be answered (a parse or a refusal), never crash, and the
 // predecessors the table writes must read back as the same links.
 
 #include "base/unicode_text.h"
+#include "edit/edit_json.h"
 #include "edit/resources.h"
 #include "edit/task_links.h"
+#include "edit/view_edits.h"
+#include "view/row_view.h"
+#include "view/task_columns.h"
 
 #include <cmath>
 #include <cstddef>
@@ -48,6 +54,16 @@ extern "C" int LLVMFuzzerTestOneInput(std::uint8_t const* data, std::size_t size
         if (!again.ok() || !sameLinks(parsed.value(), again.value())) __builtin_trap();
     }
     for (auto const& name : vx::splitResourceNames(text)) (void)vx::lowerCaseText(name);
+    vx::EditReading const edit = vx::editFromJson(text);
+    // What the core reads, it writes back as an edit it reads again.
+    if (edit.edit && vx::editFromJson(vx::editToJson(*edit.edit)).outcome != vx::EditReading::Outcome::read)
+        __builtin_trap();
+    (void)vx::rowQueryFromJson(text, nullptr);
+    (void)vx::parseColumnWidths(text, vx::columnIds());
+    (void)vx::columnWidthsFromKit(text);
+    (void)vx::readHiddenColumns(text, text);
+    (void)vx::parsePaneWidth(text);
+    (void)vx::parseCellNumber(text);
     std::string_view const half = text.substr(0, size / 2);
     int const forward = vx::compareCollated(half, text.substr(size / 2));
     int const backward = vx::compareCollated(text.substr(size / 2), half);

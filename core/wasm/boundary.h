@@ -14,6 +14,7 @@
 // the next call that answers bytes; the page copies them out at once. A
 // refused call answers 0 and leaves its sentence in the error text.
 
+#include "base/json_writer.h"
 #include "base/result.h"
 
 #include <cstdint>
@@ -64,6 +65,32 @@ std::uint32_t refuse(std::string sentence);
 inline std::uint32_t refuse(Refusal refusal)
 {
     return refuse(std::move(refusal.sentence));
+}
+
+// A refusal for a call that answers bytes: the sentence kept, null answered.
+inline char const* refusedText(std::string sentence)
+{
+    refuse(std::move(sentence));
+    return nullptr;
+}
+
+// Answers the JSON that `write` writes.
+template <class Write>
+char const* answerJson(Write write)
+{
+    std::string out;
+    JsonWriter j(out);
+    write(j);
+    return answer(std::move(out));
+}
+
+// The same over a held value, refused when the handle holds none.
+template <class T, class Write>
+char const* answerJsonOf(Handle handle, Write write)
+{
+    auto const value = held<T>(handle);
+    if (!value) return refusedText(kPlanNoLongerOpen);
+    return answerJson([&](JsonWriter& j) { write(j, *value); });
 }
 
 // The input bytes of a call, as the page placed them.

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "gtk/gtk_shell.h"
+#include "lib/launch_args.h"
 #include "lib/startup.h"
 #include "secure_store.h"
 
@@ -17,9 +18,8 @@ constexpr int kFatalExitCode = 101;
 int run(int argc, char** argv) {
   using namespace vendrix::shell;
 
-  // 1. The credential store's start-up call (desktop-auth/). No store is
-  //    installed yet, so it reports nothing; a failure to open one would be
-  //    written on stderr, and the program starts all the same.
+  // 1. The credential store; without it the program still starts and the
+  //    credential commands report their own errors later.
   if (auto failed = vendrix::auth::init_secure_store()) {
     std::fprintf(stderr, "[vendrix-schedule] secure store unavailable: %s\n", failed->c_str());
   }
@@ -38,7 +38,7 @@ int run(int argc, char** argv) {
   }
 
   // 6. The event loop; window main is opened at its first turn.
-  std::vector<std::string> args(argv, argv + argc);
+  std::vector<std::string> args = local_paths_for_file_uris({argv, argv + argc});
   gtk::GtkShell shell(*build.value(), commands, std::move(args));
   return shell.run(argc, argv);
 }

@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <functional>
@@ -190,9 +191,13 @@ class SwappedTarget : public FileCommands {
     return outcome;
   }
 
+  // At least `rounds` saves, and on until one went through: on a busy machine the
+  // swapper may hold the link in place for thousands of tries in a row. Gives up
+  // after 20 seconds so a writer that refuses everything still fails the test.
   int save_rounds(int rounds) {
     int written = 0;
-    for (int i = 0; i < rounds; ++i) {
+    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    for (int i = 0; i < rounds || (written == 0 && std::chrono::steady_clock::now() < give_up); ++i) {
       const Answer answer = app.call(table, "write_schedule_file", {{"path", target}, {"contents", "saved"}});
       if (!answer.is_error()) ++written;
     }

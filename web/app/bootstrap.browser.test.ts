@@ -13,13 +13,13 @@ describe('the page in a browser', () => {
     await app?.close();
   });
 
-  it('boots, runs the core and shows both versions', async () => {
+  it('boots to the home screen with the shell’s version once the core has loaded', async () => {
     const { page, shell } = app;
-    await page.getByTestId('core-version').waitFor();
-    expect(await page.getByTestId('core-version').textContent()).toBe('Core 0.1.22');
-    expect(await page.getByTestId('app-version').textContent()).toBe('Version 0.1.22');
+    await page.getByTestId('home-status').waitFor();
+    expect(await page.getByTestId('home-status').textContent()).toBe('Vendrix Schedule 0.1.22 for Linux');
     // Linux: no updater question; a first start stores its install id, then announces it.
     const startup = shell.commands().filter((c) => c !== 'plugin:window|is_maximized');
+    // The announcement leaves as the host is built, ahead of the first screen's requests.
     expect(startup.slice(0, 4)).toEqual(['app_version', 'store_get', 'store_set', 'plugin:http|fetch']);
     expect(shell.settings.get('installId')).toMatch(/^desk-[0-9a-f-]{36}$/);
     const analytics = shell.requests.find((r) => r.command === 'plugin:http|fetch')!;
@@ -43,7 +43,7 @@ describe('the page in a browser', () => {
     const before = shell.requests.length;
 
     await page.reload();
-    await page.getByTestId('core-version').waitFor();
+    await page.getByTestId('home-status').waitFor();
     const log = JSON.parse((await page.evaluate((key) => localStorage.getItem(key), ERROR_LOG_KEY)) ?? '[]');
     expect(log).toEqual([
       {

@@ -1,4 +1,17 @@
+import { loadCore } from '../core/bridge';
+import { createCoreDocument } from '../document/coreDocument';
 import { bootstrap } from '../platform/bootstrap';
-import { PlaceholderApp } from './PlaceholderApp';
+import { AppRoot } from './AppRoot';
+import { ScheduleEditor } from './editor/ScheduleEditor';
 
-void bootstrap((host, chrome) => <PlaceholderApp host={host} chrome={chrome} />);
+// The core loads while the host is built, so the first file opens without waiting for it.
+const core = loadCore();
+
+void bootstrap((host, chrome) => (
+  <AppRoot
+    host={host}
+    chrome={chrome}
+    controller={{ core: () => createCoreDocument({ load: () => core }) }}
+    editor={(props) => <ScheduleEditor {...props} />}
+  />
+));

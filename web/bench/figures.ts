@@ -7,8 +7,11 @@
 const flag = process.env.VENDRIX_BENCH_SMOKE ?? '';
 export const SMOKE = flag !== '' && flag !== '0';
 
-/** Fresh pages (and workers) behind each cold or first figure. */
-export const FRESH_RUNS = SMOKE ? 1 : 5;
+/**
+ * Fresh pages (and workers) behind each cold or first figure: as many as
+ * scripts/bench says (VENDRIX_BENCH_FRESH_RUNS), five when run alone.
+ */
+export const FRESH_RUNS = Number(process.env.VENDRIX_BENCH_FRESH_RUNS) || (SMOKE ? 1 : 5);
 
 /** Repetitions of a warm figure: one in a smoke run. */
 export function repeat(wanted: number): number {

@@ -37,9 +37,14 @@ export class ReleasedHandleError extends Error {
   }
 }
 
-/** A value the page holds in the core. Areas derive their handles from it. */
+/**
+ * A value the page holds in the core. Areas derive their handles from it. A
+ * handle may keep other values (a session keeps its plan and chart model):
+ * those holds go when the handle itself is released.
+ */
 export class CoreHandle {
   #released = false;
+  #kept: number[] = [];
   constructor(
     readonly core: ScheduleCore,
     readonly id: number,
@@ -55,15 +60,17 @@ export class CoreHandle {
     if (this.#released) throw new ReleasedHandleError();
     return this.id;
   }
-  /** @internal */
-  markReleased(): void {
-    this.#released = true;
+  /** @internal Files a hold this handle keeps for another value. */
+  keep(id: number): void {
+    this.#kept.push(id);
   }
-}
-
-function released<T extends CoreHandle>(handle: T): T {
-  handle.markReleased();
-  return handle;
+  /** @internal Marks the handle released; answers the holds it kept. */
+  markReleased(): number[] {
+    this.#released = true;
+    const kept = this.#kept;
+    this.#kept = [];
+    return kept;
+  }
 }
 
 /** What one document holds in the core; `close` releases all of it. */
@@ -138,7 +145,10 @@ export class ScheduleCore {
     if (taken !== 'added') {
       // One hold per scope: the core's extra hold is undone at once.
       this.module._vx_release(id);
-      return (entry?.handle as T | undefined) ?? released(make(id));
+      if (entry) return entry.handle as T;
+      const stillborn = make(id);
+      this.#releaseKept(stillborn);
+      return stillborn;
     }
     if (!entry) {
       entry = { handle: make(id), holds: 0 };
@@ -148,7 +158,23 @@ export class ScheduleCore {
     return entry.handle as T;
   }
 
-  /** @internal One scope lets go of `id`. */
+  /**
+   * The handle object for a hold the core just answered for a value that
+   * `keeper` keeps (a session's plan): released when the keeper is.
+   */
+  adoptKept<T extends CoreHandle>(id: number, keeper: CoreHandle, make: (id: number) => T): T {
+    if (id === 0) throw new Error(this.errorText());
+    let entry = this.#objects.get(id);
+    if (!entry) {
+      entry = { handle: make(id), holds: 0 };
+      this.#objects.set(id, entry);
+    }
+    entry.holds += 1;
+    keeper.keep(id);
+    return entry.handle as T;
+  }
+
+  /** @internal One scope (or keeping handle) lets go of `id`. */
   releaseHold(id: number): void {
     this.module._vx_release(id);
     const entry = this.#objects.get(id);
@@ -158,8 +184,13 @@ export class ScheduleCore {
   }
 
   #forget(id: number): void {
-    this.#objects.get(id)?.handle.markReleased();
+    const entry = this.#objects.get(id);
     this.#objects.delete(id);
+    if (entry) this.#releaseKept(entry.handle);
+  }
+
+  #releaseKept(handle: CoreHandle): void {
+    for (const kept of handle.markReleased()) this.releaseHold(kept);
   }
 
   /** Calls `fn` with input bytes placed in the core's memory. */

@@ -1,11 +1,20 @@
 // The cloud service's origins compiled into the page. They live in settings.json so that
-// the bundler's content-security policy and the page read the same values.
+// the bundler's content-security policy and the page read the same values. A development
+// build (the bundler defines __VENDRIX_DEV_BUILD__) points every origin at the local
+// stand-in of the service (tools/cloud-standin); a release build keeps the configured ones.
 import settings from './settings.json';
 
-export const API_ORIGIN: string = settings.apiOrigin;
-export const SIGN_IN_ORIGIN: string = settings.signInOrigin;
-export const APP_ORIGIN: string = settings.appOrigin;
-export const MARKETING_ORIGIN: string = settings.marketingOrigin;
+declare const __VENDRIX_DEV_BUILD__: boolean | undefined;
+
+export const IS_DEVELOPMENT_BUILD: boolean =
+  typeof __VENDRIX_DEV_BUILD__ === 'boolean' && __VENDRIX_DEV_BUILD__;
+
+const origins = IS_DEVELOPMENT_BUILD ? settings.development : settings;
+
+export const API_ORIGIN: string = origins.apiOrigin;
+export const SIGN_IN_ORIGIN: string = origins.signInOrigin;
+export const APP_ORIGIN: string = origins.appOrigin;
+export const MARKETING_ORIGIN: string = origins.marketingOrigin;
 
 /** The protected resource the sign-in client discovers its authorization server from. */
 export const SIGN_IN_RESOURCE = `${SIGN_IN_ORIGIN}/mcp`;

@@ -52,6 +52,8 @@ function toResponse(description: HttpResponseDescription, body: ArrayBuffer): Re
   return response;
 }
 
+const textEncoder = new TextEncoder();
+
 // Ids start at a random point so that a reloaded page's requests never share an id
 // with a request of the page before it that the shell may still be running.
 let nextRequestId = Math.floor(Math.random() * 2 ** 30) + 1;
@@ -63,9 +65,15 @@ export function createShellFetch(send: IpcFetch): ShellFetch {
     const signal = request.signal;
     if (signal.aborted) throw abortError(signal);
     const hasBody = request.method !== 'GET' && request.method !== 'HEAD';
-    // Form data, blobs and search parameters come out here as their wire bytes, with the
-    // content type (and multipart boundary) already among the request's headers.
-    const body = hasBody ? new Uint8Array(await request.arrayBuffer()) : new Uint8Array(0);
+    // A text body is encoded at once, so the request leaves before anything the page asks
+    // after it (reading the request's body takes a turn of the page). Form data, blobs and
+    // search parameters come out of the request as their wire bytes, with the content type
+    // (and multipart boundary) already among its headers.
+    const body = !hasBody
+      ? new Uint8Array(0)
+      : typeof init?.body === 'string'
+        ? textEncoder.encode(init.body)
+        : new Uint8Array(await request.arrayBuffer());
     const description: HttpRequestDescription = {
       rid: nextRequestId++,
       method: request.method,

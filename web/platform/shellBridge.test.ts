@@ -196,6 +196,22 @@ describe('the page’s HTTP client', () => {
     expect(await response.json()).toEqual({});
   });
 
+  it('sends a text body before anything the page asks after it', async () => {
+    const { send, sent } = httpShell({ status: 204 });
+    const fetching = createShellFetch(send)('https://api.vendrix.example/api/analytics/events', {
+      method: 'POST',
+      headers: { 'Content-Type': 'application/json' },
+      body: '{"events":[]}',
+    });
+    void send('ipc://localhost/later', { method: 'POST', body: '{}' });
+    await fetching;
+    expect(sent.map((s) => decodeURIComponent(s.url))).toEqual([
+      'ipc://localhost/plugin:http|fetch',
+      'ipc://localhost/later',
+    ]);
+    expect(new TextDecoder().decode(sent[0]!.body)).toBe('{"events":[]}');
+  });
+
   it('sends form data as a multipart body with its boundary', async () => {
     const { send, sent } = httpShell({ status: 200 });
     const form = new FormData();

@@ -32,6 +32,7 @@ const CONTENT_TYPES: Record<string, string> = {
   '.json': 'application/json',
   '.svg': 'image/svg+xml',
   '.png': 'image/png',
+  '.woff2': 'font/woff2',
 };
 
 /** Serves a folder over loopback HTTP, as the shell serves its embedded assets. */
@@ -197,6 +198,10 @@ export interface LaunchOptions {
   distDir?: string;
   /** Open index.html at once (default true). */
   open?: boolean;
+  /** The page's locale (default en-US, as every test reads its texts). */
+  locale?: string;
+  /** The page's time zone (default the machine's). */
+  timezoneId?: string;
 }
 
 export async function launchSchedulePage(options: LaunchOptions = {}): Promise<SchedulePage> {
@@ -211,6 +216,8 @@ export async function launchSchedulePage(options: LaunchOptions = {}): Promise<S
     executablePath: '/usr/bin/chromium',
     headless: true,
     args: CHROMIUM_ARGS,
+    locale: options.locale ?? 'en-US',
+    ...(options.timezoneId ? { timezoneId: options.timezoneId } : {}),
   });
   try {
     await context.exposeBinding(

@@ -1,9 +1,22 @@
 // The one error class of reading a plan. The parser raises it for every
 // failed parse; the open flows raise it too ("It contains no tasks.").
+//
+// `refused` tells the two kinds of failure apart: the text itself is not a
+// plan (the reader refused it, or it holds no tasks), or something passing
+// failed on the way (the worker stopped, the parser was closed). A recovery
+// copy is given up only for the first kind: the second may pass.
+export type ParseFailure = 'refused' | 'failed';
+
 export class ParseError extends Error {
-  constructor(message: string) {
+  readonly failure: ParseFailure;
+  constructor(message: string, failure: ParseFailure = 'refused') {
     super(message);
     this.name = 'ParseError';
+    this.failure = failure;
+  }
+  /** The text was read and is not a plan. */
+  get refused(): boolean {
+    return this.failure === 'refused';
   }
 }
 

@@ -2,7 +2,13 @@ import { describe, expect, it } from 'vitest';
 import type { HandleScope } from '../core/bridge';
 import type { PlanHandle } from '../core/plan';
 import { ParseError } from './parseError';
-import { createProjectXmlParser, type ParseWorker, type ParserCore } from './projectXmlParser';
+import {
+  createProjectXmlParser,
+  type ParseWorker,
+  type ParserCore,
+  type ProjectXmlParser,
+} from './projectXmlParser';
+import { ReadRefused } from '../core/xml';
 import type { ParseReply, ParseRequest } from './protocol';
 
 // A stand-in worker: the test decides when and how it answers.
@@ -246,5 +252,62 @@ describe('createProjectXmlParser', () => {
     });
     await expect(refusing.parse('<Project/>', scope)).resolves.toMatchObject({ plan: { id: 99 } });
     parser.dispose();
+  });
+
+  // A recovery copy is given up only when its text is not a plan; anything
+  // that failed on the way may pass and must keep it.
+  it.each<[string, (parser: ProjectXmlParser, worker: () => FakeWorker) => Promise<unknown>, boolean]>([
+    [
+      'a reader refusal in the worker',
+      (parser, worker) => {
+        const parse = parser.parse('<P', scope);
+        worker().reply({ id: 1, ok: false, message: 'The XML ends before its elements are closed.' });
+        return parse;
+      },
+      true,
+    ],
+    [
+      'a failed worker',
+      (parser, worker) => {
+        const parse = parser.parse('a', scope);
+        worker().fail('Uncaught RuntimeError: unreachable');
+        return parse;
+      },
+      false,
+    ],
+    [
+      'a closed parser',
+      (parser) => {
+        const parse = parser.parse('a', scope);
+        parser.dispose();
+        return parse;
+      },
+      false,
+    ],
+  ])('marks %s as refused: %s', async (_label, run, refused) => {
+    const { parser, worker } = setup();
+    const error = await run(parser, worker).catch((e: unknown) => e);
+    expect(error).toBeInstanceOf(ParseError);
+    expect((error as ParseError).refused).toBe(refused);
+    parser.dispose();
+  });
+
+  it('marks a refusal of the reader in the page as refused and a fault of the page core as failed', async () => {
+    const refusing: ParserCore = {
+      ...core,
+      read: (bytes) => {
+        if (bytes.length === 0) throw new ReadRefused('The file is empty.');
+        throw new Error('RuntimeError: unreachable');
+      },
+    };
+    const parser = createProjectXmlParser({ core: async () => refusing, createWorker: null });
+    await expect(parser.parse('', scope)).rejects.toMatchObject({
+      message: 'The file is empty.',
+      refused: true,
+    });
+    await expect(parser.parse('<P/>', scope)).rejects.toMatchObject({
+      message: 'RuntimeError: unreachable',
+      refused: false,
+    });
   });
 });

@@ -135,7 +135,7 @@ export function createProjectXmlParser(options: ParserOptions = {}): ProjectXmlP
     pending.clear();
     for (const p of waiting) {
       cancelAdoption(p);
-      p.reject(new ParseError(message));
+      p.reject(new ParseError(message, 'failed'));
     }
   }
 
@@ -176,7 +176,8 @@ export function createProjectXmlParser(options: ParserOptions = {}): ProjectXmlP
       waiting.resolve({ plan, sourceElements: reply.sourceElements });
     } catch (error) {
       cancelAdoption(waiting);
-      waiting.reject(new ParseError(messageOf(error)));
+      // The reader took the file; the page could not take its plan.
+      waiting.reject(new ParseError(messageOf(error), 'failed'));
     }
   }
 
@@ -210,7 +211,8 @@ export function createProjectXmlParser(options: ParserOptions = {}): ProjectXmlP
     try {
       read = (await core()).read(toBytes(input), scope);
     } catch (error) {
-      throw new ParseError(error instanceof ReadRefused ? error.message : messageOf(error));
+      if (error instanceof ReadRefused) throw new ParseError(error.message);
+      throw new ParseError(messageOf(error), 'failed');
     }
     return read;
   }

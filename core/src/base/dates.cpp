@@ -3,6 +3,7 @@
 #include "base/ascii.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <limits>
 
@@ -136,6 +137,12 @@ Day clampDay(std::int64_t day)
 int weekdayOf(Day day)
 {
     return static_cast<int>(((static_cast<std::int64_t>(day) + 4) % 7 + 7) % 7);
+}
+
+Day currentUtcDay()
+{
+    auto const now = std::chrono::system_clock::now().time_since_epoch();
+    return clampDay(std::chrono::duration_cast<std::chrono::hours>(now).count() / 24);
 }
 
 struct DateText::Heap {

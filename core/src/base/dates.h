@@ -36,6 +36,8 @@ CivilDate civilFromDay(Day day);
 Day clampDay(std::int64_t day);
 // 0 = Sunday .. 6 = Saturday.
 int weekdayOf(Day day);
+// Today's UTC day by the system clock.
+Day currentUtcDay();
 
 constexpr char const* kDefaultStartTime = "08:00:00";
 constexpr char const* kDefaultFinishTime = "17:00:00";

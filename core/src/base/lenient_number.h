@@ -9,6 +9,7 @@
 //
 // Not a number is answered as a quiet NaN; callers turn it into "missing".
 
+#include <optional>
 #include <string_view>
 
 namespace vx {
@@ -33,5 +34,11 @@ inline double readLenientInteger(std::string_view text)
     return detail::readLenientIntegerOutOfLine(text);
 }
 double readLenientDecimal(std::string_view text);
+
+// A text as the script engine's Number(text) reads it: trimmed, decimal with
+// an optional sign and exponent, 0x/0o/0b integers, or Infinity; a blank text
+// reads as 0. Nothing when the text is not a number. (What the page stored
+// or typed is read as the page itself would read it.)
+std::optional<double> readScriptNumber(std::string_view text);
 
 }  // namespace vx

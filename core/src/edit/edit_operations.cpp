@@ -7,7 +7,6 @@
 #include "edit/task_links.h"
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <limits>
 #include <type_traits>
@@ -46,8 +45,7 @@ std::optional<Day> validDay(std::string_view date)
 Day todayUtc(EditContext const& context)
 {
     if (context.today) return *context.today;
-    auto const now = std::chrono::system_clock::now().time_since_epoch();
-    return clampDay(std::chrono::duration_cast<std::chrono::hours>(now).count() / 24);
+    return currentUtcDay();
 }
 
 int smallestLevel(TaskList const& tasks)

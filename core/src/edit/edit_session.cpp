@@ -2,7 +2,6 @@
 
 #include "schedule/calendar.h"
 
-#include <chrono>
 #include <type_traits>
 #include <utility>
 
@@ -12,8 +11,7 @@ namespace {
 Day currentDay(EditSession const& session)
 {
     if (session.today) return *session.today;
-    auto const now = std::chrono::system_clock::now().time_since_epoch();
-    return clampDay(std::chrono::duration_cast<std::chrono::hours>(now).count() / 24);
+    return currentUtcDay();
 }
 
 std::shared_ptr<EditSession> copyOf(EditSession const& session)
@@ -44,7 +42,7 @@ EditSessionRef step(EditSession const& session, bool back)
     else
         to.push_back(std::move(current));
     next->project = std::move(entry.project);
-    next->model = buildChartModel(*next->project);
+    next->model = buildChartModel(*next->project, *session.project, session.model);
     next->schedule = std::move(entry.schedule);
     next->moved.clear();
     next->refusal.reset();
@@ -114,11 +112,7 @@ EditSessionRef applySessionEdit(EditSessionRef const& session, EditOperation con
     context.today = today;
 
     EditResult result = applyEdit(s.project, operation, context);
-    if (!result.ok()) {
-        auto next = copyOf(s);
-        next->refusal = std::move(result).refusal().sentence;
-        return next;
-    }
+    if (!result.ok()) return refuseSessionEdit(session, std::move(result).refusal().sentence);
     AppliedEdit& applied = result.value();
     if (applied.project == s.project) {
         if (!s.refusal) return session;
@@ -137,7 +131,7 @@ EditSessionRef applySessionEdit(EditSessionRef const& session, EditOperation con
         next->moved = movedTasks(*s.project, *plan, editedTaskUids(operation));
     }
     next->project = plan;
-    next->model = buildChartModel(*plan);
+    next->model = buildChartModel(*plan, *s.project, s.model);
     next->usedUids = s.usedUids;
     if (!applied.createdUids.empty()) {
         auto used = std::make_shared<UidSet>(*s.usedUids);
@@ -152,6 +146,13 @@ EditSessionRef applySessionEdit(EditSessionRef const& session, EditOperation con
     next->minutesPerDay = s.minutesPerDay;
     next->saved = s.saved;
     next->today = s.today;
+    return next;
+}
+
+EditSessionRef refuseSessionEdit(EditSessionRef const& session, std::string reason)
+{
+    auto next = copyOf(*session);
+    next->refusal = std::move(reason);
     return next;
 }
 
@@ -181,7 +182,7 @@ EditSessionRef undoSessionTo(EditSessionRef const& session, ProjectRef const& pr
         next->project = std::move(entry.project);
         next->schedule = std::move(entry.schedule);
     }
-    next->model = buildChartModel(*next->project);
+    next->model = buildChartModel(*next->project, *session->project, session->model);
     next->moved.clear();
     next->refusal.reset();
     next->focusUid.reset();
@@ -207,9 +208,14 @@ bool isSessionDirty(EditSession const& session)
 
 EditSessionRef markSessionSaved(EditSessionRef const& session)
 {
-    if (session->saved == session->project) return session;
+    return markSessionSaved(session, session->project);
+}
+
+EditSessionRef markSessionSaved(EditSessionRef const& session, ProjectRef const& written)
+{
+    if (session->saved == written) return session;
     auto next = copyOf(*session);
-    next->saved = next->project;
+    next->saved = written;
     return next;
 }
 

@@ -65,6 +65,9 @@ EditSessionRef createEditSession(ProjectRef const& project, ChartModelRef model 
     std::optional<ProjectRef> saved = std::nullopt, std::optional<Day> today = std::nullopt);
 
 EditSessionRef applySessionEdit(EditSessionRef const& session, EditOperation const& operation);
+// The session with an edit refused before it reached the plan (an edit whose
+// own text already refuses it): as a refused edit, only the refusal changes.
+EditSessionRef refuseSessionEdit(EditSessionRef const& session, std::string reason);
 EditSessionRef undoSession(EditSessionRef const& session);
 EditSessionRef redoSession(EditSessionRef const& session);
 // Steps back until `project` is current; the same session when it already is
@@ -76,6 +79,9 @@ std::optional<std::string> redoLabel(EditSession const& session);
 // Dirty is identity: undoing back to the saved plan reads clean again.
 bool isSessionDirty(EditSession const& session);
 EditSessionRef markSessionSaved(EditSessionRef const& session);
+// Marks saved the plan that was written, which may be older than the current
+// one: an edit made while the save was under way stays unsaved.
+EditSessionRef markSessionSaved(EditSessionRef const& session, ProjectRef const& written);
 EditSessionRef clearSessionRefusal(EditSessionRef const& session);
 EditSessionRef clearSessionFocus(EditSessionRef const& session);
 

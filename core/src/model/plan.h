@@ -51,6 +51,16 @@ inline TaskStatus statusFromPercent(double percent)
     if (percent > 0) return TaskStatus::IN_PROGRESS;
     return TaskStatus::TODO;
 }
+// "TODO", "IN_PROGRESS", "DONE": the status as the page's texts and filters name it.
+inline char const* taskStatusName(TaskStatus status)
+{
+    switch (status) {
+    case TaskStatus::TODO: return "TODO";
+    case TaskStatus::IN_PROGRESS: return "IN_PROGRESS";
+    case TaskStatus::DONE: return "DONE";
+    }
+    return "TODO";
+}
 
 // Link kinds; any other text a source gives reads as finish-to-start.
 enum class LinkType : std::uint8_t { FS, SS, FF, SF };

@@ -13,7 +13,7 @@ char const* const kFallbackBarColor = "#3b82f6";
 
 namespace {
 
-std::vector<Text> const kNoResources;
+List<Text> const kNoResources;
 
 // Keys in reverse row order, so that for a repeated uid the last row answers
 // (a later entry of a map overwrites an earlier one).
@@ -62,26 +62,77 @@ std::optional<DaySpan> dateSpanOf(DateText const& start, DateText const& finish,
     return DaySpan {*s, *f};
 }
 
-ChartModelRef buildChartModel(Project const& project)
-{
-    auto model = std::make_shared<ChartModel>();
-    ChartModel& out = *model;
-    out.name = project.name;
-    out.startDate = project.startDate.day();
-    out.endDate = project.endDate.day();
-    out.customFields = project.extendedAttributes;
-    double const m = minutesPerDayOf(project);
+// Builds a model in named phases; an incremental build runs only those its
+// changes need.
+class ChartModelBuilder {
+public:
+    static ChartModelRef build(Project const& project)
+    {
+        auto model = std::make_shared<ChartModel>();
+        ChartModel& out = *model;
+        planFields(out, project);
+        double const m = minutesPerDayOf(project);
+        out.tasks.resize(project.tasks.size());
+        std::size_t row = 0;
+        for (ProjectTask const& t : project.tasks) taskValues(out.tasks[row++], t, m);
+        parents(out);
+        rowIndex(out, project);
+        dependencies(out, project);
+        resources(out, project);
+        warnings(out, project);
+        return model;
+    }
 
-    std::size_t const n = project.tasks.size();
-    out.tasks.resize(n);
-    struct Open {
-        int level;
-        std::size_t row;
-    };
-    std::vector<Open> stack;
-    std::size_t row = 0;
-    for (ProjectTask const& t : project.tasks) {
-        ChartTask& c = out.tasks[row];
+    static ChartModelRef rebuild(Project const& project, Project const& before, ChartModel const& previous)
+    {
+        std::size_t const n = project.tasks.size();
+        bool const same = n == before.tasks.size() && n == previous.tasks.size() &&
+            minutesPerDayOf(project) == minutesPerDayOf(before) && project.resources == before.resources &&
+            project.assignments == before.assignments;
+        if (!same) return build(project);
+        // Rows whose records changed; a change of the rows themselves (a uid
+        // or a level) means a build anew.
+        std::vector<std::size_t> changed;
+        bool linksChanged = false;
+        auto b = before.tasks.begin();
+        std::size_t row = 0;
+        for (auto a = project.tasks.begin(); a != project.tasks.end(); ++a, ++b, ++row) {
+            if (a.ref() == b.ref()) continue;
+            if (!(a->uid == b->uid) || a->outlineLevel != b->outlineLevel) return build(project);
+            linksChanged = linksChanged || !(a->predecessorLinks == b->predecessorLinks);
+            changed.push_back(row);
+        }
+        auto model = std::make_shared<ChartModel>(previous);
+        ChartModel& out = *model;
+        planFields(out, project);
+        double const m = minutesPerDayOf(project);
+        for (std::size_t r : changed) {
+            ChartTask& c = out.tasks[r];
+            List<Text> const resourceUids = c.resourceUids;
+            taskValues(c, project.tasks[r], m);
+            c.resourceUids = resourceUids;  // assignments are the same
+        }
+        if (linksChanged) {
+            out.dependencies.clear();
+            dependencies(out, project);
+        }
+        warnings(out, project);
+        return model;
+    }
+
+private:
+    static void planFields(ChartModel& out, Project const& project)
+    {
+        out.name = project.name;
+        out.startDate = project.startDate.day();
+        out.endDate = project.endDate.day();
+        out.customFields = project.extendedAttributes;
+    }
+
+    // A task's own values; parents, links and resources come in phases of
+    // their own.
+    static void taskValues(ChartTask& c, ProjectTask const& t, double minutesPerDay)
+    {
         c.uid = t.uid;
         c.rowNumber = t.id;
         c.title = t.name;
@@ -100,61 +151,109 @@ ChartModelRef buildChartModel(Project const& project)
         c.constraintType = t.constraintType;
         c.constraintDate = t.constraintDate;
         c.isCritical = t.isCritical;
-        if (t.totalSlackMinutes) c.slackDays = roundHalf(static_cast<double>(*t.totalSlackMinutes) / m * 10) / 10;
+        c.slackDays.reset();
+        if (t.totalSlackMinutes)
+            c.slackDays = roundHalf(static_cast<double>(*t.totalSlackMinutes) / minutesPerDay * 10) / 10;
         c.baseline = dateSpanOf(t.baselineStart, t.baselineFinish, t.isMilestone);
-
-        while (!stack.empty() && stack.back().level >= t.outlineLevel) stack.pop_back();
-        if (!stack.empty()) {
-            c.parentRow = static_cast<std::int64_t>(stack.back().row);
-            c.parentId = out.tasks[stack.back().row].uid;
-        }
-        stack.push_back({t.outlineLevel, row});
-        ++row;
     }
+
+    // Parents come from a stack of open rows by outline level.
+    static void parents(ChartModel& out)
+    {
+        struct Open {
+            int level;
+            std::size_t row;
+        };
+        std::vector<Open> stack;
+        for (std::size_t row = 0; row < out.tasks.size(); ++row) {
+            ChartTask& c = out.tasks[row];
+            while (!stack.empty() && stack.back().level >= c.outlineLevel) stack.pop_back();
+            if (!stack.empty()) {
+                c.parentRow = static_cast<std::int64_t>(stack.back().row);
+                c.parentId = out.tasks[stack.back().row].uid;
+            }
+            stack.push_back({c.outlineLevel, row});
+        }
+    }
+
     // The plan's own uid index serves while uids are unique; where one
     // repeats, a map answers its last row, so a reversed index is built.
-    out.rows_ = project.tasks.uidIndex();
-    if (out.rows_->hasRepeats()) {
+    static void rowIndex(ChartModel& out, Project const& project)
+    {
+        out.rows_ = project.tasks.uidIndex();
+        if (!out.rows_->hasRepeats()) return;
         std::vector<std::string_view> keys;
-        keys.reserve(n);
+        keys.reserve(out.tasks.size());
         for (ChartTask const& c : out.tasks) keys.push_back(c.uid.view());
         out.rows_ = std::make_shared<TextIndex const>(lastWinsIndex(std::move(keys)));
         out.rowsReversed_ = true;
     }
 
-    std::size_t dropped = 0;
-    row = 0;
-    for (ProjectTask const& t : project.tasks) {
-        ChartTask& c = out.tasks[row++];
-        c.firstDependency = static_cast<std::uint32_t>(out.dependencies.size());
-        for (PredecessorLink const& link : t.predecessorLinks) {
-            if (out.rows_->find(link.predecessorUid.view()) < 0) {
-                ++dropped;
-                continue;
+    static void dependencies(ChartModel& out, Project const& project)
+    {
+        out.droppedLinks_ = 0;
+        std::size_t row = 0;
+        for (ProjectTask const& t : project.tasks) {
+            ChartTask& c = out.tasks[row++];
+            c.firstDependency = static_cast<std::uint32_t>(out.dependencies.size());
+            for (PredecessorLink const& link : t.predecessorLinks) {
+                if (out.rows_->find(link.predecessorUid.view()) < 0) {
+                    ++out.droppedLinks_;
+                    continue;
+                }
+                out.dependencies.push_back({link.predecessorUid, t.uid, link.type, link.lagDays});
             }
-            out.dependencies.push_back({link.predecessorUid, t.uid, link.type, link.lagDays});
+            c.dependencyCount = static_cast<std::uint32_t>(out.dependencies.size()) - c.firstDependency;
         }
-        c.dependencyCount = static_cast<std::uint32_t>(out.dependencies.size()) - c.firstDependency;
     }
 
-    out.resourceNames_.reserve(project.resources.size());
-    for (ProjectResource const& r : project.resources) out.resourceNames_.emplace_back(r.uid, r.name);
+    static void resources(ChartModel& out, Project const& project)
     {
+        out.resourceNames_.reserve(project.resources.size());
+        for (ProjectResource const& r : project.resources) out.resourceNames_.emplace_back(r.uid, r.name);
         std::vector<std::string_view> keys;
         keys.reserve(out.resourceNames_.size());
         for (auto const& [uid, name] : out.resourceNames_) keys.push_back(uid.view());
         out.resources_ = lastWinsIndex(std::move(keys));
-    }
-    for (Assignment const& a : project.assignments) {
-        std::int64_t taskRow = out.rowOf(a.taskUid.view());
-        if (taskRow < 0 || out.resources_.find(a.resourceUid.view()) < 0) continue;
-        auto& list = out.tasks[static_cast<std::size_t>(taskRow)].resourceUids;
-        if (std::find(list.begin(), list.end(), a.resourceUid) == list.end()) list.push_back(a.resourceUid);
+
+        // Each task's resources in assignment order, each once.
+        std::vector<std::pair<std::size_t, Text>> assigned;
+        assigned.reserve(project.assignments.size());
+        for (Assignment const& a : project.assignments) {
+            std::int64_t const taskRow = out.rowOf(a.taskUid.view());
+            if (taskRow < 0 || out.resources_.find(a.resourceUid.view()) < 0) continue;
+            assigned.emplace_back(static_cast<std::size_t>(taskRow), a.resourceUid);
+        }
+        std::stable_sort(
+            assigned.begin(), assigned.end(), [](auto const& x, auto const& y) { return x.first < y.first; });
+        std::vector<Text> list;
+        for (std::size_t i = 0; i < assigned.size();) {
+            std::size_t const taskRow = assigned[i].first;
+            list.clear();
+            for (; i < assigned.size() && assigned[i].first == taskRow; ++i)
+                if (std::find(list.begin(), list.end(), assigned[i].second) == list.end())
+                    list.push_back(assigned[i].second);
+            out.tasks[taskRow].resourceUids = List<Text>(list);
+        }
     }
 
-    for (Text const& w : project.warnings) out.warnings.push_back(w.str());
-    if (dropped > 0) out.warnings.push_back(droppedLinksWarning(dropped));
-    return model;
+    static void warnings(ChartModel& out, Project const& project)
+    {
+        out.warnings.clear();
+        for (Text const& w : project.warnings) out.warnings.push_back(w.str());
+        if (out.droppedLinks_ > 0) out.warnings.push_back(droppedLinksWarning(out.droppedLinks_));
+    }
+};
+
+ChartModelRef buildChartModel(Project const& project)
+{
+    return ChartModelBuilder::build(project);
+}
+
+ChartModelRef buildChartModel(Project const& project, Project const& before, ChartModelRef const& beforeModel)
+{
+    if (!beforeModel) return buildChartModel(project);
+    return ChartModelBuilder::rebuild(project, before, *beforeModel);
 }
 
 std::int64_t ChartModel::rowOf(std::string_view uid) const
@@ -191,7 +290,7 @@ std::optional<DaySpan> ChartModel::baselineSpan(std::string_view uid) const
     return tasks[static_cast<std::size_t>(r)].baseline;
 }
 
-std::vector<Text> const& ChartModel::resourceUidsOf(std::string_view taskUid) const
+List<Text> const& ChartModel::resourceUidsOf(std::string_view taskUid) const
 {
     std::int64_t r = rowOf(taskUid);
     return r < 0 ? kNoResources : tasks[static_cast<std::size_t>(r)].resourceUids;
@@ -202,6 +301,12 @@ std::optional<Text> ChartModel::resourceName(std::string_view resourceUid) const
     std::int64_t r = lastWinsFind(resources_, resourceUid);
     if (r < 0) return std::nullopt;
     return resourceNames_[static_cast<std::size_t>(r)].second;
+}
+
+bool ChartModel::hasResources() const
+{
+    if (!resourceNames_.empty()) return true;
+    return std::any_of(tasks.begin(), tasks.end(), [](ChartTask const& t) { return !t.resourceUids.empty(); });
 }
 
 BarRowOptions barRowOptions(ChartModel const& model, BarRowFlags flags)
@@ -219,28 +324,39 @@ char const* taskStatusColor(TaskStatus s)
     return kFallbackBarColor;
 }
 
+bool hasBar(ChartTask const& task, BarRowFlags const& flags)
+{
+    if (!task.startDate || !task.dueDate) return false;
+    return !(flags.hideDone && task.status == TaskStatus::DONE);
+}
+
+BarRow barRowOf(ChartTask const& t, std::size_t modelRow, BarRowFlags const& flags)
+{
+    BarRow b;
+    b.modelRow = modelRow;
+    b.id = t.uid;
+    b.title = t.title;
+    b.start = t.startDate.value_or(0);
+    b.end = t.isMilestone ? b.start : t.dueDate.value_or(b.start);
+    b.progress = t.progress;
+    b.isMilestone = t.isMilestone;
+    b.isCritical = flags.showCriticalPath && t.isCritical;
+    b.color = b.isCritical ? criticalBarColor : taskStatusColor(t.status);
+    if (!t.isCritical) b.floatDays = t.slackDays;
+    if (flags.showBaseline) b.baseline = t.baseline;
+    b.firstDependency = t.firstDependency;
+    b.dependencyCount = t.dependencyCount;
+    return b;
+}
+
 std::vector<BarRow> buildBarRows(BarRowOptions const& options)
 {
     std::vector<BarRow> rows;
     if (!options.model) return rows;
-    BarRowFlags const& flags = options.flags;
+    std::size_t row = 0;
     for (ChartTask const& t : options.model->tasks) {
-        if (!t.startDate || !t.dueDate) continue;
-        if (flags.hideDone && t.status == TaskStatus::DONE) continue;
-        BarRow b;
-        b.id = t.uid;
-        b.title = t.title;
-        b.start = *t.startDate;
-        b.end = t.isMilestone ? *t.startDate : *t.dueDate;
-        b.progress = t.progress;
-        b.isMilestone = t.isMilestone;
-        b.isCritical = flags.showCriticalPath && t.isCritical;
-        b.color = b.isCritical ? criticalBarColor : taskStatusColor(t.status);
-        if (!t.isCritical) b.floatDays = t.slackDays;
-        if (flags.showBaseline) b.baseline = t.baseline;
-        b.firstDependency = t.firstDependency;
-        b.dependencyCount = t.dependencyCount;
-        rows.push_back(std::move(b));
+        std::size_t const modelRow = row++;
+        if (hasBar(t, options.flags)) rows.push_back(barRowOf(t, modelRow, options.flags));
     }
     return rows;
 }

@@ -61,7 +61,7 @@ struct ChartTask {
     bool isCritical = false;
     std::optional<double> slackDays;  // one decimal
     std::optional<DaySpan> baseline;
-    std::vector<Text> resourceUids;  // assignment order, each once
+    List<Text> resourceUids;  // assignment order, each once
 
     // The value of a custom field, or nothing.
     std::optional<Text> customValue(std::string_view fieldId) const;
@@ -83,8 +83,10 @@ public:
     std::vector<Text> criticalIds() const;  // in row order
     std::optional<double> slackDays(std::string_view uid) const;
     std::optional<DaySpan> baselineSpan(std::string_view uid) const;
-    std::vector<Text> const& resourceUidsOf(std::string_view taskUid) const;
+    List<Text> const& resourceUidsOf(std::string_view taskUid) const;
     std::optional<Text> resourceName(std::string_view resourceUid) const;
+    // Whether the plan names any resource or assigns any task.
+    bool hasResources() const;
     // A task's links.
     ChartDependency const* predecessorsBegin(ChartTask const& t) const
     {
@@ -96,16 +98,22 @@ public:
     }
 
 private:
-    friend std::shared_ptr<ChartModel const> buildChartModel(Project const& project);
+    friend class ChartModelBuilder;
     std::shared_ptr<TextIndex const> rows_;
     bool rowsReversed_ = false;  // built last row first, where uids repeat
     std::vector<std::pair<Text, Text>> resourceNames_;
     TextIndex resources_;
+    std::size_t droppedLinks_ = 0;
 };
 
 using ChartModelRef = std::shared_ptr<ChartModel const>;
 
 ChartModelRef buildChartModel(Project const& project);
+// The model of a plan derived from another whose model is known (the next
+// plan of an edit, an undo): when both plans hold the same rows, resources
+// and fields, the earlier model is taken over and only the rows whose
+// records changed are read again; otherwise the model is built anew.
+ChartModelRef buildChartModel(Project const& project, Project const& before, ChartModelRef const& beforeModel);
 
 // `dateSpanOf`: the days of a start and a finish text, or nothing when either
 // does not read; a milestone's missing side takes the other.
@@ -131,6 +139,7 @@ extern char const* const kFallbackBarColor;  // "#3b82f6"
 char const* taskStatusColor(TaskStatus s);
 
 struct BarRow {
+    std::size_t modelRow = 0;  // the task's row in the model
     Text id;
     Text title;
     Day start = 0;
@@ -145,6 +154,9 @@ struct BarRow {
     std::uint32_t dependencyCount = 0;
 };
 std::vector<BarRow> buildBarRows(BarRowOptions const& options);
+// Whether a task gets a bar (both dates, and not hidden as done), and its bar.
+bool hasBar(ChartTask const& task, BarRowFlags const& flags);
+BarRow barRowOf(ChartTask const& task, std::size_t modelRow, BarRowFlags const& flags);
 
 // "Day", "Week", "Month" or "Year", by the span of the dated tasks.
 char const* autoZoomScale(std::vector<ChartTask> const& tasks);

@@ -1,11 +1,10 @@
 #include "view/task_query.h"
 
 #include "base/ascii.h"
+#include "base/lenient_number.h"
 #include "base/unicode_text.h"
 #include "base/utf8_text.h"
 #include "base/values.h"
-
-#include <fast_float/fast_float.h>
 
 #include <algorithm>
 #include <cmath>
@@ -16,76 +15,6 @@
 
 namespace vx {
 namespace {
-
-double parsed(std::string_view text)
-{
-    double value = 0;
-    auto const result = fast_float::from_chars(text.data(), text.data() + text.size(), value);
-    if (result.ec != std::errc() && result.ec != std::errc::result_out_of_range)
-        return std::numeric_limits<double>::quiet_NaN();
-    return value;
-}
-
-std::optional<double> readInteger(std::string_view digits, int base)
-{
-    if (digits.empty()) return std::nullopt;
-    double value = 0;
-    for (char c : digits) {
-        int d = -1;
-        if (isAsciiDigit(c))
-            d = c - '0';
-        else if (c >= 'a' && c <= 'f')
-            d = c - 'a' + 10;
-        else if (c >= 'A' && c <= 'F')
-            d = c - 'A' + 10;
-        if (d < 0 || d >= base) return std::nullopt;
-        value = value * base + d;
-    }
-    return value;
-}
-
-// A text as the script engine's Number(text) reads it: trimmed, decimal with
-// an optional sign and exponent, 0x/0o/0b integers, or Infinity; a blank text
-// reads as 0. Nothing when the text is not a number.
-std::optional<double> readScriptNumber(std::string_view text)
-{
-    text = trimWhiteSpace(text);
-    if (text.empty()) return 0.0;
-    if (text.size() > 2 && text[0] == '0') {
-        char const p = static_cast<char>(text[1] | 0x20);
-        int const base = p == 'x' ? 16 : p == 'o' ? 8 : p == 'b' ? 2 : 0;
-        if (base != 0) return readInteger(text.substr(2), base);
-    }
-    std::string_view body = text;
-    bool negative = false;
-    if (body[0] == '+' || body[0] == '-') {
-        negative = body[0] == '-';
-        body.remove_prefix(1);
-    }
-    if (body == "Infinity")
-        return negative ? -std::numeric_limits<double>::infinity() : std::numeric_limits<double>::infinity();
-    // Digits, an optional fraction, an optional exponent; at least one digit
-    // before the exponent.
-    std::size_t pos = 0;
-    std::size_t mantissaDigits = 0;
-    while (pos < body.size() && isAsciiDigit(body[pos])) ++pos, ++mantissaDigits;
-    if (pos < body.size() && body[pos] == '.') {
-        ++pos;
-        while (pos < body.size() && isAsciiDigit(body[pos])) ++pos, ++mantissaDigits;
-    }
-    if (mantissaDigits == 0) return std::nullopt;
-    if (pos < body.size() && (body[pos] == 'e' || body[pos] == 'E')) {
-        ++pos;
-        if (pos < body.size() && (body[pos] == '+' || body[pos] == '-')) ++pos;
-        std::size_t const start = pos;
-        while (pos < body.size() && isAsciiDigit(body[pos])) ++pos;
-        if (pos == start) return std::nullopt;
-    }
-    if (pos != body.size()) return std::nullopt;
-    // fast_float wants a digit or a dot first and no sign; both hold here.
-    double const value = parsed(body);
-    return negative ? -value : value;
-}
 
 // Matching rows and every ancestor among the rows, in row order. A walk stops
 // at a row already kept: its ancestors were kept with it, and a parent chain

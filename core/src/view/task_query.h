@@ -63,6 +63,7 @@ struct ColumnFilter {
     std::optional<double> max;  // number
     std::string from;  // date, empty for open
     std::string to;  // date, empty for open
+    bool operator==(ColumnFilter const&) const = default;
 };
 
 using ColumnFilters = std::map<std::string, ColumnFilter, std::less<>>;

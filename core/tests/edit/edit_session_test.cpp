@@ -167,6 +167,21 @@ TEST(EditSession, APlanNeverSavedIsDirtyFromTheStart)
     EXPECT_FALSE(isSessionDirty(*s));
 }
 
+TEST(EditSession, AnEditMadeWhileASaveWasUnderWayStaysUnsaved)
+{
+    EditSessionRef s = applySessionEdit(sessionOf(chainPlan()), RenameEdit {"4", "Site report"});
+    ProjectRef const written = s->project;  // the save starts with this plan
+    s = applySessionEdit(s, RenameEdit {"1", "Excavate"});  // an edit lands meanwhile
+    s = markSessionSaved(s, written);  // the save ends
+    EXPECT_EQ(s->saved, written);
+    EXPECT_TRUE(isSessionDirty(*s));
+    EXPECT_EQ(markSessionSaved(s, written), s);
+
+    // Undoing the later edit comes back to the written plan: clean.
+    s = undoSession(s);
+    EXPECT_FALSE(isSessionDirty(*s));
+}
+
 TEST(EditSession, AnUndoneInsertDoesNotLendItsUid)
 {
     EditSessionRef s = sessionOf(chainPlan());

@@ -166,7 +166,7 @@ TEST(ChartModel, ResourcesOfTasks)
     p.resources = {ana, bo};
     p.assignments = {{"t1", "2", 50}, {"t1", "1", std::nullopt}, {"t1", "2", 25}, {"t9", "1", 100}, {"t2", "7", 100}};
     ChartModelRef m = buildChartModel(p);
-    EXPECT_EQ(m->resourceUidsOf("t1"), (std::vector<Text> {"2", "1"}));
+    EXPECT_EQ(m->resourceUidsOf("t1").toVector(), (std::vector<Text> {"2", "1"}));
     EXPECT_TRUE(m->resourceUidsOf("t2").empty());
     EXPECT_TRUE(m->resourceUidsOf("t9").empty());
     EXPECT_EQ(m->resourceName("2"), Text("Bo"));

@@ -11,6 +11,7 @@
 #include "lib/app_config.h"
 #include "lib/build_settings.h"
 #include "lib/channel.h"
+#include "lib/launch_args.h"
 #include "lib/url.h"
 #include "window/window_plugin.h"
 
@@ -47,7 +48,7 @@ std::vector<std::string> arguments_of(GApplicationCommandLine* command_line) {
   gchar** argv = g_application_command_line_get_arguments(command_line, &argc);
   std::vector<std::string> args(argv, argv + argc);
   g_strfreev(argv);
-  return args;
+  return local_paths_for_file_uris(std::move(args));
 }
 
 Bytes read_body(WebKitURISchemeRequest* request) {
@@ -349,6 +350,7 @@ int GtkShell::run(int argc, char** argv) {
   }
   application_ = gtk_application_new(std::string(config::kIdentifier).c_str(), flags);
   g_signal_connect(application_, "command-line", G_CALLBACK(on_command_line), this);
+  captcha_windows_.set_application(application_);
 
   if (!g_application_register(G_APPLICATION(application_), nullptr, &error)) {
     std::fprintf(stderr, "error while running Vendrix Schedule: %s\n", error->message);

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "gtk/captcha_window.h"
 #include "lib/command_table.h"
 #include "lib/dispatcher.h"
 #include "lib/shell_state.h"
@@ -89,6 +90,7 @@ class GtkShell final : public App {
   bool emit(std::string_view event, const nlohmann::json& payload) override;
   void post_to_ui(std::function<void()> fn) override;
   DeepLinks& deep_links() override { return deep_links_; }
+  CaptchaWindows* captcha_windows() override { return &captcha_windows_; }
 
   AppContext& context() { return context_; }
   // Called by the window once its widget is destroyed.
@@ -112,6 +114,7 @@ class GtkShell final : public App {
   Dispatcher dispatcher_;
   ShellState state_;
   DeepLinks deep_links_;
+  GtkCaptchaWindows captcha_windows_;
   std::vector<std::string> args_;
   GtkApplication* application_ = nullptr;
   WebKitWebContext* web_context_ = nullptr;

@@ -36,7 +36,8 @@ Result<Request> read_channel_request(std::string_view address, std::map<std::str
   if (content_type && content_type->substr(0, 24) == "application/octet-stream") {
     request.raw_body = std::move(body);
   } else if (!body.empty()) {
-    request.args = nlohmann::json::parse(body.begin(), body.end(), nullptr, false);
+    request.args_text.assign(body.begin(), body.end());
+    request.args = nlohmann::json::parse(request.args_text, nullptr, false);
     if (request.args.is_discarded())
       return Failure{FailureCode::Invalid, "The command's arguments are not valid JSON."};
   }

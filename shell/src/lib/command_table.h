@@ -36,6 +36,9 @@ struct Request {
   // The JSON arguments: an object keyed by argument name (empty when the body
   // carried raw bytes).
   nlohmann::json args = nlohmann::json::object();
+  // The JSON arguments exactly as sent (empty for a raw body), for the few
+  // records whose rules a parsed value can no longer tell (a member given twice).
+  std::string args_text;
   // The body exactly as sent when it carried raw bytes
   // (content-type application/octet-stream); absent for a JSON body.
   std::optional<Bytes> raw_body;

@@ -18,12 +18,9 @@
 #include "files/grants.h"  // Grants, ScopedAccesses
 #include "files/paths.h"   // FileHandle
 #include "links/deep_links.h"
+#include "sign_in.h"       // SignInListeners
 #include "store/recent.h"  // RecentFile
 #include "window/main_window.h"
-
-namespace vendrix::auth {
-class LoopbackListener;
-}
 
 namespace vendrix::shell {
 
@@ -45,13 +42,10 @@ struct PendingLink {
   std::optional<std::string> link;
 };
 
-// Room for the sign-in listener in progress, which desktop-auth/ does not
-// hold yet: nothing sets it today. Its lock is meant to be held across the
-// blocking waits of the sign-in tasks on worker threads (one holder at a
-// time), which is why it is not one of the short-held locks above.
+// The sign-in listener in progress. Its own lock is held only to put, take or
+// drop the listener, never across the wait for the browser.
 struct AuthState {
-  std::mutex mutex;
-  std::shared_ptr<vendrix::auth::LoopbackListener> listener;
+  vendrix::auth::SignInListeners listeners{"Vendrix Schedule"};
 };
 
 // The settings file's content.
@@ -82,6 +76,8 @@ struct ShellState {
 
 // The application as commands and hooks see it. The GTK shell implements it;
 // tests use a double.
+class CaptchaWindows;
+
 class App {
  public:
   virtual ~App() = default;
@@ -101,6 +97,9 @@ class App {
   // The deep-link plug-in: the start-up link and later links of the
   // "vendrix-schedule" scheme.
   virtual DeepLinks& deep_links() = 0;
+
+  // The person-check windows; none where the program shows no windows.
+  virtual CaptchaWindows* captcha_windows() { return nullptr; }
 };
 
 }  // namespace vendrix::shell

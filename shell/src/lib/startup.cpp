@@ -5,6 +5,8 @@
 #include <cstring>
 #include <exception>
 
+#include "auth/auth_commands.h"
+#include "bridge/captcha.h"
 #include "files/document_commands.h"
 #include "files/opened.h"
 #include "lib/app_commands.h"
@@ -58,6 +60,8 @@ void register_commands(CommandTable& table) {
   register_app_commands(table);
   register_plugin_commands(table, linux_plugin_services());
   register_document_commands(table);
+  register_auth_commands(table);
+  register_captcha_commands(table);
 }
 
 void setup_app(App& app, const std::vector<std::string>& args, const std::optional<std::string>& cwd) {

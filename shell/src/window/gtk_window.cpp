@@ -4,6 +4,7 @@
 #include "lib/app_config.h"
 #include "lib/build_settings.h"
 #include "lib/channel.h"
+#include "window/app_icon.h"
 #include "window/window.h"
 #include "window/window_edges.h"
 
@@ -11,6 +12,33 @@ namespace vendrix::shell::gtk {
 namespace {
 
 std::string start_address() { return std::string(config::kAppOrigin) + "/" + std::string(config::kMainWindow.url); }
+
+// Every size of the drawn icon, for the window, its dialogs and the task switcher.
+GList* app_icon_list() {
+  GList* icons = nullptr;
+  for (int size : kAppIconSizes) {
+    cairo_surface_t* surface = draw_app_icon(size);
+    GdkPixbuf* pixbuf = gdk_pixbuf_get_from_surface(surface, 0, 0, size, size);
+    cairo_surface_destroy(surface);
+    if (pixbuf != nullptr) icons = g_list_append(icons, pixbuf);
+  }
+  return icons;
+}
+
+// The page learns that printing is over as it does after its own print: the
+// shell's print dialog runs outside the page, so the web view tells it nothing.
+void tell_page_printing_ended(WebKitWebView* view) {
+  if (view == nullptr) return;
+  static constexpr std::string_view kScript = "window.dispatchEvent(new Event('afterprint'))";
+  webkit_web_view_evaluate_javascript(view, kScript.data(), static_cast<gssize>(kScript.size()), nullptr, nullptr,
+                                      nullptr, nullptr, nullptr);
+}
+
+// Said once per operation: the handler goes (and lets the view go) after it spoke.
+void on_print_finished(WebKitPrintOperation* operation, gpointer view) {
+  tell_page_printing_ended(WEBKIT_WEB_VIEW(view));
+  g_signal_handlers_disconnect_by_func(operation, reinterpret_cast<gpointer>(on_print_finished), view);
+}
 
 }  // namespace
 
@@ -28,6 +56,10 @@ GtkMainWindow::GtkMainWindow(GtkShell& shell, GtkApplication* application, WebKi
   geometry.min_height = settings.min_height;
   gtk_window_set_geometry_hints(window_, nullptr, &geometry, GDK_HINT_MIN_SIZE);
   if (settings.center) gtk_window_set_position(window_, GTK_WIN_POS_CENTER);
+  GList* icons = app_icon_list();
+  gtk_window_set_default_icon_list(icons);
+  gtk_window_set_icon_list(window_, icons);
+  g_list_free_full(icons, g_object_unref);
 
   WebKitSettings* web_settings = webkit_settings_new();
   webkit_settings_set_javascript_can_open_windows_automatically(web_settings, FALSE);
@@ -145,7 +177,17 @@ WindowResult GtkMainWindow::close() {
 
 WindowResult GtkMainWindow::print() {
   WebKitPrintOperation* operation = webkit_print_operation_new(view_);
-  webkit_print_operation_run_dialog(operation, window_);
+  // Printing goes on after the dialog closes; the page hears of the end once
+  // the pages were sent (or failed), or at once when the user cancelled. The
+  // operation holds the view until then, whatever becomes of this window.
+  g_signal_connect_data(
+      operation, "finished", G_CALLBACK(on_print_finished), g_object_ref(view_),
+      [](gpointer view, GClosure*) { g_object_unref(view); }, static_cast<GConnectFlags>(0));
+  WebKitPrintOperationResponse response = webkit_print_operation_run_dialog(operation, window_);
+  if (response == WEBKIT_PRINT_OPERATION_RESPONSE_CANCEL) {
+    g_signal_handlers_disconnect_by_func(operation, reinterpret_cast<gpointer>(on_print_finished), view_);
+    tell_page_printing_ended(view_);
+  }
   g_object_unref(operation);
   return {};
 }

@@ -59,7 +59,16 @@ async function eventsSeen(shell, count) {
 
 windowTest('files, settings, recovery copies, drops and the close protocol', { args: ['-v', plan, 'notes.txt'] },
   async (shell) => {
-    await shell.waitForText('[data-testid=core-version]', (text) => text.startsWith('Core '));
+    // Named on the command line before the page existed: the page takes it from the
+    // queue when it starts and reads it (it holds no tasks, so it cannot open).
+    await shell.waitForText('[data-testid=open-error] h1', (text) => text === 'plan one.xml could not be opened');
+    shell.expectEqual(await shell.text('[data-testid=open-error] p'),
+      'This file could not be read as a Microsoft Project schedule. It contains no tasks.', 'the file the page read');
+    shell.expectEqual((await shell.invoke('take_pending_opens')).json, [], 'the queue after the page took it');
+
+    // The rest speaks to the shell alone: a document of the page's origin without
+    // the application, so nothing answers the shell's events but this test.
+    const quiet = await shell.leaveApplication();
     await shell.execute(`const previous = window.__vendrixShellEvent;
       window.__seenEvents = [];
       window.__vendrixShellEvent = (name, payload) => {
@@ -67,11 +76,6 @@ windowTest('files, settings, recovery copies, drops and the close protocol', { a
         if (previous) previous(name, payload);
       };`);
 
-    // Named on the command line before the page existed: waiting in the queue.
-    const handle = { path: plan, name: 'plan one.xml', sizeBytes: readFileSync(plan).length };
-    shell.expectEqual(canon((await shell.invoke('take_pending_opens')).json), canon([handle]),
-      'files from the command line');
-    shell.expectEqual((await shell.invoke('take_pending_opens')).json, [], 'the queue after taking it');
 
     const read = await shell.invoke('read_schedule_file', { path: plan });
     shell.expectEqual([read.status, read.contentType, Buffer.from(read.bytes).toString()],
@@ -126,7 +130,7 @@ windowTest('files, settings, recovery copies, drops and the close protocol', { a
     const events = await eventsSeen(shell, 1);
     shell.expectEqual(canon(events), canon([['schedule:open-file', { path: dropped, name: 'dropped.mpp', sizeBytes: 9 }]]),
       'events after the drop');
-    shell.expectEqual(await shell.url(), 'vendrix-app://localhost/index.html', 'address after the drop');
+    shell.expectEqual(await shell.url(), quiet, 'address after the drop');
     shell.expectEqual((await shell.invoke('read_schedule_file', { path: dropped })).status, 200,
       'the dropped file is granted');
     shell.expectEqual((await shell.invoke('read_schedule_file', { path: picture })).status, 400,
@@ -135,7 +139,7 @@ windowTest('files, settings, recovery copies, drops and the close protocol', { a
     drop(x, y, [picture]);
     await sleep(300);
     shell.expectEqual((await shell.execute('return window.__seenEvents')).length, 1, 'events after the picture');
-    shell.expectEqual(await shell.url(), 'vendrix-app://localhost/index.html', 'address after the picture');
+    shell.expectEqual(await shell.url(), quiet, 'address after the picture');
 
     // A second launch hands its files and its lone project link to this
     // program and ends; the link arrives twice and is taken once.
@@ -160,7 +164,7 @@ windowTest('files, settings, recovery copies, drops and the close protocol', { a
       const held = await eventsSeen(shell, request);
       shell.expectEqual(held, Array(request).fill(['schedule:close-requested', null]), `close request ${request}`);
     }
-    shell.expectEqual(await shell.url(), 'vendrix-app://localhost/index.html', 'the window after held closes');
+    shell.expectEqual(await shell.url(), quiet, 'the window after held closes');
 
     // The window may be gone before the script can report back.
     await shell.executeAsync(`const done = arguments[0];

@@ -11,7 +11,7 @@
 //   import { windowTest } from './harness.mjs';
 //
 //   windowTest('what the window does', async (shell) => {
-//     const text = await shell.waitForText('[data-testid=core-version]', (t) => t.startsWith('Core '));
+//     const text = await shell.waitForContent('[data-testid=home-status]', (t) => t.startsWith('Vendrix Schedule '));
 //     const answer = await shell.invoke('app_version');   // the page's own fetch of ipc://localhost/...
 //     shell.expectEqual(answer.json, '0.1.22', 'app_version');
 //   });
@@ -196,6 +196,50 @@ export class ShellSession {
       if (Date.now() > deadline) throw new Error(`${events.length} of ${count} events: ${JSON.stringify(events)}`);
       await sleep(100);
     }
+  }
+
+  // Polls until the element exists and its text content (as the document holds
+  // it, which the driver's visible-text rule does not read inside the status
+  // bar's clipped line) satisfies accept.
+  async waitForContent(selector, accept, timeoutMs = 20000) {
+    const deadline = Date.now() + timeoutMs;
+    let last = '(no element)';
+    for (;;) {
+      const text = await this.execute('const e = document.querySelector(arguments[0]); return e ? e.textContent : null',
+        [selector]).catch(() => null);
+      if (text !== null) {
+        last = text;
+        if (accept(text)) return text;
+      }
+      if (Date.now() > deadline) throw new Error(`${selector}: still "${last}" after ${timeoutMs} ms`);
+      await sleep(100);
+    }
+  }
+
+  // Waits until the program has ended (its window gone, the driver no longer
+  // answering for it).
+  async waitForExit(timeoutMs = 10000) {
+    const deadline = Date.now() + timeoutMs;
+    for (;;) {
+      try {
+        await this.url();
+      } catch {
+        return;
+      }
+      if (Date.now() > deadline) throw new Error('the program is still running');
+      await sleep(100);
+    }
+  }
+
+  // Leaves the application for a document of the same origin that runs none of
+  // it (the page's own style sheet), so that only the test answers the shell's
+  // events; the command channel stays open to it. Answers the new address.
+  async leaveApplication() {
+    const address = await this.execute("return document.querySelector('link[rel=stylesheet]').href");
+    await this.execute('location.replace(arguments[0])', [address]);
+    for (let tries = 0; tries < 100 && (await this.url()) !== address; tries++) await sleep(50);
+    if ((await this.url()) !== address) throw new Error(`the window did not go to ${address}`);
+    return address;
   }
 
   async screenshot() {

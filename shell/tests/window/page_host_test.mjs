@@ -40,8 +40,7 @@ async function windowState(shell) {
 const errorLog = (shell) => shell.execute(`return JSON.parse(localStorage.getItem('${ERROR_LOG_KEY}') || '[]');`);
 
 windowTest('window buttons act on the window; install id and error log survive a restart', async (shell) => {
-  await shell.waitForText('[data-testid=core-version]', (text) => text === 'Core 0.1.22');
-  await shell.waitForText('[data-testid=app-version]', (text) => text === 'Version 0.1.22');
+  await shell.waitForContent('[data-testid=home-status]', (text) => text === 'Vendrix Schedule 0.1.22 for Linux');
   await until('the window manager', async () => (await windowState(shell)).maximized === false);
 
   const first = await shell.invoke('store_get', { key: 'installId' });
@@ -84,14 +83,7 @@ windowTest('window buttons act on the window; install id and error log survive a
   // Close ends the program (nothing is unsaved), as the system's close would. The
   // click's own answer may not arrive: the window it went to is gone.
   await click(shell, 'button[aria-label=Close]').catch(() => {});
-  await until('the program to end', async () => {
-    try {
-      await shell.url();
-      return false;
-    } catch {
-      return true;
-    }
-  });
+  await shell.waitForExit();
 
   // The same user starts the program again (the driver holds one session at a time).
   await shell.send('DELETE', '').catch(() => {});
@@ -101,7 +93,7 @@ windowTest('window buttons act on the window; install id and error log survive a
   });
   const again = new ShellSession(shell.driver, created.sessionId, shell.binary);
   try {
-    await again.waitForText('[data-testid=core-version]', (text) => text === 'Core 0.1.22');
+    await again.waitForContent('[data-testid=home-status]', (text) => text === 'Vendrix Schedule 0.1.22 for Linux');
     const second = await again.invoke('store_get', { key: 'installId' });
     again.expectEqual(second.json, first.json, 'install id after a restart');
     const log = await errorLog(again);

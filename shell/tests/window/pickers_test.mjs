@@ -38,7 +38,7 @@ let centre = { x: 800, y: 500 };
 const handle = (path, sizeBytes) => ({ name: path.slice(path.lastIndexOf('/') + 1), path, sizeBytes });
 
 windowTest('native open and save dialogs', async (shell) => {
-  await shell.waitForText('[data-testid=core-version]', (text) => text.startsWith('Core '));
+  await shell.waitForContent('[data-testid=home-status]', (text) => text.startsWith('Vendrix Schedule '));
   const rect = await shell.send('GET', '/window/rect');
   centre = { x: rect.x + Math.floor(rect.width / 2), y: rect.y + Math.floor(rect.height / 2) };
 

@@ -10,7 +10,7 @@ import { join } from 'node:path';
 import { colourCount, decodePng, windowTest } from './harness.mjs';
 
 windowTest('window main boots the embedded page and answers its commands', async (shell) => {
-  await shell.waitForText('[data-testid=core-version]', (text) => text === 'Core 0.1.22');
+  await shell.waitForContent('[data-testid=home-status]', (text) => text === 'Vendrix Schedule 0.1.22 for Linux');
   shell.expectEqual(await shell.url(), 'vendrix-app://localhost/index.html', 'start address');
 
   const version = await shell.invoke('app_version');

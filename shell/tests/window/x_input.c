@@ -4,6 +4,9 @@
  *   x_input drop X Y URI...   drags file URIs from a small window of its own
  *                             onto the screen point X,Y, as a file manager does
  *   x_input shot FILE         saves the whole screen as a PNG (to see why a test failed)
+ *   x_input press X1 Y1 X2 Y2 presses the main button at X1,Y1, moves the
+ *                             pointer to X2,Y2 in steps and releases it there
+ *                             (a window moved by its title bar, resized by an edge)
  *   x_input keys KEY...       types to whatever window has the focus; a KEY is
  *                             text, or one of {Enter} {Escape} {Tab} {Alt+<letter>}
  *                             {Ctrl+<letter>} {At:X,Y} (moves the pointer there,
@@ -136,6 +139,8 @@ static int keys(int argc, char **argv) {
       press(XK_Escape, 0, 0, 0);
     } else if (strcmp(key, "{Tab}") == 0) {
       press(XK_Tab, 0, 0, 0);
+    } else if (strcmp(key, "{Alt+F4}") == 0) {
+      press(XK_F4, 0, 1, 0);
     } else if (strncmp(key, "{Alt+", 5) == 0 && strlen(key) == 7) {
       press((KeySym)key[5], 0, 1, 0);
     } else if (strncmp(key, "{At:", 4) == 0) {
@@ -154,6 +159,27 @@ static int keys(int argc, char **argv) {
   return 0;
 }
 
+static int press_and_move(int argc, char **argv) {
+  if (argc < 6) return 2;
+  const int x1 = atoi(argv[2]), y1 = atoi(argv[3]), x2 = atoi(argv[4]), y2 = atoi(argv[5]);
+  const int travel = 20;
+  pointer_to(x1, y1);
+  usleep(100000);
+  XTestFakeButtonEvent(xdisplay(), 1, True, CurrentTime);
+  XFlush(xdisplay());
+  /* The window manager takes the move or resize over once the program asks it to. */
+  usleep(300000);
+  for (int i = 1; i <= travel; i++) {
+    pointer_to(x1 + (x2 - x1) * i / travel, y1 + (y2 - y1) * i / travel);
+    usleep(30000);
+  }
+  usleep(200000);
+  XTestFakeButtonEvent(xdisplay(), 1, False, CurrentTime);
+  XSync(xdisplay(), False);
+  usleep(200000);
+  return 0;
+}
+
 static int shot(int argc, char **argv) {
   if (argc < 3) return 2;
   GdkWindow *root = gdk_get_default_root_window();
@@ -169,5 +195,6 @@ int main(int argc, char **argv) {
   if (argc >= 2 && strcmp(argv[1], "shot") == 0) return shot(argc, argv);
   if (argc >= 2 && strcmp(argv[1], "drop") == 0) return drop(argc, argv);
   if (argc >= 2 && strcmp(argv[1], "keys") == 0) return keys(argc, argv);
+  if (argc >= 2 && strcmp(argv[1], "press") == 0) return press_and_move(argc, argv);
   return 2;
 }

@@ -6,6 +6,14 @@ import { parse as txmlParse } from 'txml/txml';
 import { coreVersion, loadCore, ReleasedHandleError } from '../bridge';
 import { elementNamesOf, fieldLossSentence, readProjectXml, writeProjectXml } from '../xml';
 import { createProjectXmlParser } from '../../worker/projectXmlParser';
+import * as session from '../session';
+import * as days from '../days';
+import * as format from '../format';
+import * as rowView from '../rowView';
+import * as views from '../views';
+import { planXml, type FixturePlan } from './planXml';
+import { callCore } from '../calls';
+import type { HandleScope, ScheduleCore } from '../bridge';
 import { decodeScheduleText } from '../../worker/decodeScheduleText';
 
 const harness = {
@@ -18,6 +26,16 @@ const harness = {
   fieldLossSentence,
   createProjectXmlParser,
   decodeScheduleText,
+  session,
+  days,
+  format,
+  rowView,
+  views,
+  planXml,
+  callCore,
+  /** A small plan written by the test, read into `scope`. */
+  readFixture: (core: ScheduleCore, scope: HandleScope, plan: FixturePlan) =>
+    readProjectXml(core, new TextEncoder().encode(planXml(plan)), scope).plan,
   parseWithTxml: (text: string) => txmlParse(text),
   parseWithFastXmlParser: (text: string) => new XMLParser().parse(text) as unknown,
   async fetchBytes(path: string): Promise<ArrayBuffer> {

@@ -25,6 +25,8 @@ export interface HarnessPage {
 export interface HarnessOptions {
   /** Folders the page may fetch from, by the name it uses. */
   links?: Record<string, string>;
+  /** The page's time zone (default the machine's). */
+  timezoneId?: string;
 }
 
 // The core's module: web/gen, or the folder VENDRIX_CORE_GEN names (a build
@@ -81,8 +83,14 @@ export async function buildHarness(options: HarnessOptions = {}): Promise<Harnes
 }
 
 /** Opens a built harness in a fresh headless Chromium; closing leaves the folder. */
-export async function openBuiltHarness(folder: HarnessFolder): Promise<HarnessPage> {
-  const app = await launchSchedulePage({ distDir: folder.dir });
+export async function openBuiltHarness(
+  folder: HarnessFolder,
+  options: HarnessOptions = {},
+): Promise<HarnessPage> {
+  const app = await launchSchedulePage({
+    distDir: folder.dir,
+    ...(options.timezoneId ? { timezoneId: options.timezoneId } : {}),
+  });
   await app.page.waitForFunction(() => 'harness' in window);
   return { page: app.page, close: () => app.close() };
 }
@@ -90,7 +98,7 @@ export async function openBuiltHarness(folder: HarnessFolder): Promise<HarnessPa
 /** Builds the harness and opens it in a fresh headless Chromium; closing removes both. */
 export async function openHarness(options: HarnessOptions = {}): Promise<HarnessPage> {
   const folder = await buildHarness(options);
-  const opened = await openBuiltHarness(folder);
+  const opened = await openBuiltHarness(folder, options);
   return {
     page: opened.page,
     close: async () => {

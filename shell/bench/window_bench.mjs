@@ -1,0 +1,134 @@
+// Figures of the real window (run through shell/tests/window/run, so under a
+// private X server, session bus and folders), for `make bench`:
+//   open_to_paint_10k_ms     a 10k-task file named on the command line, from
+//                            the page's boot to the first painted editor
+//   open_to_paint_100k_ms    the same with 100k tasks
+//   window_cell_edit_10k_ms  a keystroke that commits a duration on the 10k
+//                            plan, to the frame painted after the edit
+// Each open is a fresh program, printed on a line of its own, as many times
+// as VENDRIX_BENCH_FRESH_RUNS says (scripts/bench folds the lines into their
+// median and spread); the edit is the median of several in one program, one in
+// a smoke run (VENDRIX_BENCH_SMOKE). VENDRIX_BENCH_FILES names the folder
+// holding plan-10k.xml and plan-100k.xml.
+import { rmSync } from 'node:fs';
+import { join } from 'node:path';
+import { Driver, ShellSession } from '../tests/window/harness.mjs';
+
+const binary = process.argv[2];
+const files = process.env.VENDRIX_BENCH_FILES;
+if (!binary || !files) {
+  console.error('usage: VENDRIX_BENCH_FILES=FOLDER window_bench.mjs <vendrix-schedule>');
+  process.exit(2);
+}
+const smoke = !['', '0'].includes(process.env.VENDRIX_BENCH_SMOKE ?? '');
+const OPEN_RUNS = Number(process.env.VENDRIX_BENCH_FRESH_RUNS) || (smoke ? 1 : 5);
+const EDIT_RUNS = smoke ? 1 : 9;
+
+const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
+const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+
+async function withProgram(driver, args, body) {
+  // An edit of an earlier run leaves a recovery copy beside the file; its question
+  // would stand between the plan and the figures.
+  for (const file of args) rmSync(`${file}.vendrix-recovery.xml`, { force: true });
+  const created = await driver.send('POST', '/session', {
+    capabilities: {
+      alwaysMatch: {
+        'webkitgtk:browserOptions': { binary, args: ['--automation', ...args] },
+      },
+    },
+  });
+  const shell = new ShellSession(driver, created.sessionId, binary);
+  try {
+    return await body(shell);
+  } finally {
+    await shell.send('DELETE', '').catch(() => {});
+    await sleep(300);
+  }
+}
+
+async function paintedAt(shell, timeoutMs = 60000) {
+  const deadline = Date.now() + timeoutMs;
+  for (;;) {
+    const at = await shell
+      .execute(
+        "const m = performance.getEntriesByName('vendrix-editor-painted')[0]; return m ? m.startTime : null",
+      )
+      .catch(() => null);
+    if (at !== null) return at;
+    if (Date.now() > deadline) {
+      const screen = await shell.execute('return document.body.innerText.slice(0, 400)').catch(() => '?');
+      throw new Error(`the editor never painted; the window shows: ${screen}`);
+    }
+    await sleep(50);
+  }
+}
+
+async function openToPaint(driver, file, name) {
+  for (let i = 0; i < OPEN_RUNS; i++) {
+    const ms = await withProgram(driver, [file], (shell) => paintedAt(shell));
+    console.log(`${name}: ${ms.toFixed(0)}`);
+  }
+}
+
+// Each run types a new duration into the first task's cell and presses Enter:
+// the time runs from that key press to the second frame after it.
+async function cellEdit(driver, file) {
+  return withProgram(driver, [file], async (shell) => {
+    await paintedAt(shell);
+    // The generated plan's summaries carry no dates of their own, so the first edit
+    // rolls them up and the outline can close; a find keeps the edited task in view.
+    const find = await shell.find('input[aria-label="Find a task by name"]');
+    await shell.send('POST', `/element/${find}/value`, { text: 'Task 4' });
+    await sleep(500);
+    const runs = [];
+    for (let i = 0; i < EDIT_RUNS; i++) {
+      // The first task whose duration can be typed (summaries roll theirs up).
+      const label = await shell.execute(
+        `const f = document.querySelector('input[aria-label^="Duration in days of task "]'); return f && f.getAttribute('aria-label');`,
+      );
+      if (!label) throw new Error('no duration cell to type in');
+      const cell = `[aria-label="${label}"]`;
+      const element = await shell.find(cell);
+      await shell.execute(
+        `window.__editTiming = null;
+        const field = document.querySelector(arguments[0]);
+        field.focus();
+        field.select();
+        field.addEventListener('keydown', (event) => {
+          if (event.key !== 'Enter') return;
+          const start = performance.now();
+          requestAnimationFrame(() => requestAnimationFrame(() => { window.__editTiming = performance.now() - start; }));
+        }, { capture: true });`,
+        [cell],
+      );
+      await shell.send('POST', `/element/${element}/value`, {
+        text: `${5 + i}\uE007`,
+      });
+      let timing = null;
+      for (let tries = 0; tries < 1500 && timing === null; tries++) {
+        timing = await shell.execute('return window.__editTiming');
+        if (timing === null) await sleep(20);
+      }
+      if (timing === null) throw new Error('the edit was never painted');
+      runs.push(timing);
+      if (process.env.VENDRIX_BENCH_TRACE) console.error(`edit ${i}: ${timing}`);
+      await shell.execute('document.activeElement && document.activeElement.blur()');
+    }
+    return median(runs);
+  });
+}
+
+const driver = await Driver.start();
+try {
+  const plan10k = join(files, 'plan-10k.xml');
+  const plan100k = join(files, 'plan-100k.xml');
+  if (!process.env.VENDRIX_BENCH_ONLY_EDIT) {
+    await openToPaint(driver, plan10k, 'open_to_paint_10k_ms');
+    await openToPaint(driver, plan100k, 'open_to_paint_100k_ms');
+  }
+  console.log(`window_cell_edit_10k_ms: ${(await cellEdit(driver, plan10k)).toFixed(1)}`);
+} finally {
+  driver.stop();
+}
+process.exit(0);

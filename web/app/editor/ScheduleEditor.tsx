@@ -1,0 +1,373 @@
+// The screen of an open document: the view bar, the task table beside the chart (or the
+// table alone), the status bar and the document's dialogs. It keeps the presentation
+// state (view, scale, zoom, find, filters, selection, columns) and turns what the user
+// does into controller calls and edits; every command comes from the one registry.
+import { useEffect, useMemo, useRef, useState } from 'preact/hooks';
+import {
+  editorCommands,
+  isTableView,
+  type EditorCommandContext,
+  type EditorView,
+} from '../../commands/editorCommands';
+import { shortcutLabel } from '../../commands/keys';
+import {
+  rowCommands,
+  rowCommandTargets,
+  rowMenuShortcuts,
+  type RowCommand,
+} from '../../commands/rowCommands';
+import { useKeyboardCommands } from '../../commands/useKeyboardCommands';
+import { DeleteDialog } from '../../dialogs/confirmations';
+import { deleteConfirmation, type DeletionOutline, type PendingDeletion } from '../../dialogs/deletion';
+import type { OpenDocument } from '../../document/appState';
+import { FlowDialogs } from '../../document/FlowDialogs';
+import { GanttView, type ColumnView, type GanttEditing } from '../../editor/GanttView';
+import { SessionRows } from '../../editor/sessionRows';
+import {
+  applyColumnFilters,
+  applyTaskFilter,
+  defaultViewFlags,
+  deleteTasksEdit,
+  emptyTaskFilter,
+  indentOutdentEdit,
+  isTaskFilterActive,
+  keepMatchesWithAncestors,
+  nextSortState,
+  sortRows,
+  topLevelSelection,
+  type ColumnFilter,
+  type EditOperation,
+  type GanttTaskRow,
+  type PlanRows,
+  type SortState,
+  type TaskFilter,
+  type TimelineScale,
+} from '../../editor/standIns';
+import { useScheduleHost } from '../../platform/hostContext';
+import type { EditorScreenProps } from '../AppFrame';
+import { sessionFactsOf, sessionOf } from './documentViews';
+import { markWhenRowsPainted } from './paintMark';
+import { useGridPreferences } from './gridPreferences';
+import { StatusBar } from './StatusBar';
+import { ViewBar } from './ViewBar';
+
+const LOCALE = undefined;
+
+/** The rows the views show: narrowed by the task filter, the find text and the column filters, then sorted. */
+function visibleRows(
+  plan: PlanRows,
+  filter: TaskFilter,
+  find: string,
+  columnFilters: Readonly<Record<string, ColumnFilter>>,
+  sort: SortState,
+) {
+  let rows: readonly GanttTaskRow[] = plan.rows;
+  let filterCount: number | null = null;
+  let findCount: number | null = null;
+  let columnCount: number | null = null;
+  if (isTaskFilterActive(filter)) {
+    const result = applyTaskFilter(rows, plan, filter);
+    rows = result.rows;
+    filterCount = result.matchCount;
+  }
+  const needle = find.trim().toLowerCase();
+  if (needle !== '') {
+    const result = keepMatchesWithAncestors(rows, (row) => row.text.toLowerCase().includes(needle));
+    rows = result.rows;
+    findCount = result.matchCount;
+  }
+  if (Object.keys(columnFilters).length > 0) {
+    const result = applyColumnFilters(rows, columnFilters);
+    rows = result.rows;
+    columnCount = result.matchCount;
+  }
+  if (sort) rows = sortRows(rows, sort);
+  const narrowed = rows !== plan.rows;
+  return { rows, narrowed, filterCount, findCount, columnCount };
+}
+
+/** The deletion question's view of the outline, from the rows of the plan. */
+function deletionOutline(plan: PlanRows): DeletionOutline {
+  const children = new Map<string, string[]>();
+  for (const [child, parent] of plan.parentOf) children.set(parent, [...(children.get(parent) ?? []), child]);
+  const insideCount = (uid: string): number =>
+    (children.get(uid) ?? []).reduce((sum, child) => sum + 1 + insideCount(child), 0);
+  const byId = new Map(plan.rows.map((row) => [row.id, row]));
+  return {
+    topLevelSelection: (uids) => topLevelSelection(plan.rows, uids),
+    insideCount,
+    describe: (uid) => ({ name: byId.get(uid)?.text ?? '', id: byId.get(uid)?.rowNumber ?? uid }),
+  };
+}
+
+export function ScheduleEditor({ ctl, state, fullScreen }: EditorScreenProps) {
+  const host = useScheduleHost();
+  const doc: OpenDocument = state.doc;
+  const facts = sessionFactsOf(doc);
+
+  const [view, setView] = useState<EditorView>('gantt');
+  const [scale, setScale] = useState<TimelineScale>('Week');
+  const [zoom, setZoom] = useState<number | null>(null);
+  const [find, setFind] = useState('');
+  const [taskFilter, setTaskFilter] = useState<TaskFilter>(emptyTaskFilter);
+  const [sort, setSort] = useState<SortState>(null);
+  const [columnFilters, setColumnFilters] = useState<Record<string, ColumnFilter>>({});
+  const [selection, setSelection] = useState<string[]>([]);
+  const [notice, setNotice] = useState<string | null>(null);
+  const [pendingDeletion, setPendingDeletion] = useState<PendingDeletion | null>(null);
+  const [reveal, setReveal] = useState<{ uid: string; seq: number } | null>(null);
+  const grid = useGridPreferences(host.prefs);
+  const findBox = useRef<HTMLInputElement>(null);
+
+  // A different document in the same screen starts from the default scale and no selection.
+  const documentPath = doc.file.path;
+  const openedPlan = doc.openedProject;
+  const lastDocument = useRef({ path: documentPath, opened: openedPlan });
+  useEffect(() => {
+    const last = lastDocument.current;
+    if (last.path !== documentPath && (last.opened !== openedPlan || doc.lastSavedAt === null)) {
+      setScale('Week');
+      setZoom(null);
+      setSelection([]);
+    }
+    lastDocument.current = { path: documentPath, opened: openedPlan };
+    setNotice(null);
+  }, [documentPath, openedPlan]);
+
+  useEffect(() => markWhenRowsPainted(), [openedPlan]);
+
+  // One keeper of rows per opened plan: an edit re-reads only the rows it changed.
+  const sessionRows = useMemo(
+    () => new SessionRows({ flags: defaultViewFlags, forceOpen: false, locale: LOCALE }),
+    [openedPlan],
+  );
+  const session = sessionOf(doc);
+  const rows = useMemo(() => sessionRows.rowsOf(session), [sessionRows, session]);
+  const shown = useMemo(
+    () => visibleRows(rows, taskFilter, find, columnFilters, sort),
+    [rows, taskFilter, find, columnFilters, sort],
+  );
+  const visibleIds = useMemo(() => new Set(shown.rows.map((row) => row.id)), [shown.rows]);
+  const tableView = isTableView(view);
+  const visibleSelection = tableView ? selection.filter((uid) => visibleIds.has(uid)) : [];
+
+  // Every edit goes through here, so the notice of a refused action never outlives the next one.
+  const edit = (operation: EditOperation | null) => {
+    if (!operation) return;
+    setNotice(null);
+    ctl.edit(operation);
+  };
+  const revealFirst = (uids: readonly string[]) => {
+    const first = topLevelSelection(rows.rows, uids)[0];
+    if (first) setReveal((last) => ({ uid: first, seq: (last?.seq ?? 0) + 1 }));
+  };
+  const indentOutdent = (kind: 'indent' | 'outdent', uids: readonly string[]) => {
+    const operation = indentOutdentEdit(rows.rows, kind, uids);
+    if (!operation) return;
+    edit(operation);
+    revealFirst(uids);
+  };
+  const remove = (uids: readonly string[]) => {
+    const pending = deleteConfirmation(deletionOutline(rows), uids);
+    if (pending) setPendingDeletion(pending);
+    else edit(deleteTasksEdit(rows.rows, uids));
+  };
+  const insertBefore = (uid: string | null) => {
+    setFind('');
+    const last = rows.rows[rows.rows.length - 1];
+    if (uid) edit({ type: 'insert', anchorUid: uid, mode: 'before' });
+    else edit({ type: 'insert', anchorUid: last ? last.id : null, mode: 'after' });
+  };
+
+  // The session's focus task (a new one, say) is revealed; a filter hiding it says so.
+  useEffect(() => {
+    const focus = facts.focusUid;
+    if (!focus) return;
+    setSelection([focus]);
+    setReveal((last) => ({ uid: focus, seq: (last?.seq ?? 0) + 1 }));
+    if (tableView && shown.narrowed && !visibleIds.has(focus)) {
+      setNotice('Task added. A filter is hiding it: clear the filter to see it.');
+    }
+  }, [facts.focusUid]);
+
+  const saving = ctl.saveState.status === 'saving';
+  const planOrder = (uids: readonly string[]) =>
+    rows.rows.filter((row) => uids.includes(row.id)).map((row) => row.id);
+  const commandContext: EditorCommandContext = {
+    view,
+    selected: view === 'resourceSheet' ? 0 : visibleSelection.length,
+    dirty: facts.dirty,
+    saving,
+    undoLabel: facts.undoLabel,
+    redoLabel: facts.redoLabel,
+    canUndo: facts.undoLabel !== null,
+    canRedo: facts.redoLabel !== null,
+    // Printing draws the print sheet of the export dialog, which this build does not have yet.
+    canPrint: false,
+    // Task details and bulk edit come with their own dialogs; until then the command rests.
+    canOpenDetails: false,
+    fullScreen: { supported: fullScreen.supported, on: fullScreen.fullScreen },
+    saveTitle: 'Save this file',
+    actions: {
+      undo: () => {
+        setNotice(null);
+        ctl.undo();
+      },
+      redo: () => {
+        setNotice(null);
+        ctl.redo();
+      },
+      insert: () => insertBefore(planOrder(visibleSelection)[0] ?? null),
+      remove: () => remove(visibleSelection),
+      indent: () => indentOutdent('indent', visibleSelection),
+      outdent: () => indentOutdent('outdent', visibleSelection),
+      save: () => void ctl.save(),
+      saveAs: () => void ctl.saveAs(),
+      find: () => {
+        findBox.current?.focus();
+        findBox.current?.select();
+      },
+      print: () => undefined,
+      open: () => void ctl.pickAndOpen(),
+      close: () => ctl.closeDocument(),
+      details: () => undefined,
+      toggleFullScreen: () => fullScreen.toggle(),
+      selectAll: () => setSelection(shown.rows.map((row) => row.id)),
+    },
+  };
+  const latestContext = useRef(commandContext);
+  latestContext.current = commandContext;
+  useKeyboardCommands(
+    editorCommands.keyHandlers(() => latestContext.current),
+    host.platform,
+  );
+
+  const runRowCommand = (command: RowCommand, uid: string) => {
+    const row = rows.rows.find((r) => r.id === uid);
+    rowCommands.run(command, {
+      uid,
+      targets: rowCommandTargets(uid, visibleSelection),
+      hasConstraint: row?.constraintSort !== null && row?.constraintSort !== undefined,
+      actions: {
+        details: () => undefined,
+        insertBefore: (target) => insertBefore(target),
+        insertBelow: (target) => {
+          setFind('');
+          const firstChild = rows.rows.find((r) => r.parent === target);
+          if (firstChild) edit({ type: 'insert', anchorUid: firstChild.id, mode: 'before' });
+          else edit({ type: 'insert', anchorUid: target, mode: 'after' });
+        },
+        remove: (uids) => remove(uids),
+        indent: (uids) => indentOutdent('indent', uids),
+        outdent: (uids) => indentOutdent('outdent', uids),
+        clearConstraint: (target) =>
+          edit({ type: 'setConstraint', uid: target, constraintType: 'ASAP', constraintDate: null }),
+      },
+    });
+  };
+
+  const editing: GanttEditing = {
+    onEdit: edit,
+    selectedUids: visibleSelection,
+    onSelect: (uid) => {
+      if (uid === null) setSelection([]);
+      else if (!(selection.length === 1 && selection[0] === uid)) setSelection([uid]);
+    },
+    onSelectMany: (uids) => {
+      if (uids.length !== selection.length || uids.some((uid, i) => uid !== selection[i])) setSelection(uids);
+    },
+    focusUid: facts.focusUid,
+    onFocusConsumed: () => ctl.consumeFocus(),
+    notify: (message) => setNotice(message),
+    onOpenDetails: () => undefined,
+    onCommand: runRowCommand,
+    rowMenuShortcuts: rowMenuShortcuts(host.platform),
+    onAddTask: (name) => {
+      setFind('');
+      const last = rows.rows[rows.rows.length - 1];
+      edit({ type: 'insert', anchorUid: last ? last.id : null, mode: 'after', ...(name ? { name } : {}) });
+    },
+  };
+
+  const columnView: ColumnView = {
+    ...grid.columns,
+    sort,
+    filters: columnFilters,
+    onSort: (id) => setSort((current) => nextSortState(current, id)),
+    onFilter: (id, filter) =>
+      setColumnFilters((all) => {
+        const next = { ...all };
+        if (filter) next[id] = filter;
+        else delete next[id];
+        return next;
+      }),
+  };
+
+  const undoKey = shortcutLabel('undo', host.platform);
+  return (
+    <>
+      <ViewBar
+        view={view}
+        onView={setView}
+        find={find}
+        onFind={setFind}
+        findBox={findBox}
+        counts={shown}
+        onClearTaskFilter={() => setTaskFilter(emptyTaskFilter)}
+        onClearColumnFilters={() => setColumnFilters({})}
+        sort={sort}
+        onClearSort={() => setSort(null)}
+        plan={rows}
+        taskFilter={taskFilter}
+        onTaskFilter={setTaskFilter}
+        scale={scale}
+        onScale={(next) => {
+          setScale(next);
+          setZoom(null);
+        }}
+        zoom={zoom}
+        onZoom={setZoom}
+        fullScreen={fullScreen}
+        doc={doc}
+        ctl={ctl}
+        commands={commandContext}
+        platform={host.platform}
+        recoveryWaiting={doc.recovery !== null && state.dialog !== 'recover'}
+      />
+      <div class="vr-body" data-testid="editor-body">
+        <GanttView
+          plan={rows}
+          scale={scale}
+          zoomWidth={zoom}
+          editing={editing}
+          view={defaultViewFlags}
+          rows={shown.narrowed ? shown.rows : undefined}
+          forceOpen={shown.narrowed}
+          displayMode={view === 'taskSheet' ? 'grid' : 'all'}
+          onDisplayModeChange={(mode) => setView(mode === 'grid' ? 'taskSheet' : 'gantt')}
+          columnView={columnView}
+          reveal={reveal}
+        />
+      </div>
+      <StatusBar
+        doc={doc}
+        taskCount={rows.rows.length}
+        selected={visibleSelection.length}
+        refusal={
+          facts.refusal ?? notice ?? (ctl.saveState.status === 'failed' ? ctl.saveState.message : null)
+        }
+      />
+      <DeleteDialog
+        pending={pendingDeletion}
+        undoKey={undoKey}
+        onCancel={() => setPendingDeletion(null)}
+        onDelete={() => {
+          const uids = pendingDeletion?.uids ?? [];
+          setPendingDeletion(null);
+          edit(deleteTasksEdit(rows.rows, uids));
+        }}
+      />
+      <FlowDialogs ctl={ctl} />
+    </>
+  );
+}

@@ -1,0 +1,36 @@
+// The editor's status bar: how big the plan is, what is selected, and one message: a
+// refusal when something could not be done, else where the plan came from.
+import type { OpenDocument } from '../../document/appState';
+import { taskCountText } from '../../editor/standIns';
+import { sourceSentence } from './editorTexts';
+
+export interface StatusBarProps {
+  doc: OpenDocument;
+  taskCount: number;
+  selected: number;
+  refusal: string | null;
+}
+
+export function StatusBar({ doc, taskCount, selected, refusal }: StatusBarProps) {
+  const notes = doc.warnings.length;
+  return (
+    <footer class="vr-statusbar" data-testid="editor-status">
+      <span>{taskCountText(taskCount)}</span>
+      {selected > 1 && <span>{`${selected} tasks selected.`}</span>}
+      {refusal ? (
+        <span class="vr-refusal" role="alert" data-testid="editor-refusal">
+          {refusal}
+        </span>
+      ) : (
+        <>
+          {notes > 0 && (
+            <span class="vr-notes" title={doc.warnings.join('\n')}>
+              {`${notes} ${notes === 1 ? 'note' : 'notes'}`}
+            </span>
+          )}
+          <span>{sourceSentence(doc)}</span>
+        </>
+      )}
+    </footer>
+  );
+}

@@ -1,0 +1,95 @@
+// The frame and the editor in headless Chromium over the built page, with a stand-in
+// shell handing real Project XML files over as the command line would.
+import { readFileSync } from 'node:fs';
+import { join } from 'node:path';
+import { afterEach, beforeEach, describe, expect, it } from 'vitest';
+import { launchSchedulePage, RawAnswer, type SchedulePage } from '../testing/schedulePage';
+
+const SAMPLES =
+  process.env.VENDRIX_SAMPLES_DIR ?? join(__dirname, '..', '..', '..', 'shared', 'samples', 'mspdi');
+const PLAN = join(SAMPLES, 'claur__ProjectLibre__New Product.xml');
+
+describe('the frame in a browser', () => {
+  let app: SchedulePage;
+  beforeEach(async () => {
+    app = await launchSchedulePage({ open: false });
+    await app.page.setViewportSize({ width: 1400, height: 820 });
+    app.shell.answer('recovery_probe', null).answer('recent_add', null);
+    await app.page.goto(`${app.origin}/index.html`);
+    await app.page.getByTestId('home-screen').waitFor();
+  });
+  afterEach(async () => {
+    await app?.close();
+  });
+
+  async function hand(path: string, name: string, bytes: Uint8Array) {
+    app.shell.answer('read_schedule_file', new RawAnswer(bytes));
+    await app.emit('schedule:open-file', { path, name, sizeBytes: bytes.length });
+  }
+
+  it('opens a handed-over plan in the editor and asks before a summary with tasks inside goes', async () => {
+    const { page } = app;
+    await hand('/plans/New Product.xml', 'New Product.xml', readFileSync(PLAN));
+    await page.getByTestId('editor-body').waitFor();
+    expect(await page.getByTestId('title-file').textContent()).toBe('New Product.xml');
+    await expect
+      .poll(() => page.getByTestId('editor-status').textContent())
+      .toBe('43 tasksRead on this machine. Nothing was uploaded.');
+    expect(await page.getByRole('group', { name: 'Views' }).getByRole('button').allTextContents()).toEqual([
+      'Gantt',
+      'Task sheet',
+    ]);
+
+    // Row 2 is the summary "Design Phase" with three tasks inside.
+    await page.locator('.vr-gk-row[data-id="3"] [data-column="rowNumber"]').click();
+    await page.keyboard.press('Delete');
+    const dialog = page.getByRole('dialog');
+    await dialog.waitFor();
+    expect(await dialog.locator('.vr-panel-title').textContent()).toBe(
+      'Delete Design Phase and the 3 tasks inside it?',
+    );
+    expect(await page.evaluate(() => document.activeElement?.textContent)).toBe('Cancel');
+    await page.keyboard.press('Escape');
+    await dialog.waitFor({ state: 'detached' });
+    expect(await page.locator('.vr-gk-row[data-id="3"]').count()).toBe(1);
+
+    // Ctrl+F goes to the find box, which narrows the rows and counts the matches.
+    await page.keyboard.press('Control+f');
+    expect(await page.evaluate(() => document.activeElement?.getAttribute('aria-label'))).toBe(
+      'Find a task by name',
+    );
+    await page.keyboard.type('prototype');
+    await expect.poll(() => page.getByTestId('view-bar').textContent()).toContain('3 matches');
+  });
+
+  it('offers a recovery copy put off for later again from the view bar', async () => {
+    const { page, shell } = app;
+    shell.answer('recovery_probe', { writtenAtMs: Date.now() - 60_000, sizeBytes: 10 });
+    await hand('/plans/New Product.xml', 'New Product.xml', readFileSync(PLAN));
+    const dialog = page.getByRole('dialog');
+    await dialog.waitFor();
+    expect(await dialog.locator('.vr-panel-title').textContent()).toBe(
+      'Recover unsaved changes to New Product.xml?',
+    );
+    await page.keyboard.press('Escape');
+    await dialog.waitFor({ state: 'detached' });
+    await page.getByTestId('view-bar').getByRole('button', { name: 'Recover changes…' }).click();
+    await dialog.waitFor();
+    expect(await page.getByTestId('view-bar').getByRole('button', { name: 'Recover changes…' }).count()).toBe(
+      0,
+    );
+  });
+
+  it('shows why a file could not be opened and goes back home', async () => {
+    const { page } = app;
+    await hand('/plans/notes.xml', 'notes.xml', new TextEncoder().encode('<notes>not a schedule</notes>'));
+    const notice = page.getByTestId('open-error');
+    await notice.waitFor();
+    expect(await notice.locator('h1').textContent()).toBe('notes.xml could not be opened');
+    expect(await notice.locator('p').textContent()).toMatch(
+      /^This file could not be read as a Microsoft Project schedule\. /,
+    );
+    await notice.getByRole('button', { name: 'Back' }).click();
+    await page.getByTestId('home-screen').waitFor();
+  });
+});

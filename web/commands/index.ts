@@ -1,0 +1,8 @@
+// The one registry of commands and the keyboard vocabulary every surface reads.
+export * from './keys';
+export * from './registry';
+export * from './editorCommands';
+export * from './rowCommands';
+export * from './homeCommands';
+export * from './useKeyboardCommands';
+export * from './fullScreen';

@@ -1,0 +1,608 @@
+// The task table's cells. Every cell is an editor of its own: leaving it or
+// pressing Enter sends one edit for that task; a value that cannot be taken is
+// refused with a one-line note and the old value comes back. Enter and the
+// arrows move to the same column of the next or previous row.
+import { createContext, type ComponentChildren } from 'preact';
+import { useContext, useEffect, useLayoutEffect, useRef, useState } from 'preact/hooks';
+import { createPortal } from 'preact/compat';
+import type { EditOperation, GanttTaskRow, TaskColumn } from './standIns';
+import { parseCellNumber, keepNumberChars, parsePredecessorText } from './standIns';
+import { DateCellInput } from './dateCell';
+import { ResourcesCombo } from './resourcesCell';
+import { popupRoot } from './popups';
+import { moveOnKey, stop } from './cellParts';
+
+export type RowCommand =
+  'details' | 'insert' | 'insertBelow' | 'delete' | 'indent' | 'outdent' | 'clearConstraint';
+
+export interface TaskCellContext {
+  onEdit(edit: EditOperation): void;
+  onSelect(uid: string): void;
+  minutesPerDay: number;
+  rowNumberToUid: ReadonlyMap<string, string>;
+  focusUid: string | null;
+  onFocusConsumed(): void;
+  notify(message: string): void;
+  resources: readonly string[];
+  onCommand(command: RowCommand, uid: string): void;
+  rowMenuShortcuts: { indent?: string; outdent?: string; details?: string };
+  locale?: string;
+}
+
+export const CellContext = createContext<TaskCellContext | null>(null);
+
+export function useCellContext(): TaskCellContext {
+  const ctx = useContext(CellContext);
+  if (!ctx) throw new Error('A task cell needs the Gantt view around it.');
+  return ctx;
+}
+
+/** Enter and Shift+Enter move in every cell; the arrows unless the cell owns them. */
+export function cellMoveForKey(event: KeyboardEvent, ownsArrows: boolean): 'down' | 'up' | null {
+  if (event.altKey || event.ctrlKey || event.metaKey) return null;
+  if (event.key === 'Enter') return event.shiftKey ? 'up' : 'down';
+  if (event.shiftKey || ownsArrows) return null;
+  if (event.key === 'ArrowDown') return 'down';
+  if (event.key === 'ArrowUp') return 'up';
+  return null;
+}
+
+function focusCellOf(row: Element, column: string, isDate: boolean): boolean {
+  const cell = row.querySelector(`[role="gridcell"][data-column="${CSS.escape(column)}"]`);
+  const field = cell?.querySelector<HTMLInputElement>('input:not(:disabled), button:not(:disabled)');
+  if (!field) return false;
+  field.focus();
+  if (!isDate && field instanceof HTMLInputElement) field.select();
+  return true;
+}
+
+/** Moves the focus to the same column of the next or previous row; scrolls one row when needed. */
+export function moveFocusToCell(field: HTMLElement, direction: 'down' | 'up'): boolean {
+  const cell = field.closest<HTMLElement>('[role="gridcell"]');
+  const row = field.closest<HTMLElement>('[role="row"]');
+  const grid = row?.parentElement;
+  if (!cell || !row || !grid) return false;
+  const column = cell.dataset.column!;
+  const isDate = field.matches('.vr-cell-date');
+  const step = direction === 'down' ? 1 : -1;
+  const find = (from: number) => grid.querySelector(`[role="row"][aria-rowindex="${from + step}"]`);
+  const index = Number(row.getAttribute('aria-rowindex'));
+  const next = find(index);
+  if (next && focusCellOf(next, column, isDate)) return true;
+  const scroller = grid.closest<HTMLElement>('.vr-gk-scroll');
+  if (!scroller) return false;
+  const before = scroller.scrollTop;
+  scroller.scrollTop = before + step * row.offsetHeight;
+  if (scroller.scrollTop === before) return false;
+  requestAnimationFrame(() =>
+    requestAnimationFrame(() => {
+      const again = find(index);
+      if (again) focusCellOf(again, column, isDate);
+    }),
+  );
+  return true;
+}
+
+export interface CellInputProps {
+  value: string;
+  ariaLabel: string;
+  className?: string;
+  takeCaret?: boolean;
+  onCaretTaken?: () => void;
+  onFocus?: () => void;
+  /** Answers false to refuse: the field shows value again. */
+  onCommit: (text: string) => boolean | void;
+  sanitize?: (text: string) => string;
+  inputMode?: 'decimal' | 'text' | 'numeric';
+  type?: string;
+  min?: number;
+  max?: number;
+  step?: string;
+}
+
+/** The common text cell: keeps typed text, commits on leave or Enter, Escape restores. */
+export function CellInput(props: CellInputProps) {
+  const ref = useRef<HTMLInputElement>(null);
+  const [text, setText] = useState(props.value);
+  const typing = useRef(false);
+  const escaped = useRef(false);
+  useEffect(() => {
+    if (!typing.current) setText(props.value);
+  }, [props.value]);
+  useEffect(() => {
+    if (!props.takeCaret || !ref.current) return;
+    ref.current.focus();
+    ref.current.select();
+    props.onCaretTaken?.();
+  }, [props.takeCaret]);
+
+  const settle = (shown: string) => {
+    typing.current = false;
+    ref.current?.removeAttribute('data-typing');
+    setText(shown);
+    if (ref.current) ref.current.value = shown;
+  };
+  const onInput = (event: Event) => {
+    const el = event.currentTarget as HTMLInputElement;
+    let next = el.value;
+    if (props.sanitize) {
+      const clean = props.sanitize(next);
+      if (clean !== next) {
+        const caret = (el.selectionStart ?? next.length) - (next.length - clean.length);
+        el.value = clean;
+        el.setSelectionRange(caret, caret);
+        next = clean;
+      }
+    }
+    typing.current = true;
+    el.setAttribute('data-typing', '');
+    setText(next);
+  };
+  const onBlur = () => {
+    if (escaped.current) {
+      escaped.current = false;
+      settle(props.value);
+      return;
+    }
+    if (!typing.current) return;
+    const trimmed = (ref.current?.value ?? text).trim();
+    if (trimmed === props.value) {
+      settle(props.value);
+      return;
+    }
+    const accepted = props.onCommit(trimmed);
+    settle(accepted === false ? props.value : trimmed);
+  };
+  const onKeyDown = (event: KeyboardEvent) => {
+    const field = event.currentTarget as HTMLInputElement;
+    if (event.key === 'Escape') {
+      event.preventDefault();
+      event.stopPropagation();
+      escaped.current = true;
+      settle(props.value);
+      field.blur();
+      return;
+    }
+    moveOnKey(event, false);
+  };
+  return (
+    <input
+      ref={ref}
+      class={`vr-cell-input ${props.className ?? ''}`}
+      value={text}
+      aria-label={props.ariaLabel}
+      inputMode={props.inputMode}
+      type={props.type ?? 'text'}
+      min={props.min}
+      max={props.max}
+      step={props.step}
+      spellcheck={false}
+      autocomplete="off"
+      onInput={onInput}
+      onBlur={onBlur}
+      onFocus={props.onFocus}
+      onKeyDown={onKeyDown}
+      onClick={stop}
+      onDblClick={stop}
+    />
+  );
+}
+
+const SUMMARY_TIP = 'Rolled up from its subtasks';
+
+function ReadOnly({ text, title }: { text: string; title?: string }) {
+  return (
+    <span class="vr-cell-text" title={title ?? text}>
+      {text}
+    </span>
+  );
+}
+
+/** The cell of one column for one row. */
+export function TaskCell({ row, column }: { row: GanttTaskRow; column: TaskColumn }) {
+  const ctx = useCellContext();
+  const n = row.rowNumber;
+  const select = () => ctx.onSelect(row.id);
+  switch (column.cell) {
+    case 'rowNumber':
+      return <span class="vr-cell-id">{n}</span>;
+    case 'name':
+      return <NameCell row={row} />;
+    case 'duration':
+      if (row.isSummary) return <ReadOnly text={row.dur} title={SUMMARY_TIP} />;
+      return (
+        <CellInput
+          value={row.durDays === null ? '' : String(row.durDays)}
+          ariaLabel={`Duration in days of task ${n}`}
+          className="vr-cell-center"
+          inputMode="decimal"
+          onFocus={select}
+          onCommit={(text) => {
+            const parsed = parseCellNumber(text);
+            const days = parsed === null || parsed === '' ? NaN : Number(parsed);
+            if (!(days >= 0)) {
+              ctx.notify('A duration is a number of working days, 0 or more.');
+              return false;
+            }
+            ctx.onEdit({ type: 'setDuration', uid: row.id, days });
+          }}
+        />
+      );
+    case 'start':
+    case 'finish': {
+      const start = column.cell === 'start';
+      const word = start ? 'Start' : 'Finish';
+      const iso = start ? row.startIso : row.endIso;
+      if (row.isSummary) {
+        return (
+          <input
+            class="vr-cell-input vr-cell-center vr-cell-date"
+            type="date"
+            disabled
+            value={iso}
+            title={SUMMARY_TIP}
+            aria-label={`${word} of task ${n}: ${start ? row.startLabel : row.endLabel}`}
+          />
+        );
+      }
+      return (
+        <DateCellInput
+          iso={iso}
+          label={`${word} of task ${n}`}
+          chooseLabel={`Choose the ${word.toLowerCase()} date of task ${n}`}
+          clearable={false}
+          onSelect={select}
+          notify={ctx.notify}
+          onDate={(date) => ctx.onEdit({ type: start ? 'setStart' : 'setFinish', uid: row.id, date })}
+        />
+      );
+    }
+    case 'preds':
+      return (
+        <CellInput
+          value={row.preds}
+          ariaLabel={`Predecessors of task ${n}`}
+          onFocus={select}
+          onCommit={(text) => {
+            const parsed = parsePredecessorText(text, ctx.rowNumberToUid, ctx.minutesPerDay);
+            if ('refusal' in parsed) {
+              ctx.notify(parsed.refusal);
+              return false;
+            }
+            ctx.onEdit({ type: 'setPredecessors', uid: row.id, links: parsed.links });
+          }}
+        />
+      );
+    case 'percent':
+      if (row.isSummary) return <ReadOnly text={`${row.pct}%`} title={SUMMARY_TIP} />;
+      return (
+        <span class="vr-cell-pct">
+          <CellInput
+            value={String(row.pct)}
+            ariaLabel={`Percent complete of task ${n}`}
+            className="vr-cell-center"
+            inputMode="numeric"
+            onFocus={select}
+            onCommit={(text) => {
+              const parsed = parseCellNumber(text);
+              const percent = parsed === null || parsed === '' ? NaN : Number(parsed);
+              if (!(percent >= 0 && percent <= 100)) {
+                ctx.notify('Percent complete is a number from 0 to 100.');
+                return false;
+              }
+              ctx.onEdit({ type: 'setPercentComplete', uid: row.id, percent });
+            }}
+          />
+        </span>
+      );
+    case 'resources':
+      return <ResourcesCombo uid={row.id} rowNumber={n} value={row.resourceNames} />;
+    case 'constraint':
+      return <ReadOnly text={row.constraintLabel} />;
+    case 'custom':
+      return <CustomFieldCell row={row} column={column} />;
+  }
+}
+
+function CustomFieldCell({ row, column }: { row: GanttTaskRow; column: TaskColumn }) {
+  const ctx = useCellContext();
+  const fieldId = column.fieldId!;
+  const value = row.custom[fieldId] ?? '';
+  const label = `${column.header} of task ${row.rowNumber}`;
+  const commit = (v: string) => ctx.onEdit({ type: 'setCustomValue', uid: row.id, fieldId, value: v });
+  const select = () => ctx.onSelect(row.id);
+  if (column.choices?.length) {
+    const extra = value && !column.choices.includes(value) ? [value] : [];
+    return (
+      <select
+        class="vr-cell-input vr-cell-select"
+        aria-label={label}
+        value={value}
+        onFocus={select}
+        onPointerDown={stop}
+        onClick={stop}
+        onChange={(e) => commit((e.currentTarget as HTMLSelectElement).value)}
+      >
+        {['', ...extra, ...column.choices].map((c) => (
+          <option key={c} value={c}>
+            {c}
+          </option>
+        ))}
+      </select>
+    );
+  }
+  if (column.fieldType === 'CHECKBOX') {
+    const checked = /^(yes|true|1|y)$/i.test(value.trim());
+    return (
+      <input
+        type="checkbox"
+        class="vr-cell-check"
+        aria-label={label}
+        checked={checked}
+        onFocus={select}
+        onClick={stop}
+        onChange={(e) => commit((e.currentTarget as HTMLInputElement).checked ? 'Yes' : 'No')}
+      />
+    );
+  }
+  if (column.fieldType === 'DATE') {
+    return (
+      <DateCellInput
+        iso={value.slice(0, 10)}
+        label={label}
+        chooseLabel={`Choose ${column.header} for task ${row.rowNumber}`}
+        clearable
+        onSelect={select}
+        notify={ctx.notify}
+        onDate={commit}
+      />
+    );
+  }
+  if (column.fieldType === 'NUMBER') {
+    return (
+      <CellInput
+        value={value}
+        ariaLabel={label}
+        className="vr-cell-center"
+        inputMode="decimal"
+        sanitize={keepNumberChars}
+        onFocus={select}
+        onCommit={(text) => {
+          const parsed = parseCellNumber(text);
+          if (parsed === null) {
+            ctx.notify(`${column.header} takes a number.`);
+            return false;
+          }
+          commit(parsed);
+        }}
+      />
+    );
+  }
+  return (
+    <CellInput value={value} ariaLabel={label} onFocus={select} onCommit={(text) => void commit(text)} />
+  );
+}
+
+function NameCell({ row }: { row: GanttTaskRow }) {
+  const ctx = useCellContext();
+  const n = row.rowNumber;
+  return (
+    <span class="vr-name-cell">
+      {row.constraintLabel && (
+        <span
+          class="vr-constraint-mark"
+          title={row.constraintLabel}
+          aria-label={`Constraint: ${row.constraintLabel}`}
+        >
+          <PinIcon />
+        </span>
+      )}
+      <CellInput
+        value={row.text}
+        ariaLabel={`Name of task ${n}`}
+        className="vr-cell-name"
+        takeCaret={ctx.focusUid === row.id}
+        onCaretTaken={ctx.onFocusConsumed}
+        onFocus={() => ctx.onSelect(row.id)}
+        onCommit={(text) => {
+          if (!text) {
+            ctx.notify('A task needs a name.');
+            return false;
+          }
+          ctx.onEdit({ type: 'rename', uid: row.id, name: text });
+        }}
+      />
+      <RowActions uid={row.id} rowNumber={n} hasConstraint={!!row.constraintLabel} />
+    </span>
+  );
+}
+
+export function rowMenuEntries(hasConstraint: boolean): { label: string; command: RowCommand }[] {
+  const entries: { label: string; command: RowCommand }[] = [
+    { label: 'Indent', command: 'indent' },
+    { label: 'Outdent', command: 'outdent' },
+    { label: 'Task details', command: 'details' },
+  ];
+  if (hasConstraint) entries.push({ label: 'Clear the constraint', command: 'clearConstraint' });
+  return entries;
+}
+
+function RowActions({
+  uid,
+  rowNumber,
+  hasConstraint,
+}: {
+  uid: string;
+  rowNumber: string;
+  hasConstraint: boolean;
+}) {
+  const ctx = useCellContext();
+  const [menuOpen, setMenuOpen] = useState(false);
+  const more = useRef<HTMLButtonElement>(null);
+  const keepFocus = (e: Event) => {
+    e.preventDefault();
+    e.stopPropagation();
+  };
+  const button = (label: string, title: string, onClick: () => void, icon: ComponentChildren) => (
+    <button
+      type="button"
+      class="vr-row-btn"
+      tabIndex={-1}
+      aria-label={label}
+      title={title}
+      onPointerDown={keepFocus}
+      onMouseDown={keepFocus}
+      onClick={(e) => {
+        e.stopPropagation();
+        onClick();
+      }}
+      onDblClick={stop}
+    >
+      {icon}
+    </button>
+  );
+  return (
+    <span class={`vr-row-actions${menuOpen ? ' vr-open' : ''}`} data-testid="row-actions">
+      {button(
+        `Insert a task below task ${rowNumber}`,
+        'Insert a task below',
+        () => ctx.onCommand('insertBelow', uid),
+        <PlusIcon />,
+      )}
+      {button(`Delete task ${rowNumber}`, 'Delete task', () => ctx.onCommand('delete', uid), <BinIcon />)}
+      <button
+        ref={more}
+        type="button"
+        class="vr-row-btn"
+        tabIndex={-1}
+        aria-label={`More actions for task ${rowNumber}`}
+        title="Outdent, indent and task details"
+        aria-haspopup="menu"
+        aria-expanded={menuOpen}
+        onPointerDown={keepFocus}
+        onMouseDown={keepFocus}
+        onClick={(e) => {
+          e.stopPropagation();
+          setMenuOpen((o) => !o);
+        }}
+        onDblClick={stop}
+      >
+        <DotsIcon />
+      </button>
+      {menuOpen && more.current && (
+        <RowMenu
+          anchor={more.current}
+          rowNumber={rowNumber}
+          entries={rowMenuEntries(hasConstraint)}
+          shortcuts={ctx.rowMenuShortcuts}
+          onChoose={(command) => {
+            setMenuOpen(false);
+            ctx.onCommand(command, uid);
+          }}
+          onClose={() => setMenuOpen(false)}
+        />
+      )}
+    </span>
+  );
+}
+
+function RowMenu(props: {
+  anchor: HTMLElement;
+  rowNumber: string;
+  entries: { label: string; command: RowCommand }[];
+  shortcuts: TaskCellContext['rowMenuShortcuts'];
+  onChoose(command: RowCommand): void;
+  onClose(): void;
+}) {
+  const ref = useRef<HTMLDivElement>(null);
+  const [active, setActive] = useState(-1);
+  const [place, setPlace] = useState<{ left: number; top: number } | null>(null);
+  useLayoutEffect(() => {
+    const menu = ref.current!;
+    const a = props.anchor.getBoundingClientRect();
+    const w = menu.offsetWidth;
+    const h = menu.offsetHeight;
+    let top = a.bottom + 4;
+    if (top + h > window.innerHeight - 4 && a.top - 4 - h >= 4) top = a.top - 4 - h;
+    const left = Math.max(4, Math.min(a.right - w, window.innerWidth - w - 4));
+    setPlace({ left, top });
+  }, []);
+  useEffect(() => {
+    const onKey = (e: KeyboardEvent) => {
+      const n = props.entries.length;
+      if (e.key === 'Escape') props.onClose();
+      else if (e.key === 'ArrowDown') setActive((i) => (i + 1) % n);
+      else if (e.key === 'ArrowUp') setActive((i) => (i <= 0 ? n - 1 : i - 1));
+      else if (e.key === 'Enter' || e.key === ' ') {
+        const entry = props.entries[activeRef.current];
+        if (entry) props.onChoose(entry.command);
+      } else if (e.key === 'Tab') {
+        props.onClose();
+        return;
+      } else if (!['Delete', 'Backspace', 'Insert'].includes(e.key)) return;
+      e.preventDefault();
+      e.stopPropagation();
+    };
+    const onPress = (e: PointerEvent) => {
+      const t = e.target as Node;
+      if (!ref.current?.contains(t) && !props.anchor.contains(t)) props.onClose();
+    };
+    const close = () => props.onClose();
+    window.addEventListener('keydown', onKey, true);
+    window.addEventListener('pointerdown', onPress, true);
+    window.addEventListener('resize', close);
+    window.addEventListener('scroll', close, true);
+    return () => {
+      window.removeEventListener('keydown', onKey, true);
+      window.removeEventListener('pointerdown', onPress, true);
+      window.removeEventListener('resize', close);
+      window.removeEventListener('scroll', close, true);
+    };
+  }, []);
+  const activeRef = useRef(active);
+  activeRef.current = active;
+  const shortcutOf = (c: RowCommand) =>
+    c === 'indent' || c === 'outdent' || c === 'details' ? props.shortcuts[c] : undefined;
+  return createPortal(
+    <div
+      ref={ref}
+      class="vr-menu vr-row-menu"
+      role="menu"
+      aria-label={`Task ${props.rowNumber}`}
+      data-testid="row-menu"
+      style={{
+        left: `${place?.left ?? 0}px`,
+        top: `${place?.top ?? 0}px`,
+        visibility: place ? 'visible' : 'hidden',
+      }}
+      onClick={stop}
+      onDblClick={stop}
+      onContextMenu={stop}
+    >
+      {props.entries.map((entry, i) => (
+        <button
+          type="button"
+          role="menuitem"
+          key={entry.command}
+          class={i === active ? 'vr-active' : ''}
+          onPointerEnter={() => setActive(i)}
+          onClick={() => props.onChoose(entry.command)}
+        >
+          <span>{entry.label}</span>
+          {shortcutOf(entry.command) && <span class="vr-menu-key">{shortcutOf(entry.command)}</span>}
+        </button>
+      ))}
+    </div>,
+    popupRoot(props.anchor),
+  );
+}
+
+const icon = (d: string) => (
+  <svg width="14" height="14" viewBox="0 0 16 16" aria-hidden="true" class="vr-icon">
+    <path d={d} />
+  </svg>
+);
+const PlusIcon = () => icon('M8 3v10M3 8h10');
+const BinIcon = () => icon('M3 4.5h10M6.5 4.5V3h3v1.5M4.5 4.5l.6 8.5h5.8l.6-8.5');
+const DotsIcon = () => icon('M3.5 8h.01M8 8h.01M12.5 8h.01');
+const PinIcon = () => icon('M6 2.5h4M7 2.5v4L5 9h6L9 6.5v-4M8 9v4.5');
