@@ -280,13 +280,17 @@ EMSCRIPTEN_KEEPALIVE char const* vx_xml_read_element_names()
 }
 
 // The sentence a save asks with, given the source inventory (one name per
-// line) and the UTF-8 text about to be written; null when nothing is lost.
+// line), the UTF-8 text about to be written and the plan it was written from
+// (0 for none): null when nothing is lost.
 EMSCRIPTEN_KEEPALIVE char const* vx_xml_field_loss(
-    char const* names, std::uint32_t namesSize, char const* written, std::uint32_t writtenSize)
+    char const* names, std::uint32_t namesSize, char const* written, std::uint32_t writtenSize, Handle plan)
 {
     std::vector<std::string> const dropped =
         elementsDroppedBySave(splitLines(input(names, namesSize)), input(written, writtenSize));
-    std::optional<std::string> sentence = fieldLossSentence(groupDroppedElements(dropped));
+    DroppedGroups groups = groupDroppedElements(dropped);
+    if (auto const project = plan ? held<Project>(plan) : nullptr)
+        groups.finishesWrittenAsStarts = finishesWrittenAsStarts(*project);
+    std::optional<std::string> sentence = fieldLossSentence(groups);
     if (!sentence) return nullptr;
     return answer(std::move(*sentence));
 }

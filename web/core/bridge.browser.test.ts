@@ -107,6 +107,32 @@ describe('the bridge in a browser', () => {
     });
   });
 
+  it('names the tasks a save writes finishing at their start, given the plan', async () => {
+    const result = await h.page.evaluate(async () => {
+      const { loadCore, readProjectXml, writeProjectXml, fieldLossSentence, elementNamesOf } = window.harness;
+      const core = await loadCore();
+      const scope = core.openScope();
+      const xml =
+        '<Project><Tasks><Task><UID>1</UID><Name>Lunch</Name><Start>2025-03-04T13:00:00</Start>' +
+        '<Finish>2025-03-04T12:00:00</Finish></Task></Tasks></Project>';
+      const { plan } = readProjectXml(core, new TextEncoder().encode(xml), scope);
+      const written = writeProjectXml(plan);
+      const names = elementNamesOf(core, written);
+      const out = {
+        finish: /<Finish>([^<]*)<\/Finish>/.exec(new TextDecoder().decode(written))?.[1],
+        withPlan: fieldLossSentence(core, names, written, plan),
+        withoutPlan: fieldLossSentence(core, names, written),
+      };
+      scope.close();
+      return out;
+    });
+    expect(result).toEqual({
+      finish: '2025-03-04T13:00:00',
+      withPlan: 'Saving will not write back the finish of 1 task that finishes before it starts.',
+      withoutPlan: null,
+    });
+  });
+
   it('writes the same bytes every time, and tells what a save drops until the file was saved', async () => {
     const result = await h.page.evaluate(async () => {
       const { loadCore, readProjectXml, writeProjectXml, fieldLossSentence, elementNamesOf, fetchBytes } =

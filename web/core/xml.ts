@@ -24,7 +24,13 @@ declare module './bridge' {
     _vx_xml_write(plan: number): number;
     _vx_xml_element_names(text: number, size: number): number;
     _vx_xml_read_element_names(): number;
-    _vx_xml_field_loss(names: number, namesSize: number, written: number, writtenSize: number): number;
+    _vx_xml_field_loss(
+      names: number,
+      namesSize: number,
+      written: number,
+      writtenSize: number,
+      plan: number,
+    ): number;
   }
 }
 
@@ -175,16 +181,22 @@ export function elementNamesOf(core: ScheduleCore, text: string | Uint8Array): s
   );
 }
 
-/** The sentence a save asks with, or null when the save loses nothing. */
+/**
+ * The sentence a save asks with, or null when the save loses nothing. With the
+ * plan the text was written from, it also names the tasks that finish before
+ * they start, which the text has finishing at their start.
+ */
 export function fieldLossSentence(
   core: ScheduleCore,
   sourceElements: string[],
   written: Uint8Array,
+  plan?: PlanHandle,
 ): string | null {
   const names = new TextEncoder().encode(sourceElements.join('\n'));
+  const planId = plan ? plan.live : 0;
   const address = core.withBytes(names, (namesAt, namesSize) =>
     core.withBytes(written, (writtenAt, writtenSize) =>
-      core.module._vx_xml_field_loss(namesAt, namesSize, writtenAt, writtenSize),
+      core.module._vx_xml_field_loss(namesAt, namesSize, writtenAt, writtenSize, planId),
     ),
   );
   return address === 0 ? null : core.resultText(address);

@@ -250,7 +250,7 @@ describe('the parse worker in a browser', () => {
     expect(results.map((r) => r.name)).toContain('\ufffd(');
   });
 
-  it('refuses malformed, truncated, empty, binary and deeply nested files with a ParseError', async () => {
+  it('refuses malformed, truncated, empty, binary, deeply nested and NUL-holding files with a ParseError', async () => {
     const failures = await h.page.evaluate(async () => {
       const { loadCore, createProjectXmlParser } = window.harness;
       const core = await loadCore();
@@ -264,6 +264,7 @@ describe('the parse worker in a browser', () => {
         binary,
         '<a>'.repeat(5000) + '</a>'.repeat(5000),
         `<!DOCTYPE P [<!ENTITY a "${'x'.repeat(100)}"><!ENTITY b "${'&a;'.repeat(100)}"><!ENTITY c "${'&b;'.repeat(100)}">]><P>&c;</P>`,
+        '<Project>\n<Name>A\u0000B</Name></Project>',
       ];
       const out = await Promise.all(
         inputs.map((input) =>
@@ -288,6 +289,49 @@ describe('the parse worker in a browser', () => {
       { name: 'ParseError', message: 'The file is empty.' },
       { name: 'ParseError', message: 'It holds no XML element.' },
       { name: 'ParseError', message: 'Its elements are nested more than 100 deep.' },
+      {
+        name: 'ParseError',
+        message: expect.stringMatching(/^Its declared entities expand to more text than is allowed/),
+      },
+      {
+        name: 'ParseError',
+        message:
+          'The XML is not well formed: it holds a NUL character, which XML does not allow (line 2, column 8).',
+      },
+    ]);
+  });
+
+  it('expands only the entities a file refers to, within one cap for all of them', async () => {
+    const result = await h.page.evaluate(async () => {
+      const { loadCore, createProjectXmlParser } = window.harness;
+      const core = await loadCore();
+      const parser = createProjectXmlParser();
+      // Six thousand declarations, each expanding to nearly the 1 MiB cap:
+      // expanding them all would take 6 GB, past the module's memory.
+      const flood = (references: number) => {
+        let xml = `<!DOCTYPE Project [<!ENTITY k "${'k'.repeat(1000)}"><!ENTITY m "${'&k;'.repeat(1000)}">`;
+        for (let i = 0; i < 6000; i += 1) xml += `<!ENTITY e${i} "&m;">\n`;
+        xml += ']><Project><Name>';
+        for (let i = 0; i < references; i += 1) xml += `&e${i};`;
+        return `${xml}</Name></Project>`;
+      };
+      const scope = core.openScope();
+      const out = [];
+      for (const references of [0, 1, 2]) {
+        out.push(
+          await parser.parse(flood(references), scope).then(
+            (read) => ({ nameLength: read.plan.info().name.length }),
+            (e: Error) => ({ name: e.name, message: e.message }),
+          ),
+        );
+      }
+      scope.close();
+      parser.dispose();
+      return out;
+    });
+    expect(result).toEqual([
+      { nameLength: 'Imported Project'.length },
+      { nameLength: 1000000 },
       {
         name: 'ParseError',
         message: expect.stringMatching(/^Its declared entities expand to more text than is allowed/),

@@ -267,6 +267,13 @@ std::optional<std::string> DateText::timeOfDay() const
     return vx::timeOfDay(std::string_view(heap()->chars(), heap()->size));
 }
 
+std::optional<int> DateText::secondsOfDay() const
+{
+    if ((bits_ & 3) == 2) return static_cast<int>(bits_ >> (2 + kDayBits));
+    std::optional<std::string> const clock = timeOfDay();
+    return clock ? clockSeconds(*clock) : std::nullopt;
+}
+
 bool operator==(DateText const& a, DateText const& b) noexcept
 {
     if (a.bits_ == b.bits_) return true;

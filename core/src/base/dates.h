@@ -80,6 +80,8 @@ public:
     std::optional<Day> day() const noexcept;
     // The HH:MM:SS after the first "T", as written.
     std::optional<std::string> timeOfDay() const;
+    // Its time of day in seconds since midnight, when it has a real one.
+    std::optional<int> secondsOfDay() const;
     // `withDate` (below).
     DateText withDay(Day newDay, std::string_view defaultTime) const;
 

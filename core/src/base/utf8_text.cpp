@@ -140,4 +140,34 @@ std::string_view prefixOfUtf16Units(std::string_view text, std::size_t units)
     return text.substr(0, pos);
 }
 
+std::size_t unwritableXmlCharAt(std::string_view text, std::size_t at)
+{
+    auto const c = static_cast<unsigned char>(text[at]);
+    if (c < 0x20) return c == '\t' || c == '\n' || c == '\r' ? 0 : 1;
+    if (c == 0xEF && at + 2 < text.size() && static_cast<unsigned char>(text[at + 1]) == 0xBF &&
+        (static_cast<unsigned char>(text[at + 2]) & 0xFE) == 0xBE)
+        return 3;  // U+FFFE, U+FFFF
+    return 0;
+}
+
+bool hasUnwritableXmlChars(std::string_view text)
+{
+    for (std::size_t at = 0; at < text.size(); ++at)
+        if (unwritableXmlCharAt(text, at) != 0) return true;
+    return false;
+}
+
+void eraseUnwritableXmlChars(std::string& text)
+{
+    std::size_t kept = 0;
+    for (std::size_t at = 0; at < text.size();) {
+        if (std::size_t const skip = unwritableXmlCharAt(text, at)) {
+            at += skip;
+        } else {
+            text[kept++] = text[at++];
+        }
+    }
+    text.resize(kept);
+}
+
 }  // namespace vx

@@ -24,6 +24,14 @@ std::size_t trailingWhiteSpace(std::string_view text);
 std::string_view trimWhiteSpace(std::string_view text);
 std::string_view trimLeadingWhiteSpace(std::string_view text);
 
+// The length in bytes of the character at `at` when XML cannot carry it in a
+// document's text (U+0000 to U+0008, U+000B, U+000C, U+000E to U+001F,
+// U+FFFE and U+FFFF), else 0. The writer leaves such characters out.
+std::size_t unwritableXmlCharAt(std::string_view text, std::size_t at);
+bool hasUnwritableXmlChars(std::string_view text);
+// Removes those characters from the text where it lies.
+void eraseUnwritableXmlChars(std::string& text);
+
 // The longest prefix holding at most `units` UTF-16 code units (a character
 // past U+FFFF counts two), so that "the first 100 characters" means what it
 // means in the page.

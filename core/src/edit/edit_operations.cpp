@@ -55,6 +55,18 @@ int smallestLevel(TaskList const& tasks)
     return tasks.empty() ? 1 : smallest;
 }
 
+// Refuses rows [first, last) of a new task list, named by `name`, that lie
+// deeper below its top level than a plan may hold (a file holding them would
+// be refused): the outline stays within what every reader of it takes.
+Result<> deeperThanAllowed(TaskList const& tasks, std::size_t first, std::size_t last, std::string_view name)
+{
+    int deepest = std::numeric_limits<int>::min();
+    for (std::size_t row = first; row < last; ++row) deepest = std::max(deepest, tasks[row].outlineLevel);
+    if (std::int64_t(deepest) - smallestLevel(tasks) <= kMaxOutlineDepth) return {};
+    return refused(quoted(name) + " cannot go there: tasks lie at most " + std::to_string(kMaxOutlineDepth) +
+        " levels below the top level.");
+}
+
 // Copies of rows [first, last) with their levels shifted.
 std::vector<TaskRef> shiftedRows(TaskList const& tasks, std::size_t first, std::size_t last, int delta)
 {
@@ -316,7 +328,9 @@ Outcome insertTask(PlanDraft& draft, InsertEdit const& edit)
     std::string const name = trimmed.empty() ? "New task" : std::string(trimmed);
     Text const uid = draft.takeNewTaskUid();
     ProjectTask task = newTask(draft.plan(), uid.str(), level, name, draft.context());
-    draft.replaceTasks(renumberTasks(tasks.insert(at, {makeTask(std::move(task))})));
+    TaskList inserted = tasks.insert(at, {makeTask(std::move(task))});
+    if (Result<> step = deeperThanAllowed(inserted, at, at + 1, name); !step.ok()) return std::move(step).refusal();
+    draft.replaceTasks(renumberTasks(inserted));
     return Outcome(uid.str());
 }
 
@@ -369,7 +383,10 @@ Outcome indentTask(PlanDraft& draft, std::size_t row)
         return refused(quoted(tasks[row].name) +
             " is the first task under its summary, so there is nothing above it to indent it under.");
     std::size_t const end = subtreeEnd(tasks, row);
-    draft.replaceTasks(renumberTasks(tasks.splice(row, end, shiftedRows(tasks, row, end, 1))));
+    TaskList indented = tasks.splice(row, end, shiftedRows(tasks, row, end, 1));
+    if (Result<> step = deeperThanAllowed(indented, row, end, tasks[row].name); !step.ok())
+        return std::move(step).refusal();
+    draft.replaceTasks(renumberTasks(indented));
     return unfocused();
 }
 
@@ -399,7 +416,10 @@ Outcome moveTask(PlanDraft& draft, std::size_t row, MoveEdit const& edit)
     if (edit.mode == Placement::child) ++level;
     int const delta = level - tasks[row].outlineLevel;
     if (delta == 0 && at == row) return unfocused();  // the same records in the same rows
-    draft.replaceTasks(renumberTasks(remaining.insert(at, shiftedRows(tasks, row, end, delta))));
+    TaskList moved = remaining.insert(at, shiftedRows(tasks, row, end, delta));
+    if (Result<> step = deeperThanAllowed(moved, at, at + (end - row), tasks[row].name); !step.ok())
+        return std::move(step).refusal();
+    draft.replaceTasks(renumberTasks(moved));
     return unfocused();
 }
 

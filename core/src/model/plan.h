@@ -120,6 +120,14 @@ struct ProjectTask {
     bool operator==(ProjectTask const&) const = default;
 };
 
+// A task that takes no time: a milestone, or a task whose length is known to
+// be zero (a file may give one without the milestone flag). It is scheduled
+// as a milestone is, keeping its own flag.
+inline bool takesNoTime(ProjectTask const& task)
+{
+    return task.isMilestone || task.estimatedHours == 0.0;
+}
+
 using TaskRef = std::shared_ptr<ProjectTask const>;
 TaskRef makeTask(ProjectTask task);
 // A new record: a copy of `base` with `change` applied, made in place.
@@ -394,6 +402,12 @@ ProjectRef makeProject(Project project);
 // Whether the plan carried data of a kind: always for plans read from a file
 // (no readFields), else when the conversion listed the kind.
 bool carriesField(Project const& project, SourceField field);
+
+// How many levels below the plan's top level (its smallest outline level) a
+// task may lie. A file with a task deeper is refused, and so is an edit that
+// would put one there: an outline as deep as it has tasks would make outline
+// numbers, and what walks the tree, grow with the square of its size.
+inline constexpr int kMaxOutlineDepth = 100;
 
 // Tree functions. Rows are positions in the list; -1 is "none".
 std::int64_t taskIndex(TaskList const& tasks, std::string_view uid);

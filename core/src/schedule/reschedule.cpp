@@ -257,7 +257,8 @@ void buildInput(Project const& project, CalendarRef const& calendar, Scratch& s)
         e.dueDate = t.finish.day();
         if (e.startDate && (!start || *e.startDate < *start)) start = e.startDate;
         e.estimatedHours = t.estimatedHours;
-        if (t.isMilestone)
+        bool const noTime = takesNoTime(t);
+        if (noTime)
             e.originalDurationMinutes = 0;
         else if (t.estimatedHours)
             e.originalDurationMinutes = roundHalf(*t.estimatedHours * 60);
@@ -267,12 +268,12 @@ void buildInput(Project const& project, CalendarRef const& calendar, Scratch& s)
         // A started or manual task of unknown hours keeps the length its own
         // dates give; otherwise the engine would see no remaining work and
         // shrink it to one day, losing its finish.
-        if (((started && !done) || t.isManual) && !t.isMilestone && !t.estimatedHours && e.startDate && e.dueDate)
+        if (((started && !done) || t.isManual) && !noTime && !t.estimatedHours && e.startDate && e.dueDate)
             e.originalDurationMinutes =
                 static_cast<double>(inclusiveWorkingDays(*e.startDate, *e.dueDate, cal)) * minutesPerDay;
         e.remainingDurationMinutes = e.originalDurationMinutes;
         e.status = statusFromPercent(t.percentComplete);
-        e.isMilestone = t.isMilestone;
+        e.isMilestone = noTime;
         e.constraintType = t.constraintType;
         e.constraintDate = t.constraintDate.day();
         e.deadline = t.deadline.day();
@@ -337,6 +338,44 @@ RescheduleSummary summaryOf(ScheduleResult& r, bool cyclic)
     s.cyclic = cyclic;
     s.criticalCount = cyclic ? 0 : static_cast<std::int64_t>(r.criticalPath.size());
     return s;
+}
+
+// How a task's finish must stand against its start once it is placed.
+enum class Span {
+    Lasting,  // a leaf that takes time finishes after it starts
+    Moment,  // a leaf that takes none finishes when it starts
+    RolledUp,  // a summary does not finish before it starts
+};
+
+struct Placed {
+    DateText start, finish;
+};
+
+// The task's start and finish on the days the engine gives, each keeping its
+// own time of day (or the usual one when it has none). Where the days cannot
+// carry those times in order (a one-day task from 13:00 to 12:00 the next
+// day, placed on one day), both become the day's usual times, as for a task
+// without times; a moment finishes when it starts.
+Placed placed(ProjectTask const& t, Day startDay, Day finishDay, Span span)
+{
+    Placed p {t.start.withDay(startDay, kDefaultStartTime), t.finish.withDay(finishDay, kDefaultFinishTime)};
+    if (span == Span::Moment) {
+        p.finish = p.start;
+        return p;
+    }
+    // Seconds from the epoch's midnight; a time that is no real clock time
+    // ("25:00:00") cannot be ordered, and is kept as written.
+    auto const at = [](Day day, std::optional<int> seconds) {
+        return seconds ? std::optional<std::int64_t>(std::int64_t(day) * 86400 + *seconds) : std::nullopt;
+    };
+    std::optional<std::int64_t> const start = at(startDay, p.start.secondsOfDay());
+    std::optional<std::int64_t> const finish = at(finishDay, p.finish.secondsOfDay());
+    bool const inOrder = !start || !finish || (span == Span::Lasting ? *start < *finish : *start <= *finish);
+    if (!inOrder) {
+        p.start = DateText().withDay(startDay, kDefaultStartTime);
+        p.finish = DateText().withDay(finishDay, kDefaultFinishTime);
+    }
+    return p;
 }
 
 std::optional<std::int64_t> slackMinutes(std::int64_t slackDays, double m)
@@ -414,21 +453,20 @@ RescheduleResult rescheduleProject(ProjectRef const& project, Day today)
     TaskList::Editor editor(p.tasks);
     auto leaf = [&](std::size_t k, ProjectTask const& t, Rollup& up) -> TaskRef {
         ScheduledTask const& st = result.tasks[k];
-        DateText start = t.start.withDay(st.earliestStart, kDefaultStartTime);
-        DateText finish = t.finish.withDay(st.earliestFinish, kDefaultFinishTime);
+        Placed at = placed(t, st.earliestStart, st.earliestFinish, takesNoTime(t) ? Span::Moment : Span::Lasting);
         std::optional<std::int64_t> slack = slackMinutes(st.slackDays, m);
         std::optional<double> hours = t.isMilestone ? 0.0
             : t.estimatedHours
             ? *t.estimatedHours
             : static_cast<double>(inclusiveWorkingDays(st.earliestStart, st.earliestFinish, cal)) * h;
-        if (start == t.start && finish == t.finish && t.isCritical == st.isCritical && t.totalSlackMinutes == slack &&
-            t.estimatedHours == hours) {
+        if (at.start == t.start && at.finish == t.finish && t.isCritical == st.isCritical &&
+            t.totalSlackMinutes == slack && t.estimatedHours == hours) {
             up.addLeaf(t);
             return nullptr;
         }
         TaskRef made = makeTaskFrom(t, [&](ProjectTask& c) {
-            c.start = std::move(start);
-            c.finish = std::move(finish);
+            c.start = std::move(at.start);
+            c.finish = std::move(at.finish);
             c.isCritical = st.isCritical;
             c.totalSlackMinutes = slack;
             c.estimatedHours = hours;
@@ -439,18 +477,17 @@ RescheduleResult rescheduleProject(ProjectRef const& project, Day today)
 
     writeBack(s, editor, leaf, [&](ProjectTask const& t, Rollup const& leaves) -> TaskRef {
         if (!leaves.start || !leaves.finish) return nullptr;
-        DateText start = t.start.withDay(*leaves.start, kDefaultStartTime);
-        DateText finish = t.finish.withDay(*leaves.finish, kDefaultFinishTime);
+        Placed at = placed(t, *leaves.start, *leaves.finish, Span::RolledUp);
         std::optional<double> hours = static_cast<double>(inclusiveWorkingDays(*leaves.start, *leaves.finish, cal)) * h;
         double percent = leaves.percent();
         // A summary whose rolled-up values all hold keeps its record, so an
         // undo step holds only what really changed.
-        if (start == t.start && finish == t.finish && t.isCritical == leaves.critical &&
+        if (at.start == t.start && at.finish == t.finish && t.isCritical == leaves.critical &&
             t.totalSlackMinutes == leaves.slack && t.estimatedHours == hours && t.percentComplete == percent)
             return nullptr;
         return makeTaskFrom(t, [&](ProjectTask& c) {
-            c.start = std::move(start);
-            c.finish = std::move(finish);
+            c.start = std::move(at.start);
+            c.finish = std::move(at.finish);
             c.isCritical = leaves.critical;
             c.totalSlackMinutes = leaves.slack;
             c.estimatedHours = hours;

@@ -5,6 +5,7 @@
 #include "base/utf8_text.h"
 #include "model/plan_snapshot.h"
 #include "model/task_texts.h"
+#include "schedule/calendar.h"
 #include "xml/notes_cleaner.h"
 #include "xml/text_decoding.h"
 #include "xml/xml_document.h"
@@ -155,6 +156,39 @@ std::optional<double> hundredthsOf(OptionalText const& text)
     return std::nullopt;
 }
 
+int clampToInt(double x, int fallback)
+{
+    if (std::isnan(x)) return fallback;
+    return static_cast<int>(
+        std::max<double>(std::numeric_limits<int>::min(), std::min<double>(std::numeric_limits<int>::max(), x)));
+}
+
+// A task's outline level: 1 when missing or unreadable.
+int outlineLevelOf(OptionalText const& text)
+{
+    return text ? clampToInt(integerOf(text), 1) : 1;
+}
+
+// The smallest and largest outline level of the tasks read so far.
+class OutlineSpan {
+public:
+    void add(int level)
+    {
+        smallest_ = std::min(smallest_, level);
+        largest_ = std::max(largest_, level);
+    }
+    bool tooDeep() const { return smallest_ <= largest_ && std::int64_t(largest_) - smallest_ > kMaxOutlineDepth; }
+    static std::string tooDeepMessage()
+    {
+        return "Its tasks are nested more than " + std::to_string(kMaxOutlineDepth) +
+            " levels below the top level of its outline.";
+    }
+
+private:
+    int smallest_ = std::numeric_limits<int>::max();
+    int largest_ = std::numeric_limits<int>::min();
+};
+
 // Reading context: the document, scratch space and the number readers.
 class Reading {
 public:
@@ -205,6 +239,8 @@ public:
         return std::string_view(kept_.emplace_back(*text));
     }
     void forgetKept() { kept_.clear(); }
+    // A text made while reading a task, kept as keptValue() keeps texts.
+    std::string_view keep(std::string text) { return kept_.emplace_back(std::move(text)); }
 
     XmlDocument const& document() const { return document_; }
 
@@ -213,13 +249,6 @@ private:
     std::string scratch_;
     std::deque<std::string> kept_;
 };
-
-int clampToInt(double x, int fallback)
-{
-    if (std::isnan(x)) return fallback;
-    return static_cast<int>(
-        std::max<double>(std::numeric_limits<int>::min(), std::min<double>(std::numeric_limits<int>::max(), x)));
-}
 
 // YYYY-MM-DD at the start of the trimmed text (the shape, not the calendar).
 std::optional<std::string_view> leadingDate(std::string_view text)
@@ -262,7 +291,7 @@ std::optional<double> durationHours(std::string_view text)
         total += readLenientDecimal(text.substr(pos, end - pos)) / 3600;
         pos = end + 1;
     }
-    if (pos != text.size() || !(total != 0) || !std::isfinite(total)) return std::nullopt;
+    if (pos != text.size() || !std::isfinite(total)) return std::nullopt;
     return total;
 }
 
@@ -571,7 +600,8 @@ public:
 
     // Takes the texts of a task (task_texts.h), converting only its custom
     // values.
-    // Answers false for the project summary task (UID 0). The survey sees
+    // Answers false for the project summary task (UID 0) and for a blank
+    // row (IsNull 1). The survey sees
     // what lies below the task, which lies three deep (in the project, in its
     // Tasks); `tooDeep` tells that something there lies too deep.
     bool read(Node element, TaskTexts& texts, bool& blankName, bool& tooDeep)
@@ -594,7 +624,10 @@ public:
                 return false;
             return true;
         });
-        if (r_.value(f[TaskTexts::UID]) == std::string_view("0")) {
+        // The project summary task (UID 0) is the plan itself, and a blank row
+        // (IsNull 1) holds no task: taken as an untitled task at the top
+        // level, it would end the summary it stands in.
+        if (r_.value(f[TaskTexts::UID]) == std::string_view("0") || r_.isOne(f[IsNull])) {
             for (Node const& child : links_) tooDeep = !survey_.below(child, 4) || tooDeep;
             for (Node const& child : values_) tooDeep = !survey_.below(child, 4) || tooDeep;
             return false;
@@ -654,12 +687,13 @@ public:
 
 private:
     // The elements read: the task's own, in the order of TaskTexts' fields
-    // (whose names are theirs), then the three that hold lists.
-    enum { Baseline = TaskTexts::TotalSlack + 1, PredecessorLink, ExtendedAttribute, Count };
+    // (whose names are theirs), then the three that hold lists, then the
+    // flag of a blank row.
+    enum { Baseline = TaskTexts::TotalSlack + 1, PredecessorLink, ExtendedAttribute, IsNull, Count };
     static constexpr NameTable<Count> table {{"UID", "ID", "Name", "Notes", "Start", "Finish", "ActualStart",
         "ActualFinish", "PercentComplete", "Priority", "OutlineLevel", "Milestone", "Summary", "Critical", "Manual",
         "Duration", "Cost", "FixedCost", "BaselineCost", "ConstraintType", "ConstraintDate", "Deadline", "TotalSlack",
-        "Baseline", "PredecessorLink", "ExtendedAttribute"}};
+        "Baseline", "PredecessorLink", "ExtendedAttribute", "IsNull"}};
 
     static constexpr auto noneBelow = [](int) { return false; };
     static constexpr auto noRepeats = [](int, Node) { return false; };
@@ -673,6 +707,46 @@ private:
     std::vector<Node> baselines_;
     std::vector<Node> links_;
     std::vector<Node> values_;
+};
+
+// Some programs write the end of a day as the midnight that follows it. A
+// date-time at 00:00 that ends something (a finish, an actual finish, a
+// finish constraint or a deadline) is read as the end of the working day
+// before; as it stands, the day after would count as worked, and a save
+// would write a one-day task as starting and finishing at one midnight. A
+// moment that ends where it starts (or before) stays as it is.
+class MidnightEnds {
+public:
+    explicit MidnightEnds(CalendarRef calendar)
+        : calendar_(std::move(calendar))
+    {
+    }
+
+    void settle(TaskTexts& texts, Reading& r) const
+    {
+        settle(texts, TaskTexts::Finish, texts[TaskTexts::Start], r);
+        settle(texts, TaskTexts::ActualFinish, texts[TaskTexts::ActualStart], r);
+        settle(texts, TaskTexts::Deadline, std::nullopt, r);
+        auto const constraint = constraintOfCode(integerOf(texts[TaskTexts::ConstraintType]));
+        if (constraint == Constraint::MFO || constraint == Constraint::FNET || constraint == Constraint::FNLT)
+            settle(texts, TaskTexts::ConstraintDate, std::nullopt, r);
+    }
+
+private:
+    void settle(TaskTexts& texts, TaskTexts::Field field, OptionalText start, Reading& r) const
+    {
+        OptionalText const& text = texts[field];
+        if (!text || text->size() != 19 || text->substr(10) != "T00:00:00") return;
+        std::optional<Day> const midnight = dateOnlyDay(*text);
+        if (!midnight) return;
+        std::optional<Day> const startDay = start ? dateOnlyDay(*start) : std::nullopt;
+        if (startDay && *startDay >= *midnight) return;
+        Day day = addWorkingDays(*midnight, -1, calendar_.get());
+        if (startDay && day < *startDay) day = *startDay;
+        texts.texts[field] = r.keep(dayKey(day) + "T" + kDefaultFinishTime);
+    }
+
+    CalendarRef calendar_;
 };
 
 // ---- calendar -----------------------------------------------------------------
@@ -738,10 +812,33 @@ CalendarException exceptionOf(Reading& r, Node element)
     return e;
 }
 
-bool sameOccasion(CalendarException const& a, CalendarException const& b)
+// An exception as the calendar's reading keeps it, with where it came from.
+struct ReadException {
+    CalendarException exception;
+    // A dated exception of the older kind (a WeekDay of DayType 0), which
+    // carries no recurrence fields at all.
+    bool olderKind = false;
+};
+
+// A missing type means a one-off exception, and the writer writes it as 1:
+// compared as 1, an exception reads back as the same occasion it was.
+std::string_view typeOf(CalendarException const& e)
 {
-    return a.from == b.from && a.to == b.to && a.working == b.working && a.type == b.type && a.monthDay == b.monthDay &&
-        a.month == b.month;
+    return e.type.empty() ? std::string_view("1") : e.type.view();
+}
+
+// Whether two exceptions name the same occasion, so that only the first is
+// kept. Files of older planners give every dated exception twice, as an
+// Exception and as an older WeekDay: the older kind is the same occasion as
+// a one-off exception of the same days and working flag, whatever recurrence
+// fields (a MonthDay of 0, say) the one-off one carries.
+bool sameOccasion(ReadException const& a, ReadException const& b)
+{
+    CalendarException const& x = a.exception;
+    CalendarException const& y = b.exception;
+    if (!(x.from == y.from && x.to == y.to && x.working == y.working)) return false;
+    if (a.olderKind || b.olderKind) return typeOf(x) == "1" && typeOf(y) == "1";
+    return typeOf(x) == typeOf(y) && x.monthDay == y.monthDay && x.month == y.month;
 }
 
 std::string counted(std::size_t n, std::string_view singular, std::string_view plural)
@@ -789,16 +886,16 @@ CalendarRead readCalendar(Reading& r, Node root)
     read.push_back(chosen);
 
     std::array<std::optional<bool>, 7> weekdays {};
-    std::vector<CalendarException> exceptions;
+    std::vector<ReadException> kept;
     std::size_t workWeeks = 0;
-    auto add = [&](CalendarException e) {
-        for (auto const& earlier : exceptions)
+    auto add = [&](ReadException e) {
+        for (auto const& earlier : kept)
             if (sameOccasion(earlier, e)) return;
-        exceptions.push_back(std::move(e));
+        kept.push_back(std::move(e));
     };
     for (Node calendar : read) {
         for (Node group = calendar.child("Exceptions"); group; group = group.next_sibling("Exceptions"))
-            for (Node e = group.child("Exception"); e; e = e.next_sibling("Exception")) add(exceptionOf(r, e));
+            for (Node e = group.child("Exception"); e; e = e.next_sibling("Exception")) add({exceptionOf(r, e)});
         for (Node group = calendar.child("WeekDays"); group; group = group.next_sibling("WeekDays")) {
             for (Node day = group.child("WeekDay"); day; day = day.next_sibling("WeekDay")) {
                 double const type = r.integer(day.child("DayType"));
@@ -807,7 +904,7 @@ CalendarRead readCalendar(Reading& r, Node root)
                 } else if (type == 0) {
                     // A dated exception of the older kind.
                     CalendarException e = datedException(r, day);
-                    if (!e.from.empty() && !e.to.empty()) add(std::move(e));
+                    if (!e.from.empty() && !e.to.empty()) add({std::move(e), true});
                 }
             }
         }
@@ -822,9 +919,13 @@ CalendarRead readCalendar(Reading& r, Node root)
         bool const working = weekdays[static_cast<std::size_t>(day)].value_or(day >= 1 && day <= 5);
         if (working) calendar.workDays.push_back(day);
     }
+    std::vector<CalendarException> exceptions;
+    exceptions.reserve(kept.size());
     std::size_t repeating = 0;
-    for (auto const& e : exceptions)
-        if (!isSimpleException(e)) ++repeating;
+    for (auto& e : kept) {
+        if (!isSimpleException(e.exception)) ++repeating;
+        exceptions.push_back(std::move(e.exception));
+    }
     calendar.exceptions = List<CalendarException>(std::move(exceptions));
 
     if (repeating > 0) {
@@ -855,10 +956,11 @@ ProjectXmlRead readProject(XmlDocument const& document, XmlSurvey& survey, PlanS
     if (!root) root = document.topElement("project");
     static constexpr XmlNameKey tasksKey = XmlNameKey::of("Tasks");
     static constexpr XmlNameKey taskKey = XmlNameKey::of("Task");
-    auto const refuseTooDeep = [&]() -> ProjectXmlRead {
+    auto const refuse = [&](std::string reason) -> ProjectXmlRead {
         survey.finish();
-        return unreadable(XmlSurvey::tooDeepMessage());
+        return unreadable(std::move(reason));
     };
+    auto const refuseTooDeep = [&] { return refuse(XmlSurvey::tooDeepMessage()); };
     // What lies in the tasks' groups is surveyed as the tasks are read.
     if (!survey.walkExcept(root, tasksKey)) return refuseTooDeep();
 
@@ -912,6 +1014,8 @@ ProjectXmlRead readProject(XmlDocument const& document, XmlSurvey& survey, PlanS
     TaskTexts texts;
     TaskConverter converter;
     bool taskNoted = false;
+    OutlineSpan outline;
+    MidnightEnds const midnightEnds(engineCalendar(project));
     for (Node group = root.child("Tasks"); group; group = group.next_sibling("Tasks")) {
         // The group's children lie three deep: in the project, in the group.
         for (Node element = group.first_child(); element; element = element.next_sibling()) {
@@ -931,6 +1035,11 @@ ProjectXmlRead readProject(XmlDocument const& document, XmlSurvey& survey, PlanS
             if (tooDeep) return refuseTooDeep();
             if (!kept || textOr(texts[TaskTexts::UID], "").empty()) continue;
             if (blankName) ++blankNames;
+            // Refused as soon as it shows, so that a staircase of levels as
+            // long as the file is not read to its end.
+            outline.add(outlineLevelOf(texts[TaskTexts::OutlineLevel]));
+            if (outline.tooDeep()) return refuse(OutlineSpan::tooDeepMessage());
+            midnightEnds.settle(texts, r);
             // The worker leaves converting the texts to the page.
             if (stream)
                 stream->taskTexts(texts);
@@ -981,12 +1090,18 @@ ProjectTask TaskConverter::convert(TaskTexts const& t)
     // the exports treat as they would treat a missing value.
     task.percentComplete = t[F::PercentComplete] ? clampToInt(integerOf(t[F::PercentComplete]), 0) : 0;
     task.priority = t[F::Priority] ? clampToInt(integerOf(t[F::Priority]), 500) : 500;
-    task.outlineLevel = t[F::OutlineLevel] ? clampToInt(integerOf(t[F::OutlineLevel]), 1) : 1;
+    task.outlineLevel = outlineLevelOf(t[F::OutlineLevel]);
     task.isMilestone = t[F::Milestone] == std::string_view("1");
     task.isSummary = t[F::Summary] == std::string_view("1");
     task.isCritical = t[F::Critical] == std::string_view("1");
     task.isManual = t[F::Manual] == std::string_view("1");
-    if (auto const& duration = t[F::Duration]) task.estimatedHours = durationHours(*duration);
+    // A task that lasts nothing in the file lasts nothing here, as a
+    // milestone does (some programs leave the milestone flag off); a
+    // summary's length is its subtasks', whatever the file says.
+    if (auto const& duration = t[F::Duration]) {
+        task.estimatedHours = durationHours(*duration);
+        if (task.estimatedHours == 0.0 && task.isSummary) task.estimatedHours = std::nullopt;
+    }
     task.plannedCost = hundredthsOf(t[F::Cost]);
     task.fixedCost = hundredthsOf(t[F::FixedCost]);
     task.baselineCost = hundredthsOf(t[F::BaselineCost]);

@@ -2,9 +2,10 @@
 
 // Project XML to a plan. The reader never refuses a plan: unreadable numbers
 // become missing, unknown codes take their defaults, and elements the plan has
-// no place for are ignored. Its only failure is text that cannot be read as
+// no place for are ignored. Its only failures are text that cannot be read as
 // XML at all (malformed, cut short, empty, binary, nested too deep, or with
-// entities that expand past the cap); that failure is the ParseError message.
+// entities that expand past the cap) and an outline deeper than a plan may
+// hold (kMaxOutlineDepth); the failure is the ParseError message.
 // The same code runs natively, in the parse worker and in the page.
 
 #include "base/result.h"

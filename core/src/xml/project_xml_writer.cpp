@@ -85,7 +85,8 @@ public:
 
 private:
     void indent() { out_.append(static_cast<std::size_t>(depth_) * 2, ' '); }
-    // Characters XML cannot carry are dropped; &, < and > are escaped.
+    // Characters XML cannot carry are dropped; &, < and > are escaped, and so
+    // is a carriage return, which a reader would turn into a line feed.
     void escape(std::string_view value)
     {
         std::size_t start = 0;
@@ -99,11 +100,10 @@ private:
                 replacement = "&lt;";
             else if (c == '>')
                 replacement = "&gt;";
-            else if (c < 0x20 && c != '\t' && c != '\n' && c != '\r')
+            else if (c == '\r')
+                replacement = "&#13;";  // as it stands, a reader takes it for the end of a line
+            else if ((c < 0x20 || c == 0xEF) && (skip = unwritableXmlCharAt(value, i)) != 0)
                 replacement = "";
-            else if (c == 0xEF && i + 2 < value.size() && static_cast<unsigned char>(value[i + 1]) == 0xBF &&
-                (static_cast<unsigned char>(value[i + 2]) & 0xFE) == 0xBE)
-                skip = 3;  // U+FFFE, U+FFFF
             else
                 continue;
             out_.append(value.substr(start, i - start));
@@ -139,6 +139,16 @@ std::string dateTime(DateText const& value, std::string_view defaultTime)
     return dateTimeText(value.text(), defaultTime);
 }
 
+// A cost in hundredths of the currency unit, when there is one to write: a
+// cost that rounds to no hundredth is none (read back, it would be none).
+std::optional<double> hundredths(std::optional<double> cost)
+{
+    if (!cost || !(*cost > 0)) return std::nullopt;
+    double const written = roundHalf(*cost * 100);
+    if (!(written > 0)) return std::nullopt;
+    return written;
+}
+
 std::string durationText(double hours)
 {
     double const seconds = std::max(0.0, roundHalf(hours * 3600));
@@ -168,29 +178,36 @@ bool digitsOnly(std::string_view text)
 }
 
 // Outline numbers from the levels: 1, 2, 2, 3, 1 give 1, 1.1, 1.2, 1.2.1, 2.
+// A task is numbered among the children of its parent, the nearest row above
+// with a smaller level, so rows of one level are siblings however far below
+// their parent they lie (1, 3, 3 give 1, 1.1, 1.2, not a staircase).
 class OutlineNumbers {
 public:
-    explicit OutlineNumbers(TaskList const& tasks)
-    {
-        for (auto const& task : tasks) base_ = std::min(base_, task.outlineLevel);
-    }
     std::string next(int level)
     {
-        std::int64_t depth = static_cast<std::int64_t>(level) - base_ + 1;
-        depth = std::clamp<std::int64_t>(depth, 1, static_cast<std::int64_t>(counters_.size()) + 1);
-        counters_.resize(static_cast<std::size_t>(depth), 0);
-        ++counters_.back();
-        std::string out;
-        for (std::size_t i = 0; i < counters_.size(); ++i) {
-            if (i) out.push_back('.');
-            out.append(std::to_string(counters_[i]));
+        // The open rows above, each the parent of the next: those at this
+        // level or deeper are closed by this row.
+        while (!open_.empty() && open_.back().level >= level) {
+            number_.resize(open_.back().numberStart);
+            open_.pop_back();
         }
-        return out;
+        std::int64_t& siblings = open_.empty() ? topLevelCount_ : open_.back().children;
+        std::size_t const numberStart = number_.size();
+        if (!open_.empty()) number_.push_back('.');
+        number_.append(std::to_string(++siblings));
+        open_.push_back({level, numberStart, 0});
+        return number_;
     }
 
 private:
-    int base_ = std::numeric_limits<int>::max();
-    std::vector<std::int64_t> counters_;
+    struct OpenRow {
+        int level;
+        std::size_t numberStart;  // where its part of the number begins
+        std::int64_t children;
+    };
+    std::vector<OpenRow> open_;
+    std::int64_t topLevelCount_ = 0;
+    std::string number_;  // the number of the last row
 };
 
 // A field's choices: its value list, else its options numbered from 1.
@@ -292,6 +309,23 @@ void writeCalendar(XmlWriter& w, Project const& project, Context const& ctx)
     w.close("Calendars");
 }
 
+// A task's start and finish as written: a finish before the start (both
+// complete date-times, so their texts order as their moments) is the start.
+struct WrittenSpan {
+    std::string start, finish;
+    bool finishMoved = false;
+};
+
+WrittenSpan writtenSpan(ProjectTask const& task, Context const& ctx)
+{
+    WrittenSpan span {dateTime(task.start, ctx.day.startTime), dateTime(task.finish, ctx.day.finishTime)};
+    if (!span.start.empty() && !span.finish.empty() && span.finish < span.start) {
+        span.finish = span.start;
+        span.finishMoved = true;
+    }
+    return span;
+}
+
 void writeTask(XmlWriter& w, ProjectTask const& task, std::size_t position, OutlineNumbers& outline, Context const& ctx)
 {
     std::string_view const startTime = ctx.day.startTime;
@@ -306,8 +340,9 @@ void writeTask(XmlWriter& w, ProjectTask const& task, std::size_t position, Outl
     w.text("OutlineNumber", outline.next(task.outlineLevel));
     w.number("OutlineLevel", task.outlineLevel);
     w.number("Priority", std::clamp(static_cast<double>(task.priority), 0.0, 1000.0));
-    w.text("Start", dateTime(task.start, startTime));
-    w.text("Finish", dateTime(task.finish, finishTime));
+    WrittenSpan const span = writtenSpan(task, ctx);
+    w.text("Start", span.start);
+    w.text("Finish", span.finish);
     std::optional<double> hours;
     if (task.estimatedHours && std::isfinite(*task.estimatedHours))
         hours = *task.estimatedHours;
@@ -321,10 +356,10 @@ void writeTask(XmlWriter& w, ProjectTask const& task, std::size_t position, Outl
     w.flag("Summary", task.isSummary);
     w.flag("Critical", task.isCritical);
     if (task.totalSlackMinutes) w.number("TotalSlack", roundHalf(static_cast<double>(*task.totalSlackMinutes) * 10));
-    if (task.fixedCost && *task.fixedCost > 0) w.number("FixedCost", roundHalf(*task.fixedCost * 100));
+    if (auto const cost = hundredths(task.fixedCost)) w.number("FixedCost", *cost);
     double const percent = std::isfinite(task.percentComplete) ? roundHalf(task.percentComplete) : 0;
     w.number("PercentComplete", std::clamp(percent, 0.0, 100.0));
-    if (task.plannedCost && *task.plannedCost > 0) w.number("Cost", roundHalf(*task.plannedCost * 100));
+    if (auto const cost = hundredths(task.plannedCost)) w.number("Cost", *cost);
     w.text("ActualStart", dateTime(task.actualStart, startTime));
     w.text("ActualFinish", dateTime(task.actualFinish, finishTime));
     w.number("ConstraintType", constraintCodeOf(task.constraintType));
@@ -370,13 +405,17 @@ void writeTask(XmlWriter& w, ProjectTask const& task, std::size_t position, Outl
         }
         w.close("ExtendedAttribute");
     }
-    bool const hasBaselineCost = task.baselineCost && *task.baselineCost > 0;
-    if (hasBaselineCost || !task.baselineStart.empty() || !task.baselineFinish.empty()) {
+    // A baseline date that is no date is not written, and a baseline with
+    // nothing else to write is not written at all: read back, it would be none.
+    std::optional<double> const baselineCost = hundredths(task.baselineCost);
+    std::string const baselineStart = dateTime(task.baselineStart, startTime);
+    std::string const baselineFinish = dateTime(task.baselineFinish, finishTime);
+    if (baselineCost || !baselineStart.empty() || !baselineFinish.empty()) {
         w.open("Baseline");
         w.text("Number", "0");
-        w.text("Start", dateTime(task.baselineStart, startTime));
-        w.text("Finish", dateTime(task.baselineFinish, finishTime));
-        if (hasBaselineCost) w.number("Cost", roundHalf(*task.baselineCost * 100));
+        w.text("Start", baselineStart);
+        w.text("Finish", baselineFinish);
+        if (baselineCost) w.number("Cost", *baselineCost);
         w.close("Baseline");
     }
     w.text("Active", "1");
@@ -401,8 +440,22 @@ void writeResource(XmlWriter& w, ProjectResource const& r, std::size_t position)
     if (r.standardRateFormat) w.number("StandardRateFormat", static_cast<double>(*r.standardRateFormat));
     if (r.overtimeRate) w.number("OvertimeRate", *r.overtimeRate);
     if (r.overtimeRateFormat) w.number("OvertimeRateFormat", static_cast<double>(*r.overtimeRateFormat));
-    if (r.costPerUse && *r.costPerUse > 0) w.number("CostPerUse", roundHalf(*r.costPerUse * 100));
+    if (auto const cost = hundredths(r.costPerUse)) w.number("CostPerUse", *cost);
     w.close("Resource");
+}
+
+// The plan's day length and working times, as every date the writer
+// completes takes them.
+void setDay(Context& ctx, Project const& project)
+{
+    if (project.minutesPerDay && *project.minutesPerDay > 0) ctx.mpd = roundHalf(*project.minutesPerDay);
+    // The start time of day comes from the plan's start date-time.
+    std::optional<std::string> startClock;
+    if (!project.startDate.empty()) {
+        std::string const start(trimWhiteSpace(project.startDate.text()));
+        if (matchesShape(start, "9999-99-99T99:99:99")) startClock = start.substr(11, 8);
+    }
+    ctx.day = workingTimeBlocks(startClock ? std::optional<std::string_view>(*startClock) : std::nullopt, ctx.mpd);
 }
 
 }  // namespace
@@ -435,15 +488,7 @@ WorkingDay workingTimeBlocks(std::optional<std::string_view> timeOfDay, std::opt
 void writeProjectXml(Project const& project, std::string& out)
 {
     Context ctx;
-    if (project.minutesPerDay && *project.minutesPerDay > 0) ctx.mpd = roundHalf(*project.minutesPerDay);
-
-    // The start time of day comes from the plan's start date-time.
-    std::optional<std::string> startClock;
-    if (!project.startDate.empty()) {
-        std::string const start(trimWhiteSpace(project.startDate.text()));
-        if (matchesShape(start, "9999-99-99T99:99:99")) startClock = start.substr(11, 8);
-    }
-    ctx.day = workingTimeBlocks(startClock ? std::optional<std::string_view>(*startClock) : std::nullopt, ctx.mpd);
+    setDay(ctx, project);
     for (auto const& field : project.extendedAttributes) {
         if (field.fieldId.empty()) continue;
         ctx.fields.emplace(field.fieldId.view(), &field);
@@ -510,7 +555,7 @@ void writeProjectXml(Project const& project, std::string& out)
     writeCalendar(w, project, ctx);
 
     w.open("Tasks");
-    OutlineNumbers outline(project.tasks);
+    OutlineNumbers outline;
     std::size_t position = 0;
     for (auto const& task : project.tasks) writeTask(w, task, ++position, outline, ctx);
     w.close("Tasks");
@@ -547,6 +592,16 @@ std::string writeProjectXml(Project const& project)
     std::string out;
     writeProjectXml(project, out);
     return out;
+}
+
+std::size_t finishesWrittenAsStarts(Project const& project)
+{
+    Context ctx;
+    setDay(ctx, project);
+    std::size_t moved = 0;
+    for (auto const& task : project.tasks)
+        if (writtenSpan(task, ctx).finishMoved) ++moved;
+    return moved;
 }
 
 }  // namespace vx

@@ -35,8 +35,15 @@ struct WorkingDay {
 WorkingDay workingTimeBlocks(std::optional<std::string_view> timeOfDay, std::optional<double> minutesPerDay);
 
 // Appends the Project XML text of the plan to `out` (which keeps its
-// capacity, so a warm writer touches no fresh memory).
+// capacity, so a warm writer touches no fresh memory). A task whose finish
+// lies before its start (a file written so, saved without a reschedule) is
+// written finishing at its start: no reader takes a task that ends before it
+// begins, and the task keeps its length in its Duration.
 void writeProjectXml(Project const& project, std::string& out);
 std::string writeProjectXml(Project const& project);
+
+// How many tasks the writer writes finishing at their start for that reason,
+// so that a save can say so before it writes (save_fidelity.h).
+std::size_t finishesWrittenAsStarts(Project const& project);
 
 }  // namespace vx

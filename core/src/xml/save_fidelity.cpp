@@ -185,17 +185,25 @@ DroppedGroups groupDroppedElements(std::vector<std::string> const& dropped)
 
 std::optional<std::string> fieldLossSentence(DroppedGroups const& dropped, std::size_t labelLimit)
 {
-    if (dropped.groups.empty() && dropped.otherCount == 0) return std::nullopt;
-    if (dropped.groups.empty())
+    // Finishes written as starts change what the file says of its tasks:
+    // they are named first.
+    std::vector<std::string> labels;
+    if (std::size_t const n = dropped.finishesWrittenAsStarts; n > 0) {
+        labels.push_back(n == 1 ? std::string("the finish of 1 task that finishes before it starts")
+                                : "the finishes of " + std::to_string(n) + " tasks that finish before they start");
+    }
+    labels.insert(labels.end(), dropped.groups.begin(), dropped.groups.end());
+    if (labels.empty() && dropped.otherCount == 0) return std::nullopt;
+    if (labels.empty())
         return std::string(
             "Saving keeps what Vendrix Schedule understands. Some settings this file carries will not be "
             "written back.");
-    std::size_t const shown = std::min(labelLimit, dropped.groups.size());
-    std::size_t const rest = dropped.groups.size() - shown + (dropped.otherCount > 0 ? 1 : 0);
+    std::size_t const shown = std::min(labelLimit, labels.size());
+    std::size_t const rest = labels.size() - shown + (dropped.otherCount > 0 ? 1 : 0);
     std::string list;
     for (std::size_t i = 0; i < shown; ++i) {
         if (i > 0) list += i + 1 == shown ? " and " : ", ";
-        list += dropped.groups[i];
+        list += labels[i];
     }
     if (rest > 0) list += ", among other settings";
     return "Saving will not write back " + list + ".";

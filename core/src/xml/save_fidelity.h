@@ -46,6 +46,9 @@ struct DroppedGroups {
     std::vector<std::string> groups;  // labels of the groups hit, in table order
     std::size_t otherCount = 0;  // dropped names no group claims
     std::vector<std::string> names;  // every dropped name
+    // Tasks the save writes finishing at their start, since they finish
+    // before it (finishesWrittenAsStarts); the caller counts them.
+    std::size_t finishesWrittenAsStarts = 0;
 };
 
 DroppedGroups groupDroppedElements(std::vector<std::string> const& dropped);

@@ -115,6 +115,24 @@ Reference referenceAt(std::string_view text, std::size_t pos)
     return ref;
 }
 
+// The text with each carriage return (alone or before a line feed) as one
+// line feed: the parser does so for the document, and XML does so for the
+// whole text, declarations included, before anything is read from it.
+std::string lineEndsAsFeeds(std::string_view text)
+{
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] != '\r') {
+            out.push_back(text[i]);
+            continue;
+        }
+        out.push_back('\n');
+        if (i + 1 < text.size() && text[i + 1] == '\n') ++i;
+    }
+    return out;
+}
+
 // Skips to just past `terminator`, or answers npos.
 std::size_t skipPast(std::string_view text, std::size_t pos, std::string_view terminator)
 {
@@ -283,6 +301,38 @@ private:
     std::size_t count_ = 0;
     std::uint32_t last_ = none;  // the slot of the name last seen
 };
+
+// The pieces of an entity's replacement text as they expand: plain text
+// (with references to characters and to the predefined entities decoded,
+// and references to undeclared entities kept as written) and references to
+// declared entities, which the caller follows.
+template <class Entities, class OnText, class OnEntity>
+void forEachPiece(Entities& entities, std::string_view value, OnText&& onText, OnEntity&& onEntity)
+{
+    for (std::size_t at = 0; at < value.size();) {
+        std::size_t const amp = value.find('&', at);
+        onText(value.substr(at, amp == std::string_view::npos ? amp : amp - at));
+        if (amp == std::string_view::npos) return;
+        Reference const ref = referenceAt(value, amp);
+        if (ref.kind == Reference::None) {
+            onText("&");
+            at = amp + 1;
+            continue;
+        }
+        if (ref.kind == Reference::Named) {
+            auto const found = entities.find(std::string(ref.name));
+            if (found != entities.end())
+                onEntity(found->first, found->second);
+            else
+                onText(value.substr(amp, ref.end - amp));
+        } else if (ref.allowed) {
+            std::string character;
+            appendUtf8(character, ref.codePoint);
+            onText(character);
+        }
+        at = ref.end;
+    }
+}
 
 std::string const entityCapMessage = "Its declared entities expand to more text than is allowed (at most 1 MiB, and at "
                                      "most 10 times the size of the file).";
@@ -484,6 +534,13 @@ Result<> XmlDocument::parseBuffer(
             return Refusal {RefusalCode::Spoiled, {}};
         }
         auto const offset = static_cast<std::size_t>(std::max<std::ptrdiff_t>(0, result.offset));
+        // The parser takes a NUL byte for the end of the text wherever it
+        // lies, and so reports some other fault at or before it: a NUL before
+        // the end of the markup that failed is named for what it is.
+        std::size_t const failedMarkupEnd = text.find('>', offset);
+        if (std::size_t const nul = text.find('\0'); nul != std::string_view::npos && nul <= failedMarkupEnd)
+            return unreadable("The XML is not well formed: it holds a NUL character, which XML does not allow (" +
+                positionText(text, nul) + ").");
         // Whatever the parser met, a text that ends there, or whose markup at
         // that point is never closed, was cut short.
         bool const cutShort = offset + 1 >= text.size() || text.find('>', offset) == std::string_view::npos;
@@ -544,7 +601,7 @@ std::optional<std::string> XmlDocument::readDocumentType(std::string_view text)
     if (pos >= text.size() || text[pos] == '>') return std::nullopt;
     ++pos;
 
-    std::unordered_map<std::string, std::string> declared;
+    std::unordered_map<std::string, DeclaredEntity> declared;
     while (pos < text.size()) {
         pos = skipSpace(text, pos);
         if (pos >= text.size() || text[pos] == ']') break;
@@ -566,7 +623,8 @@ std::optional<std::string> XmlDocument::readDocumentType(std::string_view text)
             if (!parameter && !name.empty() && p < text.size() && (text[p] == '"' || text[p] == '\'')) {
                 std::size_t const close = text.find(text[p], p + 1);
                 if (close == std::string_view::npos) return std::nullopt;
-                declared.emplace(std::string(name), std::string(text.substr(p + 1, close - p - 1)));
+                declared.emplace(
+                    std::string(name), DeclaredEntity {lineEndsAsFeeds(text.substr(p + 1, close - p - 1))});
                 p = close + 1;
             }
             pos = skipDeclaration(text, p);
@@ -578,63 +636,53 @@ std::optional<std::string> XmlDocument::readDocumentType(std::string_view text)
         if (pos == std::string_view::npos) return std::nullopt;
     }
     if (declared.empty()) return std::nullopt;
+    entities_ = std::move(declared);
+    return sizeEntities();
+}
 
-    // Each entity's replacement text, with the entities it names expanded.
-    enum class State { Pending, Resolving, Done };
-    std::unordered_map<std::string_view, State> state;
-    for (auto const& entry : declared) state.emplace(entry.first, State::Pending);
+std::optional<std::string> XmlDocument::sizeEntities()
+{
+    // Only sizes are worked out here, not texts: a file may declare thousands
+    // of entities, and only those its text refers to are ever expanded
+    // (decodeInto), within the cap that checkEntityExpansion sets on them all.
+    // A size past the cap is kept as just past it.
+    std::size_t const pastCap = expansionLimit_ + 1;
     std::optional<std::string> failure;
-
-    auto resolve = [&](auto const& self, std::string const& name, int nesting) -> void {
-        if (failure) return;
+    auto size = [&](auto const& self, std::string const& name, DeclaredEntity& entity, int nesting) -> void {
+        if (failure || entity.state == DeclaredEntity::Sized) return;
         if (nesting > maxEntityNesting) {
             failure = "Its declared entities refer to one another more than " + std::to_string(maxEntityNesting) +
                 " levels deep.";
             return;
         }
-        auto& current = state[name];
-        if (current == State::Done) return;
-        if (current == State::Resolving) {
+        if (entity.state == DeclaredEntity::Sizing) {
             failure = "Its declared entity \"" + name + "\" refers to itself.";
             return;
         }
-        current = State::Resolving;
-        std::string_view const value = declared.at(name);
-        std::string out;
-        for (std::size_t at = 0; at < value.size();) {
-            std::size_t const amp = value.find('&', at);
-            out.append(value.substr(at, amp == std::string_view::npos ? amp : amp - at));
-            if (amp == std::string_view::npos) break;
-            Reference const ref = referenceAt(value, amp);
-            if (ref.kind == Reference::None) {
-                out.push_back('&');
-                at = amp + 1;
-                continue;
-            }
-            if (ref.kind == Reference::Named && declared.count(std::string(ref.name))) {
-                std::string const nested(ref.name);
-                self(self, nested, nesting + 1);
-                if (failure) return;
-                out.append(entities_.at(nested));
-            } else if (ref.kind == Reference::Named) {
-                out.append(value.substr(amp, ref.end - amp));
-            } else if (ref.allowed) {
-                appendUtf8(out, ref.codePoint);
-            }
-            if (out.size() > expansionLimit_) {
-                failure = entityCapMessage;
-                return;
-            }
-            at = ref.end;
-        }
-        entities_[name] = std::move(out);
-        state[name] = State::Done;
+        entity.state = DeclaredEntity::Sizing;
+        std::size_t total = 0;
+        forEachPiece(
+            entities_, entity.value, [&](std::string_view text) { total = std::min(pastCap, total + text.size()); },
+            [&](std::string const& nestedName, DeclaredEntity& nested) {
+                self(self, nestedName, nested, nesting + 1);
+                total = std::min(pastCap, total + nested.expandedSize);
+            });
+        if (failure) return;
+        entity.expandedSize = total;
+        entity.state = DeclaredEntity::Sized;
     };
-    for (auto const& entry : declared) {
-        resolve(resolve, entry.first, 0);
+    for (auto& [name, entity] : entities_) {
+        size(size, name, entity, 0);
         if (failure) return failure;
     }
     return std::nullopt;
+}
+
+void XmlDocument::appendExpansion(DeclaredEntity const& entity, std::string& out) const
+{
+    forEachPiece(
+        entities_, entity.value, [&](std::string_view text) { out.append(text); },
+        [&](std::string const&, DeclaredEntity const& nested) { appendExpansion(nested, out); });
 }
 
 std::optional<std::string> XmlDocument::checkEntityExpansion() const
@@ -648,7 +696,7 @@ std::optional<std::string> XmlDocument::checkEntityExpansion() const
             Reference const ref = referenceAt(text, amp);
             if (ref.kind != Reference::Named) continue;
             auto const found = entities_.find(std::string(ref.name));
-            if (found != entities_.end()) total += found->second.size();
+            if (found != entities_.end()) total += found->second.expandedSize;
             if (total > expansionLimit_) return false;
         }
         return true;
@@ -691,7 +739,7 @@ void XmlDocument::decodeInto(std::string_view raw, std::string& out) const
         case Reference::Named: {
             auto const found = entities_.empty() ? entities_.end() : entities_.find(std::string(ref.name));
             if (found != entities_.end())
-                out.append(found->second);
+                appendExpansion(found->second, out);
             else
                 out.append(raw.substr(amp, ref.end - amp));
             break;
@@ -733,7 +781,7 @@ std::string_view XmlDocument::decodedText(pugi::xml_node element, std::string& s
             break;
         }
     }
-    if (!hasTextChildren && !reference) return trimWhiteSpace(value);
+    if (!hasTextChildren && !reference && !hasUnwritableXmlChars(value)) return trimWhiteSpace(value);
 
     scratch.clear();
     decodeInto(value, scratch);
@@ -743,6 +791,7 @@ std::string_view XmlDocument::decodedText(pugi::xml_node element, std::string& s
         else if (node.type() == pugi::node_cdata)
             scratch.append(node.value());
     }
+    eraseUnwritableXmlChars(scratch);
     return trimWhiteSpace(scratch);
 }
 

@@ -5,11 +5,15 @@
 // comments, processing instructions and the declaration play no part; CDATA
 // counts as text; texts are trimmed; the five predefined entities, numeric
 // character references and the internal entities the document type declares
-// are decoded. References to characters XML 1.0 does not allow are removed.
+// are decoded. Characters XML 1.0 does not allow in a text are removed,
+// whether written as references or as they are (which a lenient parse lets
+// through): a save could not write them back.
 // External entities (SYSTEM or PUBLIC) are never loaded: a reference to one
 // stays in the text as written. A document nested more than 100 elements deep
-// is refused, and so is one whose entities expand past the cap (at most
-// 1 MiB in all, and at most ten times the size of the text).
+// is refused, and so is one whose references to entities expand past the cap
+// (at most 1 MiB in all, and at most ten times the size of the text), counted
+// over every reference in its text; declared entities it never refers to
+// cost nothing.
 
 #include "base/result.h"
 #include "xml/xml_reading.h"
@@ -183,8 +187,8 @@ public:
     {
         char const* const raw = element.value();
         if (inText(raw) && !element.first_child()) {
-            auto const [size, reference] = scanValue(raw);
-            if (!reference) {
+            auto const [size, reference, unusual] = scanValue(raw);
+            if (!reference && !unusual) {
                 if (size == 0) return {};
                 auto const first = static_cast<unsigned char>(raw[0]);
                 auto const last = static_cast<unsigned char>(raw[size - 1]);
@@ -225,7 +229,16 @@ private:
     // Forgets the last document and refuses what is refused before parsing
     // (an empty text, a document type that is not taken).
     std::optional<std::string> prepare(std::string_view text);
+    // A general entity the document type declares: its replacement text as
+    // written, and the size of its expansion once sizeEntities() worked it out.
+    struct DeclaredEntity {
+        std::string value;
+        std::size_t expandedSize = 0;
+        enum State { Unsized, Sizing, Sized } state = Unsized;
+    };
     std::optional<std::string> readDocumentType(std::string_view text);
+    std::optional<std::string> sizeEntities();
+    void appendExpansion(DeclaredEntity const& entity, std::string& out) const;
     std::optional<std::string> checkEntityExpansion() const;
     void decodeInto(std::string_view raw, std::string& out) const;
 
@@ -233,27 +246,42 @@ private:
     // read a word at a time); names and values always do, but the empty
     // value of an element without text is the parser's own constant.
     bool inText(char const* s) const { return s >= textBegin_ && s < textEnd_; }
-    // The length of a value in the parsed text, and whether it holds a
-    // reference ('&'), eight bytes at a time: the lowest marked byte of each
-    // test is exact, and the padding after the text makes the reads safe.
+    // The length of a value in the parsed text, whether it holds a reference
+    // ('&'), and whether it holds a byte that may start a character XML
+    // cannot carry (a control character, or 0xEF, the lead byte of U+FFFE and
+    // U+FFFF), eight bytes at a time: the lowest marked byte of each test is
+    // exact, and the padding after the text makes the reads safe.
     struct ScannedValue {
         std::size_t size;
         bool reference;
+        bool unusual;
     };
     static ScannedValue scanValue(char const* raw)
     {
         bool reference = false;
+        bool unusual = false;
         for (std::size_t size = 0;; size += 8) {
             std::uint64_t w;
             std::memcpy(&w, raw + size, 8);
             std::uint64_t const zero = XmlNameKey::zeroByteMarks(w);
             std::uint64_t const amp = XmlNameKey::zeroByteMarks(w ^ 0x2626262626262626ull);  // '&' bytes become zero
+            std::uint64_t const odd = controlByteMarks(w) | XmlNameKey::zeroByteMarks(w ^ 0xEFEFEFEFEFEFEFEFull);
             if (zero) {
-                reference = reference || (amp != 0 && std::countr_zero(amp) < std::countr_zero(zero));
-                return {size + static_cast<std::size_t>(std::countr_zero(zero) / 8), reference};
+                int const end = std::countr_zero(zero);
+                reference = reference || (amp != 0 && std::countr_zero(amp) < end);
+                // The ending zero is a control byte too: only one before it counts.
+                unusual = unusual || std::countr_zero(odd) < end;
+                return {size + static_cast<std::size_t>(end / 8), reference, unusual};
             }
             reference = reference || amp != 0;
+            unusual = unusual || odd != 0;
         }
+    }
+    // The high bit of each byte below 0x20 of a little-endian word; as with
+    // zeroByteMarks, only the lowest mark is sure.
+    static constexpr std::uint64_t controlByteMarks(std::uint64_t w)
+    {
+        return (w - 0x2020202020202020ull) & ~w & 0x8080808080808080ull;
     }
     // text() for every other element.
     std::string_view decodedText(pugi::xml_node element, std::string& scratch) const;
@@ -263,7 +291,7 @@ private:
     std::string buffer_;
     char const* textBegin_ = nullptr;
     char const* textEnd_ = nullptr;
-    std::unordered_map<std::string, std::string> entities_;
+    std::unordered_map<std::string, DeclaredEntity> entities_;
     std::size_t expansionLimit_ = 0;
     XmlSurvey ownSurvey_;  // the walk when no caller takes it over
 };

@@ -46,5 +46,17 @@ TEST(AppendUtf8, ReplacesWhatUtf8CannotCarry)
     EXPECT_EQ(out, "A\xC3\xA9\xE2\x98\xBA\xF0\x9F\x93\x85\xEF\xBF\xBD\xEF\xBF\xBD");
 }
 
+TEST(UnwritableXmlChars, AreFoundAndErasedAndTheRestKept)
+{
+    EXPECT_FALSE(hasUnwritableXmlChars("tab\tline\ncr\r \xC3\xA9 \xEF\xBF\xBD \xEF\xBF"));
+    std::string text("\0a\x01\x08\x0B\x0C\x0E\x1F", 8);
+    EXPECT_TRUE(hasUnwritableXmlChars(text));
+    eraseUnwritableXmlChars(text);
+    EXPECT_EQ(text, "a");
+    text = "x\xEF\xBF\xBEy\xEF\xBF\xBFz\xEF\xBF";
+    eraseUnwritableXmlChars(text);
+    EXPECT_EQ(text, "xyz\xEF\xBF");
+}
+
 }  // namespace
 }  // namespace vx

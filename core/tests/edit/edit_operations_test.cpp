@@ -391,6 +391,45 @@ TEST(ApplyEdit, IndentOutdentAndMove)
     }
 }
 
+// A chain of summaries down to the deepest level a plan may hold (100 below
+// its top), two tasks there, and a top-level task with a child beside them.
+ProjectRef deepestPlan()
+{
+    std::vector<ProjectTask> tasks;
+    for (int level = 1; level <= 1 + kMaxOutlineDepth; ++level)
+        tasks.push_back(taskOf("L" + std::to_string(level), "Level " + std::to_string(level), level));
+    tasks.push_back(taskOf("A", "Deep A", 1 + kMaxOutlineDepth));
+    tasks.push_back(taskOf("B", "Deep B", 1 + kMaxOutlineDepth));
+    tasks.push_back(taskOf("S", "Side"));
+    tasks.push_back(taskOf("C", "Side child", 2));
+    return planOf(tasks);
+}
+
+// No edit puts a task more than 100 levels below the top level, where a file
+// holding one would be refused; edits that stay within it are taken.
+TEST(ApplyEdit, OutlineStaysWithinItsDepth)
+{
+    std::string const tooDeep = " cannot go there: tasks lie at most 100 levels below the top level.";
+    struct Case {
+        char const* what;
+        EditOperation op;
+        std::optional<std::string> reason;  // none when the edit is taken
+    };
+    Case const cases[] = {
+        {"indent at the deepest level", IndentEdit {"B"}, "\"Deep B\"" + tooDeep},
+        {"insert a child at the deepest level", InsertEdit {"A", Placement::child, "Deeper"}, "\"Deeper\"" + tooDeep},
+        {"move under the deepest level", MoveEdit {"S", "A", Placement::child}, "\"Side\"" + tooDeep},
+        {"move with a subtask to the deepest level", MoveEdit {"S", "B", Placement::after}, "\"Side\"" + tooDeep},
+        {"insert beside the deepest level", InsertEdit {"A", Placement::after, "Beside"}, std::nullopt},
+        {"move without subtasks to the deepest level", MoveEdit {"C", "A", Placement::after}, std::nullopt},
+        {"indent within the depth", IndentEdit {"S"}, std::nullopt},
+    };
+    ProjectRef const plan = deepestPlan();
+    for (auto const& c : cases) {
+        EXPECT_EQ(test::refusalOf(tryEdit(plan, c.op)), c.reason) << c.what;
+    }
+}
+
 TEST(ApplyEdit, BatchLandsWholeOrNotAtAll)
 {
     ProjectRef const plan = outlinePlan();

@@ -30,6 +30,14 @@ struct PlanBuilder {
         pending.push_back(t);
         return pending.back();
     }
+    // A leaf task written with these times.
+    ProjectTask& timed(char const* uid, std::optional<double> hours, char const* start, char const* finish)
+    {
+        ProjectTask& t = task(uid, 1, hours);
+        t.start = start;
+        t.finish = finish;
+        return t;
+    }
     void link(char const* from, char const* to, LinkType type = LinkType::FS, double lagDays = 0,
         std::optional<std::int64_t> lagMinutes = std::nullopt)
     {
@@ -50,6 +58,15 @@ ProjectTask const& byUid(Project const& p, char const* uid)
 {
     return p.tasks[static_cast<std::size_t>(taskIndex(p.tasks, uid))];
 }
+
+// A task's start and finish as texts.
+std::pair<std::string, std::string> spanOf(Project const& p, char const* uid)
+{
+    ProjectTask const& t = byUid(p, uid);
+    return {t.start.text(), t.finish.text()};
+}
+
+using Span = std::pair<std::string, std::string>;
 
 std::vector<std::string> predsOf(ScheduleInput const& input, char const* id)
 {
@@ -198,6 +215,52 @@ TEST(Reschedule, WritesDatesKeepingTimesOfDay)
     EXPECT_EQ(r.summary.projectFinish, "2024-03-07");
     EXPECT_EQ(r.summary.criticalCount, 3);
     EXPECT_FALSE(r.summary.cyclic);
+}
+
+// A task that lasts nothing (its file said so) is placed as a milestone is:
+// it adds no working day to the chain behind it, and keeps lasting nothing.
+TEST(Reschedule, ZeroLengthTasksAddNoDay)
+{
+    PlanBuilder b;
+    b.task("a", 1, 8);
+    b.timed("z", 0.0, "2024-03-05T08:00:00", "2024-03-05T08:00:00");
+    b.task("m", 1, std::nullopt).isMilestone = true;
+    b.task("c", 1, 8);
+    b.link("a", "z");
+    b.link("z", "m");
+    b.link("m", "c");
+    RescheduleResult r = rescheduleProject(b.build(), kToday);
+    EXPECT_EQ(spanOf(*r.project, "z"), Span("2024-03-05T08:00:00", "2024-03-05T08:00:00"));
+    ProjectTask const& z = byUid(*r.project, "z");
+    EXPECT_EQ(z.estimatedHours, 0.0);
+    EXPECT_FALSE(z.isMilestone);
+    EXPECT_EQ(byUid(*r.project, "c").start.text(), "2024-03-05T08:00:00");
+    EXPECT_EQ(r.summary.projectFinish, "2024-03-05");
+    // And so when the critical path is checked on the plan as read.
+    EXPECT_EQ(recheckCriticalPath(r.project, kToday).project->tasks[1].totalSlackMinutes, 0);
+}
+
+// The engine places tasks on whole working days and the reschedule keeps each
+// task's own times of day; where the day it gives cannot carry them in order,
+// they become the day's usual times. A task that takes time finishes after
+// it starts; one that takes none finishes when it starts.
+TEST(Reschedule, NoTaskFinishesBeforeItStarts)
+{
+    PlanBuilder b;
+    b.timed("p", 4, "2024-03-04T08:00:00", "2024-03-04T12:00:00");  // finishes at noon
+    // A day from after lunch to noon the next day; a day written from one
+    // midnight to the next; a milestone written ending before it starts.
+    b.timed("t", 8, "2024-03-04T13:00:00", "2024-03-05T12:00:00");
+    b.timed("n", 8, "2024-03-04T00:00:00", "2024-03-04T00:00:00");
+    b.timed("m", std::nullopt, "2024-03-04T17:00:00", "2024-03-04T02:30:00").isMilestone = true;
+    b.link("p", "t");
+    b.link("t", "m");
+    RescheduleResult r = rescheduleProject(b.build(), kToday);
+    EXPECT_EQ(spanOf(*r.project, "t"), Span("2024-03-05T08:00:00", "2024-03-05T17:00:00"));
+    EXPECT_EQ(spanOf(*r.project, "n"), Span("2024-03-04T08:00:00", "2024-03-04T17:00:00"));
+    EXPECT_EQ(spanOf(*r.project, "m"), Span("2024-03-06T17:00:00", "2024-03-06T17:00:00"));
+    // Times that fit the day stay.
+    EXPECT_EQ(spanOf(*r.project, "p"), Span("2024-03-04T08:00:00", "2024-03-04T12:00:00"));
 }
 
 TEST(Reschedule, AnUnchangedPlanIsTheSameValue)

@@ -54,5 +54,35 @@ TEST(SampleSchedules, RecheckRescheduleAndChart)
     EXPECT_GE(read, 10u);
 }
 
+// ProjectLibre writes zero-length tasks without the milestone flag. Counted as
+// a day each, they put every later task a day further out per such task;
+// lasting nothing, they leave every task that takes time on the days the
+// file gives it.
+TEST(SampleSchedules, ZeroLengthTasksLeaveTheirSuccessorsWhereTheFilePutsThem)
+{
+    std::ifstream in(std::string(VENDRIX_SAMPLES_DIR) + "/claur__ProjectLibre__New Product.xml", std::ios::binary);
+    std::stringstream bytes;
+    bytes << in.rdbuf();
+    ProjectXmlRead const file = readProjectXmlBytes(bytes.str());
+    ASSERT_TRUE(file.ok());
+    ProjectRef const plan = file.value();
+    ProjectRef const rescheduled = rescheduleProject(plan, *dayFromCivil(2024, 1, 8)).project;
+    std::size_t zeroLength = 0, timed = 0;
+    for (std::size_t row = 0; row < plan->tasks.size(); ++row) {
+        ProjectTask const& before = plan->tasks[row];
+        if (hasSubtasks(plan->tasks, row)) continue;
+        if (takesNoTime(before)) {
+            ++zeroLength;
+            continue;
+        }
+        ++timed;
+        ProjectTask const& after = rescheduled->tasks[row];
+        EXPECT_EQ(after.start.day(), before.start.day()) << before.name.view();
+        EXPECT_EQ(after.finish.day(), before.finish.day()) << before.name.view();
+    }
+    EXPECT_EQ(zeroLength, 12u);
+    EXPECT_EQ(timed, 24u);
+}
+
 }  // namespace
 }  // namespace vx

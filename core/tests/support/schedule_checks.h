@@ -27,7 +27,7 @@ inline std::vector<std::string> scheduleProblems(Project const& plan)
     };
     auto spanOf = [&](ProjectTask const& t) {
         std::int64_t es = offset(*t.start.day());
-        return Span {es, t.isMilestone ? es : offset(*t.finish.day()) + 1};
+        return Span {es, takesNoTime(t) ? es : offset(*t.finish.day()) + 1};
     };
     for (std::size_t row = 0; row < tasks.size(); ++row) {
         ProjectTask const& s = tasks[row];

@@ -2,6 +2,8 @@
 #include "xml/project_xml_reader.h"
 
 #include "model/plan_snapshot.h"
+#include "model/task_texts.h"
+#include "support/crafted_xml.h"
 #include "support/xml_test_support.h"
 #include "xml/save_fidelity.h"
 #include "xml/text_decoding.h"
@@ -123,8 +125,11 @@ INSTANTIATE_TEST_SUITE_P(Table, TaskUnits,
         UnitCase {"duration_fraction_seconds", "<Duration>PT0H0M5400.0S</Duration>",
             [](auto& task) { expectHours(task, 1.5); }},
         UnitCase {"duration_minutes_only", "<Duration>PT90M</Duration>", [](auto& task) { expectHours(task, 1.5); }},
-        UnitCase {
-            "duration_zero", "<Duration>PT0H0M0S</Duration>", [](auto& task) { expectHours(task, std::nullopt); }},
+        // A task that is no summary and lasts nothing in the file lasts
+        // nothing in the plan; a summary's length comes from its subtasks.
+        UnitCase {"duration_zero", "<Duration>PT0H0M0S</Duration>", [](auto& task) { expectHours(task, 0.0); }},
+        UnitCase {"duration_zero_of_a_summary", "<Summary>1</Summary><Duration>PT0H0M0S</Duration>",
+            [](auto& task) { expectHours(task, std::nullopt); }},
         UnitCase {
             "duration_with_days", "<Duration>P1DT2H</Duration>", [](auto& task) { expectHours(task, std::nullopt); }},
         UnitCase {"duration_trailing_text", "<Duration>PT8H0M0Sx</Duration>",
@@ -205,6 +210,67 @@ INSTANTIATE_TEST_SUITE_P(Table, CodeTables,
         CodeCase {"4", Constraint::SNET, LinkType::FS}, CodeCase {"5", Constraint::SNLT, LinkType::FS},
         CodeCase {"6", Constraint::FNET, LinkType::FS}, CodeCase {"7", Constraint::FNLT, LinkType::FS},
         CodeCase {"9", Constraint::ASAP, LinkType::FS}, CodeCase {"x", Constraint::ASAP, LinkType::FS}));
+
+struct MidnightCase {
+    char const* label;
+    std::string body;
+    TaskTexts::Field field;
+    char const* read;  // the field's text as read
+};
+
+class MidnightEnds : public testing::TestWithParam<MidnightCase> { };
+
+// A date-time at midnight that ends something (a finish, an actual finish, a
+// finish constraint, a deadline) is the end of the working day before, as
+// the programs that write it so mean it; a start, a start constraint, a
+// moment that ends where it starts and any other time stay as they are.
+// The calendar takes Friday 2024-03-08 off.
+TEST_P(MidnightEnds, AreTheEndOfTheWorkingDayBefore)
+{
+    MidnightCase const& c = GetParam();
+    ProjectRef p = read("<Project><Calendars><Calendar><UID>1</UID><Exceptions><Exception><TimePeriod>"
+                        "<FromDate>2024-03-08T00:00:00</FromDate><ToDate>2024-03-08T23:59:00</ToDate></TimePeriod>"
+                        "<Type>1</Type><DayWorking>0</DayWorking></Exception></Exceptions></Calendar></Calendars>"
+                        "<Tasks><Task><UID>7</UID>" +
+        c.body + "</Task></Tasks></Project>");
+    ASSERT_EQ(p->tasks.size(), 1u);
+    ProjectTask const& t = p->tasks[0];
+    DateText const& value = c.field == TaskTexts::Finish ? t.finish
+        : c.field == TaskTexts::ActualFinish             ? t.actualFinish
+        : c.field == TaskTexts::Deadline                 ? t.deadline
+        : c.field == TaskTexts::ConstraintDate           ? t.constraintDate
+                                                         : t.start;
+    EXPECT_EQ(value.text(), c.read);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, MidnightEnds,
+    testing::Values(
+        MidnightCase {"finish_after_a_day", "<Start>2024-03-05T08:00:00</Start><Finish>2024-03-06T00:00:00</Finish>",
+            TaskTexts::Finish, "2024-03-05T17:00:00"},
+        MidnightCase {"finish_past_a_day_off", "<Start>2024-03-06T08:00:00</Start><Finish>2024-03-11T00:00:00</Finish>",
+            TaskTexts::Finish, "2024-03-07T17:00:00"},
+        MidnightCase {"finish_of_a_day_from_midnight",
+            "<Start>2024-03-05T00:00:00</Start><Finish>2024-03-06T00:00:00</Finish>", TaskTexts::Finish,
+            "2024-03-05T17:00:00"},
+        MidnightCase {"moment_at_midnight", "<Start>2024-03-05T00:00:00</Start><Finish>2024-03-05T00:00:00</Finish>",
+            TaskTexts::Finish, "2024-03-05T00:00:00"},
+        MidnightCase {"start_at_midnight_stays",
+            "<Start>2024-03-05T00:00:00</Start><Finish>2024-03-05T17:00:00</Finish>", TaskTexts::Start,
+            "2024-03-05T00:00:00"},
+        MidnightCase {"not_quite_midnight", "<Start>2024-03-05T08:00:00</Start><Finish>2024-03-06T00:00:01</Finish>",
+            TaskTexts::Finish, "2024-03-06T00:00:01"},
+        MidnightCase {"actual_finish",
+            "<ActualStart>2024-03-04T08:00:00</ActualStart><ActualFinish>2024-03-06T00:00:00</ActualFinish>",
+            TaskTexts::ActualFinish, "2024-03-05T17:00:00"},
+        MidnightCase {
+            "deadline", "<Deadline>2024-03-11T00:00:00</Deadline>", TaskTexts::Deadline, "2024-03-07T17:00:00"},
+        MidnightCase {"finish_constraint",
+            "<ConstraintType>7</ConstraintType><ConstraintDate>2024-03-06T00:00:00</ConstraintDate>",
+            TaskTexts::ConstraintDate, "2024-03-05T17:00:00"},
+        MidnightCase {"start_constraint",
+            "<ConstraintType>4</ConstraintType><ConstraintDate>2024-03-06T00:00:00</ConstraintDate>",
+            TaskTexts::ConstraintDate, "2024-03-06T00:00:00"}),
+    CaseLabel());
 
 TEST(ReadProjectXml, LinksWithoutPredecessorAreDropped)
 {
@@ -435,6 +501,24 @@ TEST(ReadProjectXml, DerivedCalendarWithExceptions)
             "The calendar has alternate work weeks, which the editor does not apply and a save does not keep."}));
 }
 
+// A dated exception given both as an Exception and as an older WeekDay of
+// DayType 0 is one exception, whichever comes first in the file, and so is
+// an Exception without a Type beside the same one with Type 1 (the writer
+// writes a missing Type as 1). A recurring exception and a WeekDay on its
+// first day stay two: the recurrence is not the day.
+TEST(ReadProjectXml, ExceptionsGivenTwiceAreOne)
+{
+    ProjectRef p = readFixture("exceptions_twice.xml");
+    ASSERT_NE(p->calendar, nullptr);
+    std::vector<std::string> seen;
+    for (auto const& e : p->calendar->exceptions)
+        seen.push_back(e.from.text() + ".." + e.to.text() + " " + e.name.str() + " " + e.type.str());
+    EXPECT_EQ(seen,
+        (std::vector<std::string> {"2024-03-11..2024-03-12 Trade fair 1", "2024-03-16..2024-03-16 Saturday shift 1",
+            "2024-05-01..2024-05-01 May Day ", "2024-12-25..2026-12-25 Christmas 5", "2024-04-01..2024-04-01  ",
+            "2024-12-25..2024-12-25  "}));
+}
+
 TEST(ReadProjectXml, CalendarChoiceAndFallbacks)
 {
     // No CalendarUID: the first base calendar; without a base flag, the first.
@@ -473,6 +557,27 @@ TEST(ReadProjectXml, BlankNamesAreCountedOnce)
     EXPECT_EQ(warningsOf(*p)[0].substr(0, 47), "1 task had a blank name in the source file and ");
 }
 
+// A blank row (IsNull 1) holds no task: it is skipped, so the summary above
+// it keeps the rows below it as its subtasks, and it counts as no blank name.
+TEST(ReadProjectXml, BlankRowsAreNotTasks)
+{
+    ProjectRef p = read("<Project><Tasks>"
+                        "<Task><UID>1</UID><Name>Phase</Name><OutlineLevel>1</OutlineLevel><Summary>1</Summary></Task>"
+                        "<Task><UID>2</UID><Name>Design</Name><OutlineLevel>2</OutlineLevel></Task>"
+                        "<Task><UID>3</UID><ID>3</ID><IsNull>1</IsNull><CreateDate>2024-03-01T08:00:00</CreateDate>"
+                        "</Task>"
+                        "<Task><UID>4</UID><Name>Build</Name><OutlineLevel>2</OutlineLevel>"
+                        "<PredecessorLink><PredecessorUID>2</PredecessorUID></PredecessorLink></Task>"
+                        "<Task><UID>5</UID><Name>Kept</Name><IsNull>0</IsNull></Task>"
+                        "</Tasks></Project>");
+    std::vector<std::string> uids;
+    for (auto const& t : p->tasks) uids.push_back(t.uid.str());
+    EXPECT_EQ(uids, (std::vector<std::string> {"1", "2", "4", "5"}));
+    EXPECT_TRUE(hasSubtasks(p->tasks, 0));
+    EXPECT_EQ(subtreeEnd(p->tasks, 0), 3u);
+    EXPECT_TRUE(p->warnings.empty());
+}
+
 TEST(ReadProjectXml, NotesInRtfHtmlAndPlainText)
 {
     ProjectRef p = readFixture("notes.xml");
@@ -487,6 +592,31 @@ TEST(ReadProjectXml, NotesInRtfHtmlAndPlainText)
 }
 
 // The same plan saved in each encoding reads the same.
+// Characters XML cannot carry (which a save leaves out) are gone from every
+// text read, so a task's texts read back from a save as they read from the
+// file: its uid, and its notes, which are told apart (plain, HTML or RTF) by
+// how they begin.
+TEST(ReadProjectXml, TextsHoldNoCharacterASaveLeavesOut)
+{
+    ProjectRef holder;
+    ProjectTask const& rtf =
+        taskOf(holder, "<Notes>\x01{\\rtf1 {\\b Done}\\par next}</Notes><Name>A\x1E</Name><ID>4\x02</ID>");
+    EXPECT_EQ(rtf.notes, "**Done**\nnext");
+    EXPECT_EQ(rtf.notesOriginal, "{\\rtf1 {\\b Done}\\par next}");
+    EXPECT_EQ(rtf.name, "A");
+    EXPECT_EQ(rtf.id, "4");
+    ProjectRef p = read("<Project><Tasks><Task><UID>2\x1E</UID></Task><Task><UID>\x1E</UID></Task></Tasks></Project>");
+    ASSERT_EQ(p->tasks.size(), 1u);
+    EXPECT_EQ(p->tasks[0].uid, "2");
+    ProjectTask const& html = taskOf(holder, "<Notes>" + std::string(99, '\x01') + "&lt;b&gt;Bold&lt;/b&gt;</Notes>");
+    EXPECT_EQ(html.notes, "**Bold**");
+    ProjectTask const& plain = taskOf(holder,
+        "<Notes>a\x0C\xEF\xBF\xBF"
+        "b</Notes>");
+    EXPECT_EQ(plain.notes, "ab");
+    EXPECT_TRUE(plain.notesOriginal.empty());
+}
+
 TEST(ReadProjectXml, EncodingsWithAndWithoutByteOrderMarks)
 {
     std::string const text = "<?xml version=\"1.0\"?><Project><Name>Caf\xC3\xA9 \xF0\x9F\x93\x85</Name><Tasks><Task>"
@@ -585,15 +715,19 @@ TEST(ReadProjectXml, InPlaceReadsAsACopyDoes)
         }
     }
 
-    for (std::string const& malformed :
-        {std::string("<Project><Tasks><Task><UID>1</UI"), std::string("<Project>\r\n<Name>A</Title></Project>"),
-            std::string("<Project><Na me/></Project>"), small.substr(0, 40) + "\xFF"}) {
+    for (std::string const& malformed : {std::string("<Project><Tasks><Task><UID>1</UI"),
+             std::string("<Project>\r\n<Name>A</Title></Project>"), std::string("<Project><Na me/></Project>"),
+             small.substr(0, 40) + "\xFF", std::string("<Project><Name>A\0B</Name></Project>", 35)}) {
         std::string bytes = malformed + std::string(xmlReadPadding, '\0');
         ProjectXmlRead const read = inPlace.readBytesInPlace(bytes.data(), malformed.size());
         EXPECT_TRUE(test::isSpoiled(read)) << malformed;
         EXPECT_EQ(test::planOf(read), nullptr);
         EXPECT_EQ(test::errorOf(read), "");
         EXPECT_NE(test::errorOf(readProjectXmlBytes(malformed)), "");
+        if (malformed.find('\0') != std::string::npos) {
+            EXPECT_EQ(test::errorOf(readProjectXmlBytes(malformed)),
+                "The XML is not well formed: it holds a NUL character, which XML does not allow (line 1, column 17).");
+        }
         std::string again = malformed + std::string(xmlReadPadding, '\0');
         std::string snapshot;
         PlanSnapshotStream stream(snapshot);
@@ -717,6 +851,58 @@ INSTANTIATE_TEST_SUITE_P(Reader, NestingLimit,
         DepthCase {"in_the_last_of_many_tasks", "<Project><Tasks>" + manyTasks(2000) + "<Task><UID>9999</UID><Extra>",
             "</Extra></Task></Tasks></Project>", 4, true},
         DepthCase {"under_another_root", "<Plan><Tasks><Task><UID>1</UID>", "</Task></Tasks></Plan>", 3}),
+    CaseLabel());
+
+struct OutlineDepthCase {
+    char const* label;
+    std::string file;
+    bool refused;
+};
+
+class OutlineDepthLimit : public testing::TestWithParam<OutlineDepthCase> { };
+
+// A task more than 100 levels below the plan's top level is refused the same
+// way by every way of reading, also when parts of the snapshot have left.
+TEST_P(OutlineDepthLimit, RefusesTasksTooFarBelowTheTop)
+{
+    OutlineDepthCase const& c = GetParam();
+    std::string const reason =
+        c.refused ? "Its tasks are nested more than 100 levels below the top level of its outline." : "";
+    ProjectXmlRead const copy = readProjectXml(c.file);
+    EXPECT_EQ(test::errorOf(copy), reason);
+    EXPECT_EQ(test::planOf(copy) == nullptr, c.refused);
+
+    ProjectXmlReader reader;
+    std::string bytes = c.file + std::string(xmlReadPadding, '\0');
+    ProjectXmlRead const inPlace = reader.readBytesInPlace(bytes.data(), c.file.size());
+    EXPECT_EQ(test::errorOf(inPlace), reason);
+    EXPECT_EQ(test::planOf(inPlace) == nullptr, c.refused);
+
+    bytes = c.file + std::string(xmlReadPadding, '\0');
+    std::string snapshot;
+    PlanSnapshotStream stream(snapshot);
+    stream.onPart([](void*, std::string_view) {}, nullptr, 4096);
+    EXPECT_EQ(test::errorOf(reader.snapshotBytesInPlace(bytes.data(), c.file.size(), stream)), reason);
+}
+
+INSTANTIATE_TEST_SUITE_P(Reader, OutlineDepthLimit,
+    testing::Values(OutlineDepthCase {"staircase_to_the_limit", testing_support::outlineStaircase(101), false},
+        OutlineDepthCase {"staircase_past_the_limit", testing_support::outlineStaircase(102), true},
+        OutlineDepthCase {"staircase_of_every_task", testing_support::outlineStaircase(100000), true},
+        OutlineDepthCase {"one_level_far_below", testing_support::outlineWideUnder(3, 102), true},
+        OutlineDepthCase {"one_level_at_the_limit", testing_support::outlineWideUnder(3, 101), false},
+        OutlineDepthCase {"all_tasks_far_down_alike",
+            "<Project><Tasks>" + testing_support::outlineTask(1, 2000000000) +
+                testing_support::outlineTask(2, 2000000000) + "</Tasks></Project>",
+            false},
+        OutlineDepthCase {"unreadable_levels_count_as_one",
+            "<Project><Tasks>" + testing_support::outlineTask(1, 101) +
+                "<Task><UID>2</UID><OutlineLevel>x</OutlineLevel></Task></Tasks></Project>",
+            false},
+        OutlineDepthCase {"blank_rows_do_not_count",
+            "<Project><Tasks>" + testing_support::outlineTask(1, 150) +
+                "<Task><UID>2</UID><IsNull>1</IsNull><OutlineLevel>1</OutlineLevel></Task></Tasks></Project>",
+            false}),
     CaseLabel());
 
 // The element inventory taken while the reader reads is the text's, in order

@@ -1,12 +1,14 @@
 #include "support/result_checks.h"
 #include "xml/project_xml_writer.h"
 
+#include "support/crafted_xml.h"
 #include "support/xml_test_support.h"
 #include "xml/project_xml_reader.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
 
 namespace vx {
 namespace {
@@ -146,6 +148,26 @@ TEST(WriteProjectXml, IsDeterministic)
     EXPECT_EQ(appended, "prefix" + first);
 }
 
+// A task of this uid written with these dates.
+ProjectTask taskAt(char const* uid, char const* start, char const* finish)
+{
+    ProjectTask t;
+    t.uid = uid;
+    t.start = start;
+    t.finish = finish;
+    return t;
+}
+
+// A plan of the given tasks and nothing else.
+Project planWith(std::vector<ProjectTask> const& tasks)
+{
+    Project p;
+    std::vector<TaskRef> refs;
+    for (auto const& t : tasks) refs.push_back(makeTask(t));
+    p.tasks = TaskList(std::move(refs));
+    return p;
+}
+
 bool contains(std::string const& text, std::string_view part)
 {
     return text.find(part) != std::string::npos;
@@ -219,6 +241,122 @@ TEST(WriteProjectXml, LagsInDaysUseTheDayLengthOr480)
     EXPECT_TRUE(contains(writeProjectXml(p), "<LinkLag>9000</LinkLag>"));
 }
 
+std::vector<std::string> outlineNumbersIn(std::string const& xml)
+{
+    std::vector<std::string> numbers;
+    std::string_view const open = "<OutlineNumber>";
+    for (std::size_t at = xml.find(open); at != std::string::npos; at = xml.find(open, at)) {
+        at += open.size();
+        numbers.push_back(xml.substr(at, xml.find('<', at) - at));
+    }
+    return numbers;
+}
+
+struct OutlineCase {
+    char const* label;
+    std::vector<int> levels;
+    std::vector<std::string> numbers;
+};
+
+class OutlineNumbers : public testing::TestWithParam<OutlineCase> { };
+
+// A task's number counts it among the tasks of the same parent (the nearest
+// row above with a smaller level), so rows of equal level are always siblings.
+TEST_P(OutlineNumbers, CountSiblingsUnderTheirParent)
+{
+    Project p;
+    std::vector<TaskRef> tasks;
+    for (int level : GetParam().levels) {
+        ProjectTask t;
+        t.uid = std::to_string(tasks.size() + 1);
+        t.outlineLevel = level;
+        tasks.push_back(makeTask(std::move(t)));
+    }
+    p.tasks = TaskList(std::move(tasks));
+    EXPECT_EQ(outlineNumbersIn(writeProjectXml(p)), GetParam().numbers);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, OutlineNumbers,
+    testing::Values(OutlineCase {"nested", {1, 2, 2, 3, 1}, {"1", "1.1", "1.2", "1.2.1", "2"}},
+        OutlineCase {"skipped_levels_are_siblings", {1, 3, 3, 2}, {"1", "1.1", "1.2", "1.3"}},
+        OutlineCase {"back_above_the_first", {2, 1, 2}, {"1", "2", "2.1"}},
+        OutlineCase {"one_level_far_down", {7, 7, 7}, {"1", "2", "3"}}),
+    CaseLabel());
+
+// Sixty thousand tasks at one level far below the first are its children,
+// numbered side by side, and the text grows with the tasks, not faster.
+TEST(WriteProjectXml, EqualLevelsFarDownAreSiblingsInLinearText)
+{
+    ProjectXmlRead const read = readProjectXml(testing_support::outlineWideUnder(60000, 1 + kMaxOutlineDepth));
+    ASSERT_EQ(test::errorOf(read), "");
+    std::string const xml = writeProjectXml(*read.value());
+    std::vector<std::string> const numbers = outlineNumbersIn(xml);
+    ASSERT_EQ(numbers.size(), 60001u);
+    EXPECT_EQ(numbers[0], "1");
+    EXPECT_EQ(numbers[1], "1.1");
+    EXPECT_EQ(numbers[60000], "1.60000");
+    // The same tasks side by side at the top: a few bytes a task more at most.
+    std::string const flat = writeProjectXml(*readProjectXml(testing_support::outlineWideUnder(60000, 1)).value());
+    EXPECT_LE(xml.size(), flat.size() + 8 * 60001);
+}
+
+// A carriage return is written as a reference: as it stands, reading would
+// take it for the end of a line, and the text would come back changed.
+TEST(WriteProjectXml, CarriageReturnsReadBackAsThemselves)
+{
+    ProjectTask t;
+    t.uid = "1";
+    t.name = "one\r\ntwo\rthree";
+    t.notes = "a\r\nb";
+    std::string const xml = writeProjectXml(planWith({t}));
+    EXPECT_TRUE(contains(xml, "<Name>one&#13;\ntwo&#13;three</Name>"));
+    ProjectRef const back = test::planOf(readProjectXml(xml));
+    ASSERT_NE(back, nullptr);
+    EXPECT_EQ(back->tasks[0].name, "one\r\ntwo\rthree");
+    EXPECT_EQ(back->tasks[0].notes, "a\r\nb");
+}
+
+// A baseline whose dates are no dates and whose cost rounds to no hundredth
+// holds nothing a save can write: no empty Baseline element is written for
+// it, and no cost of 0 that would read back as none.
+TEST(WriteProjectXml, BaselineWithNothingToWriteIsLeftOut)
+{
+    ProjectTask t;
+    t.uid = "1";
+    t.baselineStart = "soon";
+    t.baselineCost = 0.001;  // less than a hundredth: no cost
+    t.plannedCost = 0.004;
+    EXPECT_FALSE(contains(writeProjectXml(planWith({t})), "<Baseline>"));
+    EXPECT_FALSE(contains(writeProjectXml(planWith({t})), "<Cost>"));
+    t.baselineFinish = "2025-03-07";
+    EXPECT_TRUE(contains(
+        writeProjectXml(planWith({t})), "<Baseline>\n        <Number>0</Number>\n        <Finish>2025-03-07T17:00:00"));
+}
+
+// A plan may hold a task that finishes before it starts (a file written so,
+// read and saved without a reschedule). The writer never writes one: such a
+// finish is written as the task's start, the task keeps its length in its
+// Duration, and the count lets a save say so before it writes.
+TEST(WriteProjectXml, NeverWritesAFinishBeforeItsStart)
+{
+    ProjectTask lunch = taskAt("1", "2025-03-04T13:00:00", "2025-03-04T12:00:00");
+    lunch.estimatedHours = 8;
+    ProjectTask const dayBefore = taskAt("2", "2025-03-04", "2025-03-03");
+    ProjectTask moment = taskAt("3", "2025-03-04T17:00:00", "2025-03-04T17:00:00");
+    moment.isMilestone = true;
+    ProjectTask const unreadable = taskAt("4", "soon", "2025-03-01T08:00:00");
+    Project const p = planWith({lunch, dayBefore, moment, unreadable});
+    std::string const xml = writeProjectXml(p);
+    EXPECT_TRUE(contains(xml,
+        "<Start>2025-03-04T13:00:00</Start>\n      <Finish>2025-03-04T13:00:00</Finish>\n"
+        "      <Duration>PT8H0M0S</Duration>"));
+    EXPECT_TRUE(contains(xml, "<Start>2025-03-04T08:00:00</Start>\n      <Finish>2025-03-04T08:00:00</Finish>"));
+    EXPECT_TRUE(contains(xml, "<Start>2025-03-04T17:00:00</Start>\n      <Finish>2025-03-04T17:00:00</Finish>"));
+    EXPECT_TRUE(contains(xml, "<Finish>2025-03-01T08:00:00</Finish>"));
+    EXPECT_EQ(finishesWrittenAsStarts(p), 2u);
+    EXPECT_EQ(finishesWrittenAsStarts(planWith({moment})), 0u);
+}
+
 // What was written reads back as the same plan, but for what the writer
 // completes (times on dates, ids) or leaves out (projectCost, notesOriginal,
 // the calendar's uid).
@@ -254,7 +392,7 @@ TEST(WriteProjectXml, ReadingBackGivesThePlan)
     EXPECT_EQ(child.extendedValues.toVector(),
         (std::vector<ExtendedValue> {{"188743734", "Build"}, {"188743945", "2025-04-30"}, {"999", "loose"}}));
     EXPECT_EQ(p.tasks[2].name, "Untitled Task");
-    EXPECT_EQ(p.tasks[2].estimatedHours, std::nullopt);  // PT0H0M0S reads as unknown
+    EXPECT_EQ(p.tasks[2].estimatedHours, 0.0);  // PT0H0M0S: a milestone lasts nothing
     EXPECT_TRUE(p.tasks[2].isManual);
     EXPECT_EQ(p.resources.size(), 2u);
     EXPECT_EQ(p.resources[0], source.resources[0]);
@@ -269,6 +407,33 @@ TEST(WriteProjectXml, ReadingBackGivesThePlan)
 
     // A second round changes nothing more.
     EXPECT_EQ(writeProjectXml(*test::planOf(readProjectXml(writeProjectXml(p)))), writeProjectXml(p));
+}
+
+// Reading what a save of a file wrote and writing it again gives the very
+// bytes of that save: a first save already writes what a later read keeps
+// (calendar exceptions given twice in the file are written once, say).
+TEST(WriteProjectXml, ASaveOfAFileJustReadIsStable)
+{
+    std::vector<std::filesystem::path> files = {std::filesystem::path(VENDRIX_FIXTURES_DIR) / "exceptions_twice.xml",
+        std::filesystem::path(VENDRIX_FIXTURES_DIR) / "calendars.xml"};
+    for (auto const& entry : std::filesystem::directory_iterator(VENDRIX_SAMPLES_DIR))
+        if (entry.path().extension() == ".xml") files.push_back(entry.path());
+    ASSERT_GE(files.size(), 12u);
+    for (auto const& file : files) {
+        SCOPED_TRACE(file.filename().string());
+        ProjectXmlRead const read = readProjectXmlBytes(readFile(file.string()));
+        ASSERT_TRUE(read.ok()) << test::errorOf(read);
+        ProjectRef const first = read.value();
+        std::string const saved = writeProjectXml(*first);
+        ProjectRef const again = test::planOf(readProjectXml(saved));
+        ASSERT_NE(again, nullptr);
+        // Whole files: compared without printing them.
+        EXPECT_TRUE(writeProjectXml(*again) == saved) << "a second save writes other bytes";
+        ASSERT_EQ(again->calendar != nullptr, first->calendar != nullptr);
+        if (first->calendar) {
+            EXPECT_EQ(again->calendar->exceptions.size(), first->calendar->exceptions.size());
+        }
+    }
 }
 
 }  // namespace

@@ -82,6 +82,35 @@ INSTANTIATE_TEST_SUITE_P(Table, FieldLossSentences,
             "written back."}),
     testing_support::CaseLabel());
 
+// Finishes a save writes as their tasks' starts (they lay before them) are
+// named first, counted, with whatever else the save drops.
+TEST(FieldLossSentences, NameFinishesWrittenAsStarts)
+{
+    struct Case {
+        Names dropped;
+        std::size_t finishes;
+        std::optional<std::string> sentence;
+    };
+    Case const cases[] = {
+        {{}, 1, "Saving will not write back the finish of 1 task that finishes before it starts."},
+        {{"Work"}, 3,
+            "Saving will not write back the finishes of 3 tasks that finish before they start and work and "
+            "actuals."},
+        {{"Hyperlink"}, 2,
+            "Saving will not write back the finishes of 2 tasks that finish before they start, among other "
+            "settings."},
+        {{"Work", "WBS", "Masks", "Autolink"}, 1,
+            "Saving will not write back the finish of 1 task that finishes before it starts, work and actuals, "
+            "WBS codes and custom outline codes and their lookup lists, among other settings."},
+        {{}, 0, std::nullopt},
+    };
+    for (auto const& c : cases) {
+        DroppedGroups groups = groupDroppedElements(c.dropped);
+        groups.finishesWrittenAsStarts = c.finishes;
+        EXPECT_EQ(fieldLossSentence(groups), c.sentence);
+    }
+}
+
 TEST(GroupDroppedElements, CountsNamesNoGroupClaims)
 {
     DroppedGroups const groups = groupDroppedElements({"Hyperlink", "Work", "Contact", "FYStartDate"});

@@ -1,9 +1,14 @@
 #include "xml/xml_document.h"
 
+#include "support/crafted_xml.h"
 #include "support/xml_test_support.h"
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
+#include <cstdio>
+#include <cstdlib>
 #include <map>
 #include <string>
 #include <vector>
@@ -60,7 +65,15 @@ INSTANTIATE_TEST_SUITE_P(Table, ElementText,
             "&ext;&pub;"},
         TextCase {"first_declaration_wins",
             "<!DOCTYPE Project [<!ENTITY e 'one'><!ENTITY e 'two'>]><Project><Name>&e;</Name></Project>", "one"},
-        TextCase {"lower_case_root_is_not_found", "<project><Name>x</Name></project>", "missing"}),
+        TextCase {"lower_case_root_is_not_found", "<project><Name>x</Name></project>", "missing"},
+        TextCase {"line_ends_in_entities_are_feeds",
+            "<!DOCTYPE Project [<!ENTITY e \"a\r\nb\rc&#13;d\">]><Project><Name>&e;</Name></Project>", "a\nb\nc\rd"},
+        TextCase {"characters_xml_cannot_carry_removed",
+            "<Project><Name>\x01 A\x02"
+            "B\xEF\xBF\xBE\tC\x1F</Name></Project>",
+            "AB\tC"},
+        TextCase {"removed_also_from_what_is_decoded",
+            "<Project><Name>R&amp;\x0C<![CDATA[D\x0B]]>\x08</Name></Project>", "R&D"}),
     testing_support::CaseLabel());
 
 std::string nested(int depth)
@@ -128,6 +141,14 @@ INSTANTIATE_TEST_SUITE_P(Table, Refusals,
         RefusalCase {"mismatched_end", "<Project>\n<Name>A</Title></Project>",
             "The XML is not well formed: an end tag does not match the element it closes (line 2, column "},
         RefusalCase {"bad_start_tag", "<Project><Na me/></Project>", "The XML is not well formed: "},
+        RefusalCase {"nul_in_text", std::string("<Project>\n<Name>A\0B</Name></Project>", 36),
+            "The XML is not well formed: it holds a NUL character, which XML does not allow (line 2, column 8)."},
+        RefusalCase {"nul_in_name", std::string("<Project><Na\0me>A</Name></Project>", 35),
+            "The XML is not well formed: it holds a NUL character, which XML does not allow (line 1, column 13)."},
+        RefusalCase {"nul_in_comment", std::string("<Project><!-- a\0 --><Name>A</Name></Project>", 45),
+            "The XML is not well formed: it holds a NUL character, which XML does not allow (line 1, column 16)."},
+        RefusalCase {"nul_at_the_end", std::string("<Project><Name>A\0", 17),
+            "The XML is not well formed: it holds a NUL character, which XML does not allow (line 1, column 17)."},
         RefusalCase {"too_deep", nested(101), "Its elements are nested more than 100 deep."},
         RefusalCase {"billion_laughs", laughs(9, 10), "Its declared entities expand to more text than is allowed"},
         RefusalCase {"many_references_past_ten_times", manyReferences(20),
@@ -143,6 +164,45 @@ TEST(XmlDocument, AcceptsNestingUpToTheLimitAndEntitiesUnderTheCap)
     EXPECT_TRUE(document.parse(nested(100)).ok());
     EXPECT_EQ(nameOf(entityChain(60)), "end");
     EXPECT_EQ(nameOf(laughs(1, 10)).size(), 570u);
+}
+
+// Thousands of declared entities that each expand to nearly the cap cost
+// nothing until the document refers to them, and the cap bounds what all the
+// references together expand to. Run under an address-space ceiling far
+// below what expanding every declaration would take (6 GB).
+TEST(XmlDocument, EntityExpansionIsBoundedInTotal)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the address sanitizer reserves more address space than the ceiling allows";
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+    GTEST_SKIP() << "the address sanitizer reserves more address space than the ceiling allows";
+#endif
+#endif
+    std::string const unreferenced = testing_support::entityFlood(6000, 0);
+    std::string const one = testing_support::entityFlood(6000, 1);
+    std::string const two = testing_support::entityFlood(6000, 2);
+    ASSERT_GT(one.size(), std::size_t(1) << 17);  // so that ten times the file is past 1 MiB
+    auto const checks = [&] {
+        rlimit const ceiling {std::size_t(1) << 30, std::size_t(1) << 30};
+        if (setrlimit(RLIMIT_AS, &ceiling) != 0) std::exit(2);
+        XmlDocument document;
+        std::string scratch;
+        if (Result<> const read = document.parse(unreferenced); !read.ok()) {
+            std::fprintf(stderr, "unreferenced refused: %s\n", read.sentence().c_str());
+            std::exit(3);
+        }
+        if (Result<> const read = document.parse(one); !read.ok()) {
+            std::fprintf(stderr, "one reference refused: %s\n", read.sentence().c_str());
+            std::exit(4);
+        }
+        if (document.childText(document.topElement("Project"), "Name", scratch)->size() != 1000000) std::exit(5);
+        Result<> const read = document.parse(two);
+        if (read.ok() || read.sentence().rfind("Its declared entities expand to more text than is allowed", 0) != 0)
+            std::exit(6);
+        std::exit(0);
+    };
+    EXPECT_EXIT(checks(), testing::ExitedWithCode(0), "");
 }
 
 TEST(XmlDocument, CanBeParsedAgain)

@@ -54,7 +54,7 @@ async function bridgeLoads(count) {
 const keys = (...sequence) => execFileSync(xInput, ['keys', ...sequence]);
 
 windowTest('the person check answers from its own window', async (shell) => {
-  await shell.waitForText('[data-testid=core-version]', (text) => text.startsWith('Core '));
+  await shell.waitForContent('[data-testid=home-status]', (text) => text.startsWith('Vendrix Schedule '));
 
   const refused = await shell.invoke('solve_captcha', { bridgeUrl: 'https://evil.example/captcha-bridge' });
   shell.expectEqual([refused.status, refused.text], [400, 'The captcha bridge must be an www.vendrix.example page.'],
