@@ -2,12 +2,17 @@
 // screen the document state asks for, and the frame's dialogs. The root carries the
 // theme; dropped files never make the web view navigate (the shell takes them).
 import type { ComponentChildren, VNode } from 'preact';
-import { useEffect } from 'preact/hooks';
+import { useEffect, useState } from 'preact/hooks';
+import type { AccountState } from '../cloud/account';
+import { sendFeedback } from '../cloud/feedback';
 import { useFullScreen, type FullScreen } from '../commands/fullScreen';
-import type { OpenState } from '../document/appState';
+import type { OpenDocument, OpenState } from '../document/appState';
 import type { ScheduleController } from '../document/controller';
+import { SettingsDialog } from '../dialogs/SettingsDialog';
 import { UploadConsentDialog } from '../dialogs/UploadConsentDialog';
 import { useScheduleHost } from '../platform/hostContext';
+import { SettingsIcon } from '../widgets/icons';
+import { sessionFactsOf } from './editor/documentViews';
 import { HomeScreen } from './home/HomeScreen';
 import { LoadingNotice, OpenErrorNotice } from './notices';
 import { TitleBar } from './TitleBar';
@@ -45,10 +50,27 @@ function titleFileName(ctl: ScheduleController): string | null {
   }
 }
 
+/** The document the screen shows: the open one, else the one a failed or pending open would return to. */
+function documentInView(ctl: ScheduleController): OpenDocument | null {
+  const state = ctl.state;
+  if (state.status === 'open') return state.doc;
+  return state.status === 'home' ? null : state.previous;
+}
+
+/**
+ * The account as the frame shows it. This build signs nobody in yet, so without a session
+ * the host offers no account at all (no Sign in button leads nowhere).
+ */
+function accountStateOf(ctl: ScheduleController): AccountState {
+  return ctl.account ? { status: 'signedIn', session: ctl.account } : { status: 'unavailable' };
+}
+
 export function AppFrame({ ctl, platformLabel, chrome, editor }: AppFrameProps) {
   const host = useScheduleHost();
   const fullScreen = useFullScreen(host);
   const state = ctl.state;
+  const [settingsOpen, setSettingsOpen] = useState(false);
+  const inView = documentInView(ctl);
 
   useEffect(() => {
     if (state.status !== 'open' && fullScreen.fullScreen) fullScreen.exit();
@@ -122,9 +144,42 @@ export function AppFrame({ ctl, platformLabel, chrome, editor }: AppFrameProps) 
   return (
     <div class="vr-app" data-fullscreen={fullScreen.fullScreen ? '' : undefined}>
       {!fullScreen.fullScreen && (
-        <TitleBar fileName={titleFileName(ctl)} chrome={chrome} mac={host.platform === 'macos'} />
+        <TitleBar
+          fileName={titleFileName(ctl)}
+          chrome={chrome}
+          mac={host.platform === 'macos'}
+          tools={
+            <button
+              type="button"
+              class="vr-icon-btn vr-settings-btn"
+              aria-label="Settings and about"
+              title="Settings and about"
+              onClick={() => setSettingsOpen(true)}
+            >
+              <SettingsIcon />
+            </button>
+          }
+        />
       )}
       {screen}
+      <SettingsDialog
+        open={settingsOpen}
+        onClose={() => setSettingsOpen(false)}
+        documentDirty={settingsOpen && inView !== null && sessionFactsOf(inView).dirty}
+        platformLabel={platformLabel}
+        account={accountStateOf(ctl)}
+        onSendFeedback={(draft) =>
+          sendFeedback({
+            fetch: host.account.fetch,
+            apiBase: host.urls.api,
+            draft,
+            appVersion: host.appVersion,
+            platform: host.platform,
+          })
+        }
+        autosave={ctl.autosave}
+        onAutosaveChange={(on) => void ctl.setAutosave(on)}
+      />
     </div>
   );
 }

@@ -84,3 +84,14 @@ export function createHostAccount(
     },
   };
 }
+
+/**
+ * The account as screens show it: still being asked, not offered by this host at all,
+ * signed out (with the reason when a sign-in failed or expired), signing in, or signed in.
+ */
+export type AccountState =
+  | { status: 'loading' }
+  | { status: 'unavailable' }
+  | { status: 'signedOut'; error?: string }
+  | { status: 'signingIn' }
+  | { status: 'signedIn'; session: AccountSession };

@@ -15,6 +15,8 @@ export const API_ORIGIN: string = origins.apiOrigin;
 export const SIGN_IN_ORIGIN: string = origins.signInOrigin;
 export const APP_ORIGIN: string = origins.appOrigin;
 export const MARKETING_ORIGIN: string = origins.marketingOrigin;
+/** The maker's support mailbox, in every build: the feedback mail link's only recipient (the shell's URL opener allows no other). */
+export const SUPPORT_ADDRESS: string = settings.supportAddress;
 
 /** The protected resource the sign-in client discovers its authorization server from. */
 export const SIGN_IN_RESOURCE = `${SIGN_IN_ORIGIN}/mcp`;

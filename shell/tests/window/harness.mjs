@@ -24,7 +24,8 @@
 // XDG folders, and passes the program's path as the script's first argument.
 //
 // What a session offers: execute / executeAsync (a script in the page's main
-// frame), find / text / waitForText (elements by CSS selector), invoke (a
+// frame), find / text / waitForText (elements by CSS selector), press (keys as
+// the keyboard gives them, KEYS names the special ones) and click, invoke (a
 // command sent by the page exactly as its bridge does), screenshot (PNG
 // bytes), decodePng / colourCount, url, and the program's own process handle
 // for a second launch: launch(args, { cwd }) runs the program again in the
@@ -42,9 +43,33 @@ import { inflateSync } from 'node:zlib';
 
 const ELEMENT_KEY = 'element-6066-11e4-a52e-4f735466cecf';
 
-function sleep(ms) {
+export function sleep(ms) {
   return new Promise((resolve) => setTimeout(resolve, ms));
 }
+
+// Polls check until it answers something truthy, which it returns.
+export async function until(what, check, timeoutMs = 15000) {
+  const deadline = Date.now() + timeoutMs;
+  for (;;) {
+    const value = await check().catch(() => null);
+    if (value) return value;
+    if (Date.now() > deadline) throw new Error(`timed out waiting for ${what}`);
+    await sleep(100);
+  }
+}
+
+// WebDriver's values of the keys that type no character.
+export const KEYS = {
+  tab: '\uE004',
+  enter: '\uE007',
+  shift: '\uE008',
+  ctrl: '\uE009',
+  alt: '\uE00A',
+  escape: '\uE00C',
+  right: '\uE014',
+  down: '\uE015',
+  f10: '\uE03A',
+};
 
 function freePort() {
   return new Promise((resolve, reject) => {
@@ -244,6 +269,19 @@ export class ShellSession {
 
   async screenshot() {
     return Buffer.from(await this.send('GET', '/screenshot'), 'base64');
+  }
+
+  // A chord as the keyboard gives it, to whatever holds the focus.
+  async press(...chord) {
+    const down = chord.map((value) => ({ type: 'keyDown', value }));
+    const up = [...chord].reverse().map((value) => ({ type: 'keyUp', value }));
+    await this.send('POST', '/actions', { actions: [{ type: 'key', id: 'keyboard', actions: [...down, ...up] }] });
+    await this.send('DELETE', '/actions');
+  }
+
+  async click(selector) {
+    const element = await this.find(selector);
+    await this.send('POST', `/element/${element}/click`, {});
   }
 
   // Runs the program again (a second launch) in the same session bus, from

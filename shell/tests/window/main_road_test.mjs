@@ -10,7 +10,7 @@
 import { execFileSync } from 'node:child_process';
 import { copyFileSync, existsSync, mkdirSync, readFileSync, readdirSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
-import { ShellSession, windowTest } from './harness.mjs';
+import { KEYS, ShellSession, until, windowTest } from './harness.mjs';
 
 const SAMPLE = join(process.env.VENDRIX_SAMPLES_DIR ?? '', 'claur__ProjectLibre__New Product.xml');
 const home = process.env.VENDRIX_TEST_HOME;
@@ -42,34 +42,6 @@ async function shot(shell, name) {
   writeFileSync(join(shots, `${String(shotNumber).padStart(2, '0')}-${name}.png`), await shell.screenshot());
 }
 
-function sleep(ms) {
-  return new Promise((resolve) => setTimeout(resolve, ms));
-}
-
-async function until(what, check, timeoutMs = 15000) {
-  const deadline = Date.now() + timeoutMs;
-  for (;;) {
-    const value = await check().catch(() => null);
-    if (value) return value;
-    if (Date.now() > deadline) throw new Error(`timed out waiting for ${what}`);
-    await sleep(100);
-  }
-}
-
-const KEY = { ctrl: '\uE009', enter: '\uE007', shift: '\uE008' };
-
-// Key presses as the keyboard gives them, to whatever holds the focus.
-async function press(shell, ...chord) {
-  const down = chord.map((value) => ({ type: 'keyDown', value }));
-  const up = [...chord].reverse().map((value) => ({ type: 'keyUp', value }));
-  await shell.send('POST', '/actions', { actions: [{ type: 'key', id: 'keyboard', actions: [...down, ...up] }] });
-  await shell.send('DELETE', '/actions');
-}
-
-async function click(shell, selector) {
-  const element = await shell.find(selector);
-  await shell.send('POST', `/element/${element}/click`, {});
-}
 
 async function clickButton(shell, text) {
   const found = await shell.execute(
@@ -92,10 +64,10 @@ const saveState = (shell) =>
   shell.execute("const e = document.querySelector('[data-testid=save-state]'); return e ? e.textContent : null");
 
 async function typeDuration(shell, days) {
-  await click(shell, DURATION);
-  await press(shell, KEY.ctrl, 'a');
+  await shell.click(DURATION);
+  await shell.press(KEYS.ctrl, 'a');
   const element = await shell.find(DURATION);
-  await shell.send('POST', `/element/${element}/value`, { text: `${days}${KEY.enter}` });
+  await shell.send('POST', `/element/${element}/value`, { text: `${days}${KEYS.enter}` });
   // Leave the grid, so the next keys are the editor's commands, not the field's.
   await shell.execute('document.activeElement && document.activeElement.blur()');
 }
@@ -141,7 +113,7 @@ async function startAgain(shell) {
 }
 
 async function closeWindow(shell) {
-  await click(shell, 'button[aria-label=Close]').catch(() => {});
+  await shell.click('button[aria-label=Close]').catch(() => {});
   await shell.waitForExit();
 }
 
@@ -164,16 +136,16 @@ windowTest('open, edit, undo, save, reopen, recover and a refused save, as a use
     shell.expectEqual(await value(shell, DURATION), '30', 'duration after the edit');
     shell.expectEqual(await saveState(shell), 'Unsaved changes', 'save state after the edit');
     await shot(shell, 'edited');
-    await press(shell, KEY.ctrl, 'z');
+    await shell.press(KEYS.ctrl, 'z');
     await until('undo', async () => (await barLeft(shell)) === before);
     shell.expectEqual(await value(shell, DURATION), '25', 'duration after undo');
     await shot(shell, 'undone');
-    await press(shell, KEY.ctrl, 'y');
+    await shell.press(KEYS.ctrl, 'y');
     await until('redo', async () => (await barLeft(shell)) === moved);
     shell.expectEqual(await value(shell, DURATION), '30', 'duration after redo');
 
     // Ctrl+S saves over the file (saying yes when told what the file loses).
-    await press(shell, KEY.ctrl, 's');
+    await shell.press(KEYS.ctrl, 's');
     await until('the save or its question', async () =>
       (await saveState(shell)) === 'Saved' || ((await dialogTitle(shell)) ?? '').startsWith('Saving will change'));
     if ((await saveState(shell)) !== 'Saved') {
@@ -194,7 +166,7 @@ windowTest('open, edit, undo, save, reopen, recover and a refused save, as a use
     // An unsaved edit and a close: the program asks first, and Keep editing keeps it.
     await typeDuration(shell, 31);
     await until('the edit', async () => (await saveState(shell)) === 'Unsaved changes');
-    await click(shell, 'button[aria-label=Close]');
+    await shell.click('button[aria-label=Close]');
     await until('the leave question', async () => (await dialogTitle(shell)) === 'Save changes to New Product.xml?');
     await shot(shell, 'leave-question');
     await clickButton(shell, 'Keep editing');
@@ -219,7 +191,7 @@ windowTest('open, edit, undo, save, reopen, recover and a refused save, as a use
     // The folder becomes read-only: the save fails, says why, and the edit stays.
     execFileSync('mount', ['-o', 'remount,ro', docs]);
     try {
-      await press(shell, KEY.ctrl, 's');
+      await shell.press(KEYS.ctrl, 's');
       await until('the failed save', async () => (await saveState(shell)) === 'Not saved');
       const reason = await shell.execute(
         "const e = document.querySelector('[data-testid=editor-refusal]'); return e ? e.textContent : null");

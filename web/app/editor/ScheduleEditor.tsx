@@ -10,6 +10,7 @@ import {
   type EditorView,
 } from '../../commands/editorCommands';
 import { shortcutLabel } from '../../commands/keys';
+import type { EditorMenuContext, ViewFlagName } from '../../commands/menuCommands';
 import {
   rowCommands,
   rowCommandTargets,
@@ -17,6 +18,7 @@ import {
   type RowCommand,
 } from '../../commands/rowCommands';
 import { useKeyboardCommands } from '../../commands/useKeyboardCommands';
+import { ColumnsAndFieldsDialog, type ColumnsDialogSide } from '../../dialogs/ColumnsAndFieldsDialog';
 import { DeleteDialog } from '../../dialogs/confirmations';
 import { deleteConfirmation, type DeletionOutline, type PendingDeletion } from '../../dialogs/deletion';
 import type { OpenDocument } from '../../document/appState';
@@ -26,6 +28,8 @@ import { SessionRows } from '../../editor/sessionRows';
 import {
   applyColumnFilters,
   applyTaskFilter,
+  columnsFor,
+  dayOfIso,
   defaultViewFlags,
   deleteTasksEdit,
   emptyTaskFilter,
@@ -33,6 +37,8 @@ import {
   isTaskFilterActive,
   keepMatchesWithAncestors,
   nextSortState,
+  orderColumns,
+  phaseChoices,
   sortRows,
   topLevelSelection,
   type ColumnFilter,
@@ -42,29 +48,43 @@ import {
   type SortState,
   type TaskFilter,
   type TimelineScale,
+  type ViewFlags,
 } from '../../editor/standIns';
+import { buildMenus } from '../../menus/buildMenus';
 import { useScheduleHost } from '../../platform/hostContext';
 import type { EditorScreenProps } from '../AppFrame';
 import { sessionFactsOf, sessionOf } from './documentViews';
 import { markWhenRowsPainted } from './paintMark';
+import { saveTitle } from './editorTexts';
 import { useGridPreferences } from './gridPreferences';
+import { healthReportState, resourceTaskUids } from './menuWiring';
 import { StatusBar } from './StatusBar';
 import { ViewBar } from './ViewBar';
 
 const LOCALE = undefined;
 
-/** The rows the views show: narrowed by the task filter, the find text and the column filters, then sorted. */
+/**
+ * The rows the views show: narrowed by the resource filter, the task filter, the find text
+ * and the column filters, in that order, then sorted.
+ */
 function visibleRows(
   plan: PlanRows,
+  resourceTasks: ReadonlySet<string> | null,
   filter: TaskFilter,
   find: string,
   columnFilters: Readonly<Record<string, ColumnFilter>>,
   sort: SortState,
 ) {
   let rows: readonly GanttTaskRow[] = plan.rows;
+  let resourceCount: number | null = null;
   let filterCount: number | null = null;
   let findCount: number | null = null;
   let columnCount: number | null = null;
+  if (resourceTasks) {
+    const result = keepMatchesWithAncestors(rows, (row) => resourceTasks.has(row.id));
+    rows = result.rows;
+    resourceCount = result.matchCount;
+  }
   if (isTaskFilterActive(filter)) {
     const result = applyTaskFilter(rows, plan, filter);
     rows = result.rows;
@@ -83,7 +103,7 @@ function visibleRows(
   }
   if (sort) rows = sortRows(rows, sort);
   const narrowed = rows !== plan.rows;
-  return { rows, narrowed, filterCount, findCount, columnCount };
+  return { rows, narrowed, resourceCount, filterCount, findCount, columnCount };
 }
 
 /** The deletion question's view of the outline, from the rows of the plan. */
@@ -116,7 +136,12 @@ export function ScheduleEditor({ ctl, state, fullScreen }: EditorScreenProps) {
   const [notice, setNotice] = useState<string | null>(null);
   const [pendingDeletion, setPendingDeletion] = useState<PendingDeletion | null>(null);
   const [reveal, setReveal] = useState<{ uid: string; seq: number } | null>(null);
-  const grid = useGridPreferences(host.prefs);
+  const [flags, setFlags] = useState<ViewFlags>(defaultViewFlags);
+  const [resourceUid, setResourceUid] = useState('');
+  const [outline, setOutline] = useState<{ open: boolean; seq: number } | null>(null);
+  const [columnsDialog, setColumnsDialog] = useState<ColumnsDialogSide | null>(null);
+  const session = sessionOf(doc);
+  const grid = useGridPreferences(host.prefs, session.core);
   const findBox = useRef<HTMLInputElement>(null);
 
   // A different document in the same screen starts from the default scale and no selection.
@@ -136,17 +161,32 @@ export function ScheduleEditor({ ctl, state, fullScreen }: EditorScreenProps) {
 
   useEffect(() => markWhenRowsPainted(), [openedPlan]);
 
-  // One keeper of rows per opened plan: an edit re-reads only the rows it changed.
+  // One keeper of rows per opened plan and display switches: an edit re-reads only the
+  // rows it changed. Completed tasks hide only on the Gantt view.
+  const rowFlags: ViewFlags = { ...flags, hideCompleted: flags.hideCompleted && view === 'gantt' };
   const sessionRows = useMemo(
-    () => new SessionRows({ flags: defaultViewFlags, forceOpen: false, locale: LOCALE }),
-    [openedPlan],
+    () => new SessionRows({ flags: rowFlags, forceOpen: false, locale: LOCALE }),
+    [openedPlan, rowFlags.criticalPath, rowFlags.floatLabels, rowFlags.hideCompleted],
   );
-  const session = sessionOf(doc);
   const rows = useMemo(() => sessionRows.rowsOf(session), [sessionRows, session]);
-  const shown = useMemo(
-    () => visibleRows(rows, taskFilter, find, columnFilters, sort),
-    [rows, taskFilter, find, columnFilters, sort],
+  const resourceTasks = useMemo(
+    () => (resourceUid === '' ? null : resourceTaskUids(session.model, resourceUid)),
+    [session.model, resourceUid],
   );
+  const shown = useMemo(
+    () => visibleRows(rows, resourceTasks, taskFilter, find, columnFilters, sort),
+    [rows, resourceTasks, taskFilter, find, columnFilters, sort],
+  );
+  const modelFacts = session.model.facts();
+  const filterChoices = useMemo(
+    () => ({
+      phases: phaseChoices(rows),
+      depth: Math.max(1, ...rows.levelOf.values()),
+      resources: session.model.resourceChoices(),
+    }),
+    [rows, session.model],
+  );
+  const hasSummaries = useMemo(() => rows.rows.some((row) => row.isSummary), [rows]);
   const visibleIds = useMemo(() => new Set(shown.rows.map((row) => row.id)), [shown.rows]);
   const tableView = isTableView(view);
   const visibleSelection = tableView ? selection.filter((uid) => visibleIds.has(uid)) : [];
@@ -207,7 +247,7 @@ export function ScheduleEditor({ ctl, state, fullScreen }: EditorScreenProps) {
     // Task details and bulk edit come with their own dialogs; until then the command rests.
     canOpenDetails: false,
     fullScreen: { supported: fullScreen.supported, on: fullScreen.fullScreen },
-    saveTitle: 'Save this file',
+    saveTitle: saveTitle(doc),
     actions: {
       undo: () => {
         setNotice(null);
@@ -241,6 +281,69 @@ export function ScheduleEditor({ ctl, state, fullScreen }: EditorScreenProps) {
     editorCommands.keyHandlers(() => latestContext.current),
     host.platform,
   );
+
+  // A resource that left the plan (or a plan opened in its place) no longer filters.
+  useEffect(() => {
+    if (resourceUid !== '' && !filterChoices.resources.some((resource) => resource.uid === resourceUid)) {
+      setResourceUid('');
+    }
+  }, [filterChoices.resources, resourceUid]);
+
+  const selectedRow =
+    visibleSelection.length === 1 ? rows.rows.find((row) => row.id === visibleSelection[0]) : undefined;
+  const menuContext: EditorMenuContext = {
+    view,
+    flags,
+    // The chart rings no task path yet.
+    undrawnFlags: ['taskPath'],
+    comparisonName: null,
+    comparisonLoading: false,
+    baselineBars: modelFacts.hasBaselineSpans,
+    narrowed: shown.narrowed,
+    hasSummaries,
+    constraintSelected: selectedRow !== undefined && selectedRow.constraintSort !== null,
+    workspaceProject: doc.workspaceLink ? doc.workspaceLink.projectName || null : undefined,
+    publishBusy: false,
+    signedIn: ctl.account !== null,
+    hasShareTarget: doc.workspaceLink !== null,
+    health: healthReportState(doc),
+    // Exports, comparisons, the quality drawer and the cloud's flows join these actions as the
+    // editor gains them; until then their entries show disabled.
+    actions: {
+      openRecent: (file) => void ctl.openFile({ path: file.path, name: file.name }),
+      clearConstraint: () => {
+        if (selectedRow)
+          edit({ type: 'setConstraint', uid: selectedRow.id, constraintType: 'ASAP', constraintDate: null });
+      },
+      toggleFlag: (name: ViewFlagName) => setFlags((current) => ({ ...current, [name]: !current[name] })),
+      columns: () => setColumnsDialog('columns'),
+      expandAll: () => setOutline((last) => ({ open: true, seq: (last?.seq ?? 0) + 1 })),
+      collapseAll: () => setOutline((last) => ({ open: false, seq: (last?.seq ?? 0) + 1 })),
+    },
+  };
+  const menus = buildMenus({
+    platform: host.platform,
+    commands: commandContext,
+    menu: menuContext,
+    recent: ctl.recent,
+  });
+
+  // The columns as the grid orders them, for the Columns and fields dialog.
+  const columnChoices = orderColumns(columnsFor(rows), grid.columns.order).map((column) => ({
+    id: column.id,
+    label: column.header,
+    locked: column.id === 'text',
+  }));
+  const defaultOrder = columnsFor(rows).map((column) => column.id);
+  const dropColumnQuery = (id: string) => {
+    setColumnFilters((all) => {
+      if (!(id in all)) return all;
+      const next = { ...all };
+      delete next[id];
+      return next;
+    });
+    setSort((current) => (current?.key === id ? null : current));
+  };
 
   const runRowCommand = (command: RowCommand, uid: string) => {
     const row = rows.rows.find((r) => r.id === uid);
@@ -307,6 +410,7 @@ export function ScheduleEditor({ ctl, state, fullScreen }: EditorScreenProps) {
   return (
     <>
       <ViewBar
+        menus={menus}
         view={view}
         onView={setView}
         find={find}
@@ -317,9 +421,11 @@ export function ScheduleEditor({ ctl, state, fullScreen }: EditorScreenProps) {
         onClearColumnFilters={() => setColumnFilters({})}
         sort={sort}
         onClearSort={() => setSort(null)}
-        plan={rows}
+        choices={filterChoices}
         taskFilter={taskFilter}
         onTaskFilter={setTaskFilter}
+        resourceUid={resourceUid}
+        onResource={setResourceUid}
         scale={scale}
         onScale={(next) => {
           setScale(next);
@@ -333,6 +439,7 @@ export function ScheduleEditor({ ctl, state, fullScreen }: EditorScreenProps) {
         commands={commandContext}
         platform={host.platform}
         recoveryWaiting={doc.recovery !== null && state.dialog !== 'recover'}
+        healthBusy={state.busy === 'health'}
       />
       <div class="vr-body" data-testid="editor-body">
         <GanttView
@@ -340,12 +447,14 @@ export function ScheduleEditor({ ctl, state, fullScreen }: EditorScreenProps) {
           scale={scale}
           zoomWidth={zoom}
           editing={editing}
-          view={defaultViewFlags}
+          view={rowFlags}
+          baselineFinish={dayOfIso(modelFacts.baselineFinishMarker)}
           rows={shown.narrowed ? shown.rows : undefined}
           forceOpen={shown.narrowed}
           displayMode={view === 'taskSheet' ? 'grid' : 'all'}
           onDisplayModeChange={(mode) => setView(mode === 'grid' ? 'taskSheet' : 'gantt')}
           columnView={columnView}
+          outline={outline}
           reveal={reveal}
         />
       </div>
@@ -366,6 +475,29 @@ export function ScheduleEditor({ ctl, state, fullScreen }: EditorScreenProps) {
           setPendingDeletion(null);
           edit(deleteTasksEdit(rows.rows, uids));
         }}
+      />
+      <ColumnsAndFieldsDialog
+        open={columnsDialog !== null}
+        onClose={() => setColumnsDialog(null)}
+        columns={columnChoices}
+        hidden={grid.columns.hidden}
+        onToggle={(id) => {
+          grid.layout.toggle(id);
+          dropColumnQuery(id);
+        }}
+        onShowAll={grid.layout.showAll}
+        onResetWidths={grid.layout.resetWidths}
+        widthsChanged={grid.layout.widthsChanged}
+        onMove={(id, delta) =>
+          grid.layout.move(
+            columnChoices.map((column) => column.id),
+            id,
+            delta,
+          )
+        }
+        onResetOrder={grid.layout.resetOrder}
+        orderChanged={columnChoices.some((column, index) => column.id !== defaultOrder[index])}
+        startOn={columnsDialog ?? 'columns'}
       />
       <FlowDialogs ctl={ctl} />
     </>

@@ -1,18 +1,20 @@
-// The editor's view bar: which view shows, the find box with what it and the filters
-// keep, the timeline's scale and zoom, and whether the plan is saved.
+// The editor's view bar: the menu bar, which view shows, the find box with what it and the
+// filters keep, the timeline's scale and zoom, whether the plan is saved, and its health.
 import type { RefObject } from 'preact';
 import type { FullScreen } from '../../commands/fullScreen';
 import { editorCommands, type EditorCommandContext, type EditorView } from '../../commands/editorCommands';
 import type { OpenDocument } from '../../document/appState';
 import type { ScheduleController } from '../../document/controller';
-import { TaskFilterPopover } from '../../editor/TaskFilterPopover';
+import { HealthButton } from '../../menus/HealthButton';
+import { MenuBar } from '../../menus/MenuBar';
+import type { Menu } from '../../menus/menuModel';
+import { TaskFilterPopover, type PhaseOption, type ResourceOption } from '../../menus/TaskFilterPopover';
 import {
   stepZoom,
   timelineScaleConfig,
   timelineScales,
   ZOOM_MAX_PX,
   ZOOM_MIN_PX,
-  type PlanRows,
   type SortState,
   type TaskFilter,
   type TimelineScale,
@@ -27,27 +29,48 @@ import {
   ZoomInIcon,
   ZoomOutIcon,
 } from '../../widgets/icons';
-import { columnFilterCountText, findCountText, saveIndicator, taskFilterCountText } from './editorTexts';
+import {
+  columnFilterCountText,
+  findCountText,
+  resourceFilterCountText,
+  saveIndicator,
+  taskFilterCountText,
+} from './editorTexts';
 
 export const editorViews: readonly { id: EditorView; label: string; title: string }[] = [
   { id: 'gantt', label: 'Gantt', title: 'The task table beside the chart' },
   { id: 'taskSheet', label: 'Task sheet', title: 'The task table on its own, with every task in it' },
 ];
 
+/** What the task filter offers for this plan. */
+export interface FilterChoices {
+  phases: readonly PhaseOption[];
+  depth: number;
+  resources: readonly ResourceOption[];
+}
+
 export interface ViewBarProps {
+  menus: readonly Menu[];
   view: EditorView;
   onView(view: EditorView): void;
   find: string;
   onFind(text: string): void;
   findBox: RefObject<HTMLInputElement>;
-  counts: { filterCount: number | null; findCount: number | null; columnCount: number | null };
+  counts: {
+    resourceCount: number | null;
+    filterCount: number | null;
+    findCount: number | null;
+    columnCount: number | null;
+  };
   onClearTaskFilter(): void;
   onClearColumnFilters(): void;
   sort: SortState;
   onClearSort(): void;
-  plan: PlanRows;
+  choices: FilterChoices;
   taskFilter: TaskFilter;
   onTaskFilter(filter: TaskFilter): void;
+  resourceUid: string;
+  onResource(uid: string): void;
   scale: TimelineScale;
   onScale(scale: TimelineScale): void;
   zoom: number | null;
@@ -59,6 +82,8 @@ export interface ViewBarProps {
   platform: HostPlatform;
   /** A recovery copy waits and its question was put off: the bar offers it again. */
   recoveryWaiting: boolean;
+  /** The health check is running. */
+  healthBusy: boolean;
 }
 
 function Segmented<T extends string>({
@@ -125,10 +150,13 @@ function FindBox({ find, onFind, findBox }: Pick<ViewBarProps, 'find' | 'onFind'
 }
 
 function Counts(props: ViewBarProps) {
-  const { counts, sort, plan } = props;
-  const sortLabel = sort ? (plan.rows.length > 0 ? sort.key : sort.key) : '';
+  const { counts, sort } = props;
+  const sortLabel = sort ? sort.key : '';
   return (
     <>
+      {counts.resourceCount !== null && (
+        <span class="vr-small">{resourceFilterCountText(counts.resourceCount)}</span>
+      )}
       {counts.findCount !== null && <span class="vr-small">{findCountText(counts.findCount)}</span>}
       {counts.filterCount !== null && (
         <>
@@ -220,6 +248,7 @@ export function ViewBar(props: ViewBarProps) {
   const table = view === 'gantt' || view === 'taskSheet';
   return (
     <div class="vr-viewbar" data-testid="view-bar">
+      <MenuBar menus={props.menus} accessKeys={platform !== 'macos'} />
       <Segmented label="Views" options={editorViews} value={view} onChange={props.onView} />
       {table && <FindBox find={props.find} onFind={props.onFind} findBox={props.findBox} />}
       <Counts {...props} />
@@ -236,7 +265,15 @@ export function ViewBar(props: ViewBarProps) {
         </button>
       )}
       {table && (
-        <TaskFilterPopover plan={props.plan} filter={props.taskFilter} onChange={props.onTaskFilter} />
+        <TaskFilterPopover
+          filter={props.taskFilter}
+          onChange={props.onTaskFilter}
+          phases={props.choices.phases}
+          depth={props.choices.depth}
+          resources={props.choices.resources}
+          resourceUid={props.resourceUid}
+          onResource={props.onResource}
+        />
       )}
       {view === 'gantt' && (
         <>
@@ -272,6 +309,7 @@ export function ViewBar(props: ViewBarProps) {
           {editorCommands.label('save', commands)}
         </button>
       )}
+      <HealthButton doc={doc} busy={props.healthBusy} />
     </div>
   );
 }

@@ -76,3 +76,7 @@ export function taskFilterCountText(matches: number): string {
 export function columnFilterCountText(matches: number): string {
   return matches === 0 ? 'No task matches the column filters' : plural(matches, 'match', 'matches');
 }
+
+export function resourceFilterCountText(tasks: number): string {
+  return tasks === 0 ? 'No tasks' : plural(tasks, 'task', 'tasks');
+}

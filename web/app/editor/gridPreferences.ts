@@ -1,7 +1,11 @@
 // The task grid's column settings outlive the window: widths, hidden columns, their order
 // and the table pane's width are kept in the settings file as JSON texts. Reading or
-// storing them may fail; the grid then simply starts from its defaults.
+// storing them may fail; the grid then simply starts from its defaults. Which columns hide
+// and in what order they stand is the core's rule (the seen list keeps a column the user
+// once showed shown, and a column added later starts as its default says).
 import { useEffect, useState } from 'preact/hooks';
+import type { ScheduleCore } from '../../core/bridge';
+import { columnIds, lockedColumns, moveColumn, readHiddenColumns, toggleColumn } from '../../core/views';
 import { hiddenByDefaultColumns } from '../../editor/standIns';
 
 export interface PreferenceStore {
@@ -12,6 +16,7 @@ export interface PreferenceStore {
 export const GRID_PREFERENCE_KEYS = {
   widths: 'gridColumnWidths',
   hidden: 'gridHiddenColumns',
+  seen: 'gridSeenColumns',
   order: 'gridColumnOrder',
   paneWidth: 'gridPaneWidth',
 } as const;
@@ -57,7 +62,22 @@ export interface GridColumns {
   onPaneWidth(width: number): void;
 }
 
-export function useGridPreferences(prefs: PreferenceStore): { columns: GridColumns } {
+/** What the Columns and fields dialog changes; each change is stored at once. */
+export interface ColumnLayout {
+  /** Some width (a column's or the table pane's) differs from its default. */
+  widthsChanged: boolean;
+  toggle(id: string): void;
+  showAll(): void;
+  resetWidths(): void;
+  /** Moves `id` one place within `ordered`, the ids as the grid now orders them. */
+  move(ordered: readonly string[], id: string, delta: -1 | 1): void;
+  resetOrder(): void;
+}
+
+export function useGridPreferences(
+  prefs: PreferenceStore,
+  core: ScheduleCore,
+): { columns: GridColumns; layout: ColumnLayout } {
   const [widths, setWidths] = useState<Record<string, number>>({});
   const [hidden, setHidden] = useState<string[]>(hiddenByDefaultColumns);
   const [order, setOrder] = useState<string[]>([]);
@@ -69,12 +89,13 @@ export function useGridPreferences(prefs: PreferenceStore): { columns: GridColum
     void Promise.all([
       read(GRID_PREFERENCE_KEYS.widths),
       read(GRID_PREFERENCE_KEYS.hidden),
+      read(GRID_PREFERENCE_KEYS.seen),
       read(GRID_PREFERENCE_KEYS.order),
       read(GRID_PREFERENCE_KEYS.paneWidth),
-    ]).then(([w, h, o, p]) => {
+    ]).then(([w, h, seen, o, p]) => {
       if (!live) return;
       setWidths(parseColumnWidths(w));
-      setHidden(parseColumnList(h) ?? hiddenByDefaultColumns);
+      setHidden(readHiddenColumns(core, h, seen));
       setOrder(parseColumnList(o) ?? []);
       setPaneWidth(parsePaneWidth(p));
     });
@@ -84,7 +105,30 @@ export function useGridPreferences(prefs: PreferenceStore): { columns: GridColum
   }, [prefs]);
 
   const store = (key: string, value: string) => void prefs.set(key, value).catch(() => undefined);
+  const storeHidden = (next: string[]) => {
+    setHidden(next);
+    store(GRID_PREFERENCE_KEYS.hidden, JSON.stringify(next));
+    store(GRID_PREFERENCE_KEYS.seen, JSON.stringify(columnIds(core)));
+  };
+  const storeOrder = (next: string[]) => {
+    setOrder(next);
+    store(GRID_PREFERENCE_KEYS.order, JSON.stringify(next));
+  };
+  const layout: ColumnLayout = {
+    widthsChanged: Object.keys(widths).length > 0 || paneWidth !== null,
+    toggle: (id) => storeHidden(toggleColumn(core, hidden, id, lockedColumns(core))),
+    showAll: () => storeHidden([]),
+    resetWidths: () => {
+      setWidths({});
+      setPaneWidth(null);
+      store(GRID_PREFERENCE_KEYS.paneWidth, '');
+      store(GRID_PREFERENCE_KEYS.widths, '{}');
+    },
+    move: (ordered, id, delta) => storeOrder(moveColumn(core, [...ordered], id, delta)),
+    resetOrder: () => storeOrder([]),
+  };
   return {
+    layout,
     columns: {
       widths,
       hidden,

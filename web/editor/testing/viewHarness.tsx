@@ -16,6 +16,7 @@ import {
   emptyTaskFilter,
   indentOutdentEdit,
   nextSortState,
+  phaseChoices,
   sortRows,
   defaultViewFlags,
   type ColumnFilter,
@@ -25,7 +26,7 @@ import {
   type TaskFilter,
   type TimelineScale,
 } from '../standIns';
-import { TaskFilterPopover } from '../TaskFilterPopover';
+import { TaskFilterPopover } from '../../menus/TaskFilterPopover';
 import { openDocument, type ViewDocument } from './viewDocument';
 
 export interface MountOptions {
@@ -157,7 +158,15 @@ function Editor(props: { options: MountOptions }) {
         class="vr-viewbar"
         style={{ display: 'flex', gap: '6px', padding: '6px 10px', alignItems: 'center' }}
       >
-        <TaskFilterPopover plan={plan} filter={taskFilter} onChange={setTaskFilter} />
+        <TaskFilterPopover
+          filter={taskFilter}
+          onChange={setTaskFilter}
+          phases={phaseChoices(plan)}
+          depth={Math.max(1, ...plan.levelOf.values())}
+          resources={[]}
+          resourceUid=""
+          onResource={() => undefined}
+        />
         <span data-testid="scale">{scale}</span>
       </div>
       <div style={{ flex: 1, minHeight: 0 }}>
