@@ -1,9 +1,13 @@
-// Exports shared by every area: handle release, result size and error text.
+// Exports shared by every area: handle release, result size, and the
+// sentence and code of the last refusal.
 
 #include "boundary.h"
 
+#include "base/input_room.h"
+
 #include <emscripten/emscripten.h>
 
+#include <algorithm>
 #include <unordered_map>
 
 namespace vx::wasm {
@@ -34,10 +38,10 @@ std::string& result()
     return r;
 }
 
-std::string& errorText()
+Refusal& lastRefusal()
 {
-    static std::string e;
-    return e;
+    static Refusal r;
+    return r;
 }
 
 }  // namespace
@@ -84,9 +88,9 @@ char const* answer(std::string_view bytes)
     return result().data();
 }
 
-std::uint32_t refuse(std::string sentence)
+std::uint32_t refuse(Refusal refusal)
 {
-    errorText() = std::move(sentence);
+    lastRefusal() = std::move(refusal);
     return 0;
 }
 
@@ -134,6 +138,20 @@ EMSCRIPTEN_KEEPALIVE std::uint32_t vx_result_size()
 // The sentence of the last refused call, NUL-terminated.
 EMSCRIPTEN_KEEPALIVE char const* vx_error_text()
 {
-    return errorText().c_str();
+    return lastRefusal().sentence.c_str();
+}
+
+// The code of the last refused call (RefusalCode, base/result.h).
+EMSCRIPTEN_KEEPALIVE int vx_error_code()
+{
+    return static_cast<int>(lastRefusal().code);
+}
+
+// Refuses as the page's own allocation of `bytes` in the core's memory was:
+// the memory cannot hold them. Answers 0.
+EMSCRIPTEN_KEEPALIVE std::uint32_t vx_no_room(double bytes)
+{
+    double const counted = bytes > 0 ? std::min(bytes, 1e18) : 0;
+    return refuse(vx::Refusal {vx::RefusalCode::NoRoom, vx::noRoomSentence(static_cast<std::uint64_t>(counted))});
 }
 }

@@ -12,7 +12,7 @@
 //
 // Bytes and texts answered to the page live in one result buffer, valid until
 // the next call that answers bytes; the page copies them out at once. A
-// refused call answers 0 and leaves its sentence in the error text.
+// refused call answers 0 and leaves its sentence and its code behind.
 
 #include "base/json_writer.h"
 #include "base/result.h"
@@ -60,11 +60,12 @@ char const* answer(std::string_view bytes);
 // ReleasedHandleError says the same.
 inline constexpr char const* kPlanNoLongerOpen = "The plan is no longer open.";
 
-// A refusal: keeps the sentence for vx_error_text and answers 0.
-std::uint32_t refuse(std::string sentence);
-inline std::uint32_t refuse(Refusal refusal)
+// A refusal: keeps the sentence for vx_error_text and its code for
+// vx_error_code (Refused when only a sentence is given), and answers 0.
+std::uint32_t refuse(Refusal refusal);
+inline std::uint32_t refuse(std::string sentence)
 {
-    return refuse(std::move(refusal.sentence));
+    return refuse(vx::refused(std::move(sentence)));
 }
 
 // A refusal for a call that answers bytes: the sentence kept, null answered.

@@ -159,7 +159,8 @@ EMSCRIPTEN_KEEPALIVE Handle vx_session_model(Handle session)
 }
 
 // The session's facts as JSON: undo and redo labels, refusal, focus, dirty,
-// how many tasks the last edit moved, and the last reschedule's summary.
+// whether any plan of it was ever saved (a recovered plan never was, until a
+// save), how many tasks the last edit moved, and the last reschedule's summary.
 EMSCRIPTEN_KEEPALIVE char const* vx_session_facts(Handle session)
 {
     return answerJsonOf<EditSession>(session, [](JsonWriter& j, EditSession const& s) {
@@ -169,6 +170,7 @@ EMSCRIPTEN_KEEPALIVE char const* vx_session_facts(Handle session)
         j.nullableString("refusal", s.refusal);
         j.nullableString("focusUid", s.focusUid);
         j.flag("dirty", isSessionDirty(s));
+        j.flag("hasSavedPlan", s.saved != nullptr);
         j.numberKey("movedCount", static_cast<double>(s.moved.size()));
         j.numberKey("minutesPerDay", s.minutesPerDay);
         j.key("schedule");

@@ -4,6 +4,7 @@
 
 #include "boundary.h"
 
+#include "base/input_room.h"
 #include "model/plan_snapshot.h"
 #include "xml/project_xml_reader.h"
 #include "xml/project_xml_writer.h"
@@ -28,8 +29,8 @@ struct Reading {
     ProjectXmlReader reader;
     std::string decoded;
     // A file's bytes, placed by the page (vx_xml_input) to be read where they
-    // lie; the buffer is kept for the next file.
-    std::string input;
+    // lie; the room is kept for the next file.
+    InputRoom input;
     // How much of the placed bytes the page had checked as it copied them.
     Utf8Check inputCheck;
     bool inputSpoiled = false;
@@ -44,6 +45,35 @@ Reading& reading()
 {
     static Reading r;
     return r;
+}
+
+// In the page, a plan's snapshot written a step at a time, so that the parse
+// worker can write the plan's Project XML while the page stays responsive.
+// The writing keeps its plan, whatever the page releases meanwhile.
+struct SnapshotWriting {
+    explicit SnapshotWriting(ProjectRef p)
+        : plan(std::move(p))
+    {
+        stream.onPart(
+            [](void* self, std::string_view part) { static_cast<SnapshotWriting*>(self)->step.append(part); }, this, 1);
+        stream.begin(*plan, plan->tasks.size());
+    }
+    ProjectRef plan;
+    std::string tail;  // what the stream has not handed on: at the end, the snapshot's last bytes
+    PlanSnapshotStream stream {tail};
+    std::string step;  // the bytes of the step under way
+    std::size_t next = 0;
+};
+
+struct SnapshotWritings {
+    std::unordered_map<std::uint32_t, std::unique_ptr<SnapshotWriting>> running;
+    std::uint32_t next = 1;
+};
+
+SnapshotWritings& snapshotWritings()
+{
+    static SnapshotWritings w;
+    return w;
 }
 
 // In the page, the snapshots being adopted part by part.
@@ -94,8 +124,8 @@ EM_JS(void, vx_hand_snapshot_part, (char const* bytes, std::uint32_t size), {
 // then read where they lie, which spoils them.
 bool placed(char const* bytes, std::uint32_t size)
 {
-    std::string const& in = reading().input;
-    return !in.empty() && bytes == in.data() && std::size_t(size) + xmlReadPadding <= in.size();
+    InputRoom const& in = reading().input;
+    return in.data() && bytes == in.data() && std::size_t(size) + xmlReadPadding <= in.size();
 }
 
 // The worker's answer: a 4-byte little-endian snapshot size, the snapshot
@@ -115,14 +145,25 @@ extern "C" {
 
 // Room for a file of `size` bytes in the core's memory, kept for the next
 // file. vx_xml_read and vx_xml_read_snapshot read bytes placed there without
-// copying them again.
+// copying them again. Refused (null, NoRoom) when the memory cannot hold the
+// file: the page then places nothing.
 EMSCRIPTEN_KEEPALIVE char* vx_xml_input(std::uint32_t size)
 {
     Reading& r = reading();
     r.inputCheck = {};
-    r.input.resize(std::size_t(size) + xmlReadPadding);
-    std::fill(r.input.begin() + size, r.input.end(), '\0');
-    return r.input.data();
+    Result<char*> room = r.input.make(size, xmlReadPadding);
+    if (!room.ok()) {
+        refuse(std::move(room).refusal());
+        return nullptr;
+    }
+    return room.value();
+}
+
+// Gives the room's memory back: after a spoiled read its bytes are of no use,
+// and the copy the page reads instead may need the memory.
+EMSCRIPTEN_KEEPALIVE void vx_xml_input_release()
+{
+    reading().input.release();
 }
 
 // The page placed the first `arrived` bytes of the file in the room: they are
@@ -254,6 +295,51 @@ EMSCRIPTEN_KEEPALIVE std::uint32_t vx_plan_adoptions_running()
     return static_cast<std::uint32_t>(adoptions().running.size());
 }
 
+// In the page: starts writing the snapshot of a plan in steps (for the parse
+// worker to adopt); answers the number of the writing, 0 when the plan is gone.
+EMSCRIPTEN_KEEPALIVE std::uint32_t vx_plan_snapshot_start(Handle plan)
+{
+    auto const project = held<Project>(plan);
+    if (!project) return refuse(kPlanNoLongerOpen);
+    SnapshotWritings& w = snapshotWritings();
+    std::uint32_t const id = w.next++;
+    w.running.emplace(id, std::make_unique<SnapshotWriting>(project));
+    return id;
+}
+
+// The next part of a snapshot: up to `count` more tasks; the part that takes
+// the last task (or the first, for a plan without tasks) also ends the
+// snapshot, and the writing with it.
+EMSCRIPTEN_KEEPALIVE char const* vx_plan_snapshot_step(std::uint32_t id, std::uint32_t count)
+{
+    auto const found = snapshotWritings().running.find(id);
+    if (found == snapshotWritings().running.end()) return refusedText("The plan snapshot is damaged.");
+    SnapshotWriting& w = *found->second;
+    w.step.clear();
+    TaskList const& tasks = w.plan->tasks;
+    std::size_t const end = std::min(tasks.size(), w.next + count);
+    auto row = tasks.at(w.next);
+    for (; w.next < end; ++w.next, ++row) w.stream.task(*row);
+    if (w.next < tasks.size()) return answer(std::string_view(w.step));
+    w.stream.finish(w.plan->warnings);
+    w.step.append(w.tail);
+    char const* const out = answer(std::string_view(w.step));
+    snapshotWritings().running.erase(found);
+    return out;
+}
+
+// Ends a snapshot that will not be finished.
+EMSCRIPTEN_KEEPALIVE void vx_plan_snapshot_cancel(std::uint32_t id)
+{
+    snapshotWritings().running.erase(id);
+}
+
+// How many snapshots are being written: none once every write has settled.
+EMSCRIPTEN_KEEPALIVE std::uint32_t vx_plan_snapshots_running()
+{
+    return static_cast<std::uint32_t>(snapshotWritings().running.size());
+}
+
 // The Project XML text of a plan, as UTF-8.
 EMSCRIPTEN_KEEPALIVE char const* vx_xml_write(Handle plan)
 {
@@ -264,6 +350,38 @@ EMSCRIPTEN_KEEPALIVE char const* vx_xml_write(Handle plan)
     }
     std::string out;
     writeProjectXml(*project, out);
+    return answer(std::move(out));
+}
+
+// The Project XML of a plan as a save writes it, with what the save needs to
+// know of it, in one answer: a 4-byte little-endian size and the UTF-8 text;
+// then, when `withInventory`, a 4-byte size and the text's element names one
+// per line, and last the field-loss sentence against the source inventory
+// given (one name per line) and the plan's finishes written as starts, empty
+// when nothing is lost. The text is scanned once for both.
+EMSCRIPTEN_KEEPALIVE char const* vx_xml_write_checked(
+    Handle plan, char const* names, std::uint32_t namesSize, int withInventory)
+{
+    auto const project = held<Project>(plan);
+    if (!project) return refusedText(kPlanNoLongerOpen);
+    std::string out(4, '\0');
+    writeProjectXml(*project, out);
+    auto const putSize = [&out](std::size_t at, std::size_t size) {
+        for (std::size_t i = 0; i < 4; ++i) out[at + i] = static_cast<char>(size >> (8 * i));
+    };
+    std::size_t const xmlSize = out.size() - 4;
+    putSize(0, xmlSize);
+    if (!withInventory) return answer(std::move(out));
+    std::vector<std::string> const written = elementNamesOf(std::string_view(out).substr(4, xmlSize));
+    std::vector<std::string> const dropped = elementsDroppedBySave(splitLines(input(names, namesSize)), written);
+    std::string const lines = joinLines(written);
+    std::size_t const at = out.size();
+    out.append(4, '\0');
+    putSize(at, lines.size());
+    out.append(lines);
+    DroppedGroups groups = groupDroppedElements(dropped);
+    groups.finishesWrittenAsStarts = finishesWrittenAsStarts(*project);
+    out.append(fieldLossSentence(groups).value_or(std::string()));
     return answer(std::move(out));
 }
 

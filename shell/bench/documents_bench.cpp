@@ -12,7 +12,7 @@
 //   documents_grant_check_us      ensure_granted of a granted path, 12 Recent entries (median)
 //   documents_grant_via_recent_us the same path found only as the last Recent entry (median)
 //   documents_settings_save_ms    store_set with a full Recent list (median)
-//   documents_recovery_write_ms   recovery_write of 1 MiB beside the document (median)
+//   documents_recovery_write_ms   recovery_write_bytes of 1 MiB beside the document (median)
 
 #include <fcntl.h>
 #include <sys/mman.h>
@@ -29,6 +29,7 @@
 
 #include "files/file_commands.h"
 #include "files/grants.h"
+#include "plugins/http_client.h"
 #include "recovery/recovery_commands.h"
 #include "store/store.h"
 #include "store/store_commands.h"
@@ -143,9 +144,11 @@ int main() {
   std::printf("documents_settings_save_ms: %.3f\n",
               median_ms(11, [&] { (void)store_set(*app.state().store, "autosaveProjectXml", "1"); }));
   const std::string one_mib(1024 * 1024, 'r');
-  std::printf("documents_recovery_write_ms: %.3f\n", median_ms(11, [&] {
-                (void)app.call(table, "recovery_write", {{"path", plan}, {"contents", one_mib}});
-              }));
+  Request copy;
+  copy.name = "recovery_write_bytes";
+  copy.headers["x-schedule-path"] = percent_encode(plan);
+  copy.raw_body = Bytes(one_mib.begin(), one_mib.end());
+  std::printf("documents_recovery_write_ms: %.3f\n", median_ms(11, [&] { (void)app.call(table, copy); }));
 
   const std::string cleanup = "rm -rf '" + folder + "'";
   return std::system(cleanup.c_str()) == 0 ? 0 : 1;

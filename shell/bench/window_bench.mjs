@@ -5,11 +5,15 @@
 //   open_to_paint_100k_ms    the same with 100k tasks
 //   window_cell_edit_10k_ms  a keystroke that commits a duration on the 10k
 //                            plan, to the frame painted after the edit
+//   window_raw_write_80mb_whole_stall_ms, window_raw_write_80mb_parts_stall_ms
+//                            the longest the page stood still while an 80 MB
+//                            recovery copy went to the shell as one body, and
+//                            as the page sends it, in parts of 8 MiB
 // Each open is a fresh program, printed on a line of its own, as many times
 // as VENDRIX_BENCH_FRESH_RUNS says (scripts/bench folds the lines into their
-// median and spread); the edit is the median of several in one program, one in
-// a smoke run (VENDRIX_BENCH_SMOKE). VENDRIX_BENCH_FILES names the folder
-// holding plan-10k.xml and plan-100k.xml.
+// median and spread); the edit and the stalls are medians of several in one
+// program, one each in a smoke run (VENDRIX_BENCH_SMOKE). VENDRIX_BENCH_FILES
+// names the folder holding plan-10k.xml and plan-100k.xml.
 import { rmSync } from 'node:fs';
 import { join } from 'node:path';
 import { Driver, ShellSession } from '../tests/window/harness.mjs';
@@ -23,6 +27,7 @@ if (!binary || !files) {
 const smoke = !['', '0'].includes(process.env.VENDRIX_BENCH_SMOKE ?? '');
 const OPEN_RUNS = Number(process.env.VENDRIX_BENCH_FRESH_RUNS) || (smoke ? 1 : 5);
 const EDIT_RUNS = smoke ? 1 : 9;
+const STALL_RUNS = smoke ? 1 : 3;
 
 const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
@@ -119,6 +124,53 @@ async function cellEdit(driver, file) {
   });
 }
 
+// The web view copies a request's body on the page's thread: the longest gap
+// between the page's timer ticks while 80 MB go to recovery_write_bytes (keyed
+// by the open file, so the copy lands beside it), whole and in parts.
+async function rawWriteStalls(driver, file) {
+  return withProgram(driver, [file], async (shell) => {
+    await paintedAt(shell);
+    const stalls = { whole: [], parts: [] };
+    for (let i = 0; i < STALL_RUNS; i++)
+      for (const way of ['whole', 'parts'])
+        stalls[way].push(
+          await shell.executeAsync(
+            `const [path, way, done] = arguments;
+            const bytes = new Uint8Array(80 * 1000 * 1000).fill(60);
+            const part = 8 * 1024 * 1024;
+            const upload = crypto.randomUUID();
+            const count = way === 'whole' ? 1 : Math.ceil(bytes.length / part);
+            const send = (index) => {
+              const headers = { 'content-type': 'application/octet-stream', 'x-schedule-path': encodeURIComponent(path) };
+              if (count > 1) headers['x-schedule-part'] = upload + ' ' + index + ' ' + count;
+              const body = count > 1 ? bytes.subarray(index * part, (index + 1) * part) : bytes;
+              return fetch('ipc://localhost/recovery_write_bytes', { method: 'POST', headers, body });
+            };
+            let longest = 0;
+            let last = performance.now();
+            const ticker = setInterval(() => {
+              const now = performance.now();
+              longest = Math.max(longest, now - last);
+              last = now;
+            }, 4);
+            (async () => {
+              for (let index = 0; index < count; index++) {
+                const answer = await send(index);
+                if (!answer.ok) throw new Error(await answer.text());
+              }
+            })()
+              .then(() => new Promise((resolve) => setTimeout(resolve, 50)))
+              .then(() => { clearInterval(ticker); done(longest); })
+              .catch((error) => { clearInterval(ticker); done('failed: ' + error); });`,
+            [file, way],
+          ),
+        );
+    for (const value of [...stalls.whole, ...stalls.parts])
+      if (typeof value !== 'number') throw new Error(`the copy was not written: ${value}`);
+    return { whole: median(stalls.whole), parts: median(stalls.parts) };
+  });
+}
+
 const driver = await Driver.start();
 try {
   const plan10k = join(files, 'plan-10k.xml');
@@ -128,6 +180,9 @@ try {
     await openToPaint(driver, plan100k, 'open_to_paint_100k_ms');
   }
   console.log(`window_cell_edit_10k_ms: ${(await cellEdit(driver, plan10k)).toFixed(1)}`);
+  const stalls = await rawWriteStalls(driver, plan10k);
+  console.log(`window_raw_write_80mb_whole_stall_ms: ${stalls.whole.toFixed(0)}`);
+  console.log(`window_raw_write_80mb_parts_stall_ms: ${stalls.parts.toFixed(0)}`);
 } finally {
   driver.stop();
 }

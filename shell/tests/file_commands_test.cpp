@@ -46,12 +46,9 @@ class FileCommands : public ::testing::Test {
     write_file(plan, "<Project>\xC3\xA9</Project>");
     app.state().grants.insert(plan);
   }
-  Answer bytes_request(std::optional<std::string> header, std::optional<std::string> body) {
-    Request request;
-    request.name = "write_schedule_bytes";
-    if (header) request.headers["x-schedule-path"] = *header;
-    if (body) request.raw_body = Bytes(body->begin(), body->end());
-    return app.call(table, request);
+  Answer bytes_request(std::optional<std::string> header, std::optional<std::string> body, std::string part = "") {
+    return app.call(table,
+                    test::raw_write("write_schedule_bytes", std::move(header), std::move(body), std::move(part)));
   }
 
   TempDir dir;
@@ -133,6 +130,22 @@ TEST_F(FileCommands, WriteScheduleBytesChecksInOrder) {
   EXPECT_EQ(read_file(csv), std::string("a,b\r\n\0\xFF", 7));
   EXPECT_EQ(describe(bytes_request(uri_component(csv), std::string())), "json:null");
   EXPECT_EQ(read_file(csv), "");
+}
+
+// A large body comes in parts: nothing is written until the last one, and a
+// part for a path that was not granted is refused before it is kept.
+TEST_F(FileCommands, WriteScheduleBytesInPartsWritesOnceWhole) {
+  auto send = [&](const std::string& path, const std::string& name, const std::string& bytes) {
+    return describe(bytes_request(uri_component(path), bytes, name));
+  };
+  EXPECT_EQ(send(plan, "a1 0 2", "<Project>new"), "json:null");
+  EXPECT_EQ(read_file(plan), "<Project>\xC3\xA9</Project>");
+  EXPECT_EQ(send(plan, "a1 1 2", "</Project>"), "json:null");
+  EXPECT_EQ(read_file(plan), "<Project>new</Project>");
+
+  EXPECT_EQ(send(dir / "x.xml", "a2 0 2", "a"), "error:That file was not opened through the app.");
+  EXPECT_EQ(send(plan, "a2 1 2", "b"), "error:The export's parts did not arrive whole.");
+  EXPECT_EQ(read_file(plan), "<Project>new</Project>");
 }
 
 // A link planted at a granted path points outside every grant: the save is

@@ -5,7 +5,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdlib>
+#include <optional>
+
 #include "files/paths.h"
+#include "plugins/http_client.h"
+#include "recovery/recovery_commands.h"
+#include "support/fake_app.h"
 #include "support/fs_fixture.h"
 #include "support/result_text.h"
 #include "support/skip.h"
@@ -251,6 +257,84 @@ TEST_F(Recovery, OtherFailuresAreReported) {
   ::mkdir((doc + ".vendrix-recovery.xml").c_str(), 0755);
   EXPECT_EQ(test::text_of(recovery_write(ctx, doc, "x")),
             "The file could not be replaced: Is a directory (os error 21)");
+}
+
+// The commands as the page sends them: a copy's bytes come as the raw body,
+// its key percent-encoded in the header the page's raw writes use.
+class RecoveryCommands : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    register_recovery_commands(table);
+    const char* before = std::getenv("XDG_DATA_HOME");
+    data_home_before = before ? std::optional<std::string>(before) : std::nullopt;
+    ::setenv("XDG_DATA_HOME", (dir / "data").c_str(), 1);
+    ::mkdir((dir / "docs").c_str(), 0755);
+    doc = dir / "docs/plan.xml";
+    write_file(doc, "<Project/>");
+    app.state().grants.insert(doc);
+  }
+  void TearDown() override {
+    if (data_home_before)
+      ::setenv("XDG_DATA_HOME", data_home_before->c_str(), 1);
+    else
+      ::unsetenv("XDG_DATA_HOME");
+  }
+  Answer write(std::optional<std::string> header, std::optional<std::string> body, std::string part = "") {
+    return app.call(table,
+                    test::raw_write("recovery_write_bytes", std::move(header), std::move(body), std::move(part)));
+  }
+
+  TempDir dir;
+  CommandTable table;
+  test::FakeApp app;
+  std::string doc;
+  std::optional<std::string> data_home_before;
+};
+
+TEST_F(RecoveryCommands, WriteBytesChecksInOrderAndWritesTheBodyAsItIs) {
+  struct Case {
+    const char* what;
+    std::optional<std::string> header;
+    std::optional<std::string> body;
+    std::string answer;
+  };
+  const Case cases[] = {
+      {"no header", std::nullopt, "x", "error:The export did not say where to write."},
+      {"raw non-ASCII", doc + "\xC3\xA9", "x", "error:The export did not say where to write."},
+      {"bad escape", "%zz", "x", "error:The export's destination could not be read."},
+      {"JSON body", percent_encode(doc), std::nullopt, "error:The export arrived without its bytes."},
+      {"ungranted", "%2Fetc%2Fplan.xml", "x", "error:That file was not opened through the app."},
+      {"bad workspace key", "vendrix-workspace%3A%2F%2Fproject%2Fa%20b", "x",
+       "error:That project cannot keep a recovery copy."},
+  };
+  for (const Case& c : cases) EXPECT_EQ(test::describe(write(c.header, c.body)), c.answer) << c.what;
+  EXPECT_FALSE(exists(doc + ".vendrix-recovery.xml"));
+
+  const std::string bytes("<Project>\0\xFF</Project>", 21);
+  EXPECT_EQ(test::describe(write(percent_encode(doc), bytes)), "json:null");
+  EXPECT_EQ(read_file(doc + ".vendrix-recovery.xml"), bytes);
+  EXPECT_EQ(test::describe(app.call(table, "recovery_read", {{"path", doc}})), "bytes:" + bytes);
+
+  EXPECT_EQ(test::describe(write("vendrix-workspace%3A%2F%2Fproject%2Fabc", "{}")), "json:null");
+  EXPECT_EQ(read_file(dir / "data/com.vendrix.schedule/recovery/workspace-abc.json"), "{}");
+}
+
+// A copy too large for one request comes in parts: the copy on disk stays the
+// last whole one until the final part, and a part for a key that cannot keep a
+// copy is refused before anything of it is kept.
+TEST_F(RecoveryCommands, WriteBytesInPartsReplacesTheCopyOnlyWhenWhole) {
+  const std::string copy = doc + ".vendrix-recovery.xml";
+  ASSERT_EQ(test::describe(write(percent_encode(doc), "<Project>old</Project>")), "json:null");
+  EXPECT_EQ(test::describe(write(percent_encode(doc), "<Project>", "c1 0 2")), "json:null");
+  EXPECT_EQ(read_file(copy), "<Project>old</Project>");
+  EXPECT_EQ(test::describe(write(percent_encode(doc), "new</Project>", "c1 1 2")), "json:null");
+  EXPECT_EQ(read_file(copy), "<Project>new</Project>");
+
+  EXPECT_EQ(test::describe(write("%2Fetc%2Fplan.xml", "<Project>", "c2 0 2")),
+            "error:That file was not opened through the app.");
+  EXPECT_EQ(test::describe(write(percent_encode(doc), "x", "c2 1 2")),
+            "error:The export's parts did not arrive whole.");
+  EXPECT_EQ(read_file(copy), "<Project>new</Project>");
 }
 
 }  // namespace

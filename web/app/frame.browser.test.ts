@@ -34,7 +34,11 @@ describe('the frame in a browser', () => {
     expect(await page.getByTestId('title-file').textContent()).toBe('New Product.xml');
     await expect
       .poll(() => page.getByTestId('editor-status').textContent())
-      .toBe('43 tasksRead on this machine. Nothing was uploaded.');
+      .toBe(
+        // ProjectLibre marked other tasks critical than the ones worked out here.
+        "43 tasksCritical path worked out here from this file's dates. Completed work is not on it." +
+          'Read on this machine. Nothing was uploaded.',
+      );
     expect(await page.getByRole('group', { name: 'Views' }).getByRole('button').allTextContents()).toEqual([
       'Gantt',
       'Task sheet',
@@ -78,6 +82,25 @@ describe('the frame in a browser', () => {
     expect(await page.getByTestId('view-bar').getByRole('button', { name: 'Recover changes…' }).count()).toBe(
       0,
     );
+  });
+
+  it('says in the status bar when the file marked other tasks critical than those worked out', async () => {
+    const { page } = app;
+    // Two tasks, the second after the first: both drive the finish, and the file marks neither.
+    const task = (uid: number, day: number) =>
+      `<Task><UID>${uid}</UID><ID>${uid}</ID><Name>Step ${uid}</Name><Start>2024-02-0${day}T08:00:00</Start>` +
+      `<Finish>2024-02-0${day}T17:00:00</Finish><Duration>PT8H0M0S</Duration><Critical>0</Critical>` +
+      (uid > 1 ? `<PredecessorLink><PredecessorUID>${uid - 1}</PredecessorUID></PredecessorLink>` : '') +
+      '</Task>';
+    const xml = `<Project><Name>Chain</Name><Tasks>${task(1, 5)}${task(2, 6)}</Tasks></Project>`;
+    await hand('/plans/chain.xml', 'chain.xml', new TextEncoder().encode(xml));
+    await page.getByTestId('editor-body').waitFor();
+    await expect
+      .poll(() => page.getByTestId('editor-status').textContent())
+      .toBe(
+        "2 tasksCritical path worked out here from this file's dates. Completed work is not on it." +
+          'Read on this machine. Nothing was uploaded.',
+      );
   });
 
   it('shows why a file could not be opened and goes back home', async () => {

@@ -27,6 +27,29 @@ export interface CoreModule {
   _vx_held_count(): number;
   _vx_result_size(): number;
   _vx_error_text(): number;
+  _vx_error_code(): number;
+  _vx_no_room(bytes: number): number;
+}
+
+/**
+ * Why the core refused a call: the rules refused it, the text is not a plan,
+ * text read where it lay was not well formed, or the memory cannot hold what
+ * the work needs (nothing is wrong with the input then: it may pass another
+ * time).
+ */
+export type RefusalCode = 'refused' | 'unreadable' | 'spoiled' | 'noRoom';
+
+// In the order of the core's RefusalCode (core/src/base/result.h).
+const refusalCodes: readonly RefusalCode[] = ['refused', 'unreadable', 'spoiled', 'noRoom'];
+
+/** A refusal of the core, with its sentence as the message. */
+export class CoreRefusal extends Error {
+  constructor(
+    message: string,
+    readonly code: RefusalCode,
+  ) {
+    super(message);
+  }
 }
 
 /** Raised when a handle is used after its scope was closed. */
@@ -193,9 +216,17 @@ export class ScheduleCore {
     for (const kept of handle.markReleased()) this.releaseHold(kept);
   }
 
-  /** Calls `fn` with input bytes placed in the core's memory. */
+  /**
+   * Calls `fn` with input bytes placed in the core's memory. Throws a
+   * CoreRefusal (noRoom) when the memory cannot hold them: nothing is placed.
+   */
   withBytes<T>(bytes: Uint8Array, fn: (address: number, size: number) => T): T {
-    const address = this.module._malloc(Math.max(1, bytes.length));
+    // A length past 32 bits would wrap into a small allocation.
+    const address = bytes.length > 0xffff_ffff ? 0 : this.module._malloc(Math.max(1, bytes.length));
+    if (address === 0) {
+      this.module._vx_no_room(bytes.length);
+      throw this.refusal();
+    }
     try {
       this.module.HEAPU8.set(bytes, address);
       return fn(address, bytes.length);
@@ -226,6 +257,11 @@ export class ScheduleCore {
   /** The sentence of the last refused call. */
   errorText(): string {
     return this.module.UTF8ToString(this.module._vx_error_text());
+  }
+
+  /** The last refused call's sentence and code. */
+  refusal(): CoreRefusal {
+    return new CoreRefusal(this.errorText(), refusalCodes[this.module._vx_error_code()] ?? 'refused');
   }
 }
 

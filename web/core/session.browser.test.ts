@@ -94,6 +94,32 @@ describe('edit sessions in a browser', () => {
     expect(result).toEqual({ dirtyFromTheStart: true, dirtyAfterTheSave: true, cleanOnTheWrittenPlan: true });
   });
 
+  it('tells whether a session has a saved plan, through edits, undo and the save that marks one', async () => {
+    const result = await h.page.evaluate(async () => {
+      const { loadCore, readProjectXml, fetchBytes, session: s } = window.harness;
+      const core = await loadCore();
+      const scope = core.openScope();
+      const bytes = new Uint8Array(await fetchBytes('/samples/joniles__mpxj__sample.xml'));
+      const { plan } = readProjectXml(core, bytes, scope);
+      const uid = plan.tasks(1, 1)[0]!.uid;
+      const line = (start: Parameters<typeof s.createEditSession>[2]) => {
+        const opened = s.createEditSession(scope, plan, { ...start, today: '2024-03-04' });
+        const edited = s.applySessionEdit(scope, opened, { type: 'rename', uid, name: 'Edited' });
+        const undone = s.undoSession(scope, edited);
+        const marked = s.markSessionSaved(scope, edited, edited.plan);
+        return [opened, edited, undone, marked].map((x) => s.hasSavedPlan(x));
+      };
+      const out = { saved: line({}), never: line({ saved: null }), older: line({ saved: plan }) };
+      scope.close();
+      return out;
+    });
+    expect(result).toEqual({
+      saved: [true, true, true, true],
+      never: [false, false, false, true],
+      older: [true, true, true, true],
+    });
+  });
+
   it('tells the rows an edit changed, refusals, and edits that are no edits', async () => {
     const result = await h.page.evaluate(async () => {
       const { loadCore, readProjectXml, fetchBytes, session: s } = window.harness;

@@ -113,6 +113,8 @@ export interface SessionFacts {
   focusUid: string | null;
   /** The plan is not the saved plan value. */
   dirty: boolean;
+  /** Some plan of the session was saved; false for a plan never saved (recovered, or opened as unsaved). */
+  hasSavedPlan: boolean;
   movedCount: number;
   /** The session's day length, fixed when it started. */
   minutesPerDay: number;
@@ -285,6 +287,11 @@ export function clearSessionRefusal(scope: HandleScope, session: EditSessionHand
 /** Dirty is identity: the plan is not the saved plan value. */
 export function isSessionDirty(session: EditSessionHandle): boolean {
   return session.facts().dirty;
+}
+
+/** Whether the session has a saved plan: one it was opened or marked saved with. */
+export function hasSavedPlan(session: EditSessionHandle): boolean {
+  return session.facts().hasSavedPlan;
 }
 
 export function undoLabel(session: EditSessionHandle): string | null {

@@ -1,7 +1,7 @@
 // Project XML through the core: reading a file in the page (where no worker
 // can run), adopting the plan the parse worker read, writing a plan, the
 // element inventory of a text and the field-loss sentence of a save.
-import type { HandleScope, ScheduleCore } from './bridge';
+import { CoreRefusal, type HandleScope, type ScheduleCore } from './bridge';
 import { planHandle, type PlanHandle } from './plan';
 
 declare module './bridge' {
@@ -10,6 +10,7 @@ declare module './bridge' {
     _vx_xml_read_snapshot(bytes: number, size: number): number;
     _vx_xml_input(size: number): number;
     _vx_xml_input_spoiled(): number;
+    _vx_xml_input_release(): void;
     _vx_xml_input_arrived(arrived: number): void;
     _vx_xml_drop_read(): void;
     _vx_plan_adopt_snapshot(bytes: number, size: number): number;
@@ -22,6 +23,12 @@ declare module './bridge' {
     /** Set by the parse worker while it reads: each part of the snapshot as it is written. */
     onSnapshotPart?: ((address: number, size: number) => void) | undefined;
     _vx_xml_write(plan: number): number;
+    _vx_xml_write_checked(plan: number, names: number, namesSize: number, withInventory: number): number;
+    _vx_plan_snapshot_start(plan: number): number;
+    _vx_plan_snapshot_step(writing: number, count: number): number;
+    _vx_plan_snapshot_cancel(writing: number): void;
+    /** How many snapshots are being written (none once every write settled). */
+    _vx_plan_snapshots_running(): number;
     _vx_xml_element_names(text: number, size: number): number;
     _vx_xml_read_element_names(): number;
     _vx_xml_field_loss(
@@ -41,7 +48,20 @@ export interface ReadPlan {
 }
 
 /** A file the core could not read; `message` is the reader's reason. */
-export class ReadRefused extends Error {}
+export class ReadRefused extends CoreRefusal {
+  /**
+   * The memory could not hold the file or its reading: nothing says the file
+   * is no plan, and it may read another time.
+   */
+  get passing(): boolean {
+    return this.code === 'noRoom';
+  }
+}
+
+function refusedRead(core: ScheduleCore): ReadRefused {
+  const refusal = core.refusal();
+  return new ReadRefused(refusal.message, refusal.code);
+}
 
 function lines(text: string): string[] {
   return text === '' ? [] : text.split('\n');
@@ -63,8 +83,11 @@ function readPlaced(
   read: (address: number, size: number) => number,
 ): number {
   const m = core.module;
-  // The room first: making it may grow the core's memory, which replaces HEAPU8.
-  const room = m._vx_xml_input(bytes.length);
+  // The room first: making it may grow the core's memory, which replaces
+  // HEAPU8. When it cannot be made, nothing is placed. A length past 32 bits
+  // would reach the core cut short.
+  const room = bytes.length > 0xffff_ffff ? m._vx_no_room(bytes.length) : m._vx_xml_input(bytes.length);
+  if (room === 0) throw refusedRead(core);
   const heap = m.HEAPU8;
   for (let at = 0; at < bytes.length; at += placedPiece) {
     const end = Math.min(bytes.length, at + placedPiece);
@@ -73,13 +96,20 @@ function readPlaced(
   }
   const answer = read(room, bytes.length);
   if (answer !== 0 || m._vx_xml_input_spoiled() === 0) return answer;
-  return core.withBytes(bytes, read);
+  // The room's bytes are spoiled; its memory may be what the copy needs.
+  m._vx_xml_input_release();
+  try {
+    return core.withBytes(bytes, read);
+  } catch (error) {
+    if (error instanceof CoreRefusal) throw new ReadRefused(error.message, error.code);
+    throw error;
+  }
 }
 
 /** Reads the bytes of a file (any byte-order mark) into a plan held in `scope`. */
 export function readProjectXml(core: ScheduleCore, bytes: Uint8Array, scope: HandleScope): ReadPlan {
   const id = readPlaced(core, bytes, (address, size) => core.module._vx_xml_read(address, size));
-  if (id === 0) throw new ReadRefused(core.errorText());
+  if (id === 0) throw refusedRead(core);
   const plan = core.adopt(id, scope, planHandle(core));
   // The inventory of the text the reader just parsed, from its tree.
   const sourceElements = lines(core.resultText(core.module._vx_xml_read_element_names()));
@@ -105,7 +135,7 @@ export function readProjectXmlSnapshot(
   } finally {
     m.onSnapshotPart = undefined;
   }
-  if (address === 0) throw new ReadRefused(core.errorText());
+  if (address === 0) throw refusedRead(core);
   const result = core.resultView(address);
   const snapshotSize = new DataView(result.buffer, result.byteOffset, 4).getUint32(0, true);
   const snapshot = result.slice(4, 4 + snapshotSize).buffer as ArrayBuffer;
@@ -126,7 +156,7 @@ export function adoptPlanSnapshot(core: ScheduleCore, snapshot: ArrayBuffer, sco
   const id = core.withBytes(new Uint8Array(snapshot), (address, size) =>
     core.module._vx_plan_adopt_snapshot(address, size),
   );
-  if (id === 0) throw new ReadRefused(core.errorText());
+  if (id === 0) throw refusedRead(core);
   return core.adopt(id, scope, planHandle(core));
 }
 
@@ -148,13 +178,13 @@ export function startPlanAdoption(core: ScheduleCore): PlanAdoption {
       const ok = core.withBytes(new Uint8Array(part), (address, size) =>
         m._vx_plan_adoption_add(id, address, size),
       );
-      if (ok === 0) throw new ReadRefused(core.errorText());
+      if (ok === 0) throw refusedRead(core);
     },
     finish(last, scope) {
       const plan = core.withBytes(new Uint8Array(last), (address, size) =>
         m._vx_plan_adoption_finish(id, address, size),
       );
-      if (plan === 0) throw new ReadRefused(core.errorText());
+      if (plan === 0) throw refusedRead(core);
       return core.adopt(plan, scope, planHandle(core));
     },
     cancel() {
@@ -169,6 +199,81 @@ export function writeProjectXml(plan: PlanHandle): Uint8Array {
   const address = core.module._vx_xml_write(plan.live);
   if (address === 0) throw new Error(core.errorText());
   return core.resultBytes(address);
+}
+
+/** A plan written as Project XML, with what a save needs to know of the text. */
+export interface WrittenXml {
+  /** The UTF-8 text, in a buffer of its own (ready to transfer). */
+  bytes: Uint8Array;
+  /** The text's element inventory; null unless a source inventory was given. */
+  elementNames: string[] | null;
+  /** What writing over a file of the source inventory would lose; null when nothing. */
+  fieldLoss: string | null;
+}
+
+/**
+ * The Project XML of a plan as a save writes it. Given the inventory of the
+ * file the plan was read from, also the written text's inventory and the
+ * field-loss sentence, from one scan of the text in the core.
+ */
+export function writeProjectXmlChecked(plan: PlanHandle, sourceElements: string[] | null): WrittenXml {
+  const core = plan.core;
+  const id = plan.live;
+  const names = new TextEncoder().encode((sourceElements ?? []).join('\n'));
+  const address = core.withBytes(names, (at, size) =>
+    core.module._vx_xml_write_checked(id, at, size, sourceElements ? 1 : 0),
+  );
+  if (address === 0) throw core.refusal();
+  const answer = core.resultView(address);
+  const view = new DataView(answer.buffer, answer.byteOffset, answer.byteLength);
+  const xmlSize = view.getUint32(0, true);
+  const bytes = answer.slice(4, 4 + xmlSize);
+  if (!sourceElements) return { bytes, elementNames: null, fieldLoss: null };
+  const namesAt = 8 + xmlSize;
+  const namesSize = view.getUint32(4 + xmlSize, true);
+  const decoder = new TextDecoder();
+  const sentence = decoder.decode(answer.subarray(namesAt + namesSize));
+  return {
+    bytes,
+    elementNames: lines(decoder.decode(answer.subarray(namesAt, namesAt + namesSize))),
+    fieldLoss: sentence === '' ? null : sentence,
+  };
+}
+
+/** In the page: a plan's snapshot written a step at a time, for the parse worker. */
+export interface PlanSnapshotWriting {
+  /** The next part: up to `tasks` more tasks, in a fresh buffer; the last part ends the snapshot. */
+  next(tasks: number): ArrayBuffer;
+  /** The last part was taken. */
+  readonly done: boolean;
+  /** Gives up a snapshot that will not be finished. */
+  cancel(): void;
+}
+
+export function startPlanSnapshot(plan: PlanHandle): PlanSnapshotWriting {
+  const core = plan.core;
+  const m = core.module;
+  let left = plan.taskCount();
+  const id = m._vx_plan_snapshot_start(plan.live);
+  if (id === 0) throw core.refusal();
+  let done = false;
+  return {
+    next(tasks) {
+      if (done) throw new Error('The plan snapshot is already written.');
+      const address = m._vx_plan_snapshot_step(id, tasks);
+      if (address === 0) throw core.refusal();
+      left -= Math.min(left, tasks);
+      done = left === 0;
+      return core.resultBytes(address).buffer as ArrayBuffer;
+    },
+    get done() {
+      return done;
+    },
+    cancel() {
+      if (!done) m._vx_plan_snapshot_cancel(id);
+      done = true;
+    },
+  };
 }
 
 /** The element inventory of an XML text (after a save, of what was written). */

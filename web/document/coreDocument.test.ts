@@ -12,6 +12,9 @@ describe('the document core', () => {
         parsed.push(input instanceof ArrayBuffer ? input.byteLength : input.length);
         throw new Error('not here');
       },
+      write: async () => {
+        throw new Error('not here');
+      },
       dispose: () => undefined,
     };
     const core = createCoreDocument({

@@ -1,6 +1,6 @@
-// The document flows over the real schedule core: files read in the parse
-// worker, sessions, plans and models held as handles in each document's
-// scope, and Project XML written by the core's writer.
+// The document flows over the real schedule core: files read and plans
+// written in the parse worker, sessions, plans and models held as handles in
+// each document's scope.
 import { loadCore, type HandleScope, type ScheduleCore } from '../core/bridge';
 import type { ChartModelHandle } from '../core/chartModel';
 import type { PlanHandle } from '../core/plan';
@@ -8,9 +8,10 @@ import {
   applySessionEdit,
   clearSessionFocus,
   createEditSession,
+  criticalRecheck,
+  hasSavedPlan,
   isSessionDirty,
   markSessionSaved,
-  recheckCriticalPath,
   redoSession,
   undoLabel,
   undoSession,
@@ -18,7 +19,6 @@ import {
   type EditOperation as CoreEdit,
   type EditSessionHandle,
 } from '../core/session';
-import { elementNamesOf, fieldLossSentence, writeProjectXml } from '../core/xml';
 import { ParseError } from '../worker/parseError';
 import { createProjectXmlParser, type ProjectXmlParser } from '../worker/projectXmlParser';
 import type { DocumentCore } from './documentCore';
@@ -28,47 +28,26 @@ const handleScope = (scope: DocumentScope) => scope as HandleScope;
 const planHandleOf = (plan: Plan) => plan as PlanHandle;
 const sessionHandleOf = (session: EditSession) => session as EditSessionHandle;
 
-/**
- * The sessions of the core. Whether a session's plan was ever saved is not
- * among the facts the core tells, so it is followed here from the one place
- * every session comes from: a session made as never saved passes that on to
- * every session made from it, until a save marks one.
- */
+/** The sessions of the core, each held in the scope of its document. */
 function coreSessions(): SessionOps {
-  const neverSaved = new WeakSet<EditSession>();
-  const passOn = (from: EditSession, to: EditSession) => {
-    if (neverSaved.has(from)) neverSaved.add(to);
-    return to;
-  };
   const derive = (change: (scope: HandleScope, session: EditSessionHandle) => EditSessionHandle) => {
     return (scope: DocumentScope, session: EditSession) =>
-      passOn(session, change(handleScope(scope), sessionHandleOf(session)));
+      change(handleScope(scope), sessionHandleOf(session));
   };
   return {
-    createEditSession(scope, plan, options = {}) {
-      const unsaved = 'saved' in options;
-      const session = createEditSession(
-        handleScope(scope),
-        planHandleOf(plan),
-        unsaved ? { saved: null } : {},
-      );
-      if (unsaved) neverSaved.add(session);
-      return session;
-    },
+    createEditSession: (scope, plan, options = {}) =>
+      createEditSession(handleScope(scope), planHandleOf(plan), 'saved' in options ? { saved: null } : {}),
     applySessionEdit: (scope, session, edit) =>
-      passOn(
-        session,
-        applySessionEdit(handleScope(scope), sessionHandleOf(session), edit as unknown as CoreEdit),
-      ),
+      applySessionEdit(handleScope(scope), sessionHandleOf(session), edit as unknown as CoreEdit),
     undoSession: derive(undoSession),
     redoSession: derive(redoSession),
     undoSessionTo: (scope, session, plan) =>
-      passOn(session, undoSessionTo(handleScope(scope), sessionHandleOf(session), planHandleOf(plan))),
+      undoSessionTo(handleScope(scope), sessionHandleOf(session), planHandleOf(plan)),
     markSessionSaved: (scope, session, written) =>
       markSessionSaved(handleScope(scope), sessionHandleOf(session), planHandleOf(written)),
     clearSessionFocus: derive(clearSessionFocus),
     isSessionDirty: (session) => isSessionDirty(sessionHandleOf(session)),
-    hasSavedPlan: (session) => !neverSaved.has(session),
+    hasSavedPlan: (session) => hasSavedPlan(sessionHandleOf(session)),
     planOf: (_scope, session) => sessionHandleOf(session).plan,
     modelOf: (_scope, session): ChartModel => sessionHandleOf(session).model as ChartModelHandle,
     undoLabel: (session) => undoLabel(sessionHandleOf(session)),
@@ -142,16 +121,11 @@ export function createCoreDocument(options: CoreDocumentOptions = {}): DocumentC
       if (tasks * memory.bytesPerTask <= left) return null;
       return `It has ${tasks.toLocaleString('en-US')} tasks: opening it needs more memory than is left.`;
     },
-    recheckCriticalPath: (scope, plan) => ({
-      plan: recheckCriticalPath(handleScope(scope), planHandleOf(plan)),
-      counts: null,
-    }),
+    recheckCriticalPath: (scope, plan) => criticalRecheck(handleScope(scope), planHandleOf(plan)),
     taskCount: (plan) => planHandleOf(plan).taskCount(),
     // The model's notes hold the reader's notes on the plan, then its own.
     openingWarnings: (_plan, model) => (model as ChartModelHandle).facts().warnings,
-    writeProjectXml: (plan) => writeProjectXml(planHandleOf(plan)),
-    elementNamesOf: (xml) => elementNamesOf(core(), xml),
-    fieldLossSentence: (sourceElements, xml) => fieldLossSentence(core(), sourceElements, xml),
+    writeProjectXml: (plan, sourceElements) => parser.write(planHandleOf(plan), sourceElements),
     dispose: () => parser.dispose(),
   };
 }

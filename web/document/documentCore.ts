@@ -1,6 +1,6 @@
 // What the document flows need of the schedule core: reading a file in the
 // parse worker, the critical-path check of a plan as read, the edit session,
-// and writing a plan with the field-loss check. The flows reach the core only
+// and writing a plan (in the parse worker too) with the field-loss check. The flows reach the core only
 // through this, so that their tests can run them over a stand-in.
 import type { ChartModel, DocumentScope, Plan, SessionOps } from './sessionPort';
 
@@ -15,9 +15,18 @@ export interface CriticalRecheck {
   plan: Plan;
   /**
    * Critical tasks as worked out and as the file marked them; null when the
-   * check fell back (the links form a cycle) or the core does not tell.
+   * check fell back (the links form a cycle).
    */
   counts: { worked: number; file: number } | null;
+}
+
+/** A plan written as Project XML. */
+export interface WrittenXml {
+  bytes: Uint8Array;
+  /** The written text's element names; null when no source inventory was given. */
+  elementNames: string[] | null;
+  /** What writing over the source file would lose; null when nothing (or no source inventory). */
+  fieldLoss: string | null;
 }
 
 export interface DocumentCore {
@@ -42,11 +51,13 @@ export interface DocumentCore {
   taskCount(plan: Plan): number;
   /** The notes a document opens with: the reader's on the plan, then its chart model's. */
   openingWarnings(plan: Plan, model: ChartModel): string[];
-  /** Project XML of a plan, as the bytes a save writes. */
-  writeProjectXml(plan: Plan): Uint8Array;
-  elementNamesOf(xml: Uint8Array): string[];
-  /** The sentence a save over a file with these elements asks with, or null when it loses nothing. */
-  fieldLossSentence(sourceElements: string[], xml: Uint8Array): string | null;
+  /**
+   * Project XML of a plan, as the bytes a save writes, written off the page's
+   * thread. Given the element inventory of the file the plan was read from,
+   * also the written text's inventory and the sentence a save over that file
+   * asks with. The caller keeps the plan held while this runs.
+   */
+  writeProjectXml(plan: Plan, sourceElements: string[] | null): Promise<WrittenXml>;
   /** Ends the parse worker. */
   dispose(): void;
 }

@@ -15,6 +15,16 @@ const here = dirname(fileURLToPath(import.meta.url));
 const SAMPLE = 'Yolean__quarkus-mpxj__example-project.xml';
 const READ_FAILED = 'This file could not be read as a Microsoft Project schedule. ';
 
+/** Two tasks, the second after the first, each marked critical or not as the file has it. */
+function chainMarked(critical: [boolean, boolean], cycle = false): string {
+  const task = (uid: number, day: number, after: number | null, isCritical: boolean) =>
+    `<Task><UID>${uid}</UID><ID>${uid}</ID><Name>Step ${uid}</Name><Start>2024-02-0${day}T08:00:00</Start>` +
+    `<Finish>2024-02-0${day}T17:00:00</Finish><Duration>PT8H0M0S</Duration><Critical>${isCritical ? 1 : 0}</Critical>` +
+    (after === null ? '' : `<PredecessorLink><PredecessorUID>${after}</PredecessorUID></PredecessorLink>`) +
+    '</Task>';
+  return `<Project><Tasks>${task(1, 5, cycle ? 2 : null, critical[0])}${task(2, 6, 1, critical[1])}</Tasks></Project>`;
+}
+
 function nestedTooDeep(): string {
   return `<Project><Tasks><Task><UID>1</UID><Name>${'<X>'.repeat(300)}${'</X>'.repeat(300)}</Name></Task></Tasks></Project>`;
 }
@@ -37,12 +47,20 @@ describe('the document flows in a browser', () => {
         '<Finish>2024-02-01T17:00:00</Finish><PredecessorLink><PredecessorUID>99</PredecessorUID></PredecessorLink>' +
         '</Task></Tasks></Project>',
     );
+    writeFileSync(join(folder, 'critical-as-worked.xml'), chainMarked([true, true]));
+    writeFileSync(join(folder, 'critical-unmarked.xml'), chainMarked([false, false]));
+    writeFileSync(join(folder, 'critical-in-a-cycle.xml'), chainMarked([false, false], true));
+    writeFileSync(
+      join(folder, 'lunch-backwards.xml'),
+      '<Project><Tasks><Task><UID>1</UID><ID>1</ID><Name>Lunch</Name><Start>2025-03-04T13:00:00</Start>' +
+        '<Finish>2025-03-04T12:00:00</Finish></Task></Tasks></Project>',
+    );
     writeFileSync(join(folder, 'plan-100k.xml'), generatedPlan(100_000));
     symlinkSync(SAMPLES_DIR, join(folder, 'samples'));
     shell
       .answer('recent_add', null)
       .answer('recovery_probe', null)
-      .answer('recovery_write', null)
+      .answer('recovery_write_bytes', null)
       .answer('recovery_discard', null);
     app = await openTestPage({
       entry: join(here, 'testing', 'documentHarness.ts'),
@@ -60,6 +78,37 @@ describe('the document flows in a browser', () => {
 
   const open = (path: string) => app.page.evaluate((p) => window.documentHarness.open(p), path);
   const summary = () => app.page.evaluate(() => window.documentHarness.summary());
+  /** Renames the open plan's first task, as an edit in the table would. */
+  const renameFirst = (name: string) =>
+    app.page.evaluate((n) => {
+      const ctl = window.documentHarness.controller();
+      const state = ctl.state;
+      if (state.status !== 'open') throw new Error('not open');
+      const [first] = (
+        state.doc.project as unknown as { tasks(a: number, b: number): { uid: string }[] }
+      ).tasks(0, 1);
+      ctl.edit({ type: 'rename', uid: first!.uid, name: n });
+    }, name);
+  /** Asks to save: whether it wrote, and the question it asked instead. */
+  const askToSave = () =>
+    app.page.evaluate(async () => {
+      const ctl = window.documentHarness.controller();
+      const wrote = await ctl.save();
+      return {
+        wrote,
+        dialog: ctl.state.status === 'open' ? ctl.state.dialog : null,
+        fieldLoss: ctl.fieldLoss,
+      };
+    });
+  /** The texts the shell is asked to write from now on. */
+  const recordWrites = () => {
+    const written: string[] = [];
+    shell.on('write_schedule_bytes', (request) => {
+      written.push(new TextDecoder().decode(request.body));
+      return null;
+    });
+    return written;
+  };
 
   it('opens a real file in the parse worker, showing its steps, and adds it to Recent', async () => {
     await open(`/files/samples/${SAMPLE}`);
@@ -99,6 +148,15 @@ describe('the document flows in a browser', () => {
     expect(opened).toMatchObject({ status: 'open', tasks: 1 });
     expect(opened.warnings).toHaveLength(1);
     expect(opened.warnings[0]).toMatch(/^1 dependency pointed at a task/);
+  });
+
+  it.each([
+    ['marks the tasks worked out as critical', 'critical-as-worked.xml', false],
+    ['marks none of the two critical ones', 'critical-unmarked.xml', true],
+    ['links its tasks in a cycle, so nothing is worked out', 'critical-in-a-cycle.xml', false],
+  ])('tells whether the critical path differs from the file when it %s', async (_label, name, differs) => {
+    await open(`/files/${name}`);
+    expect(await summary()).toMatchObject({ status: 'open', tasks: 2, criticalDiffersFromFile: differs });
   });
 
   it('names the reason a file is refused', async () => {
@@ -141,26 +199,9 @@ describe('the document flows in a browser', () => {
 
   it('saves an edit with the real writer, asking first when the file carries more than is written back', async () => {
     await open(`/files/samples/${SAMPLE}`);
-    const written: string[] = [];
-    shell.on('write_schedule_bytes', (request) => {
-      written.push(new TextDecoder().decode(request.body));
-      return null;
-    });
-    const dialog = await app.page.evaluate(async () => {
-      const ctl = window.documentHarness.controller();
-      const state = ctl.state;
-      if (state.status !== 'open') throw new Error('not open');
-      const [first] = (
-        state.doc.project as unknown as { tasks(a: number, b: number): { uid: string }[] }
-      ).tasks(0, 1);
-      ctl.edit({ type: 'rename', uid: first!.uid, name: 'Renamed in the browser' });
-      const wrote = await ctl.save();
-      return {
-        wrote,
-        dialog: ctl.state.status === 'open' ? ctl.state.dialog : null,
-        fieldLoss: ctl.fieldLoss,
-      };
-    });
+    const written = recordWrites();
+    await renameFirst('Renamed in the browser');
+    const dialog = await askToSave();
     if (dialog.dialog === 'fieldLoss') {
       expect(dialog.fieldLoss?.sentence).toMatch(/^Saving (will not write back|keeps what Vendrix Schedule)/);
       await app.page.evaluate(() => window.documentHarness.controller().saveOverOriginal());
@@ -170,6 +211,51 @@ describe('the document flows in a browser', () => {
     expect(written).toHaveLength(1);
     expect(written[0]).toContain('<Name>Renamed in the browser</Name>');
     expect(await summary()).toMatchObject({ status: 'open', dirty: false });
+  });
+
+  it('warns on save that a task finishing before it starts is written finishing at its start', async () => {
+    await open('/files/lunch-backwards.xml');
+    const written = recordWrites();
+    try {
+      await renameFirst('Late lunch');
+      expect(await askToSave()).toMatchObject({
+        wrote: false,
+        dialog: 'fieldLoss',
+        fieldLoss: {
+          sentence: 'Saving will not write back the finish of 1 task that finishes before it starts.',
+        },
+      });
+      expect(written).toHaveLength(0);
+      await app.page.evaluate(() => window.documentHarness.controller().saveOverOriginal());
+      expect(written).toHaveLength(1);
+      expect(written[0]).toContain('<Name>Late lunch</Name>');
+      expect(written[0]).not.toContain('<Finish>2025-03-04T12:00:00</Finish>');
+    } finally {
+      await app.page.evaluate(() => window.documentHarness.controller().closeDocument({ force: true }));
+    }
+  });
+
+  it('writes a recovery copy of an edit in the parse worker and sends its bytes raw, keyed in a header', async () => {
+    await open(`/files/samples/${SAMPLE}`);
+    const copies: { key: string; text: string }[] = [];
+    shell.on('recovery_write_bytes', (request) => {
+      copies.push({
+        key: decodeURIComponent(request.headers['x-schedule-path'] ?? ''),
+        text: new TextDecoder().decode(request.body),
+      });
+      return null;
+    });
+    try {
+      await renameFirst('Kept in the copy');
+      await expect.poll(() => copies.length, { timeout: 10_000 }).toBe(1);
+      expect(copies[0]!.key).toBe(`/files/samples/${SAMPLE}`);
+      expect(copies[0]!.text.startsWith('<?xml')).toBe(true);
+      expect(copies[0]!.text).toContain('<Name>Kept in the copy</Name>');
+      expect(shell.commands()).not.toContain('recovery_write');
+    } finally {
+      shell.answer('recovery_write_bytes', null);
+      await app.page.evaluate(() => window.documentHarness.controller().closeDocument({ force: true }));
+    }
   });
 
   it('follows a plan that was never saved through its edits until a save marks it', async () => {

@@ -361,7 +361,7 @@ describe('recovery copies found on open', () => {
     await vi.advanceTimersByTimeAsync(10_000);
     // Not autosaved, and the recovered plan counts as its own copy.
     expect(rig.disk.writes()).toEqual([]);
-    expect(rig.bridge.invocations('recovery_write')).toEqual([]);
+    expect(rig.bridge.invocations('recovery_write_bytes')).toEqual([]);
     expect(rig.disk.copies.has('/plans/site.xml')).toBe(true);
   });
 

@@ -357,13 +357,13 @@ describe('recovery copies while editing', () => {
     await vi.advanceTimersByTimeAsync(1_000);
     rig.ctl.edit({ type: 'rename', name: 'two' });
     await vi.advanceTimersByTimeAsync(1_499);
-    expect(rig.bridge.invocations('recovery_write')).toEqual([]);
+    expect(rig.bridge.invocations('recovery_write_bytes')).toEqual([]);
     await vi.advanceTimersByTimeAsync(1);
-    expect(rig.bridge.invocations('recovery_write')).toHaveLength(1);
+    expect(rig.bridge.invocations('recovery_write_bytes')).toHaveLength(1);
     expect(writtenPlan(rig.disk.copies.get('/plans/site.xml')!).name).toBe('two');
     rig.ctl.showDialog('quality');
     await vi.advanceTimersByTimeAsync(5_000);
-    expect(rig.bridge.invocations('recovery_write')).toHaveLength(1);
+    expect(rig.bridge.invocations('recovery_write_bytes')).toHaveLength(1);
   });
 
   it('keeps the copy found on open while its question is open, and writes after it is answered', async () => {
@@ -387,10 +387,10 @@ describe('recovery copies while editing', () => {
     await openSite(rig);
     rig.ctl.edit({ type: 'rename', name: 'quick' });
     await vi.advanceTimersByTimeAsync(5_000);
-    expect(rig.bridge.invocations('recovery_write')).toEqual([]);
+    expect(rig.bridge.invocations('recovery_write_bytes')).toEqual([]);
     probe.resolve(null);
     await vi.advanceTimersByTimeAsync(1_500);
-    expect(rig.bridge.invocations('recovery_write')).toHaveLength(1);
+    expect(rig.bridge.invocations('recovery_write_bytes')).toHaveLength(1);
   });
 
   it.each([
@@ -442,6 +442,6 @@ describe('recovery copies while editing', () => {
     expect(openDoc(rig).recovery !== null).toBe(kept);
     rig.ctl.edit({ type: 'rename' });
     await vi.advanceTimersByTimeAsync(5_000);
-    expect(rig.bridge.invocations('recovery_write')).toHaveLength(kept ? 0 : 1);
+    expect(rig.bridge.invocations('recovery_write_bytes')).toHaveLength(kept ? 0 : 1);
   });
 });

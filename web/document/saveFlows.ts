@@ -14,6 +14,7 @@ import { ParseError } from '../worker/parseError';
 import type { OpenDocument } from './appState';
 import { autosaveAllowed, isPseudoFile, isWorkspaceProjectFile } from './documentFiles';
 import { IDLE, type FieldLossKind, type FlowContext, type SaveState } from './flowContext';
+import type { WrittenXml } from './documentCore';
 import type { RecoveryCopies } from './recoveryCopies';
 import type { Plan } from './sessionPort';
 import { EMPTY_RECOVERY_COPY, recoveryFailureText, saveErrorText } from './userTexts';
@@ -64,32 +65,31 @@ export class SaveFlows {
     // project or an optimized plan has no file to overwrite.
     const needsPick = mode === 'saveAs' || !isLocalProjectXml(doc.kind) || isPseudoFile(doc.file);
     const plan = doc.project;
-    let xml: Uint8Array;
-    try {
-      xml = this.ctx.core.writeProjectXml(plan);
-    } catch (error) {
-      return this.#failed(mode, plan, error);
-    }
-    const overwrite: FieldLossKind = needsPick ? 'copy' : 'overwrite';
-    if (!options.fidelityAnswered && this.#asksFieldLoss(doc, xml, overwrite, mode)) return false;
-    let target = doc.file;
-    if (needsPick) {
-      const picked = await this.ctx.host.files.pickSave({
-        suggestedName: saveFileName(doc.file.name, doc.kind),
+    return this.#underWay(mode, plan, async () => {
+      const written = await this.ctx.core.writeProjectXml(plan, doc.sourceElements ?? null);
+      // The document may have been closed or replaced while its plan was written.
+      if (this.ctx.openDocument()?.scope !== doc.scope) return false;
+      const overwrite: FieldLossKind = needsPick ? 'copy' : 'overwrite';
+      if (!options.fidelityAnswered && this.#asksFieldLoss(doc, written, overwrite, mode)) return false;
+      let target = doc.file;
+      if (needsPick) {
+        const picked = await this.ctx.host.files.pickSave({
+          suggestedName: saveFileName(doc.file.name, doc.kind),
+        });
+        if (!picked) return false;
+        target = picked;
+      }
+      await this.#writeBytes(target, written.bytes);
+      const current = this.ctx.openDocument();
+      // The document may have been closed or replaced while its file was written.
+      if (current?.scope === doc.scope) this.#saved(current, plan, written.elementNames, target);
+      this.ctx.host.track('schedule_file_saved', {
+        kind: doc.kind.kind,
+        mode,
+        tasks: this.ctx.core.taskCount(plan),
       });
-      if (!picked) return false;
-      target = picked;
-    }
-    if (!(await this.#writeBytes(target, xml, mode, plan))) return false;
-    const current = this.ctx.openDocument();
-    // The document may have been closed or replaced while its file was written.
-    if (current?.scope === doc.scope) this.#saved(current, plan, xml, target);
-    this.ctx.host.track('schedule_file_saved', {
-      kind: doc.kind.kind,
-      mode,
-      tasks: this.ctx.core.taskCount(plan),
+      return true;
     });
-    return true;
   }
 
   /** Writes the plan to a file the user picks; the document, its saved mark and Recent stay as they are. */
@@ -103,15 +103,18 @@ export class SaveFlows {
     // The plan as it is now, unless the document went while the name was asked.
     if (!target || doc?.scope !== asked.scope) return null;
     const plan = doc.project;
-    let xml: Uint8Array;
-    try {
-      xml = this.ctx.core.writeProjectXml(plan);
-    } catch (error) {
-      this.ctx.setSide({ saveState: { status: 'failed', message: saveErrorText(error) } });
-      return null;
-    }
     const tasks = this.ctx.core.taskCount(plan);
-    if (!(await this.#writeBytes(target, xml, 'copy', plan))) return null;
+    const unpin = this.ctx.core.pin(plan);
+    try {
+      const wrote = await this.#underWay('copy', plan, async () => {
+        const written = await this.ctx.core.writeProjectXml(plan, null);
+        await this.#writeBytes(target, written.bytes);
+        return true;
+      });
+      if (!wrote) return null;
+    } finally {
+      unpin();
+    }
     this.ctx.host.track('schedule_file_saved', { kind: doc.kind.kind, mode: 'copy', tasks });
     return target.name;
   }
@@ -212,12 +215,12 @@ export class SaveFlows {
   }
 
   /** Asks the field-loss question when this save would drop parts of the file; answers whether it asked. */
-  #asksFieldLoss(doc: OpenDocument, xml: Uint8Array, kind: FieldLossKind, mode: SaveMode): boolean {
+  #asksFieldLoss(doc: OpenDocument, written: WrittenXml, kind: FieldLossKind, mode: SaveMode): boolean {
     if (!doc.sourceElements) return false;
     const path = doc.file.path;
     const key = kind === 'overwrite' ? path : `copy:${path}`;
     if (this.answeredKeys.has(key) || this.answeredKeys.has(path)) return false;
-    const sentence = this.ctx.core.fieldLossSentence(doc.sourceElements, xml);
+    const sentence = written.fieldLoss;
     if (sentence === null) return false;
     // Autosave never asks and never writes such a save.
     if (mode === 'autosave') return true;
@@ -226,11 +229,11 @@ export class SaveFlows {
     return true;
   }
 
-  #saved(doc: OpenDocument, plan: Plan, xml: Uint8Array, target: FileHandle): void {
+  #saved(doc: OpenDocument, plan: Plan, elementNames: string[] | null, target: FileHandle): void {
     const former = doc.file;
     // A copy whose recovery question is still open is the user's to answer.
     const questionOpen = this.copies.questionOpenFor(former);
-    const wrote = doc.sourceElements ? this.ctx.core.elementNamesOf(xml) : undefined;
+    const wrote = doc.sourceElements && elementNames ? elementNames : undefined;
     this.ctx.dispatch({
       type: 'SAVED',
       file: target,
@@ -262,27 +265,34 @@ export class SaveFlows {
     }
   }
 
-  /** One write, after the writes before it; answers whether it wrote. */
-  async #writeBytes(
-    target: FileHandle,
-    xml: Uint8Array,
-    mode: SaveMode | 'copy',
-    plan: Plan,
-  ): Promise<boolean> {
+  /**
+   * Runs one save (its plan written, asked about, and sent to the disk) shown
+   * as under way. Answers whether it wrote. A failure shows in saveState; a
+   * save that stopped without writing (a question asked, a name not picked)
+   * leaves saveState as it found it once no other save runs.
+   */
+  async #underWay(mode: SaveMode | 'copy', plan: Plan, save: () => Promise<boolean>): Promise<boolean> {
+    const before = this.ctx.side.saveState;
     this.#running += 1;
     this.ctx.setSide({ saveState: SAVING });
-    const write = this.#writes.then(() => this.ctx.host.files.writeBytes(target, xml));
-    this.#writes = write.catch(() => undefined);
+    let wrote: boolean;
     try {
-      await write;
+      wrote = await save();
     } catch (error) {
       this.#running -= 1;
-      this.#failed(mode, plan, error);
-      return false;
+      return this.#failed(mode, plan, error);
     }
     this.#running -= 1;
-    this.ctx.setSide({ saveState: this.#running > 0 ? SAVING : IDLE });
-    return true;
+    const settled = wrote ? IDLE : this.ctx.side.saveState === SAVING ? before : this.ctx.side.saveState;
+    this.ctx.setSide({ saveState: this.#running > 0 ? SAVING : settled });
+    return wrote;
+  }
+
+  /** One write, after the writes before it; throws the shell's failure. */
+  async #writeBytes(target: FileHandle, xml: Uint8Array): Promise<void> {
+    const write = this.#writes.then(() => this.ctx.host.files.writeBytes(target, xml));
+    this.#writes = write.catch(() => undefined);
+    await write;
   }
 
   #failed(mode: SaveMode | 'copy', plan: Plan, error: unknown): false {

@@ -2,7 +2,7 @@
 // unsaved-changes flag, the recovery copy written shortly after the last
 // change, and autosave. Each timer is restarted only when what it would write
 // changes, so at most one recovery write and one autosave are ever pending.
-import { documentsOf } from './appState';
+import { documentsOf, type OpenDocument } from './appState';
 import { autosaveAllowed, isWorkspaceProjectFile, keepsRecoveryCopy } from './documentFiles';
 import type { FlowContext } from './flowContext';
 import type { RecoveryCopies } from './recoveryCopies';
@@ -55,7 +55,7 @@ interface RecoveryTarget {
 }
 
 export function startWatchers(ctx: FlowContext, copies: RecoveryCopies, saves: SaveFlows): Watchers {
-  const decoder = new TextDecoder();
+  const encoder = new TextEncoder();
 
   // The shell's flag: whether a close of the window must ask first.
   let flag: { plan: Plan | null; held: boolean } = { plan: null, held: false };
@@ -108,18 +108,31 @@ export function startWatchers(ctx: FlowContext, copies: RecoveryCopies, saves: S
     if (!doc || doc.scope !== target.scope || doc.project !== target.plan || doc.file.path !== target.path)
       return;
     if (copies.questionOpenFor(doc.file) || copies.last?.plan === doc.project) return;
-    let contents: string | null = null;
-    if (isWorkspaceProjectFile(doc.file)) contents = ctx.cloud.workspaceRecoveryContents(doc, doc.project);
-    else {
-      try {
-        contents = decoder.decode(ctx.core.writeProjectXml(doc.project));
-      } catch {
+    // Marked as written at once, so the same plan is not written twice; a
+    // save, a newer copy or the document's end replaces the mark meanwhile,
+    // and then this copy is not sent: it would land after them.
+    const written = { file: doc.file, plan: doc.project, scope: doc.scope };
+    copies.last = written;
+    const key = copies.keyOf(doc.file);
+    void recoveryContents(doc).then(
+      (contents) => {
+        if (copies.last !== written) return;
+        if (contents === null) {
+          copies.last = null;
+          return;
+        }
+        ctx.host.files.recovery.write(key, contents).catch(() => undefined);
+      },
+      () => {
         // Nothing to write this time; the next change tries again.
-      }
-    }
-    if (contents === null) return;
-    copies.last = { file: doc.file, plan: doc.project, scope: doc.scope };
-    ctx.host.files.recovery.write(copies.keyOf(doc.file), contents).catch(() => undefined);
+        if (copies.last === written) copies.last = null;
+      },
+    );
+  }
+  async function recoveryContents(doc: OpenDocument): Promise<Uint8Array | null> {
+    if (!isWorkspaceProjectFile(doc.file)) return (await ctx.core.writeProjectXml(doc.project, null)).bytes;
+    const envelope = ctx.cloud.workspaceRecoveryContents(doc, doc.project);
+    return envelope === null ? null : encoder.encode(envelope);
   }
 
   const autosave = new TargetTimer<Plan>(AUTOSAVE_DELAY_MS, (a, b) => a === b);

@@ -31,3 +31,10 @@ export const OPEN_FILE_EVENT = 'schedule:open-file';
 export const PROJECT_LINK_EVENT = 'schedule:project-link';
 export const CLOSE_REQUESTED_EVENT = 'schedule:close-requested';
 export const RAW_WRITE_PATH_HEADER = 'x-schedule-path';
+/** "<upload> <index> <count>" on each part of a raw body sent in parts. */
+export const RAW_WRITE_PART_HEADER = 'x-schedule-part';
+/**
+ * Raw bodies above this go to the shell in parts of this size: the web view
+ * copies a request's body on the page's thread, about a millisecond a megabyte.
+ */
+export const RAW_WRITE_PART_BYTES = 8 * 1024 * 1024;

@@ -1,3 +1,4 @@
+import { RAW_WRITE_PART_BYTES } from './config';
 import { describe, expect, it } from 'vitest';
 import { createDesktopHost, recentLocation, toBytes, toFileHandle, toRecoverySummary } from './desktopHost';
 import { CaptchaCancelledError } from './hostContext';
@@ -265,6 +266,89 @@ describe('file and window operations', () => {
     const [call] = bridge.invocations('write_schedule_bytes');
     expect(call?.headers).toEqual({ 'x-schedule-path': '%2Fhome%2Fana%2FPl%C3%A4ne%202024%2Fa%20b.xml' });
     expect([...(call?.body ?? [])]).toEqual([0, 0xff]);
+  });
+
+  it.each(['writeBytes', 'recovery'] as const)(
+    'sends a large body for %s in parts, one after another, each naming its place',
+    async (kind) => {
+      const { bridge, host: h } = await host();
+      const command = kind === 'writeBytes' ? 'write_schedule_bytes' : 'recovery_write_bytes';
+      bridge.answer(command, null);
+      const file = { path: '/q/a.xml', name: 'a.xml' };
+      const write = (bytes: Uint8Array) =>
+        kind === 'writeBytes' ? h.files.writeBytes(file, bytes) : h.files.recovery.write(file, bytes);
+      const large = new Uint8Array(RAW_WRITE_PART_BYTES * 2 + 5).map((_, i) => i % 251);
+      await write(large);
+      const calls = bridge.invocations(command);
+      expect(calls).toHaveLength(3);
+      const names = calls.map((call) => call.headers?.['x-schedule-part']?.split(' '));
+      const upload = names[0]![0];
+      expect(upload).toMatch(/^[0-9a-f-]{36}$/);
+      expect(names).toEqual([
+        [upload, '0', '3'],
+        [upload, '1', '3'],
+        [upload, '2', '3'],
+      ]);
+      expect(calls.every((call) => call.headers?.['x-schedule-path'] === '%2Fq%2Fa.xml')).toBe(true);
+      expect(calls.map((call) => call.body!.length)).toEqual([RAW_WRITE_PART_BYTES, RAW_WRITE_PART_BYTES, 5]);
+      const joined = new Uint8Array(large.length);
+      calls.reduce((at, call) => (joined.set(call.body!, at), at + call.body!.length), 0);
+      expect(joined.every((byte, i) => byte === large[i])).toBe(true);
+
+      // A body of one part's size goes whole, without the part header.
+      await write(new Uint8Array(RAW_WRITE_PART_BYTES));
+      expect(bridge.invocations(command).at(-1)?.headers).toEqual({ 'x-schedule-path': '%2Fq%2Fa.xml' });
+    },
+  );
+
+  it("sends what goes to one recovery copy in the order it was asked for, another file's meanwhile", async () => {
+    const { bridge, host: h } = await host();
+    const held = deferred<null>();
+    const sizes: string[] = [];
+    bridge.on('recovery_write_bytes', (_args, call) => {
+      const part = call.headers?.['x-schedule-part']?.split(' ').slice(1).join('/') ?? 'whole';
+      sizes.push(`${call.headers?.['x-schedule-path']} ${call.body!.length} ${part}`);
+      return sizes.length === 1 ? held.promise : null;
+    });
+    bridge.answer('recovery_discard', null);
+    const file = { path: '/q/a.xml', name: 'a.xml' };
+    const first = h.files.recovery.write(file, new Uint8Array(RAW_WRITE_PART_BYTES + 1));
+    const second = h.files.recovery.write(file, new Uint8Array(3));
+    const discarded = h.files.recovery.discard(file);
+    const other = h.files.recovery.write({ path: '/q/b.xml', name: 'b.xml' }, new Uint8Array(2));
+    await other;
+    expect(sizes).toEqual([`%2Fq%2Fa.xml ${RAW_WRITE_PART_BYTES} 0/2`, '%2Fq%2Fb.xml 2 whole']);
+    expect(bridge.invocations('recovery_discard')).toHaveLength(0);
+
+    held.resolve(null);
+    await Promise.all([first, second, discarded]);
+    expect(sizes.slice(2)).toEqual(['%2Fq%2Fa.xml 1 1/2', '%2Fq%2Fa.xml 3 whole']);
+    expect(
+      bridge
+        .log()
+        .filter((line) => line.includes('recovery'))
+        .at(-1),
+    ).toBe('invoke recovery_discard');
+  });
+
+  it('sends the next write to a target after one the shell refused', async () => {
+    const { bridge, host: h } = await host();
+    bridge.fail('write_schedule_bytes', 'The disk is full.');
+    const file = { path: '/q/a.xml', name: 'a.xml' };
+    const refused = h.files.writeBytes(file, new Uint8Array(1));
+    const next = h.files.writeBytes(file, new Uint8Array(2));
+    await expect(refused).rejects.toBe('The disk is full.');
+    await expect(next).rejects.toBe('The disk is full.');
+    expect(bridge.invocations('write_schedule_bytes').map((call) => call.body!.length)).toEqual([1, 2]);
+  });
+
+  it('stops sending the parts of a body at the first one the shell refuses', async () => {
+    const { bridge, host: h } = await host();
+    bridge.fail('write_schedule_bytes', "The export's parts did not arrive whole.");
+    await expect(
+      h.files.writeBytes({ path: '/q/a.xml', name: 'a.xml' }, new Uint8Array(RAW_WRITE_PART_BYTES + 1)),
+    ).rejects.toBe("The export's parts did not arrive whole.");
+    expect(bridge.invocations('write_schedule_bytes')).toHaveLength(1);
   });
 
   it('swallows set_document_dirty failures but passes on the others', async () => {

@@ -11,6 +11,8 @@ import {
   MARKETING_ORIGIN,
   OPEN_FILE_EVENT,
   PROJECT_LINK_EVENT,
+  RAW_WRITE_PART_BYTES,
+  RAW_WRITE_PART_HEADER,
   RAW_WRITE_PATH_HEADER,
 } from './config';
 import { appendErrorLog, errorLogReport } from './errorLog';
@@ -84,7 +86,8 @@ export interface ScheduleHost {
     recovery: {
       probe(file: FileHandle): Promise<RecoverySummary | null>;
       read(file: FileHandle): Promise<Uint8Array>;
-      write(file: FileHandle, text: string): Promise<void>;
+      /** Writes a copy's bytes (Project XML, or a workspace envelope as UTF-8). */
+      write(file: FileHandle, bytes: Uint8Array | ArrayBuffer): Promise<void>;
       discard(file: FileHandle): Promise<void>;
     };
     onOpenRequest(handler: (file: FileHandle) => void): StopListening;
@@ -304,6 +307,54 @@ export async function createDesktopHost(
   };
 
   const pathOf = (file: FileHandle) => ({ path: file.path });
+
+  // What is sent to one target (a file, or the recovery copy of one) goes in
+  // the order it was asked for: a body sent in parts spans many requests, and
+  // a newer copy, or the discard after a save, must not land before it ends.
+  const targetQueues = new Map<string, Promise<unknown>>();
+  const inTurn = <T>(target: string, send: () => Promise<T>): Promise<T> => {
+    const previous = targetQueues.get(target) ?? Promise.resolve();
+    const sent = previous.then(send, send);
+    const tail = sent.catch(() => undefined);
+    targetQueues.set(target, tail);
+    void tail.then(() => {
+      if (targetQueues.get(target) === tail) targetQueues.delete(target);
+    });
+    return sent;
+  };
+  const recoveryTarget = (file: FileHandle) => `recovery\n${file.path}`;
+
+  // Bytes to a file the shell writes, its path in a header; a large body goes
+  // in parts, one request after another, so no request holds the page long.
+  const sendRaw = async (
+    command: 'write_schedule_bytes' | 'recovery_write_bytes',
+    file: FileHandle,
+    bytes: Uint8Array,
+  ) => {
+    const headers = { [RAW_WRITE_PATH_HEADER]: encodeURIComponent(file.path) };
+    if (bytes.length <= RAW_WRITE_PART_BYTES) {
+      await bridge.invokeBytes(command, bytes, headers);
+      return;
+    }
+    const upload = bridge.randomId();
+    const count = Math.ceil(bytes.length / RAW_WRITE_PART_BYTES);
+    for (let index = 0; index < count; index += 1) {
+      const part = bytes.subarray(index * RAW_WRITE_PART_BYTES, (index + 1) * RAW_WRITE_PART_BYTES);
+      await bridge.invokeBytes(command, part, {
+        ...headers,
+        [RAW_WRITE_PART_HEADER]: `${upload} ${index} ${count}`,
+      });
+    }
+  };
+  const writeRaw = (
+    command: 'write_schedule_bytes' | 'recovery_write_bytes',
+    file: FileHandle,
+    data: Uint8Array | ArrayBuffer,
+  ) => {
+    const bytes = data instanceof Uint8Array ? data : new Uint8Array(data);
+    const target = command === 'recovery_write_bytes' ? recoveryTarget(file) : `file\n${file.path}`;
+    return inTurn(target, () => sendRaw(command, file, bytes));
+  };
   const nothing = async (promise: Promise<unknown>) => {
     await promise;
   };
@@ -331,18 +382,14 @@ export async function createDesktopHost(
       },
       write: (file, text) =>
         nothing(bridge.invoke('write_schedule_file', { path: file.path, contents: text })),
-      writeBytes: (file, bytes) =>
-        nothing(
-          bridge.invokeBytes('write_schedule_bytes', bytes, {
-            [RAW_WRITE_PATH_HEADER]: encodeURIComponent(file.path),
-          }),
-        ),
+      writeBytes: (file, bytes) => writeRaw('write_schedule_bytes', file, bytes),
       recovery: {
         probe: async (file) =>
           toRecoverySummary(await bridge.invoke<ShellRecoveryInfo | null>('recovery_probe', pathOf(file))),
         read: async (file) => toBytes(await bridge.invoke('recovery_read', pathOf(file))),
-        write: (file, text) => nothing(bridge.invoke('recovery_write', { path: file.path, contents: text })),
-        discard: (file) => nothing(bridge.invoke('recovery_discard', pathOf(file))),
+        write: (file, bytes) => writeRaw('recovery_write_bytes', file, bytes),
+        discard: (file) =>
+          inTurn(recoveryTarget(file), () => nothing(bridge.invoke('recovery_discard', pathOf(file)))),
       },
       onOpenRequest,
     },

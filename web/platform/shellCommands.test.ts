@@ -24,10 +24,14 @@ function sourcesOf(folder: string): string[] {
     .filter((path) => !path.includes('/testing/'));
 }
 
-/** Every command named in a text: invoked by literal name, built by windowCommand, or a plug-in constant. */
+/**
+ * Every command named in a text: invoked by literal name (or written raw
+ * through writeRaw), built by windowCommand, or a plug-in constant.
+ */
 function commandsNamedIn(text: string): string[] {
   const names: string[] = [];
-  for (const match of text.matchAll(/\binvoke(?:Bytes)?(?:<[^>()]*>)?\(\s*'([^']+)'/g)) names.push(match[1]!);
+  for (const match of text.matchAll(/\b(?:invoke(?:Bytes)?(?:<[^>()]*>)?|writeRaw)\(\s*'([^']+)'/g))
+    names.push(match[1]!);
   for (const match of text.matchAll(/\bwindowCommand\('([^']+)'\)/g))
     names.push(`plugin:window|${match[1]!}`);
   for (const match of text.matchAll(/'(plugin:[a-z-]+\|[a-z_]+)'/g)) names.push(match[1]!);
@@ -46,6 +50,7 @@ describe('the shell commands the page names', () => {
     const text = [
       "bridge.invoke<string | null>('store_get', { key })",
       "bridge.invokeBytes('write_schedule_bytes', bytes)",
+      "writeRaw('recovery_write_bytes', file, bytes)",
       "run(windowCommand('minimize'))",
       "export const OPEN_URL_COMMAND = 'plugin:opener|open_url';",
       'bridge.invoke(command, args)',
@@ -53,6 +58,7 @@ describe('the shell commands the page names', () => {
     expect(commandsNamedIn(text)).toEqual([
       'store_get',
       'write_schedule_bytes',
+      'recovery_write_bytes',
       'plugin:window|minimize',
       'plugin:opener|open_url',
     ]);

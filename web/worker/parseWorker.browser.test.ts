@@ -48,6 +48,90 @@ describe('the parse worker in a browser', () => {
     expect(results.held).toBe(0);
   });
 
+  it("writes each sample's plan, an edited one and a plan of many steps in the worker as the page writes them", async () => {
+    const files = readdirSync(SAMPLES_DIR).filter((f) => f.endsWith('.xml'));
+    const results = await h.page.evaluate(async (names) => {
+      const h = window.harness;
+      const core = await h.loadCore();
+      const parser = h.createProjectXmlParser();
+      const same = (a: Uint8Array, b: Uint8Array) => a.length === b.length && a.every((x, i) => x === b[i]);
+      const out: Record<string, unknown>[] = [];
+      async function compare(name: string, plan: PlanHandle, sourceElements: string[]) {
+        const inPage = h.writeProjectXml(plan);
+        const checked = await parser.write(plan, sourceElements);
+        const bare = await parser.write(plan, null);
+        out.push({
+          name,
+          sameBytes: same(checked.bytes, inPage) && same(bare.bytes, inPage),
+          sameNames: JSON.stringify(checked.elementNames) === JSON.stringify(h.elementNamesOf(core, inPage)),
+          sameLoss: checked.fieldLoss === h.fieldLossSentence(core, sourceElements, inPage, plan),
+          loss: checked.fieldLoss,
+          bare: [bare.elementNames, bare.fieldLoss],
+        });
+      }
+      type PlanHandle = ReturnType<typeof h.readProjectXml>['plan'];
+      for (const name of names) {
+        const scope = core.openScope();
+        const read = h.readProjectXml(core, new Uint8Array(await h.fetchBytes(`/samples/${name}`)), scope);
+        await compare(name, read.plan, read.sourceElements);
+        scope.close();
+      }
+      // A plan after edits: renamed, a task inserted, a link drawn.
+      const scope = core.openScope();
+      const read = h.readProjectXml(
+        core,
+        new Uint8Array(await h.fetchBytes('/samples/joniles__mpxj__sample.xml')),
+        scope,
+      );
+      const [first, second] = read.plan.tasks(1, 2);
+      let session = h.session.createEditSession(scope, read.plan, { today: '2024-03-04' });
+      session = h.session.applySessionEdit(scope, session, {
+        type: 'rename',
+        uid: first!.uid,
+        name: 'Édité <&>',
+      });
+      session = h.session.applySessionEdit(scope, session, {
+        type: 'insert',
+        anchorUid: second!.uid,
+        mode: 'after',
+        name: 'Inserted',
+      });
+      await compare('edited', session.plan, read.sourceElements);
+      // A task finishing before it starts, which the save writes finishing at its start.
+      const lunch = h.readProjectXml(
+        core,
+        new TextEncoder().encode(
+          '<Project><Tasks><Task><UID>1</UID><Name>Lunch</Name><Start>2025-03-04T13:00:00</Start>' +
+            '<Finish>2025-03-04T12:00:00</Finish></Task></Tasks></Project>',
+        ),
+        scope,
+      );
+      await compare('lunch', lunch.plan, lunch.sourceElements);
+      // A plan whose snapshot takes several steps of the page.
+      let xml = '<Project><Name>Many</Name><Tasks>';
+      for (let i = 1; i <= 45_000; i += 1)
+        xml += `<Task><UID>${i}</UID><ID>${i}</ID><Name>Task ${i}</Name><Start>2024-02-05T08:00:00</Start></Task>`;
+      xml += '</Tasks></Project>';
+      const many = h.readProjectXml(core, new TextEncoder().encode(xml), scope);
+      await compare('many', many.plan, many.sourceElements);
+      scope.close();
+      parser.dispose();
+      return { out, held: core.heldCount(), writing: core.module._vx_plan_snapshots_running() };
+    }, files);
+    expect(results.out).toHaveLength(files.length + 3);
+    expect(results.out.find((r) => r.name === 'lunch')?.loss).toBe(
+      'Saving will not write back the finish of 1 task that finishes before it starts.',
+    );
+    for (const r of results.out)
+      expect(r, String(r.name)).toMatchObject({
+        sameBytes: true,
+        sameNames: true,
+        sameLoss: true,
+        bare: [null, null],
+      });
+    expect(results).toMatchObject({ held: 0, writing: 0 });
+  });
+
   it('sends a large plan in parts while it reads, and the page adopts the plan it reads itself', async () => {
     const result = await h.page.evaluate(async () => {
       const { loadCore, createProjectXmlParser, readProjectXml } = window.harness;

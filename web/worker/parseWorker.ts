@@ -1,15 +1,33 @@
 // The parse worker: reads Project XML with the core's reader in its own copy
 // of the WebAssembly module and answers each request with the plan's snapshot
-// (its parts sent while the file is read, the last part with the reply).
+// (its parts sent while the file is read, the last part with the reply); and
+// writes the page's plans, which arrive as snapshots, as Project XML.
 // Requests are handled one at a time, in arrival order.
 //
 // A failure of the module itself (a trap, or a module that cannot load) is a
-// failure of the worker, not of one parse: it is rethrown outside any handler
-// so the page's error handler sees it, fails every pending parse and starts a
-// fresh worker for the next one. A module that trapped is never used again.
-import { loadCore } from '../core/bridge';
-import { dropReadPlan, ReadRefused, readProjectXmlSnapshot } from '../core/xml';
-import type { ParsePart, ParseRequest, ParseResult } from './protocol';
+// failure of the worker, not of one request: it is rethrown outside any
+// handler so the page's error handler sees it, fails every pending request
+// and starts a fresh worker for the next one. A module that trapped is never
+// used again.
+import { CoreRefusal, loadCore, type HandleScope, type ScheduleCore } from '../core/bridge';
+import {
+  dropReadPlan,
+  ReadRefused,
+  readProjectXmlSnapshot,
+  startPlanAdoption,
+  writeProjectXmlChecked,
+  type PlanAdoption,
+} from '../core/xml';
+import { failureOf, messageOf } from './parseError';
+import type {
+  ParsePart,
+  ParseRequest,
+  ParseResult,
+  WorkerRequest,
+  WritePart,
+  WriteRequest,
+  WriteResult,
+} from './protocol';
 
 declare const self: DedicatedWorkerGlobalScope;
 
@@ -29,15 +47,7 @@ function failWorker(error: unknown): void {
   });
 }
 
-async function handle(request: ParseRequest): Promise<void> {
-  if (broken) return;
-  let core;
-  try {
-    core = await coreReady;
-  } catch (error) {
-    failWorker(error);
-    return;
-  }
+function read(core: ScheduleCore, request: ParseRequest): void {
   let reply: ParseResult;
   try {
     // The snapshot's parts go to the page while the file is read, so that the
@@ -51,22 +61,87 @@ async function handle(request: ParseRequest): Promise<void> {
     );
     reply = { id: request.id, ok: true, snapshot, sourceElements };
   } catch (error) {
-    if (!(error instanceof ReadRefused)) {
-      failWorker(error);
-      return;
-    }
-    reply = { id: request.id, ok: false, message: error.message };
+    if (!(error instanceof ReadRefused)) throw error;
+    reply = { id: request.id, ok: false, message: error.message, failure: failureOf(error) };
   }
   self.postMessage(reply, reply.ok ? [reply.snapshot] : []);
-  if (!reply.ok) return;
+  if (reply.ok) dropReadPlan(core);
+}
+
+/** The writes whose snapshot is arriving: the page's plan, adopted part by part. */
+interface Write {
+  scope: HandleScope;
+  adoption: PlanAdoption;
+  /** The first refusal met on the way, told with the reply. */
+  refused: string | null;
+}
+const writes = new Map<number, Write>();
+
+function writeFor(core: ScheduleCore, id: number): Write {
+  let write = writes.get(id);
+  if (!write) {
+    write = { scope: core.openScope(), adoption: startPlanAdoption(core), refused: null };
+    writes.set(id, write);
+  }
+  return write;
+}
+
+function writePart(core: ScheduleCore, request: WritePart): void {
+  const write = writeFor(core, request.id);
+  if (write.refused !== null) return;
   try {
-    dropReadPlan(core);
+    write.adoption.add(request.snapshotPart);
+  } catch (error) {
+    if (!(error instanceof CoreRefusal)) throw error;
+    write.refused = error.message;
+  }
+}
+
+function writeLast(core: ScheduleCore, request: WriteRequest): void {
+  const write = writeFor(core, request.id);
+  writes.delete(request.id);
+  let reply: WriteResult;
+  try {
+    if (write.refused !== null) throw new CoreRefusal(write.refused, 'unreadable');
+    const plan = write.adoption.finish(request.snapshotLast, write.scope);
+    const written = writeProjectXmlChecked(plan, request.sourceElements);
+    const xml = written.bytes.buffer as ArrayBuffer;
+    reply = {
+      id: request.id,
+      ok: true,
+      xml,
+      elementNames: written.elementNames,
+      fieldLoss: written.fieldLoss,
+    };
+  } catch (error) {
+    if (!(error instanceof CoreRefusal)) throw error;
+    write.adoption.cancel();
+    reply = { id: request.id, ok: false, message: messageOf(error) };
+  } finally {
+    write.scope.close();
+  }
+  self.postMessage(reply, reply.ok ? [reply.xml] : []);
+}
+
+async function handle(request: WorkerRequest): Promise<void> {
+  if (broken) return;
+  let core;
+  try {
+    core = await coreReady;
+  } catch (error) {
+    failWorker(error);
+    return;
+  }
+  try {
+    if ('bytes' in request) read(core, request);
+    else if ('snapshotPart' in request) writePart(core, request);
+    else writeLast(core, request);
   } catch (error) {
     failWorker(error);
   }
 }
 
-self.onmessage = (event: MessageEvent<ParseRequest>) => {
+self.onmessage = (event: MessageEvent<WorkerRequest>) => {
   const request = event.data;
   queue = queue.then(() => handle(request));
 };

@@ -1,20 +1,21 @@
-import { describe, expect, it } from 'vitest';
+import { describe, expect, it, vi } from 'vitest';
 import type { HandleScope } from '../core/bridge';
 import type { PlanHandle } from '../core/plan';
 import { ParseError } from './parseError';
 import {
   createProjectXmlParser,
+  SNAPSHOT_STEP_TASKS,
   type ParseWorker,
   type ParserCore,
   type ProjectXmlParser,
 } from './projectXmlParser';
 import { ReadRefused } from '../core/xml';
-import type { ParseReply, ParseRequest } from './protocol';
+import type { ParseReply, ParseRequest, WorkerRequest } from './protocol';
 
 // A stand-in worker: the test decides when and how it answers.
 class FakeWorker implements ParseWorker {
   static started: FakeWorker[] = [];
-  readonly requests: { message: ParseRequest; transfer: Transferable[] }[] = [];
+  readonly sent: { message: WorkerRequest; transfer: Transferable[] }[] = [];
   terminated = false;
   onmessage: ((event: MessageEvent<ParseReply>) => void) | null = null;
   onerror: ((event: ErrorEvent) => void) | null = null;
@@ -22,8 +23,14 @@ class FakeWorker implements ParseWorker {
   constructor() {
     FakeWorker.started.push(this);
   }
-  postMessage(message: ParseRequest, transfer: Transferable[]) {
-    this.requests.push({ message, transfer });
+  postMessage(message: WorkerRequest, transfer: Transferable[]) {
+    this.sent.push({ message, transfer });
+  }
+  /** The read requests sent. */
+  get requests() {
+    return this.sent.flatMap(({ message, transfer }) =>
+      'bytes' in message ? [{ message: message as ParseRequest, transfer }] : [],
+    );
   }
   terminate() {
     this.terminated = true;
@@ -39,13 +46,36 @@ class FakeWorker implements ParseWorker {
 
 const scope = {} as HandleScope;
 
-// The page's core as the parser sees it: a snapshot's first byte names the plan.
+/** What the stand-in core did with the snapshots it wrote. */
+const snapshots = { steps: [] as number[], cancelled: 0 };
+
+// The page's core as the parser sees it: a snapshot's first byte names the
+// plan; a plan's snapshot is written in three steps, each part naming its step.
 const core: ParserCore = {
   adopt: (snapshot) => ({ id: new Uint8Array(snapshot)[0] }) as unknown as PlanHandle,
   read: (bytes) => {
     if (bytes.length === 0) throw new Error('The file is empty.');
     return { plan: { id: 99 } as unknown as PlanHandle, sourceElements: ['Project'] };
   },
+  startSnapshot: () => {
+    let step = 0;
+    return {
+      next(tasks) {
+        snapshots.steps.push(tasks);
+        step += 1;
+        return new Uint8Array([step]).buffer;
+      },
+      get done() {
+        return step === 3;
+      },
+      cancel: () => void (snapshots.cancelled += 1),
+    };
+  },
+  write: (_plan, sourceElements) => ({
+    bytes: new TextEncoder().encode('<Project/>'),
+    elementNames: sourceElements ? ['Project'] : null,
+    fieldLoss: null,
+  }),
 };
 
 function setup() {
@@ -55,6 +85,11 @@ function setup() {
 }
 
 const snapshot = (id: number) => new Uint8Array([id]).buffer;
+
+/** Lets every promise already settled run its handlers, and no timer. */
+async function settledPromises(): Promise<void> {
+  for (let i = 0; i < 20; i += 1) await Promise.resolve();
+}
 
 describe('createProjectXmlParser', () => {
   it('matches replies to requests by id, in any order', async () => {
@@ -87,7 +122,12 @@ describe('createProjectXmlParser', () => {
   it("rejects with the reader's message as a ParseError", async () => {
     const { parser, worker } = setup();
     const parse = parser.parse('<P', scope);
-    worker().reply({ id: 1, ok: false, message: 'The XML ends before its elements are closed.' });
+    worker().reply({
+      id: 1,
+      ok: false,
+      message: 'The XML ends before its elements are closed.',
+      failure: 'refused',
+    });
     const error = await parse.catch((e: unknown) => e);
     expect(error).toBeInstanceOf(ParseError);
     expect(error).toMatchObject({
@@ -177,7 +217,12 @@ describe('createProjectXmlParser', () => {
     // A refused file and a failed worker give up what was adopted so far.
     calls.length = 0;
     worker().reply({ id: 2, part: snapshot(4) });
-    worker().reply({ id: 2, ok: false, message: 'Its elements are nested more than 100 deep.' });
+    worker().reply({
+      id: 2,
+      ok: false,
+      message: 'Its elements are nested more than 100 deep.',
+      failure: 'refused',
+    });
     await expect(second).rejects.toMatchObject({ name: 'ParseError' });
     worker().reply({ id: 3, part: snapshot(5) });
     worker().fail();
@@ -261,10 +306,29 @@ describe('createProjectXmlParser', () => {
       'a reader refusal in the worker',
       (parser, worker) => {
         const parse = parser.parse('<P', scope);
-        worker().reply({ id: 1, ok: false, message: 'The XML ends before its elements are closed.' });
+        worker().reply({
+          id: 1,
+          ok: false,
+          message: 'The XML ends before its elements are closed.',
+          failure: 'refused',
+        });
         return parse;
       },
       true,
+    ],
+    [
+      'a file the worker had no memory for',
+      (parser, worker) => {
+        const parse = parser.parse('<P', scope);
+        worker().reply({
+          id: 1,
+          ok: false,
+          message: 'It is 1.9 GB, more than the reader has memory left for.',
+          failure: 'failed',
+        });
+        return parse;
+      },
+      false,
     ],
     [
       'a failed worker',
@@ -292,11 +356,13 @@ describe('createProjectXmlParser', () => {
     parser.dispose();
   });
 
-  it('marks a refusal of the reader in the page as refused and a fault of the page core as failed', async () => {
+  it('marks a refusal of the reader in the page as refused, and no memory or a fault of the page core as failed', async () => {
     const refusing: ParserCore = {
       ...core,
       read: (bytes) => {
-        if (bytes.length === 0) throw new ReadRefused('The file is empty.');
+        if (bytes.length === 0) throw new ReadRefused('The file is empty.', 'unreadable');
+        if (bytes.length === 1)
+          throw new ReadRefused('It is 2 MB, more than the reader has memory left for.', 'noRoom');
         throw new Error('RuntimeError: unreachable');
       },
     };
@@ -305,9 +371,103 @@ describe('createProjectXmlParser', () => {
       message: 'The file is empty.',
       refused: true,
     });
+    await expect(parser.parse('<', scope)).rejects.toMatchObject({
+      message: 'It is 2 MB, more than the reader has memory left for.',
+      refused: false,
+    });
     await expect(parser.parse('<P/>', scope)).rejects.toMatchObject({
       message: 'RuntimeError: unreachable',
       refused: false,
+    });
+  });
+
+  describe('writing a plan', () => {
+    const plan = { id: 7 } as unknown as PlanHandle;
+    const partsOf = (sent: FakeWorker['sent']) =>
+      sent.map(({ message, transfer }) => {
+        if ('snapshotPart' in message)
+          return {
+            part: new Uint8Array(message.snapshotPart)[0],
+            moved: transfer[0] === message.snapshotPart,
+          };
+        if ('snapshotLast' in message)
+          return {
+            last: new Uint8Array(message.snapshotLast)[0],
+            moved: transfer[0] === message.snapshotLast,
+            sourceElements: message.sourceElements,
+          };
+        return { read: message.id };
+      });
+
+    it("sends the plan's snapshot a step at a time, a turn of the page apart, and answers the worker's text", async () => {
+      snapshots.steps.length = 0;
+      const { parser, worker } = setup();
+      const written = parser.write(plan, ['Project', 'Tasks']);
+      await settledPromises();
+      // The first step went at once; the others wait for turns of the page.
+      expect(partsOf(worker().sent)).toEqual([{ part: 1, moved: true }]);
+      await vi.waitFor(() => expect(worker().sent).toHaveLength(3));
+      expect(partsOf(worker().sent)).toEqual([
+        { part: 1, moved: true },
+        { part: 2, moved: true },
+        { last: 3, moved: true, sourceElements: ['Project', 'Tasks'] },
+      ]);
+      expect(snapshots.steps).toEqual([SNAPSHOT_STEP_TASKS, SNAPSHOT_STEP_TASKS, SNAPSHOT_STEP_TASKS]);
+      const xml = new TextEncoder().encode('<Project/>').buffer;
+      worker().reply({
+        id: 1,
+        ok: true,
+        xml,
+        elementNames: ['Project'],
+        fieldLoss: 'Saving will not write back Tasks.',
+      });
+      const answer = await written;
+      expect(new TextDecoder().decode(answer.bytes)).toBe('<Project/>');
+      expect(answer.bytes.buffer).toBe(xml);
+      expect(answer).toMatchObject({
+        elementNames: ['Project'],
+        fieldLoss: 'Saving will not write back Tasks.',
+      });
+      parser.dispose();
+    });
+
+    it('fails a write the worker could not do, and one whose worker failed, sending no more of it', async () => {
+      const { parser, worker } = setup();
+      const refused = parser.write(plan, null);
+      await vi.waitFor(() => expect(worker().sent).toHaveLength(3));
+      worker().reply({ id: 1, ok: false, message: 'The plan snapshot is damaged.' });
+      await expect(refused).rejects.toMatchObject({
+        name: 'ParseError',
+        message: 'The plan snapshot is damaged.',
+        refused: false,
+      });
+
+      const cancelledBefore = snapshots.cancelled;
+      const crashed = parser.write(plan, null);
+      await settledPromises();
+      const failed = worker();
+      failed.fail('Uncaught RuntimeError: unreachable');
+      await expect(crashed).rejects.toMatchObject({
+        message: 'Uncaught RuntimeError: unreachable',
+        refused: false,
+      });
+      await vi.waitFor(() => expect(snapshots.cancelled).toBe(cancelledBefore + 1));
+      expect(partsOf(failed.sent).slice(-1)).toEqual([{ part: 1, moved: true }]);
+
+      // The next write starts a new worker.
+      const next = parser.write(plan, null);
+      await vi.waitFor(() => expect(worker().sent).toHaveLength(3));
+      expect(worker()).not.toBe(failed);
+      expect(partsOf(worker().sent).at(-1)).toMatchObject({ last: 3, sourceElements: null });
+      parser.dispose();
+      await expect(next).rejects.toMatchObject({ message: 'The parser was closed.', refused: false });
+    });
+
+    it('writes in the page when no worker can start', async () => {
+      const parser = createProjectXmlParser({ core: async () => core, createWorker: null });
+      const answer = await parser.write(plan, ['Project']);
+      expect(new TextDecoder().decode(answer.bytes)).toBe('<Project/>');
+      expect(answer.elementNames).toEqual(['Project']);
     });
   });
 });

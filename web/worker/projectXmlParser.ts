@@ -1,7 +1,10 @@
 // The page's Project XML parser: sends each file to one background worker
 // that runs the core's reader, and adopts the plan the worker answers into the
-// page's core without parsing the XML again. Requests and replies are matched
-// by id, so several parses may be in flight and settle in any order.
+// page's core without parsing the XML again. It also writes plans there: the
+// page hands the worker a plan's snapshot a step at a time, and the worker
+// answers its Project XML, so that writing a large plan never holds the page.
+// Requests and replies are matched by id, so several may be in flight and
+// settle in any order.
 import { loadCore, type HandleScope, type ScheduleCore } from '../core/bridge';
 import type { PlanHandle } from '../core/plan';
 import {
@@ -9,11 +12,15 @@ import {
   readProjectXml,
   ReadRefused,
   startPlanAdoption,
+  startPlanSnapshot,
+  writeProjectXmlChecked,
   type PlanAdoption,
+  type PlanSnapshotWriting,
   type ReadPlan,
+  type WrittenXml,
 } from '../core/xml';
-import { messageOf, ParseError } from './parseError';
-import type { ParseReply, ParseRequest, ParseResult } from './protocol';
+import { failureOf, messageOf, ParseError } from './parseError';
+import type { ParseReply, ParseResult, WorkerRequest, WriteResult } from './protocol';
 
 declare const __PARSE_WORKER_URL__: string;
 
@@ -31,12 +38,22 @@ export type ParseInput = ArrayBuffer | Uint8Array | string;
 
 export interface ProjectXmlParser {
   parse(input: ParseInput, scope: HandleScope): Promise<ParsedPlan>;
+  /**
+   * The Project XML of a plan as a save writes it; given the inventory of the
+   * file the plan was read from, with the written text's inventory and the
+   * field-loss sentence. The caller keeps the plan held until the first
+   * step is taken (at once). Rejects with a ParseError ("failed").
+   */
+  write(plan: PlanHandle, sourceElements: string[] | null): Promise<WrittenXml>;
   dispose(): void;
 }
 
+/** Tasks of a plan's snapshot written in one step of the page: a few milliseconds' work. */
+export const SNAPSHOT_STEP_TASKS = 20_000;
+
 /** The part of a Worker the parser uses. */
 export interface ParseWorker {
-  postMessage(message: ParseRequest, transfer: Transferable[]): void;
+  postMessage(message: WorkerRequest, transfer: Transferable[]): void;
   terminate(): void;
   onmessage: ((event: MessageEvent<ParseReply>) => void) | null;
   onerror: ((event: ErrorEvent) => void) | null;
@@ -54,6 +71,10 @@ export interface ParserCore {
    * it, the parts are kept and the whole snapshot is adopted at the end.
    */
   startAdoption?(): PlanAdoption;
+  /** A plan's snapshot written in steps, for the worker to write. */
+  startSnapshot(plan: PlanHandle): PlanSnapshotWriting;
+  /** Writes a plan in the page itself (no worker). */
+  write(plan: PlanHandle, sourceElements: string[] | null): WrittenXml;
 }
 
 function pageCore(): Promise<ParserCore> {
@@ -61,6 +82,8 @@ function pageCore(): Promise<ParserCore> {
     adopt: (snapshot, scope) => adoptPlanSnapshot(core, snapshot, scope),
     read: (bytes, scope) => readProjectXml(core, bytes, scope),
     startAdoption: () => startPlanAdoption(core),
+    startSnapshot: (plan) => startPlanSnapshot(plan),
+    write: (plan, sourceElements) => writeProjectXmlChecked(plan, sourceElements),
   }));
 }
 
@@ -90,7 +113,8 @@ export interface ParserOptions {
   createWorker?: (() => ParseWorker) | null;
 }
 
-interface Pending {
+interface PendingParse {
+  kind: 'parse';
   resolve(parsed: ParsedPlan): void;
   reject(error: ParseError): void;
   scope: HandleScope;
@@ -98,8 +122,17 @@ interface Pending {
   adoption?: Promise<PlanAdoption>;
 }
 
+interface PendingWrite {
+  kind: 'write';
+  resolve(written: WrittenXml): void;
+  reject(error: ParseError): void;
+}
+
+type Pending = PendingParse | PendingWrite;
+
 /** Gives up the adoption of a parse that will not finish. */
 function cancelAdoption(waiting: Pending): void {
+  if (waiting.kind !== 'parse') return;
   waiting.adoption?.then(
     (adoption) => adoption.cancel(),
     () => {},
@@ -110,6 +143,11 @@ function defaultWorkerFactory(): (() => ParseWorker) | null {
   const url = typeof __PARSE_WORKER_URL__ === 'string' ? __PARSE_WORKER_URL__ : '';
   if (typeof Worker === 'undefined' || !url) return null;
   return () => new Worker(url, { type: 'module' }) as unknown as ParseWorker;
+}
+
+/** The next turn of the page's event loop: whatever waits for the page runs first. */
+function nextTurn(): Promise<void> {
+  return new Promise((resolve) => setTimeout(resolve, 0));
 }
 
 function toBuffer(input: ParseInput): ArrayBuffer {
@@ -147,7 +185,7 @@ export function createProjectXmlParser(options: ParserOptions = {}): ProjectXmlP
   // A part of the snapshot, adopted at once while the worker reads on. The
   // parts of one parse are chained, so they are adopted in order and before
   // the last one.
-  function takePart(part: ArrayBuffer, waiting: Pending): void {
+  function takePart(part: ArrayBuffer, waiting: PendingParse): void {
     const started =
       waiting.adoption ?? core().then((c) => (c.startAdoption ? c.startAdoption() : keptParts(c)));
     waiting.adoption = started.then((adoption) => {
@@ -163,10 +201,10 @@ export function createProjectXmlParser(options: ParserOptions = {}): ProjectXmlP
     waiting.adoption.catch(() => {});
   }
 
-  async function settle(reply: ParseResult, waiting: Pending): Promise<void> {
+  async function settle(reply: ParseResult, waiting: PendingParse): Promise<void> {
     if (!reply.ok) {
       cancelAdoption(waiting);
-      waiting.reject(new ParseError(reply.message));
+      waiting.reject(new ParseError(reply.message, reply.failure));
       return;
     }
     try {
@@ -187,12 +225,17 @@ export function createProjectXmlParser(options: ParserOptions = {}): ProjectXmlP
       const reply = event.data;
       const waiting = pending.get(reply.id);
       if (!waiting) return;
+      if (waiting.kind === 'write') {
+        pending.delete(reply.id);
+        settleWrite(reply as WriteResult, waiting);
+        return;
+      }
       if ('part' in reply) {
         takePart(reply.part, waiting);
         return;
       }
       pending.delete(reply.id);
-      void settle(reply, waiting);
+      void settle(reply as ParseResult, waiting);
     };
     const onFailure = (event: Event) => {
       if (started !== worker) return;
@@ -206,12 +249,60 @@ export function createProjectXmlParser(options: ParserOptions = {}): ProjectXmlP
     return started;
   }
 
+  function settleWrite(reply: WriteResult, waiting: PendingWrite): void {
+    if (!reply.ok) {
+      waiting.reject(new ParseError(reply.message, 'failed'));
+      return;
+    }
+    const { xml, elementNames, fieldLoss } = reply;
+    waiting.resolve({ bytes: new Uint8Array(xml), elementNames, fieldLoss });
+  }
+
+  // The plan's snapshot goes to the worker a step at a time, each step a
+  // turn of the page of its own; a worker that failed meanwhile (its pending
+  // write already rejected) gets no more.
+  async function sendSnapshot(
+    id: number,
+    running: ParseWorker,
+    snapshot: PlanSnapshotWriting,
+    sourceElements: string[] | null,
+  ): Promise<void> {
+    try {
+      for (;;) {
+        if (worker !== running || !pending.has(id)) {
+          snapshot.cancel();
+          return;
+        }
+        const part = snapshot.next(SNAPSHOT_STEP_TASKS);
+        if (snapshot.done) {
+          running.postMessage({ id, snapshotLast: part, sourceElements }, [part]);
+          return;
+        }
+        running.postMessage({ id, snapshotPart: part }, [part]);
+        await nextTurn();
+      }
+    } catch (error) {
+      snapshot.cancel();
+      const waiting = pending.get(id);
+      pending.delete(id);
+      waiting?.reject(new ParseError(messageOf(error), 'failed'));
+    }
+  }
+
+  async function writeInPage(plan: PlanHandle, sourceElements: string[] | null): Promise<WrittenXml> {
+    try {
+      return (await core()).write(plan, sourceElements);
+    } catch (error) {
+      throw new ParseError(messageOf(error), 'failed');
+    }
+  }
+
   async function parseInPage(input: ParseInput, scope: HandleScope): Promise<ParsedPlan> {
     let read: ReadPlan;
     try {
       read = (await core()).read(toBytes(input), scope);
     } catch (error) {
-      if (error instanceof ReadRefused) throw new ParseError(error.message);
+      if (error instanceof ReadRefused) throw new ParseError(error.message, failureOf(error));
       throw new ParseError(messageOf(error), 'failed');
     }
     return read;
@@ -241,10 +332,30 @@ export function createProjectXmlParser(options: ParserOptions = {}): ProjectXmlP
       const id = ++nextId;
       const running = worker;
       return new Promise<ParsedPlan>((resolve, reject) => {
-        pending.set(id, { resolve, reject, scope });
+        pending.set(id, { kind: 'parse', resolve, reject, scope });
         const bytes = toBuffer(input);
         running.postMessage({ id, bytes }, [bytes]);
       });
+    },
+    async write(plan, sourceElements) {
+      ensureWorker();
+      if (!worker) return writeInPage(plan, sourceElements);
+      const id = ++nextId;
+      const running = worker;
+      const written = new Promise<WrittenXml>((resolve, reject) => {
+        pending.set(id, { kind: 'write', resolve, reject });
+      });
+      // Failed before it is handed back (the worker failed meanwhile): told when awaited.
+      written.catch(() => {});
+      let snapshot: PlanSnapshotWriting;
+      try {
+        snapshot = (await core()).startSnapshot(plan);
+      } catch (error) {
+        pending.delete(id);
+        throw new ParseError(messageOf(error), 'failed');
+      }
+      void sendSnapshot(id, running, snapshot, sourceElements);
+      return written;
     },
     dispose() {
       failAll('The parser was closed.');

@@ -1,21 +1,52 @@
-// The messages between the page and the parse worker. The file's bytes go to
-// the worker, and the plan's snapshot comes back (in parts, while the worker
-// reads, then with the reply), as transferred buffers: neither side copies
-// them, and the worker decodes the bytes by their byte-order mark exactly as
-// decodeScheduleText would.
+// The messages between the page and the parse worker, matched by id, with
+// transferred buffers so that neither side copies them.
+//
+// Reading: the file's bytes go to the worker, and the plan's snapshot comes
+// back (in parts, while the worker reads, then with the reply). The worker
+// decodes the bytes by their byte-order mark exactly as decodeScheduleText
+// would.
+//
+// Writing: the page's plan goes to the worker as its snapshot, in parts the
+// page writes a step at a time, and the plan's Project XML comes back with
+// what a save needs to know of it, so that neither the writing nor the scan
+// of the text holds the page.
+import type { ParseFailure } from './parseError';
 
 export interface ParseRequest {
   id: number;
   bytes: ArrayBuffer;
 }
 
-/** The answer to a request. */
-export type ParseResult =
-  | { id: number; ok: true; snapshot: ArrayBuffer; sourceElements: string[] }
-  | { id: number; ok: false; message: string };
+/** A part of a plan's snapshot before the last, for a write. */
+export interface WritePart {
+  id: number;
+  snapshotPart: ArrayBuffer;
+}
 
 /**
- * Before its result, a request may get parts of the plan's snapshot, sent
+ * The last part of a plan's snapshot, and the write asked for: with the
+ * inventory of the file the plan was read from, the written text's inventory
+ * and field-loss sentence come back too.
+ */
+export interface WriteRequest {
+  id: number;
+  snapshotLast: ArrayBuffer;
+  sourceElements: string[] | null;
+}
+
+export type WorkerRequest = ParseRequest | WritePart | WriteRequest;
+
+/**
+ * The answer to a read. A refusal tells whether the file is no plan
+ * ("refused") or the reading failed for a passing reason ("failed": the
+ * worker's memory could not hold it).
+ */
+export type ParseResult =
+  | { id: number; ok: true; snapshot: ArrayBuffer; sourceElements: string[] }
+  | { id: number; ok: false; message: string; failure: ParseFailure };
+
+/**
+ * Before its result, a read may get parts of the plan's snapshot, sent
  * while the worker reads on; the result's snapshot is then the last part.
  */
 export interface ParsePart {
@@ -23,4 +54,9 @@ export interface ParsePart {
   part: ArrayBuffer;
 }
 
-export type ParseReply = ParseResult | ParsePart;
+/** The answer to a write; a failure is always a passing one. */
+export type WriteResult =
+  | { id: number; ok: true; xml: ArrayBuffer; elementNames: string[] | null; fieldLoss: string | null }
+  | { id: number; ok: false; message: string };
+
+export type ParseReply = ParseResult | ParsePart | WriteResult;

@@ -914,30 +914,30 @@ QualityReport checkScheduleQuality(Project const& project, QualityGaps gaps, Day
     return report;
 }
 
-bool isWorkspacePlan(PlanSource const& source)
+bool isWorkspacePlan(std::string_view filePath)
 {
-    return source.filePath.starts_with(kWorkspaceProjectPrefix);
+    return filePath.starts_with(kWorkspaceProjectPrefix);
 }
 
-SourceFields fieldsSourceCarried(PlanSource const& source, Project const& project)
+SourceFields fieldsSourceCarried(FileKind kind, std::string_view filePath, Project const& project)
 {
-    if (isWorkspacePlan(source)) return {};
-    if (source.local)
+    if (isWorkspacePlan(filePath)) return {};
+    if (kind.local)
         return {SourceField::Constraints, SourceField::Deadlines, SourceField::Baselines, SourceField::ActualStarts,
             SourceField::StatusDate, SourceField::ActivityIds};
     return project.readFields.value_or(SourceFields {});
 }
 
-QualityGaps qualityGaps(PlanSource const& source, Project const& project)
+QualityGaps qualityGaps(FileKind kind, std::string_view filePath, Project const& project)
 {
-    SourceFields const carried = fieldsSourceCarried(source, project);
+    SourceFields const carried = fieldsSourceCarried(kind, filePath, project);
     return {!carried.has(SourceField::Constraints) || !carried.has(SourceField::Deadlines),
         !carried.has(SourceField::Baselines)};
 }
 
-std::vector<SourceField> sourceFieldsRead(PlanSource const& source, Project const& project)
+std::vector<SourceField> sourceFieldsRead(FileKind kind, std::string_view filePath, Project const& project)
 {
-    return fieldsSourceCarried(source, project).list();
+    return fieldsSourceCarried(kind, filePath, project).list();
 }
 
 }  // namespace vx

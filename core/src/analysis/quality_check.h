@@ -9,6 +9,7 @@
 // which the caller passes in.
 
 #include "base/dates.h"
+#include "model/file_kind.h"
 #include "model/plan.h"
 
 #include <array>
@@ -115,24 +116,19 @@ struct QualityGaps {
     bool operator==(QualityGaps const&) const = default;
 };
 
-// Where an open plan came from, as far as the source-field rules care.
-struct PlanSource {
-    bool local = true;  // the file kind opens on this machine
-    bool primavera = false;  // the file kind is a Primavera format
-    std::string filePath;  // a workspace project's is a pseudo path
-};
-// The plan is a workspace project: its path is the workspace pseudo path.
-bool isWorkspacePlan(PlanSource const& source);
+// The plan was opened from the workspace: its path is the workspace pseudo path.
+bool isWorkspacePlan(std::string_view filePath);
 
 // Runs the check. `today` stands in for the status date when the plan sets
 // none; the caller decides what today is.
 QualityReport checkScheduleQuality(Project const& project, QualityGaps gaps, Day today);
 
-// The source-field kinds the plan's source carried: none for a workspace
-// project, all six for a file that opens locally, else the kinds a cloud
-// conversion listed (none when it listed nothing).
-SourceFields fieldsSourceCarried(PlanSource const& source, Project const& project);
-QualityGaps qualityGaps(PlanSource const& source, Project const& project);
-std::vector<SourceField> sourceFieldsRead(PlanSource const& source, Project const& project);
+// The source-field kinds the plan's source carried, from the kind and path of
+// the file it was opened from: none for a workspace project, all six for a
+// file that opens locally, else the kinds a cloud conversion listed (none when
+// it listed nothing).
+SourceFields fieldsSourceCarried(FileKind kind, std::string_view filePath, Project const& project);
+QualityGaps qualityGaps(FileKind kind, std::string_view filePath, Project const& project);
+std::vector<SourceField> sourceFieldsRead(FileKind kind, std::string_view filePath, Project const& project);
 
 }  // namespace vx

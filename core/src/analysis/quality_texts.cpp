@@ -209,16 +209,16 @@ std::string reportDateLabel(std::string_view day)
     return std::string(kMonths[c.month - 1]) + " " + std::to_string(c.day) + ", " + std::to_string(c.year);
 }
 
-std::string_view qualityGapNote(PlanSource const& source, std::optional<QualityGaps> gaps)
+std::string_view qualityGapNote(FileKind kind, std::string_view filePath, std::optional<QualityGaps> gaps)
 {
     QualityGaps const g = gaps.value_or(QualityGaps {true, true});
-    if (isWorkspacePlan(source))
+    if (isWorkspacePlan(filePath))
         return "This project came from Vendrix, and the Project XML it opens as does not carry constraints, "
                "deadlines or baselines yet, so the checks that need them are not assessed.";
     if (g.constraints)
         return "This file was converted on Vendrix's servers and arrived without constraints or deadlines the "
                "converter could read, so the checks that need them are not assessed.";
-    if (source.primavera)
+    if (kind.primavera)
         return "A Primavera P6 file keeps its baseline as a separate project, and the dates that arrive in its "
                "place are P6's planned dates, which are not a baseline, so the checks that need one are not "
                "assessed.";

@@ -29,8 +29,10 @@ std::string qualityItemDetail(QualityItem const& item);
 std::string qualitySummaryLine(QualityReport const& report);
 // "Jan 5, 2025" for 2025-01-05; a text that is no date comes back unchanged.
 std::string reportDateLabel(std::string_view day);
-// Why some checks are not assessed; the gaps default to both kinds.
-std::string_view qualityGapNote(PlanSource const& source, std::optional<QualityGaps> gaps = std::nullopt);
+// Why some checks are not assessed, for a plan opened from a file of this kind
+// at this path; the gaps default to both kinds.
+std::string_view qualityGapNote(
+    FileKind kind, std::string_view filePath, std::optional<QualityGaps> gaps = std::nullopt);
 
 // The status chip: its label, and its text colour on its background.
 struct StatusColors {

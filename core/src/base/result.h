@@ -24,6 +24,9 @@ enum class RefusalCode : std::uint8_t {
     // names a line and column of the text as it was, so the sentence is empty
     // and the caller reads an untouched copy for it.
     Spoiled,
+    // The memory cannot hold what the work needs. Nothing is wrong with the
+    // text itself: it may read another time, so whatever it came from stays.
+    NoRoom,
 };
 
 struct Refusal {

@@ -163,6 +163,16 @@ std::vector<std::string> elementsDroppedBySave(
     return dropped;
 }
 
+std::vector<std::string> elementsDroppedBySave(
+    std::vector<std::string> const& sourceInventory, std::vector<std::string> const& writtenInventory)
+{
+    std::unordered_set<std::string_view> const kept(writtenInventory.begin(), writtenInventory.end());
+    std::vector<std::string> dropped;
+    for (auto const& name : sourceInventory)
+        if (!kept.count(name)) dropped.push_back(name);
+    return dropped;
+}
+
 DroppedGroups groupDroppedElements(std::vector<std::string> const& dropped)
 {
     DroppedGroups result;

@@ -41,6 +41,9 @@ private:
 // in inventory order.
 std::vector<std::string> elementsDroppedBySave(
     std::vector<std::string> const& sourceInventory, std::string_view written);
+// The same, given the inventory of the text about to be written.
+std::vector<std::string> elementsDroppedBySave(
+    std::vector<std::string> const& sourceInventory, std::vector<std::string> const& writtenInventory);
 
 struct DroppedGroups {
     std::vector<std::string> groups;  // labels of the groups hit, in table order

@@ -529,6 +529,12 @@ Result<> XmlDocument::parseBuffer(
         document_.load_buffer_inplace(writable, text.size(), parseOptions, pugi::encoding_utf8);
     if (result.status == pugi::status_no_document_element) return unreadable("It holds no XML element.");
     if (result.status != pugi::status_ok) {
+        // Running out of memory tells nothing about the text, which may read
+        // another time; a copy of it would only need more.
+        if (result.status == pugi::status_out_of_memory) {
+            document_.reset();
+            return Refusal {RefusalCode::NoRoom, "There is not enough memory left to read it."};
+        }
         if (inPlace) {
             document_.reset();
             return Refusal {RefusalCode::Spoiled, {}};
@@ -544,7 +550,7 @@ Result<> XmlDocument::parseBuffer(
         // Whatever the parser met, a text that ends there, or whose markup at
         // that point is never closed, was cut short.
         bool const cutShort = offset + 1 >= text.size() || text.find('>', offset) == std::string_view::npos;
-        if (result.status != pugi::status_out_of_memory && cutShort)
+        if (cutShort)
             return unreadable("The XML ends before its elements are closed (" + positionText(text, offset) +
                 "); the file may be cut short.");
         return unreadable(

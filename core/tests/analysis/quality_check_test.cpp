@@ -809,20 +809,22 @@ TEST(QualityCheck, SourceFieldsAndGaps)
 {
     Project converted;
     converted.readFields = SourceFields {SourceField::Deadlines, SourceField::Baselines, SourceField::ActivityIds};
-    PlanSource const local {true, false, "/plans/site.xml"};
-    PlanSource const cloud {false, false, "/plans/site.mpp"};
-    PlanSource const workspace {true, false, "vendrix-workspace://project/abc"};
+    FileKind const local {true, false};
+    FileKind const cloud {false, false};
+    std::string const site = "/plans/site.xml";
+    std::string const workspace = "vendrix-workspace://project/abc";
 
-    EXPECT_EQ(sourceFieldsRead(local, converted).size(), 6u);
-    EXPECT_EQ(qualityGaps(local, converted), (QualityGaps {false, false}));
-    EXPECT_EQ(sourceFieldsRead(cloud, converted),
+    EXPECT_EQ(sourceFieldsRead(local, site, converted).size(), 6u);
+    EXPECT_EQ(qualityGaps(local, site, converted), (QualityGaps {false, false}));
+    EXPECT_EQ(sourceFieldsRead(cloud, "/plans/site.mpp", converted),
         (std::vector<SourceField> {SourceField::Deadlines, SourceField::Baselines, SourceField::ActivityIds}));
-    EXPECT_EQ(qualityGaps(cloud, converted), (QualityGaps {true, false}));
-    EXPECT_TRUE(sourceFieldsRead(workspace, converted).empty());
-    EXPECT_EQ(qualityGaps(workspace, converted), (QualityGaps {true, true}));
-    EXPECT_EQ(qualityGaps(cloud, Project {}), (QualityGaps {true, true}));
+    EXPECT_EQ(qualityGaps(cloud, "/plans/site.mpp", converted), (QualityGaps {true, false}));
+    // A workspace project opens as local Project XML, yet carries none of them.
+    EXPECT_TRUE(sourceFieldsRead(local, workspace, converted).empty());
+    EXPECT_EQ(qualityGaps(local, workspace, converted), (QualityGaps {true, true}));
+    EXPECT_EQ(qualityGaps(cloud, "/plans/site.mpp", Project {}), (QualityGaps {true, true}));
     EXPECT_TRUE(isWorkspacePlan(workspace));
-    EXPECT_FALSE(isWorkspacePlan(local));
+    EXPECT_FALSE(isWorkspacePlan(site));
 }
 
 }  // namespace

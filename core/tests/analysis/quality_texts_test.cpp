@@ -204,9 +204,10 @@ TEST(QualityTexts, SummaryLineAndReportDate)
 
 TEST(QualityTexts, GapNoteFirstThatApplies)
 {
-    vx::PlanSource const workspace {false, false, "vendrix-workspace://project/abc"};
-    vx::PlanSource const converted {false, false, "/plans/site.mpp"};
-    vx::PlanSource const primavera {false, true, "/plans/site.xer"};
+    vx::FileKind const local {true, false};
+    vx::FileKind const converted {false, false};
+    vx::FileKind const primavera {false, true};
+    std::string const workspace = "vendrix-workspace://project/abc";
 
     std::string const fromVendrix =
         "This project came from Vendrix, and the Project XML it opens as does not carry constraints, deadlines or "
@@ -221,11 +222,11 @@ TEST(QualityTexts, GapNoteFirstThatApplies)
         "This file was converted on Vendrix's servers without a baseline the converter could read, so the checks "
         "that need one are not assessed.";
 
-    EXPECT_EQ(vx::qualityGapNote(workspace, vx::QualityGaps {false, true}), fromVendrix);
-    EXPECT_EQ(vx::qualityGapNote(converted), noConstraints);  // both gaps by default
-    EXPECT_EQ(vx::qualityGapNote(primavera), noConstraints);
-    EXPECT_EQ(vx::qualityGapNote(primavera, vx::QualityGaps {false, true}), p6);
-    EXPECT_EQ(vx::qualityGapNote(converted, vx::QualityGaps {false, true}), noBaseline);
+    EXPECT_EQ(vx::qualityGapNote(local, workspace, vx::QualityGaps {false, true}), fromVendrix);
+    EXPECT_EQ(vx::qualityGapNote(converted, "/plans/site.mpp"), noConstraints);  // both gaps by default
+    EXPECT_EQ(vx::qualityGapNote(primavera, "/plans/site.xer"), noConstraints);
+    EXPECT_EQ(vx::qualityGapNote(primavera, "/plans/site.xer", vx::QualityGaps {false, true}), p6);
+    EXPECT_EQ(vx::qualityGapNote(converted, "/plans/site.mpp", vx::QualityGaps {false, true}), noBaseline);
 }
 
 TEST(QualityTexts, StatusChipsAndMethodNotes)

@@ -131,6 +131,8 @@ TEST(ElementsDroppedBySave, KeepsANameTheWriterUsesElsewhere)
     plan.tasks = TaskList({makeTask(task)});
     std::string const written = writeProjectXml(plan);
     EXPECT_EQ(elementsDroppedBySave(source, written), (Names {"Work", "Hyperlink"}));
+    // Given the written text's inventory instead of the text, the same names.
+    EXPECT_EQ(elementsDroppedBySave(source, elementNamesOf(written)), (Names {"Work", "Hyperlink"}));
     // After the save the inventory is the written text's: nothing more is lost.
     EXPECT_TRUE(elementsDroppedBySave(elementNamesOf(written), written).empty());
 }

@@ -24,7 +24,7 @@ Answer read_schedule_file(App& app, const Request& request) {
   ArgReader args(request);
   auto path = args.string("path");
   if (args.failed()) return args.error();
-  Result<GrantedPath> granted = ensure_granted(app.state(), *path);
+  Result<GrantedPath> granted = ensure_granted(app.state(), path.value());
   if (!granted.ok()) return Answer::failed(granted.failure());
   // The path that was checked is the one opened.
   Result<Bytes> file = read_whole_file(granted->resolved);
@@ -40,27 +40,33 @@ Answer write_schedule_file(App& app, const Request& request) {
   auto path = args.string("path");
   auto contents = args.string("contents");
   if (args.failed()) return args.error();
-  Result<GrantedPath> granted = ensure_granted(app.state(), *path);
+  Result<GrantedPath> granted = ensure_granted(app.state(), path.value());
   if (!granted.ok()) return Answer::failed(granted.failure());
   return answer_of(write_atomically(granted->resolved, *contents));
 }
 
 Answer write_schedule_bytes(App& app, const Request& request) {
-  const std::optional<std::string_view> header = request.header(kPathHeader);
-  if (!header || !is_plain_header_value(*header)) {
-    return Answer::error("The export did not say where to write.");
-  }
-  const std::optional<std::string> path = percent_decode(*header);
-  if (!path) return Answer::error("The export's destination could not be read.");
-  Result<GrantedPath> granted = ensure_granted(app.state(), *path);
+  Result<std::string> path = raw_write_path(request);
+  if (!path.ok()) return Answer::failed(path.failure());
+  Result<GrantedPath> granted = ensure_granted(app.state(), path.value());
   if (!granted.ok()) return Answer::failed(granted.failure());
-  if (!request.raw_body) return Answer::error("The export arrived without its bytes.");
-  const Bytes& body = *request.raw_body;
-  return answer_of(
-      write_atomically(granted->resolved, std::string_view(reinterpret_cast<const char*>(body.data()), body.size())));
+  Result<RawBody> body = raw_write_body(app.state().raw_parts, request);
+  if (!body.ok()) return Answer::failed(body.failure());
+  if (!body->complete) return Answer::null();
+  return answer_of(write_atomically(granted->resolved, body->bytes()));
 }
 
 }  // namespace
+
+Result<std::string> raw_write_path(const Request& request) {
+  const std::optional<std::string_view> header = request.header(kPathHeader);
+  if (!header || !is_plain_header_value(*header)) {
+    return Failure{FailureCode::Invalid, "The export did not say where to write."};
+  }
+  std::optional<std::string> path = percent_decode(*header);
+  if (!path) return Failure{FailureCode::Invalid, "The export's destination could not be read."};
+  return std::move(*path);
+}
 
 Result<GrantedPath> ensure_granted(ShellState& state, std::string_view path) {
   const std::vector<RecentFile> recent = recent_copy(state);

@@ -15,8 +15,9 @@
 #include <string_view>
 #include <vector>
 
-#include "files/grants.h"  // Grants, ScopedAccesses
-#include "files/paths.h"   // FileHandle
+#include "files/grants.h"     // Grants, ScopedAccesses
+#include "files/paths.h"      // FileHandle
+#include "files/raw_parts.h"  // RawParts
 #include "links/deep_links.h"
 #include "sign_in.h"       // SignInListeners
 #include "store/recent.h"  // RecentFile
@@ -72,6 +73,7 @@ struct ShellState {
   PendingLink pending_link;
   AuthState auth;
   std::unique_ptr<Store> store;
+  RawParts raw_parts;
 };
 
 // The application as commands and hooks see it. The GTK shell implements it;

@@ -1,4 +1,4 @@
-// recovery_probe, recovery_read, recovery_write and recovery_discard.
+// recovery_probe, recovery_read, recovery_write_bytes and recovery_discard.
 #pragma once
 
 #include "lib/command_table.h"

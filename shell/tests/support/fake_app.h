@@ -6,6 +6,7 @@
 #include <functional>
 #include <mutex>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -110,6 +111,19 @@ inline std::string describe(const Answer& answer) {
   if (answer.is_error()) return "error:" + answer.error_text();
   if (answer.is_bytes()) return "bytes:" + std::string(answer.bytes_value().begin(), answer.bytes_value().end());
   return "json:" + answer.json_value().dump();
+}
+
+// A raw write as the page sends it: the target in "x-schedule-path" (as
+// given, so a test can send a malformed one), the body as raw bytes, and for a
+// body sent in parts its "x-schedule-part" ("<upload> <index> <count>").
+inline Request raw_write(std::string command, std::optional<std::string> target, std::optional<std::string> body,
+                         std::string part = "") {
+  Request request;
+  request.name = std::move(command);
+  if (target) request.headers["x-schedule-path"] = *target;
+  if (!part.empty()) request.headers["x-schedule-part"] = part;
+  if (body) request.raw_body = Bytes(body->begin(), body->end());
+  return request;
 }
 
 }  // namespace vendrix::shell::test

@@ -94,6 +94,13 @@ windowTest('files, settings, recovery copies, drops and the close protocol', { a
       { raw: [0, 1, 2, 255], headers: { 'x-schedule-path': encodeURIComponent(plan) } });
     shell.expectEqual([exported.status, exported.json], [200, null], 'write_schedule_bytes');
     shell.expectEqual([...readFileSync(plan)], [0, 1, 2, 255], 'the exported bytes');
+    // A large body comes in parts: nothing lands before the last one, then the whole.
+    const partOf = (index) => ({ 'x-schedule-path': encodeURIComponent(plan), 'x-schedule-part': `p1 ${index} 2` });
+    const first = await shell.invoke('write_schedule_bytes', {}, { raw: [60, 80], headers: partOf(0) });
+    shell.expectEqual([first.status, first.json, [...readFileSync(plan)]], [200, null, [0, 1, 2, 255]],
+      'the first part kept aside');
+    await shell.invoke('write_schedule_bytes', {}, { raw: [62], headers: partOf(1) });
+    shell.expectEqual([...readFileSync(plan)], [60, 80, 62], 'the parts written whole');
     const lost = await shell.invoke('write_schedule_bytes', {},
       { raw: [1], headers: { 'x-schedule-path': '%zz' } });
     shell.expectEqual(lost.text, "The export's destination could not be read.", 'an unreadable destination');
@@ -110,9 +117,10 @@ windowTest('files, settings, recovery copies, drops and the close protocol', { a
     shell.expectEqual([settings.prefs.autosaveProjectXml, settings.recent], ['1', [entry]],
       'schedule.json, members in their order');
 
-    // A recovery copy beside the document, read back raw, then discarded.
-    shell.expectEqual((await shell.invoke('recovery_write', { path: plan, contents: '<Project/>' })).json, null,
-      'recovery_write');
+    // A recovery copy beside the document, its bytes as the raw body, read back raw, then discarded.
+    const copy = [...Buffer.from('<Project/>')];
+    shell.expectEqual((await shell.invoke('recovery_write_bytes', {},
+      { raw: copy, headers: { 'x-schedule-path': encodeURIComponent(plan) } })).json, null, 'recovery_write_bytes');
     shell.expect(existsSync(plan + '.vendrix-recovery.xml'), 'the side copy exists');
     const probe = (await shell.invoke('recovery_probe', { path: plan })).json;
     shell.expectEqual(probe.sizeBytes, 10, 'recovery_probe size');

@@ -1,8 +1,9 @@
-// The editor's status bar: how big the plan is, what is selected, and one message: a
-// refusal when something could not be done, else where the plan came from.
+// The editor's status bar: how big the plan is, whether its critical path differs from
+// the file's, what is selected, and one message: a refusal when something could not be
+// done, else where the plan came from.
 import type { OpenDocument } from '../../document/appState';
 import { taskCountText } from '../../editor/standIns';
-import { sourceSentence } from './editorTexts';
+import { CRITICAL_DIFFERS_NOTE, sourceSentence } from './editorTexts';
 
 export interface StatusBarProps {
   doc: OpenDocument;
@@ -16,6 +17,7 @@ export function StatusBar({ doc, taskCount, selected, refusal }: StatusBarProps)
   return (
     <footer class="vr-statusbar" data-testid="editor-status">
       <span>{taskCountText(taskCount)}</span>
+      {doc.criticalDiffersFromFile && <span data-testid="critical-differs">{CRITICAL_DIFFERS_NOTE}</span>}
       {selected > 1 && <span>{`${selected} tasks selected.`}</span>}
       {refusal ? (
         <span class="vr-refusal" role="alert" data-testid="editor-refusal">

@@ -61,6 +61,10 @@ export function sourceSentence(doc: OpenDocument): string {
   return "Converted on Vendrix's servers. The uploaded copy is deleted within 24 hours.";
 }
 
+/** Told beside the plan's size when the file marked other tasks critical than the ones worked out here. */
+export const CRITICAL_DIFFERS_NOTE =
+  "Critical path worked out here from this file's dates. Completed work is not on it.";
+
 const plural = (n: number, one: string, many: string) => `${n} ${n === 1 ? one : many}`;
 
 export function findCountText(matches: number): string {

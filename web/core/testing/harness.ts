@@ -11,6 +11,8 @@ import * as days from '../days';
 import * as format from '../format';
 import * as rowView from '../rowView';
 import * as views from '../views';
+import * as analyses from '../analyses';
+import * as fileKinds from '../fileKinds';
 import { planXml, type FixturePlan } from './planXml';
 import { callCore } from '../calls';
 import type { HandleScope, ScheduleCore } from '../bridge';
@@ -31,6 +33,8 @@ const harness = {
   format,
   rowView,
   views,
+  analyses,
+  fileKinds,
   planXml,
   callCore,
   /** A small plan written by the test, read into `scope`. */

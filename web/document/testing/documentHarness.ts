@@ -3,13 +3,13 @@
 // test's stand-in shell; files under "/files/" are read from the disk where
 // they lie, served by the test's page server.
 import { loadCore } from '../../core/bridge';
-import { elementNamesOf, fieldLossSentence, writeProjectXml } from '../../core/xml';
 import type { PlanHandle } from '../../core/plan';
 import { createDesktopHost } from '../../platform/desktopHost';
 import { createIpcShellBridge, type ShellBridge } from '../../platform/shellBridge';
 import type { OpenDocument } from '../appState';
 import { createScheduleController, type ScheduleController } from '../controller';
 import { createCoreDocument, PAGE_MEMORY, type MemoryBudget } from '../coreDocument';
+import type { DocumentCore } from '../documentCore';
 
 function readingFromDisk(bridge: ShellBridge): ShellBridge {
   return {
@@ -35,9 +35,12 @@ export interface Summary {
   tasks: number | null;
   dirty: boolean;
   warnings: string[];
+  /** The file marked other tasks critical than the ones worked out on open. */
+  criticalDiffersFromFile: boolean;
 }
 
 let ctl: ScheduleController;
+let documents: DocumentCore;
 /** Every loading step shown, in order, and how many page turns ran while loading. */
 const seen = { steps: [] as string[], turnsWhileLoading: 0, longestStallMs: 0 };
 
@@ -47,7 +50,8 @@ const budget: MemoryBudget = { ...PAGE_MEMORY };
 const harness = {
   async start(): Promise<void> {
     const host = await createDesktopHost(readingFromDisk(createIpcShellBridge()));
-    ctl = createScheduleController({ host, core: createCoreDocument({ memory: budget }) });
+    documents = createCoreDocument({ memory: budget });
+    ctl = createScheduleController({ host, core: documents });
     ctl.subscribe(() => {
       const state = ctl.state;
       if (state.status === 'loading' && seen.steps.at(-1) !== state.step) seen.steps.push(state.step);
@@ -78,23 +82,34 @@ const harness = {
     loading = false;
   },
   /**
-   * Milliseconds of the page's own work for a save of the open document (the
-   * plan written, its inventory and the field-loss check) and for a recovery
-   * copy (the plan written as text).
+   * The bytes of a save (with the field-loss check's inventory) or of a
+   * recovery copy of the open document, made as the flows make them: the
+   * plan's snapshot sent a step at a time, its text written in the parse
+   * worker. With `watch`, a timer of the page's own keeps running meanwhile:
+   * the longest wait between its turns is how long the page stood still.
    */
-  async savePageWork(): Promise<{ saveMs: number; copyMs: number }> {
+  async writeOpenPlan(kind: 'save' | 'copy', watch: boolean): Promise<{ readyMs: number; stallMs: number }> {
     const state = ctl.state;
     if (state.status !== 'open') throw new Error('nothing is open');
-    const core = await loadCore();
-    const plan = state.doc.project as PlanHandle;
-    let start = performance.now();
-    const xml = writeProjectXml(plan);
-    elementNamesOf(core, xml);
-    fieldLossSentence(core, state.doc.sourceElements ?? [], xml);
-    const saveMs = performance.now() - start;
-    start = performance.now();
-    new TextDecoder().decode(writeProjectXml(plan));
-    return { saveMs, copyMs: performance.now() - start };
+    const sourceElements = kind === 'save' ? (state.doc.sourceElements ?? []) : null;
+    let stallMs = 0;
+    let running = watch;
+    let last = performance.now();
+    const channel = new MessageChannel();
+    channel.port1.onmessage = () => {
+      const now = performance.now();
+      stallMs = Math.max(stallMs, now - last);
+      last = now;
+      if (running) channel.port2.postMessage(null);
+    };
+    if (watch) channel.port2.postMessage(null);
+    const start = performance.now();
+    const written = await documents.writeProjectXml(state.doc.project, sourceElements);
+    const readyMs = performance.now() - start;
+    running = false;
+    channel.port1.close();
+    if (written.bytes.length === 0) throw new Error('nothing was written');
+    return { readyMs, stallMs };
   },
   summary(): Summary {
     const state = ctl.state;
@@ -109,6 +124,7 @@ const harness = {
       tasks: doc ? (doc.project as PlanHandle).taskCount() : null,
       dirty: ctl.hasUnsavedChanges,
       warnings: doc?.warnings ?? [],
+      criticalDiffersFromFile: doc?.criticalDiffersFromFile === true,
     };
   },
   seen: () => ({ ...seen, steps: [...seen.steps] }),

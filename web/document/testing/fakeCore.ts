@@ -1,10 +1,10 @@
 // A stand-in for the schedule core in the controller's unit tests. A "file"
 // is a small JSON text naming the plan it holds (`fileBytes`); what a save
 // writes is JSON naming the plan written (`writtenPlan`), so a test can tell
-// which plan value reached the disk. Reads can be held back with `gate` to
-// stage races.
+// which plan value reached the disk. Reads and writes can be held back with
+// `gate` and `writeGate` to stage races.
 import type { CloudConversion, ConversionRequest, DocumentCloud } from '../documentCloud';
-import type { CriticalRecheck, DocumentCore, ReadFile } from '../documentCore';
+import type { CriticalRecheck, DocumentCore, ReadFile, WrittenXml } from '../documentCore';
 import type { ChartModel, DocumentScope, Plan } from '../sessionPort';
 import { ParseError } from '../../worker/parseError';
 import { FakeModel, FakePlan, FakeScope, FakeSessions } from './fakeSessions';
@@ -52,6 +52,8 @@ export class FakeDocumentCore implements DocumentCore {
   writeFailure: string | null = null;
   /** Reads wait for this before they answer. */
   gate: Promise<unknown> = Promise.resolve();
+  /** Plans are written (off the page's thread, in the real core) once this settles. */
+  writeGate: Promise<unknown> = Promise.resolve();
   reads = 0;
   disposed = false;
   private readonly warnings = new WeakMap<Plan, string[]>();
@@ -110,22 +112,20 @@ export class FakeDocumentCore implements DocumentCore {
     return this.warnings.get((model as FakeModel).plan) ?? [];
   }
 
-  writeProjectXml(plan: Plan): Uint8Array {
-    if (this.writeFailure !== null) throw new Error(this.writeFailure);
+  async writeProjectXml(plan: Plan, sourceElements: string[] | null): Promise<WrittenXml> {
+    const failure = this.writeFailure;
+    await this.writeGate;
+    if (failure !== null) throw new Error(failure);
     const p = plan as FakePlan;
-    return new TextEncoder().encode(
-      JSON.stringify({ plan: p.id, name: p.name, elements: this.writerElements }),
+    const elementNames = this.writerElements;
+    const bytes = new TextEncoder().encode(
+      JSON.stringify({ plan: p.id, name: p.name, elements: elementNames }),
     );
-  }
-
-  elementNamesOf(xml: Uint8Array): string[] {
-    return writtenPlan(xml).elements;
-  }
-
-  fieldLossSentence(sourceElements: string[], xml: Uint8Array): string | null {
-    const written = new Set(this.elementNamesOf(xml));
+    if (!sourceElements) return { bytes, elementNames: null, fieldLoss: null };
+    const written = new Set(elementNames);
     const dropped = sourceElements.filter((name) => !written.has(name));
-    return dropped.length === 0 ? null : `Saving will not write back ${dropped.join(' and ')}.`;
+    const fieldLoss = dropped.length === 0 ? null : `Saving will not write back ${dropped.join(' and ')}.`;
+    return { bytes, elementNames, fieldLoss };
   }
 
   dispose(): void {

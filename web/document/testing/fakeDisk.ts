@@ -62,7 +62,11 @@ export class FakeDisk {
         if (copy === undefined) throw 'There is no recovery copy to read.';
         return new TextEncoder().encode(copy);
       })
-      .on('recovery_write', (args) => void this.copies.set(path(args), String(args.contents)))
+      .on('recovery_write_bytes', (_args, call) => {
+        const key = decodeURIComponent(call.headers?.['x-schedule-path'] ?? '');
+        this.copies.set(key, new TextDecoder().decode(call.body));
+        return null;
+      })
       .on('recovery_discard', (args) => void this.copies.delete(path(args)))
       .on('recent_list', () => [...this.recent])
       .on('recent_add', (args) => {
