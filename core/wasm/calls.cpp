@@ -8,6 +8,9 @@
 
 #include "base/json_input.h"
 #include "base/json_writer.h"
+#include "details/field_hints.h"
+#include "details/resource_sheet.h"
+#include "edit/custom_fields.h"
 #include "edit/edit_json.h"
 #include "edit/resources.h"
 #include "edit/task_links.h"
@@ -108,14 +111,6 @@ void writeOptionalNumber(JsonWriter& j, std::optional<double> n)
         j.null();
 }
 
-void writeOptionalText(JsonWriter& j, std::optional<std::string> const& t)
-{
-    if (t)
-        j.string(*t);
-    else
-        j.null();
-}
-
 YearMonth yearMonthArg(Value const& v)
 {
     return {static_cast<int>(json::numberAt(v, "year").value_or(1970)),
@@ -128,6 +123,17 @@ void writeYearMonth(JsonWriter& j, YearMonth ym)
     j.numberKey("year", ym.year);
     j.numberKey("month", ym.month);
     j.endObject();
+}
+
+// A workspace link's field rights; null for a local plan.
+std::optional<FieldRights> rightsOf(Value const& value)
+{
+    if (!value.is_object()) return std::nullopt;
+    FieldRights rights;
+    rights.project = json::booleanAt(value, "project").value_or(false);
+    rights.shared = json::booleanAt(value, "shared").value_or(false);
+    rights.sharedFieldIds = json::textsAt(value, "sharedFieldIds").value_or(std::vector<std::string>());
+    return rights;
 }
 
 using Call = std::function<void(Args const&, JsonWriter&)>;
@@ -184,7 +190,7 @@ std::map<std::string, Call, std::less<>> const& calls()
             }},
         {"taskCountText", [](Args const& a, JsonWriter& j) { j.string(taskCountText(clampToInt64(a.number(0)))); }},
         {"sameOrder", [](Args const& a, JsonWriter& j) { j.boolean(sameOrder(a.texts(0), a.texts(1))); }},
-        {"parseCellNumber", [](Args const& a, JsonWriter& j) { writeOptionalText(j, parseCellNumber(a.text(0))); }},
+        {"parseCellNumber", [](Args const& a, JsonWriter& j) { j.stringOrNull(parseCellNumber(a.text(0))); }},
         {"keepNumberChars", [](Args const& a, JsonWriter& j) { j.string(keepNumberChars(a.text(0))); }},
         {"formatLag",
             [](Args const& a, JsonWriter& j) {
@@ -259,6 +265,43 @@ std::map<std::string, Call, std::less<>> const& calls()
                 j.endObject();
             }},
         {"monthLabel", [](Args const& a, JsonWriter& j) { j.string(monthLabel(yearMonthArg(a.at(0)))); }},
+        {"fieldRightsMessage",
+            [](Args const& a, JsonWriter& j) {
+                j.stringOrNull(fieldRightsMessage(rightsOf(a.at(0)), a.optionalText(1)));
+            }},
+        {"withSharedFieldIds",
+            [](Args const& a, JsonWriter& j) {
+                std::map<std::string, std::string> fieldMap;
+                if (a.at(1).is_object())
+                    for (auto const& [planId, workspaceId] : a.at(1).items())
+                        if (auto id = json::text(workspaceId)) fieldMap[planId] = *id;
+                std::optional<FieldRights> const rights = withSharedFieldIds(rightsOf(a.at(0)), fieldMap);
+                if (!rights) {
+                    j.null();
+                    return;
+                }
+                j.beginObject();
+                j.flag("project", rights->project);
+                j.flag("shared", rights->shared);
+                j.key("sharedFieldIds");
+                writeTexts(j, rights->sharedFieldIds);
+                j.endObject();
+            }},
+        {"fieldTypeLabel", [](Args const& a, JsonWriter& j) { j.string(fieldTypeLabel(a.text(0))); }},
+        {"customFieldTypes",
+            [](Args const&, JsonWriter& j) {
+                j.beginArray();
+                for (FieldType type : customFieldTypes) {
+                    j.beginObject();
+                    j.field("type", fieldTypeName(type));
+                    j.field("label", fieldTypeLabel(fieldTypeName(type)));
+                    j.endObject();
+                }
+                j.endArray();
+            }},
+        {"fieldsLeftOutNote", [](Args const& a, JsonWriter& j) { j.stringOrNull(fieldsLeftOutNote(a.texts(0))); }},
+        {"resourceCountText",
+            [](Args const& a, JsonWriter& j) { j.string(resourceCountText(clampToInt64(a.number(0)))); }},
         {"columnIds", [](Args const&, JsonWriter& j) { writeTexts(j, columnIds()); }},
         {"hiddenByDefaultColumns", [](Args const&, JsonWriter& j) { writeTexts(j, hiddenByDefaultColumns()); }},
         {"lockedColumns", [](Args const&, JsonWriter& j) { writeTexts(j, lockedColumns()); }},

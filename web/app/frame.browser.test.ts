@@ -42,6 +42,7 @@ describe('the frame in a browser', () => {
     expect(await page.getByRole('group', { name: 'Views' }).getByRole('button').allTextContents()).toEqual([
       'Gantt',
       'Task sheet',
+      'Resource sheet',
     ]);
 
     // Row 2 is the summary "Design Phase" with three tasks inside.

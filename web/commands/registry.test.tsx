@@ -70,6 +70,7 @@ describe('editor commands', () => {
       { view: 'comparison', selected: 0 },
       ['print', 'redo', 'find', 'remove', 'selectAll', 'indent', 'outdent', 'details'],
     ],
+    ['the task sheet', { view: 'taskSheet' }, ['redo']],
     ['a host that cannot print', { canPrint: false }, ['print', 'redo']],
     ['no full screen', { fullScreen: { supported: false, on: false } }, ['redo', 'fullScreen']],
     ['a build without the details dialogs', { canOpenDetails: false }, ['redo', 'details']],

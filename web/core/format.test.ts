@@ -11,6 +11,7 @@ describe('formatDay', () => {
   it.each([
     ['label', 'Jan 5, 2025'],
     ['weekdayLabel', 'Sun, Jan 5, 2025'],
+    ['weekdayMonthDay', 'Sun, Jan 5'],
     ['monthDay', 'Jan 5'],
     ['monthYear', 'January 2025'],
     ['monthShort', 'Jan'],
@@ -25,6 +26,13 @@ describe('formatDay', () => {
     expect(formatCoreText(text, 'en-US')).toBe('Must start on: Jan 5, 2025.');
     expect(formatCoreText(text, 'de-DE')).toBe('Must start on: 5. Jan. 2025.');
     expect(formatCoreText(['{0} stays as typed'], 'en-US')).toBe('{0} stays as typed');
+  });
+
+  it('writes money in the given currency and numbers with their decimals', () => {
+    const rate = [{ money: 400 }, '/day, ', { number: 1234.567, decimals: 2 }, '%'];
+    expect(formatCoreText(rate, 'en-US', 'USD')).toBe('$400.00/day, 1,234.57%');
+    expect(formatCoreText(rate, 'en-US', null)).toBe('400.00/day, 1,234.57%');
+    expect(formatCoreText(rate, 'de-DE', 'EUR')).toBe('400,00\u00a0€/day, 1.234,57%');
   });
 });
 
@@ -46,6 +54,7 @@ describe('formatMoney', () => {
     [1234.5, 'eur', '€1,234.50'],
     [1234.5, null, '1,234.50'],
     [-3, 'not a code', '-3.00'],
+    [12, 'XYZ', '12.00'],
   ])('%s %s is %s', (amount, currency, text) => {
     expect(formatMoney(amount, currency, 'en-US')).toBe(text);
   });

@@ -10,18 +10,22 @@ import type { Day } from './days';
 export type DateStyle =
   | 'label' // Jan 5, 2025
   | 'weekdayLabel' // Sun, Jan 5, 2025
+  | 'weekdayMonthDay' // Sun, Jan 5
   | 'monthDay' // Jan 5
   | 'monthYear' // January 2025
   | 'monthShort' // Jan
   | 'year' // 2025
   | 'dayOfMonth'; // 5
 
-/** A text of the core: literal parts and dates to write. */
-export type CoreText = (string | { day: Day; style: DateStyle })[];
+/** A text of the core: literal parts, and dates and amounts to write. */
+export type CoreText = (
+  string | { day: Day; style: DateStyle } | { money: number } | { number: number; decimals: number }
+)[];
 
 const styleOptions: Record<DateStyle, Intl.DateTimeFormatOptions> = {
   label: { month: 'short', day: 'numeric', year: 'numeric' },
   weekdayLabel: { weekday: 'short', month: 'short', day: 'numeric', year: 'numeric' },
+  weekdayMonthDay: { weekday: 'short', month: 'short', day: 'numeric' },
   monthDay: { month: 'short', day: 'numeric' },
   monthYear: { month: 'long', year: 'numeric' },
   monthShort: { month: 'short' },
@@ -54,10 +58,18 @@ export function formatDateLabel(date: Date, locale?: string): string {
   return formatOf('label', locale).format(new Date(utc));
 }
 
-/** A text of the core with its dates written. */
-export function formatCoreText(text: CoreText, locale?: string): string {
+/**
+ * A text of the core with its dates and amounts written; money in `currency`
+ * (a plain number with two decimals without a valid one).
+ */
+export function formatCoreText(text: CoreText, locale?: string, currency?: string | null): string {
   let out = '';
-  for (const part of text) out += typeof part === 'string' ? part : formatDay(part.day, part.style, locale);
+  for (const part of text) {
+    if (typeof part === 'string') out += part;
+    else if ('day' in part) out += formatDay(part.day, part.style, locale);
+    else if ('money' in part) out += formatMoney(part.money, currency, locale);
+    else out += formatNumber(part.number, part.decimals, locale);
+  }
   return out;
 }
 
@@ -102,12 +114,22 @@ function readLocaleDates(locale: string | undefined): LocaleDates {
 
 const moneyFormats = new Map<string, Intl.NumberFormat>();
 
+let knownCurrencies: Set<string> | null = null;
+
+/** Whether Intl knows the code as a currency (any three letters pass its own check). */
+function isKnownCurrency(code: string): boolean {
+  if (!/^[A-Z]{3}$/.test(code)) return false;
+  knownCurrencies ??= new Set(Intl.supportedValuesOf('currency'));
+  return knownCurrencies.has(code);
+}
+
 /**
- * An amount of money in a currency (an ISO 4217 code; none writes the plain
- * number with two decimals).
+ * An amount of money in a currency (an ISO 4217 code; none, or a code that is
+ * no currency, writes the plain number with two decimals).
  */
 export function formatMoney(amount: number, currency: string | null | undefined, locale?: string): string {
-  const code = currency && /^[A-Za-z]{3}$/.test(currency) ? currency.toUpperCase() : '';
+  const upper = currency ? currency.toUpperCase() : '';
+  const code = isKnownCurrency(upper) ? upper : '';
   const key = `${locale ?? ''}|${code}`;
   let format = moneyFormats.get(key);
   if (!format) {
@@ -120,4 +142,17 @@ export function formatMoney(amount: number, currency: string | null | undefined,
     moneyFormats.set(key, format);
   }
   return format.format(amount);
+}
+
+const numberFormats = new Map<string, Intl.NumberFormat>();
+
+/** A number with at most `decimals` decimals, in the locale. */
+export function formatNumber(value: number, decimals: number, locale?: string): string {
+  const key = `${locale ?? ''}|${decimals}`;
+  let format = numberFormats.get(key);
+  if (!format) {
+    format = new Intl.NumberFormat(locale, { maximumFractionDigits: decimals });
+    numberFormats.set(key, format);
+  }
+  return format.format(value);
 }

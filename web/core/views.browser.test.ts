@@ -44,6 +44,7 @@ describe('the views functions in a browser', () => {
         ],
         menu: look.chartMenu.map((m) => m.command),
         constraint: look.constraintLabels.SNET,
+        constraintKinds: [Object.keys(look.constraintLabels), look.datedConstraints, look.finishConstraints],
         zoom: [v.stepZoom(core, 20, 'out'), v.stepZoom(core, 300, 'in'), v.stepZoom(core, 295, 'in')],
         weekPixels: v.pixelsPerDay(core, 'Week', 70),
         dayScale: [cells('Day', 0, '2025-01-30', '2025-02-02'), cells('Day', 1, '2025-01-30', '2025-02-02')],
@@ -76,6 +77,11 @@ describe('the views functions in a browser', () => {
       look: [38, 70, [3, 7, null], { min: 20, max: 300, step: 15 }],
       menu: ['details', 'insert', 'delete', 'indent', 'outdent'],
       constraint: 'Start no earlier than',
+      constraintKinds: [
+        ['ASAP', 'ALAP', 'MSO', 'MFO', 'SNET', 'SNLT', 'FNET', 'FNLT'],
+        ['MSO', 'MFO', 'SNET', 'SNLT', 'FNET', 'FNLT'],
+        ['MFO', 'FNET', 'FNLT'],
+      ],
       zoom: [20, 300, 300],
       weekPixels: 10,
       dayScale: [

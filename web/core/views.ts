@@ -42,8 +42,11 @@ export interface ChartLook {
     TimelineScale,
     { columnWidth: number; showsDays: boolean; rows: { unit: ScaleUnit; style: DateStyle }[] }
   >;
-  /** Labels by constraint code ("MSO": "Must start on"). */
+  /** Labels by constraint code ("MSO": "Must start on"), in the order of the codes. */
   constraintLabels: Record<string, string>;
+  /** The codes that carry a date (MSO … FNLT), and of those the ones that pin a finish. */
+  datedConstraints: string[];
+  finishConstraints: string[];
   chartMenu: { label: string; command: TaskCommand }[];
 }
 

@@ -108,19 +108,26 @@ describe('the menu bar', () => {
     ]);
     const steps: [string, string][] = [
       ['ArrowDown', 'plan-1.xml'],
-      ['End', 'Close'],
+      // Share and Publish need the cloud's flows: End stops at the last export.
+      ['End', 'Chart as PDF or picture…'],
+      ['ArrowUp', 'Task table as CSV…'],
+      ['ArrowUp', 'Print…'],
+      ['ArrowUp', 'Close'],
       // Save is disabled (nothing changed): Up skips it.
       ['ArrowUp', 'Save a copy…'],
       ['ArrowDown', 'Close'],
+      ['End', 'Chart as PDF or picture…'],
       ['ArrowDown', 'Open…'],
-      ['ArrowUp', 'Close'],
+      ['ArrowUp', 'Chart as PDF or picture…'],
       ['Home', 'Open…'],
       ['p', 'plan-1.xml'],
       ['p', 'plan-2.xml'],
       ['S', 'Save a copy…'],
       ['c', 'Close'],
+      ['c', 'Chart as PDF or picture…'],
+      ['t', 'Task table as CSV…'],
       // No entry starts with "z": the focus stays.
-      ['z', 'Close'],
+      ['z', 'Task table as CSV…'],
     ];
     for (const [key, expected] of steps) {
       await page().keyboard.press(key);

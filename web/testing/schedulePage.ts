@@ -264,3 +264,17 @@ export async function launchSchedulePage(options: LaunchOptions = {}): Promise<S
     throw error;
   }
 }
+
+/**
+ * Goes to the home screen of a fresh page and hands a file over as a second launch does
+ * (no recovery copy, Recent answering), resolving once the editor shows its first row.
+ */
+export async function openInEditor(app: SchedulePage, name: string, bytes: Uint8Array): Promise<void> {
+  const { page, shell } = app;
+  shell.answer('recovery_probe', null).answer('recent_add', null);
+  await page.goto(`${app.origin}/index.html`);
+  await page.getByTestId('home-screen').waitFor();
+  shell.answer('read_schedule_file', new RawAnswer(bytes));
+  await app.emit('schedule:open-file', { path: `/plans/${name}`, name, sizeBytes: bytes.length });
+  await page.locator('.vr-gk-row').first().waitFor();
+}

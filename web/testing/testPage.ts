@@ -3,7 +3,15 @@
 // with the stand-in shell of schedulePage.ts. Files the page reads are
 // reached through links to where they lie, never copied.
 import * as esbuild from 'esbuild';
-import { copyFileSync, mkdirSync, mkdtempSync, rmSync, symlinkSync, writeFileSync } from 'node:fs';
+import {
+  copyFileSync,
+  existsSync,
+  mkdirSync,
+  mkdtempSync,
+  rmSync,
+  symlinkSync,
+  writeFileSync,
+} from 'node:fs';
 import { tmpdir } from 'node:os';
 import { dirname, join } from 'node:path';
 import { fileURLToPath } from 'node:url';
@@ -52,9 +60,13 @@ export async function openTestPage(options: TestPageOptions): Promise<SchedulePa
     });
     await esbuild.build({ ...common, entryPoints: [options.entry], outfile: join(dir, 'page.js') });
     copyFileSync(join(coreGen, 'schedule-core.wasm'), join(dir, 'schedule-core.wasm'));
+    // A script that imports styles gets them as page.css beside it.
+    const styles = existsSync(join(dir, 'page.css'))
+      ? '<link rel="stylesheet" href="/page.css"><style>html,body{margin:0;height:100%}#root{height:100vh}</style>'
+      : '';
     writeFileSync(
       join(dir, 'index.html'),
-      '<!doctype html><html lang="en-US"><head><meta charset="utf-8">' +
+      `<!doctype html><html lang="en-US"><head><meta charset="utf-8">${styles}` +
         '<script type="module" src="/page.js"></script></head><body><div id="root"></div></body></html>',
     );
     for (const [name, target] of Object.entries(options.links ?? {})) {

@@ -105,13 +105,17 @@ public:
         if (!t.empty()) text(name, t);
     }
     // A text, or null for nothing.
-    void nullableString(char const* name, std::optional<std::string> const& t)
+    void stringOrNull(std::optional<std::string> const& t)
     {
-        key(name);
         if (t)
             string(*t);
         else
             null();
+    }
+    void nullableString(char const* name, std::optional<std::string> const& t)
+    {
+        key(name);
+        stringOrNull(t);
     }
     // A day as YYYY-MM-DD, or null for nothing.
     void nullableDay(char const* name, std::optional<Day> day)

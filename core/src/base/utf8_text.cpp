@@ -6,26 +6,6 @@ namespace vx {
 
 namespace {
 
-// Decodes the code point at `pos` and sets `length`. Texts are UTF-8, but a
-// helper must not read past the text when they are not: a cut or malformed
-// sequence reads as one U+FFFD byte.
-std::uint32_t codePointAt(std::string_view text, std::size_t pos, std::size_t& length)
-{
-    auto const b0 = static_cast<unsigned char>(text[pos]);
-    length = 1;
-    if (b0 < 0x80) return b0;
-    std::size_t const need = b0 >= 0xF0 ? 4 : b0 >= 0xE0 ? 3 : b0 >= 0xC0 ? 2 : 0;
-    if (need == 0 || pos + need > text.size()) return 0xFFFD;
-    std::uint32_t c = b0 & (need == 2 ? 0x1Fu : need == 3 ? 0x0Fu : 0x07u);
-    for (std::size_t i = 1; i < need; ++i) {
-        auto const b = static_cast<unsigned char>(text[pos + i]);
-        if ((b & 0xC0) != 0x80) return 0xFFFD;
-        c = (c << 6) | (b & 0x3Fu);
-    }
-    length = need;
-    return c;
-}
-
 // JavaScript's WhiteSpace and LineTerminator characters.
 bool isWhiteSpaceCodePoint(std::uint32_t c)
 {
@@ -49,6 +29,23 @@ bool isAsciiSpace(unsigned char c)
 }
 
 }  // namespace
+
+std::uint32_t codePointAt(std::string_view text, std::size_t pos, std::size_t& length)
+{
+    auto const b0 = static_cast<unsigned char>(text[pos]);
+    length = 1;
+    if (b0 < 0x80) return b0;
+    std::size_t const need = b0 >= 0xF0 ? 4 : b0 >= 0xE0 ? 3 : b0 >= 0xC0 ? 2 : 0;
+    if (need == 0 || pos + need > text.size()) return 0xFFFD;
+    std::uint32_t c = b0 & (need == 2 ? 0x1Fu : need == 3 ? 0x0Fu : 0x07u);
+    for (std::size_t i = 1; i < need; ++i) {
+        auto const b = static_cast<unsigned char>(text[pos + i]);
+        if ((b & 0xC0) != 0x80) return 0xFFFD;
+        c = (c << 6) | (b & 0x3Fu);
+    }
+    length = need;
+    return c;
+}
 
 void appendUtf8(std::string& out, std::uint32_t c)
 {

@@ -6,6 +6,7 @@
 #include "edit/edit_operations.h"
 #include "model/plan.h"
 
+#include <array>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -16,6 +17,10 @@ namespace vx {
 inline constexpr std::size_t MAX_FIELD_NAME_LENGTH = 100;
 inline constexpr std::size_t MAX_CHOICE_LENGTH = 200;
 inline constexpr std::size_t MAX_CHOICES = 100;
+
+// The types a field can have, in the order the app offers them.
+inline constexpr std::array<FieldType, 5> customFieldTypes = {
+    FieldType::TEXT, FieldType::NUMBER, FieldType::DATE, FieldType::CHECKBOX, FieldType::DROPDOWN};
 
 // A free Project field for a new custom field.
 struct FreeField {

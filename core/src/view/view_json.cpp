@@ -355,6 +355,17 @@ void writeLook(JsonWriter& j)
              Constraint::SNLT, Constraint::FNET, Constraint::FNLT})
         j.field(constraintCode(c), constraintLabel(c));
     j.endObject();
+    // The dated types, and of those the ones that pin a finish.
+    std::vector<std::string> dated;
+    std::vector<std::string> finishes;
+    for (Constraint c : constraintTypes) {
+        if (isDatedConstraint(c)) dated.emplace_back(constraintCode(c));
+        if (constraintAnchor(c) == ConstraintAnchor::finish) finishes.emplace_back(constraintCode(c));
+    }
+    j.key("datedConstraints");
+    writeTexts(j, dated);
+    j.key("finishConstraints");
+    writeTexts(j, finishes);
     j.key("chartMenu");
     writeMenu(j, chartMenuOptions.data(), chartMenuOptions.data() + chartMenuOptions.size());
     j.endObject();

@@ -68,6 +68,7 @@ export const KEYS = {
   escape: '\uE00C',
   right: '\uE014',
   down: '\uE015',
+  f2: '\uE032',
   f10: '\uE03A',
 };
 
@@ -374,6 +375,19 @@ export function colourCount({ channels, pixels }, limit = 1000) {
     seen.add((pixels[i] << 16) | (pixels[i + 1] << 8) | pixels[i + 2]);
   }
   return seen.size;
+}
+
+// The part of a decoded image inside rect ({x, y, width, height} in pixels), as an image.
+export function cropImage({ width, channels, pixels }, rect) {
+  const x = Math.max(0, Math.round(rect.x));
+  const w = Math.max(0, Math.min(width - x, Math.round(rect.width)));
+  const h = Math.max(0, Math.round(rect.height));
+  const out = Buffer.alloc(w * h * channels);
+  for (let row = 0; row < h; row++) {
+    const from = ((Math.round(rect.y) + row) * width + x) * channels;
+    pixels.copy(out, row * w * channels, from, from + w * channels);
+  }
+  return { width: w, height: h, channels, pixels: out };
 }
 
 // Runs one test against a fresh program, started by the driver with

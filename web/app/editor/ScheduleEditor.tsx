@@ -19,8 +19,11 @@ import {
 } from '../../commands/rowCommands';
 import { useKeyboardCommands } from '../../commands/useKeyboardCommands';
 import { ColumnsAndFieldsDialog, type ColumnsDialogSide } from '../../dialogs/ColumnsAndFieldsDialog';
+import { CustomFieldsManager } from '../../dialogs/CustomFieldsManager';
 import { DeleteDialog } from '../../dialogs/confirmations';
 import { deleteConfirmation, type DeletionOutline, type PendingDeletion } from '../../dialogs/deletion';
+import { resourceCountText } from '../../core/details';
+import type { EditSessionHandle } from '../../core/session';
 import type { OpenDocument } from '../../document/appState';
 import { FlowDialogs } from '../../document/FlowDialogs';
 import { GanttView, type ColumnView, type GanttEditing } from '../../editor/GanttView';
@@ -50,6 +53,7 @@ import {
   type TimelineScale,
   type ViewFlags,
 } from '../../editor/standIns';
+import { useChartExports } from '../../export/useChartExports';
 import { buildMenus } from '../../menus/buildMenus';
 import { useScheduleHost } from '../../platform/hostContext';
 import type { EditorScreenProps } from '../AppFrame';
@@ -57,6 +61,9 @@ import { sessionFactsOf, sessionOf } from './documentViews';
 import { markWhenRowsPainted } from './paintMark';
 import { saveTitle } from './editorTexts';
 import { useGridPreferences } from './gridPreferences';
+import { useEditHints } from './editHints';
+import { EditingDialogsView, useEditingDialogs, useFieldsManagerSource } from './EditingDialogs';
+import { ResourceSheetView, useResourceSheet } from './ResourceSheetView';
 import { healthReportState, resourceTaskUids } from './menuWiring';
 import { StatusBar } from './StatusBar';
 import { ViewBar } from './ViewBar';
@@ -78,6 +85,11 @@ function visibleRows(
   let rows: readonly GanttTaskRow[] = plan.rows;
   let resourceCount: number | null = null;
   let filterCount: number | null = null;
+  if (resourceTasks) {
+    const result = keepMatchesWithAncestors(rows, (row) => resourceTasks.has(row.id));
+    rows = result.rows;
+    resourceCount = result.matchCount;
+  }
   let findCount: number | null = null;
   let columnCount: number | null = null;
   if (resourceTasks) {
@@ -154,9 +166,13 @@ export function ScheduleEditor({ ctl, state, fullScreen }: EditorScreenProps) {
       setScale('Week');
       setZoom(null);
       setSelection([]);
+      setResourceUid('');
+      sheet.setSelectedUid(null);
     }
     lastDocument.current = { path: documentPath, opened: openedPlan };
     setNotice(null);
+    hints.clear();
+    dialogs.close();
   }, [documentPath, openedPlan]);
 
   useEffect(() => markWhenRowsPainted(), [openedPlan]);
@@ -191,12 +207,18 @@ export function ScheduleEditor({ ctl, state, fullScreen }: EditorScreenProps) {
   const tableView = isTableView(view);
   const visibleSelection = tableView ? selection.filter((uid) => visibleIds.has(uid)) : [];
 
-  // Every edit goes through here, so the notice of a refused action never outlives the next one.
+  // Every edit goes through here, so the notice of a refused action never outlives the next
+  // one, and a typed date that cannot take effect says why.
+  const hints = useEditHints(session, LOCALE);
   const edit = (operation: EditOperation | null) => {
     if (!operation) return;
     setNotice(null);
+    hints.before(operation);
     ctl.edit(operation);
   };
+  const dialogs = useEditingDialogs(session);
+  const fieldsSource = useFieldsManagerSource(session);
+  const sheet = useResourceSheet(session, edit);
   const revealFirst = (uids: readonly string[]) => {
     const first = topLevelSelection(rows.rows, uids)[0];
     if (first) setReveal((last) => ({ uid: first, seq: (last?.seq ?? 0) + 1 }));
@@ -230,35 +252,44 @@ export function ScheduleEditor({ ctl, state, fullScreen }: EditorScreenProps) {
     }
   }, [facts.focusUid]);
 
+  const exports = useChartExports({
+    host,
+    doc,
+    session,
+    query: { flags: defaultViewFlags, taskFilter, find, columnFilters, sort },
+    notify: (message) => setNotice(message),
+  });
+
   const saving = ctl.saveState.status === 'saving';
   const planOrder = (uids: readonly string[]) =>
     rows.rows.filter((row) => uids.includes(row.id)).map((row) => row.id);
   const commandContext: EditorCommandContext = {
     view,
-    selected: view === 'resourceSheet' ? 0 : visibleSelection.length,
+    selected: view === 'resourceSheet' ? sheet.selectedCount : visibleSelection.length,
     dirty: facts.dirty,
     saving,
     undoLabel: facts.undoLabel,
     redoLabel: facts.redoLabel,
     canUndo: facts.undoLabel !== null,
     canRedo: facts.redoLabel !== null,
-    // Printing draws the print sheet of the export dialog, which this build does not have yet.
-    canPrint: false,
-    // Task details and bulk edit come with their own dialogs; until then the command rests.
-    canOpenDetails: false,
+    canPrint: typeof host.print === 'function',
+    canOpenDetails: true,
     fullScreen: { supported: fullScreen.supported, on: fullScreen.fullScreen },
     saveTitle: saveTitle(doc),
     actions: {
       undo: () => {
         setNotice(null);
+        hints.clear();
         ctl.undo();
       },
       redo: () => {
         setNotice(null);
+        hints.clear();
         ctl.redo();
       },
-      insert: () => insertBefore(planOrder(visibleSelection)[0] ?? null),
-      remove: () => remove(visibleSelection),
+      insert: () =>
+        view === 'resourceSheet' ? sheet.add() : insertBefore(planOrder(visibleSelection)[0] ?? null),
+      remove: () => (view === 'resourceSheet' ? sheet.removeSelected() : remove(visibleSelection)),
       indent: () => indentOutdent('indent', visibleSelection),
       outdent: () => indentOutdent('outdent', visibleSelection),
       save: () => void ctl.save(),
@@ -267,10 +298,10 @@ export function ScheduleEditor({ ctl, state, fullScreen }: EditorScreenProps) {
         findBox.current?.focus();
         findBox.current?.select();
       },
-      print: () => undefined,
+      print: () => exports.openPrint(view === 'gantt' ? 'chart' : 'table'),
       open: () => void ctl.pickAndOpen(),
       close: () => ctl.closeDocument(),
-      details: () => undefined,
+      details: () => dialogs.openFor(planOrder(visibleSelection)),
       toggleFullScreen: () => fullScreen.toggle(),
       selectAll: () => setSelection(shown.rows.map((row) => row.id)),
     },
@@ -307,9 +338,11 @@ export function ScheduleEditor({ ctl, state, fullScreen }: EditorScreenProps) {
     signedIn: ctl.account !== null,
     hasShareTarget: doc.workspaceLink !== null,
     health: healthReportState(doc),
-    // Exports, comparisons, the quality drawer and the cloud's flows join these actions as the
-    // editor gains them; until then their entries show disabled.
+    // Comparisons, the quality drawer and the cloud's flows join these actions as the editor
+    // gains them; until then their entries show disabled.
     actions: {
+      exportCsv: () => void exports.exportCsv(),
+      exportChart: () => exports.openChart(),
       openRecent: (file) => void ctl.openFile({ path: file.path, name: file.name }),
       clearConstraint: () => {
         if (selectedRow)
@@ -352,7 +385,7 @@ export function ScheduleEditor({ ctl, state, fullScreen }: EditorScreenProps) {
       targets: rowCommandTargets(uid, visibleSelection),
       hasConstraint: row?.constraintSort !== null && row?.constraintSort !== undefined,
       actions: {
-        details: () => undefined,
+        details: (uids) => dialogs.openFor(planOrder(uids)),
         insertBefore: (target) => insertBefore(target),
         insertBelow: (target) => {
           setFind('');
@@ -382,7 +415,7 @@ export function ScheduleEditor({ ctl, state, fullScreen }: EditorScreenProps) {
     focusUid: facts.focusUid,
     onFocusConsumed: () => ctl.consumeFocus(),
     notify: (message) => setNotice(message),
-    onOpenDetails: () => undefined,
+    onOpenDetails: (uid) => dialogs.openFor([uid]),
     onCommand: runRowCommand,
     rowMenuShortcuts: rowMenuShortcuts(host.platform),
     onAddTask: (name) => {
@@ -419,6 +452,7 @@ export function ScheduleEditor({ ctl, state, fullScreen }: EditorScreenProps) {
         counts={shown}
         onClearTaskFilter={() => setTaskFilter(emptyTaskFilter)}
         onClearColumnFilters={() => setColumnFilters({})}
+        resourceCount={resourceCountText(session.core, session.plan.info().resources.length)}
         sort={sort}
         onClearSort={() => setSort(null)}
         choices={filterChoices}
@@ -439,24 +473,40 @@ export function ScheduleEditor({ ctl, state, fullScreen }: EditorScreenProps) {
         commands={commandContext}
         platform={host.platform}
         recoveryWaiting={doc.recovery !== null && state.dialog !== 'recover'}
+        exportState={exports.exportState}
         healthBusy={state.busy === 'health'}
       />
       <div class="vr-body" data-testid="editor-body">
-        <GanttView
-          plan={rows}
-          scale={scale}
-          zoomWidth={zoom}
-          editing={editing}
-          view={rowFlags}
-          baselineFinish={dayOfIso(modelFacts.baselineFinishMarker)}
-          rows={shown.narrowed ? shown.rows : undefined}
-          forceOpen={shown.narrowed}
-          displayMode={view === 'taskSheet' ? 'grid' : 'all'}
-          onDisplayModeChange={(mode) => setView(mode === 'grid' ? 'taskSheet' : 'gantt')}
-          columnView={columnView}
-          outline={outline}
-          reveal={reveal}
-        />
+        {view === 'resourceSheet' ? (
+          <ResourceSheetView
+            state={sheet}
+            session={session}
+            edit={edit}
+            notify={setNotice}
+            locale={LOCALE}
+            onShowTasks={(uid) => {
+              setFind('');
+              setResourceUid(uid);
+              setView('gantt');
+            }}
+          />
+        ) : (
+          <GanttView
+            plan={rows}
+            scale={scale}
+            zoomWidth={zoom}
+            editing={editing}
+            view={rowFlags}
+            baselineFinish={dayOfIso(modelFacts.baselineFinishMarker)}
+            rows={shown.narrowed ? shown.rows : undefined}
+            forceOpen={shown.narrowed}
+            displayMode={view === 'taskSheet' ? 'grid' : 'all'}
+            onDisplayModeChange={(mode) => setView(mode === 'grid' ? 'taskSheet' : 'gantt')}
+            columnView={columnView}
+            outline={outline}
+            reveal={reveal}
+          />
+        )}
       </div>
       <StatusBar
         doc={doc}
@@ -465,6 +515,15 @@ export function ScheduleEditor({ ctl, state, fullScreen }: EditorScreenProps) {
         refusal={
           facts.refusal ?? notice ?? (ctl.saveState.status === 'failed' ? ctl.saveState.message : null)
         }
+        info={hints.text}
+      />
+      <EditingDialogsView
+        dialogs={dialogs}
+        session={session}
+        ctl={ctl}
+        edit={edit}
+        onManageFields={() => setColumnsDialog('fields')}
+        locale={LOCALE}
       />
       <DeleteDialog
         pending={pendingDeletion}
@@ -476,6 +535,7 @@ export function ScheduleEditor({ ctl, state, fullScreen }: EditorScreenProps) {
           edit(deleteTasksEdit(rows.rows, uids));
         }}
       />
+      {exports.element}
       <ColumnsAndFieldsDialog
         open={columnsDialog !== null}
         onClose={() => setColumnsDialog(null)}
@@ -498,6 +558,9 @@ export function ScheduleEditor({ ctl, state, fullScreen }: EditorScreenProps) {
         onResetOrder={grid.layout.resetOrder}
         orderChanged={columnChoices.some((column, index) => column.id !== defaultOrder[index])}
         startOn={columnsDialog ?? 'columns'}
+        fields={
+          <CustomFieldsManager source={fieldsSource} onEdit={edit} linked={doc.workspaceLink !== null} />
+        }
       />
       <FlowDialogs ctl={ctl} />
     </>

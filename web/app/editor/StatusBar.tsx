@@ -10,9 +10,11 @@ export interface StatusBarProps {
   taskCount: number;
   selected: number;
   refusal: string | null;
+  /** A hint after an edit (where a typed date landed), shown when nothing was refused. */
+  info?: string | null;
 }
 
-export function StatusBar({ doc, taskCount, selected, refusal }: StatusBarProps) {
+export function StatusBar({ doc, taskCount, selected, refusal, info }: StatusBarProps) {
   const notes = doc.warnings.length;
   return (
     <footer class="vr-statusbar" data-testid="editor-status">
@@ -22,6 +24,10 @@ export function StatusBar({ doc, taskCount, selected, refusal }: StatusBarProps)
       {refusal ? (
         <span class="vr-refusal" role="alert" data-testid="editor-refusal">
           {refusal}
+        </span>
+      ) : info ? (
+        <span role="status" data-testid="editor-info">
+          {info}
         </span>
       ) : (
         <>

@@ -40,6 +40,11 @@ import {
 export const editorViews: readonly { id: EditorView; label: string; title: string }[] = [
   { id: 'gantt', label: 'Gantt', title: 'The task table beside the chart' },
   { id: 'taskSheet', label: 'Task sheet', title: 'The task table on its own, with every task in it' },
+  {
+    id: 'resourceSheet',
+    label: 'Resource sheet',
+    title: 'The resources this file names, and the tasks each one is on',
+  },
 ];
 
 /** What the task filter offers for this plan. */
@@ -62,6 +67,8 @@ export interface ViewBarProps {
     findCount: number | null;
     columnCount: number | null;
   };
+  /** On the resource sheet: "<n> resources". */
+  resourceCount: string;
   onClearTaskFilter(): void;
   onClearColumnFilters(): void;
   sort: SortState;
@@ -82,6 +89,8 @@ export interface ViewBarProps {
   platform: HostPlatform;
   /** A recovery copy waits and its question was put off: the bar offers it again. */
   recoveryWaiting: boolean;
+  /** What the last export did ("Exported plan.pdf"), for a few seconds. */
+  exportState?: string | null;
   /** The health check is running. */
   healthBusy: boolean;
 }
@@ -251,8 +260,18 @@ export function ViewBar(props: ViewBarProps) {
       <MenuBar menus={props.menus} accessKeys={platform !== 'macos'} />
       <Segmented label="Views" options={editorViews} value={view} onChange={props.onView} />
       {table && <FindBox find={props.find} onFind={props.onFind} findBox={props.findBox} />}
-      <Counts {...props} />
+      {table && <Counts {...props} />}
+      {view === 'resourceSheet' && (
+        <span class="vr-small" data-testid="resource-count">
+          {props.resourceCount}
+        </span>
+      )}
       <span class="vr-viewbar-spacer" />
+      {props.exportState && (
+        <span class="vr-export-state" role="status">
+          {props.exportState}
+        </span>
+      )}
       {fullScreen.fullScreen && (
         <button
           type="button"

@@ -22,6 +22,10 @@ export interface FixtureTask {
 
 export interface FixturePlan {
   name?: string;
+  /** An ISO 4217 code, or any text a file may carry there. */
+  currency?: string;
+  /** Standard rates by resource name: per hour, with the format the file gives (1 per minute, 3 per day). */
+  rates?: Record<string, { perHour: number; format: number }>;
   /** Non-working days, YYYY-MM-DD. */
   holidays?: string[];
   tasks: FixtureTask[];
@@ -86,7 +90,13 @@ export function planXml(plan: FixturePlan): string {
     .join('');
   const names = [...new Set(plan.tasks.flatMap((t) => t.resources ?? []))];
   const resources = names
-    .map((name, i) => `<Resource><UID>${i + 1}</UID><ID>${i + 1}</ID><Name>${escape(name)}</Name></Resource>`)
+    .map((name, i) => {
+      const rate = plan.rates?.[name];
+      const rateXml = rate
+        ? `<StandardRate>${rate.perHour}</StandardRate><StandardRateFormat>${rate.format}</StandardRateFormat>`
+        : '';
+      return `<Resource><UID>${i + 1}</UID><ID>${i + 1}</ID><Name>${escape(name)}</Name>${rateXml}</Resource>`;
+    })
     .join('');
   let assignmentUid = 0;
   const assignments = plan.tasks
@@ -102,6 +112,7 @@ export function planXml(plan: FixturePlan): string {
   return (
     `<?xml version="1.0" encoding="UTF-8"?>\n<Project xmlns="http://schemas.microsoft.com/project">` +
     `<Name>${escape(plan.name ?? 'Fixture')}</Name><StartDate>${first}T08:00:00</StartDate>` +
+    (plan.currency ? `<CurrencyCode>${escape(plan.currency)}</CurrencyCode>` : '') +
     `<MinutesPerDay>480</MinutesPerDay><CalendarUID>1</CalendarUID>` +
     `<Calendars><Calendar><UID>1</UID><Name>Standard</Name><IsBaseCalendar>1</IsBaseCalendar>` +
     `<WeekDays>${weekDays}</WeekDays><Exceptions>${holidays}</Exceptions></Calendar></Calendars>` +
