@@ -17,7 +17,7 @@ export NODE_PATH := /usr/share/nodejs
 CMAKE_COMMON := -G Ninja -DCMAKE_EXPORT_COMPILE_COMMANDS=ON
 
 .PHONY: all setup wasm web web-dev native dev test-build run install test test-format test-native test-asan test-web \
-        test-wasm test-browser test-window test-fuzz bench format clean
+        test-wasm test-browser test-window test-fuzz test-bench bench format clean
 
 all: native
 
@@ -63,7 +63,7 @@ install: native
 	DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix "$(PREFIX)"
 
 test: native test-build
-	$(MAKE) --no-print-directory test-format test-native test-wasm test-web test-browser test-window test-asan test-fuzz
+	$(MAKE) --no-print-directory test-format test-native test-wasm test-web test-browser test-window test-asan test-fuzz test-bench
 	@echo "make test: every suite passed"
 
 # The layout of every half is pinned: .clang-format files for the C++ halves,
@@ -85,12 +85,17 @@ test-asan: setup
 	@[ -f $(ASAN_BUILD)/build.ninja ] || cmake -S . -B $(ASAN_BUILD) $(CMAKE_COMMON) -DCMAKE_BUILD_TYPE=Debug -DVENDRIX_SANITIZE=ON -DVENDRIX_BENCH=OFF
 	cmake --build $(ASAN_BUILD) -j $(JOBS)
 	ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
-	  ctest --test-dir $(ASAN_BUILD) --output-on-failure -j $(JOBS) -LE 'window|slow'
+	  ctest --test-dir $(ASAN_BUILD) --output-on-failure -j $(JOBS) -LE window
 
+# Every core/wasm_tests/NAME.cpp must have become a test program, and there
+# must be some: a step that finds none has tested nothing.
 test-wasm:
-	@if ls $(WASM_BUILD)/core/*_wasm_test.js >/dev/null 2>&1; then \
-	  for t in $(WASM_BUILD)/core/*_wasm_test.js; do echo "== $$t"; node --no-experimental-fetch $$t; done; \
-	fi
+	@tests=$$(ls core/wasm_tests/*.cpp 2>/dev/null) || { echo "test-wasm: no tests in core/wasm_tests"; exit 1; }; \
+	for src in $$tests; do \
+	  t=$(WASM_BUILD)/core/$$(basename $$src .cpp)_wasm_test.js; \
+	  [ -f $$t ] || { echo "test-wasm: $$t was not built (make wasm)"; exit 1; }; \
+	  echo "== $$t"; node --no-experimental-fetch $$t; \
+	done
 
 test-web:
 	cd web && npx tsc --noEmit -p . && npm run --silent test
@@ -103,6 +108,13 @@ test-window:
 
 test-fuzz:
 	@scripts/fuzz $(FUZZ_BUILD) 60
+
+# Every benchmark group once, with the fewest repetitions: each is built and
+# runs on every change; the figures are written to $(BUILD)/bench-smoke.txt
+# and not judged.
+test-bench:
+	python3 -m unittest scripts/benchlib_test.py
+	@scripts/bench --smoke
 
 bench: native test-build
 	@scripts/bench

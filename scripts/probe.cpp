@@ -5,9 +5,9 @@
 //     write_ms, read_mb_s, roundtrip_equal, error. With --dates, then one line
 //     per leaf task after rescheduling: uid, start, finish. With --write, the
 //     plan read is written to OUT by the writer.
-//   probe --generate LEAVES OUT
-//     writes a generated plan of LEAVES leaf tasks (the tests' plan
-//     generator) to OUT, for the benchmarks.
+//   probe --generate TASKS OUT
+//     writes a generated plan of TASKS tasks, summaries included (the tests'
+//     plan generator), to OUT, for the benchmarks.
 
 #include "model/plan_json.h"
 #include "schedule/reschedule.h"
@@ -67,7 +67,7 @@ bool writeFile(char const* path, std::string const& bytes)
 
 int usage()
 {
-    std::fprintf(stderr, "usage: probe FILE [--dates] [--write OUT]\n       probe --generate LEAVES OUT\n");
+    std::fprintf(stderr, "usage: probe FILE [--dates] [--write OUT]\n       probe --generate TASKS OUT\n");
     return 2;
 }
 
@@ -83,7 +83,7 @@ int main(int argc, char** argv)
 {
     if (argc == 4 && std::strcmp(argv[1], "--generate") == 0) {
         vx::testing::PlanShape shape;
-        shape.leaves = std::strtoull(argv[2], nullptr, 10);
+        shape.tasks = std::strtoull(argv[2], nullptr, 10);
         if (!writeFile(argv[3], vx::writeProjectXml(*vx::testing::generatePlan(shape)))) {
             std::fprintf(stderr, "probe: cannot write %s\n", argv[3]);
             return 1;

@@ -1,15 +1,17 @@
-// Speed of the analyses on generated plans (tests/support/plan_generator.h):
-// date drivers, the quality check, and a comparison of two versions of which
-// half the leaves changed (the changed version made from the plan by editing,
-// and a copy of it in a list of its own). Each runs warm (repeated on the same
-// plan) and the "Cold" variants run once in a fresh process, on memory never
-// touched before.
+// Speed of the analyses on generated plans (tests/support/plan_generator.h;
+// the argument is the plan's task count): date drivers, the quality check,
+// and a comparison of two versions of which half the leaves changed (the
+// changed version made from the plan by editing, and a copy of it in a list
+// of its own). Each runs warm (repeated on the same plan) and the "Cold"
+// variants run once in a fresh process, on memory never touched before. The
+// release of each report is timed: the editor frees the one it replaces.
 
 #include "analysis/date_drivers.h"
 #include "analysis/quality_check.h"
 #include "analysis/version_compare.h"
 #include "cache_eviction.h"
 #include "support/plan_generator.h"
+#include "timing.h"
 
 #include <benchmark/benchmark.h>
 
@@ -23,12 +25,12 @@ Day const kToday = *dayFromCivil(2024, 3, 4);
 
 // The same plan with every other leaf changed: moved a working day, longer,
 // renamed or re-linked in turn, so every kind of field change appears.
-ProjectRef const& changedVersionOf(std::size_t leaves)
+ProjectRef const& changedVersionOf(std::size_t tasks)
 {
     static std::map<std::size_t, ProjectRef> versions;
-    auto& v = versions[leaves];
+    auto& v = versions[tasks];
     if (v) return v;
-    ProjectRef const& base = testing::sharedPlan(leaves);
+    ProjectRef const& base = testing::sharedPlan(tasks);
     CalendarRef const calendar = engineCalendar(*base);
     TaskList::Editor editor(base->tasks);
     std::size_t leaf = 0;
@@ -65,12 +67,12 @@ ProjectRef const& changedVersionOf(std::size_t leaves)
 // The same changed version in a task list of its own, which does not know
 // that its rows keep the uids of the plan's: every row is matched by looking
 // its uid up, as for a version read from another file.
-ProjectRef const& copiedVersionOf(std::size_t leaves)
+ProjectRef const& copiedVersionOf(std::size_t tasks)
 {
     static std::map<std::size_t, ProjectRef> copies;
-    auto& c = copies[leaves];
+    auto& c = copies[tasks];
     if (c) return c;
-    Project p = *changedVersionOf(leaves);
+    Project p = *changedVersionOf(tasks);
     p.tasks = TaskList(p.tasks.refs());
     c = makeProject(std::move(p));
     return c;
@@ -83,6 +85,7 @@ void BM_Drivers(benchmark::State& state)
         DateDrivers d = analyzeDateDrivers(*plan);
         benchmark::DoNotOptimize(d.drives.size());
     }
+    bench::countTasks(state, *plan);
 }
 BENCHMARK(BM_Drivers)->Name("Analyses/Drivers")->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
@@ -93,14 +96,15 @@ void BM_Quality(benchmark::State& state)
         QualityReport r = checkScheduleQuality(*plan, {}, kToday);
         benchmark::DoNotOptimize(r.summary.failed);
     }
+    bench::countTasks(state, *plan);
 }
 BENCHMARK(BM_Quality)->Name("Analyses/Quality")->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 void BM_Compare(benchmark::State& state)
 {
-    auto const leaves = static_cast<std::size_t>(state.range(0));
-    ProjectRef const& before = testing::sharedPlan(leaves);
-    ProjectRef const& after = changedVersionOf(leaves);
+    auto const tasks = static_cast<std::size_t>(state.range(0));
+    ProjectRef const& before = testing::sharedPlan(tasks);
+    ProjectRef const& after = changedVersionOf(tasks);
     std::size_t changed = 0;
     for (auto _ : state) {
         ComparisonResult r = compareVersions(*before, *after);
@@ -108,18 +112,20 @@ void BM_Compare(benchmark::State& state)
         benchmark::DoNotOptimize(changed);
     }
     state.counters["changed"] = static_cast<double>(changed);
+    bench::countTasks(state, *before);
 }
 BENCHMARK(BM_Compare)->Name("Analyses/Compare")->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 void BM_CompareCopy(benchmark::State& state)
 {
-    auto const leaves = static_cast<std::size_t>(state.range(0));
-    ProjectRef const& before = testing::sharedPlan(leaves);
-    ProjectRef const& after = copiedVersionOf(leaves);
+    auto const tasks = static_cast<std::size_t>(state.range(0));
+    ProjectRef const& before = testing::sharedPlan(tasks);
+    ProjectRef const& after = copiedVersionOf(tasks);
     for (auto _ : state) {
         ComparisonResult r = compareVersions(*before, *after);
         benchmark::DoNotOptimize(r.tasks.size());
     }
+    bench::countTasks(state, *before);
 }
 BENCHMARK(BM_CompareCopy)->Name("Analyses/CompareCopy")->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
@@ -130,48 +136,51 @@ void BM_DriversFromMemory(benchmark::State& state)
 {
     ProjectRef const& plan = testing::sharedPlan(static_cast<std::size_t>(state.range(0)));
     bench::timeFromMemory(state, [&] { return analyzeDateDrivers(*plan); });
+    bench::countTasks(state, *plan);
 }
 void BM_QualityFromMemory(benchmark::State& state)
 {
     ProjectRef const& plan = testing::sharedPlan(static_cast<std::size_t>(state.range(0)));
     bench::timeFromMemory(state, [&] { return checkScheduleQuality(*plan, {}, kToday); });
+    bench::countTasks(state, *plan);
 }
 void BM_CompareFromMemory(benchmark::State& state)
 {
-    auto const leaves = static_cast<std::size_t>(state.range(0));
-    ProjectRef const& before = testing::sharedPlan(leaves);
-    ProjectRef const& after = changedVersionOf(leaves);
+    auto const tasks = static_cast<std::size_t>(state.range(0));
+    ProjectRef const& before = testing::sharedPlan(tasks);
+    ProjectRef const& after = changedVersionOf(tasks);
     bench::timeFromMemory(state, [&] { return compareVersions(*before, *after); });
+    bench::countTasks(state, *before);
 }
 BENCHMARK(BM_DriversFromMemory)
     ->Name("Analyses/DriversFromMemory")
     ->Arg(10000)
-    ->Iterations(40)
+    ->Iterations(bench::iterations(40))
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DriversFromMemory)
     ->Name("Analyses/DriversFromMemory")
     ->Arg(100000)
-    ->Iterations(10)
+    ->Iterations(bench::iterations(10))
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_QualityFromMemory)
     ->Name("Analyses/QualityFromMemory")
     ->Arg(10000)
-    ->Iterations(40)
+    ->Iterations(bench::iterations(40))
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_QualityFromMemory)
     ->Name("Analyses/QualityFromMemory")
     ->Arg(100000)
-    ->Iterations(10)
+    ->Iterations(bench::iterations(10))
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CompareFromMemory)
     ->Name("Analyses/CompareFromMemory")
     ->Arg(10000)
-    ->Iterations(40)
+    ->Iterations(bench::iterations(40))
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CompareFromMemory)
     ->Name("Analyses/CompareFromMemory")
     ->Arg(100000)
-    ->Iterations(10)
+    ->Iterations(bench::iterations(10))
     ->Unit(benchmark::kMillisecond);
 
 // One run each, first thing in the process (the script gives each its own).

@@ -41,12 +41,12 @@ inline void evictCaches()
     benchmark::ClobberMemory();
 }
 
-// Runs `make` each iteration from empty caches; emptying them and releasing
-// what was made lie outside the timing.
+// Runs `make` each iteration from empty caches; emptying them lies outside
+// the timing, releasing what was made inside it, as in every headline figure.
 template <class Make>
 void timeFromMemory(benchmark::State& state, Make&& make)
 {
-    timeMaking(state, make, evictCaches);
+    timeMaking(state, make, Release::timed, evictCaches);
 }
 
 }  // namespace vx::bench

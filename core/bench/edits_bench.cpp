@@ -1,8 +1,11 @@
-// Edits, undo and the task query on large plans:
+// Edits, undo and the task query on generated plans of 10,000 and 100,000
+// tasks. Every edit's time includes freeing the session it made, as the
+// editor frees what an edit replaces.
 //   Edits/OneEdit        one duration change that moves about 1,000 successors
 //                        on a 10k-task plan: apply, reschedule, chart model,
 //                        session step (warm: the session is built once)
-//   Edits/OneEditCold    the same edit as the first one after a plan opens
+//   Edits/OneEditCold    the same edit as the first one after a plan opens,
+//                        once per process (the script runs several)
 //   Edits/Batch          select all 10k tasks and set one field (a deadline),
 //                        one batch through the session
 //   Edits/UndoMemory     what a session with 100 undo steps holds, against
@@ -21,10 +24,15 @@
 #include "view/row_view.h"
 #include "view/task_query.h"
 
+#include "timing.h"
+
 #include <benchmark/benchmark.h>
 #include <malloc.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cmath>
+#include <cstdio>
 #include <map>
 #include <memory>
 #include <string>
@@ -32,14 +40,18 @@
 namespace vx {
 namespace {
 
-// About 10,000 tasks: leaves plus their summaries.
-constexpr std::size_t kLeaves10k = 8850;
-constexpr std::size_t kLeaves100k = 88500;
+constexpr std::size_t kTasks10k = 10000;
+constexpr std::size_t kTasks100k = 100000;
 constexpr Day kToday = 19800;
+
+ProjectRef makePlan10k()
+{
+    return testing::generatePlan({kTasks10k, 11, 200, 4});
+}
 
 ProjectRef plan10k()
 {
-    static ProjectRef const plan = testing::generatePlan({kLeaves10k, 11, 200, 4});
+    static ProjectRef const plan = makePlan10k();
     return plan;
 }
 
@@ -87,22 +99,54 @@ void OneEdit(benchmark::State& state)
         benchmark::DoNotOptimize(next);
     }
     state.counters["moved"] = static_cast<double>(edit.moved);
-    state.counters["tasks"] = static_cast<double>(settled10k()->tasks.size());
+    bench::countTasks(state, *settled10k());
 }
-BENCHMARK(OneEdit)->Name("Edits/OneEdit")->Unit(benchmark::kMillisecond)->MinTime(0.5);
+BENCHMARK(OneEdit)->Name("Edits/OneEdit")->Unit(benchmark::kMillisecond)->MinTime(bench::minTime(0.5));
+
+// The edit is chosen by trying hundreds of them, which would leave this
+// process's memory and caches warm: a child process chooses it and answers
+// it through a pipe, so this one meets the edit as a freshly opened plan does.
+ChosenEdit editChosenElsewhere()
+{
+    int fds[2];
+    if (::pipe(fds) != 0) return editMovingAThousand();
+    pid_t const child = ::fork();
+    if (child < 0) return editMovingAThousand();
+    if (child == 0) {
+        ::close(fds[0]);
+        ChosenEdit const& chosen = editMovingAThousand();
+        std::string const line = chosen.uid + " " + std::to_string(chosen.days) + " " + std::to_string(chosen.moved);
+        bool const sent = ::write(fds[1], line.data(), line.size()) == static_cast<ssize_t>(line.size());
+        ::_exit(sent ? 0 : 1);
+    }
+    ::close(fds[1]);
+    std::string answer;
+    char buffer[256];
+    for (ssize_t n; (n = ::read(fds[0], buffer, sizeof buffer)) > 0;)
+        answer.append(buffer, static_cast<std::size_t>(n));
+    ::close(fds[0]);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    ChosenEdit chosen;
+    char uid[128] = {};
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 ||
+        std::sscanf(answer.c_str(), "%127s %lf %zu", uid, &chosen.days, &chosen.moved) != 3)
+        return editMovingAThousand();
+    chosen.uid = uid;
+    return chosen;
+}
 
 void OneEditCold(benchmark::State& state)
 {
+    ChosenEdit const edit = editChosenElsewhere();
+    ProjectRef const settled = rescheduleProject(makePlan10k(), kToday).project;
+    EditSessionRef const session = createEditSession(settled, nullptr, std::nullopt, kToday);
     for (auto _ : state) {
-        state.PauseTiming();
-        ProjectRef const plan = testing::generatePlan({kLeaves10k, 11, 200, 4});
-        ProjectRef const settled = rescheduleProject(plan, kToday).project;
-        EditSessionRef const session = createEditSession(settled, nullptr, std::nullopt, kToday);
-        ChosenEdit const& edit = editMovingAThousand();
-        state.ResumeTiming();
         EditSessionRef next = applySessionEdit(session, SetDurationEdit {edit.uid, edit.days});
         benchmark::DoNotOptimize(next);
     }
+    state.counters["moved"] = static_cast<double>(edit.moved);
+    bench::countTasks(state, *settled);
 }
 BENCHMARK(OneEditCold)->Name("Edits/OneEditCold")->Unit(benchmark::kMillisecond)->Iterations(1);
 
@@ -118,8 +162,9 @@ void Batch(benchmark::State& state)
         if (next->refusal) state.SkipWithError(next->refusal->c_str());
     }
     state.counters["edits"] = static_cast<double>(settled10k()->tasks.size());
+    bench::countTasks(state, *settled10k());
 }
-BENCHMARK(Batch)->Name("Edits/Batch")->Unit(benchmark::kMillisecond)->MinTime(0.5);
+BENCHMARK(Batch)->Name("Edits/Batch")->Unit(benchmark::kMillisecond)->MinTime(bench::minTime(0.5));
 
 using bench::heapBytesInUse;
 
@@ -131,9 +176,10 @@ void UndoMemory(benchmark::State& state)
     for (auto _ : state) {
         malloc_trim(0);
         std::size_t const before = heapBytesInUse();
-        ProjectRef plan = testing::generatePlan({kLeaves10k, 11, 200, 4});
+        ProjectRef plan = makePlan10k();
         plan = rescheduleProject(plan, kToday).project;
         std::size_t const onePlan = heapBytesInUse() - before;
+        bench::countTasks(state, *plan);
 
         EditSessionRef session = createEditSession(plan, nullptr, std::nullopt, kToday);
         plan.reset();
@@ -177,7 +223,7 @@ Table const& table100k()
 {
     static Table const table = [] {
         Table t;
-        t.model = buildChartModel(*testing::generatePlan({kLeaves100k, 3, 200, 4}));
+        t.model = buildChartModel(*testing::generatePlan({kTasks100k, 3, 200, 4}));
         t.outline = outlineRowsOf(*t.model);
         ChartModel const& m = *t.model;
         t.cellAt = [&m](std::size_t row, std::string_view key) {
@@ -200,9 +246,9 @@ void Search(benchmark::State& state)
         QueryResult r = findTasks(t.outline, "task 12");
         benchmark::DoNotOptimize(r);
     }
-    state.counters["rows"] = static_cast<double>(t.outline.rows.size());
+    state.counters["tasks"] = static_cast<double>(t.outline.rows.size());
 }
-BENCHMARK(Search)->Name("Edits/Search")->Unit(benchmark::kMillisecond)->MinTime(0.5);
+BENCHMARK(Search)->Name("Edits/Search")->Unit(benchmark::kMillisecond)->MinTime(bench::minTime(0.5));
 
 void Sort(benchmark::State& state)
 {
@@ -211,8 +257,9 @@ void Sort(benchmark::State& state)
         std::vector<std::size_t> order = sortTaskTree(t.outline, SortState {"name", SortOrder::desc}, t.cellAt);
         benchmark::DoNotOptimize(order);
     }
+    state.counters["tasks"] = static_cast<double>(t.outline.rows.size());
 }
-BENCHMARK(Sort)->Name("Edits/Sort")->Unit(benchmark::kMillisecond)->MinTime(0.5);
+BENCHMARK(Sort)->Name("Edits/Sort")->Unit(benchmark::kMillisecond)->MinTime(bench::minTime(0.5));
 
 void Filter(benchmark::State& state)
 {
@@ -224,8 +271,9 @@ void Filter(benchmark::State& state)
         QueryResult r = applyColumnFilters(t.outline, filters, t.cellAt);
         benchmark::DoNotOptimize(r);
     }
+    state.counters["tasks"] = static_cast<double>(t.outline.rows.size());
 }
-BENCHMARK(Filter)->Name("Edits/Filter")->Unit(benchmark::kMillisecond)->MinTime(0.5);
+BENCHMARK(Filter)->Name("Edits/Filter")->Unit(benchmark::kMillisecond)->MinTime(bench::minTime(0.5));
 
 // A 100k-task plan before and after a duration change a third of the way down.
 struct EditedPlan {
@@ -236,7 +284,7 @@ struct EditedPlan {
 EditedPlan const& edited100k()
 {
     static EditedPlan const edited = [] {
-        ProjectRef const plan = rescheduleProject(testing::generatePlan({kLeaves100k, 3, 200, 4}), kToday).project;
+        ProjectRef const plan = rescheduleProject(testing::generatePlan({kTasks100k, 3, 200, 4}), kToday).project;
         EditSessionRef const session = createEditSession(plan, nullptr, std::nullopt, kToday);
         TaskList const& tasks = plan->tasks;
         std::size_t row = tasks.size() / 3;
@@ -255,8 +303,9 @@ void RowViewBuild(benchmark::State& state)
         benchmark::DoNotOptimize(view);
     }
     state.counters["rows"] = static_cast<double>(RowView::build(source, {})->listedCount());
+    state.counters["tasks"] = static_cast<double>(t.model->tasks.size());
 }
-BENCHMARK(RowViewBuild)->Name("Edits/RowView")->Unit(benchmark::kMillisecond)->MinTime(0.5);
+BENCHMARK(RowViewBuild)->Name("Edits/RowView")->Unit(benchmark::kMillisecond)->MinTime(bench::minTime(0.5));
 
 // After an edit of dates, the view of the next model keeps its outline.
 void RowViewAfterEdit(benchmark::State& state)
@@ -272,8 +321,12 @@ void RowViewAfterEdit(benchmark::State& state)
         benchmark::DoNotOptimize(view);
     }
     state.counters["kept"] = before->rebuilt(after, {})->sharesLayout(*before) ? 1 : 0;
+    bench::countTasks(state, *next->project);
 }
-BENCHMARK(RowViewAfterEdit)->Name("Edits/RowViewAfterEdit")->Unit(benchmark::kMillisecond)->MinTime(0.5);
+BENCHMARK(RowViewAfterEdit)
+    ->Name("Edits/RowViewAfterEdit")
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(bench::minTime(0.5));
 
 void PlanChangesOf(benchmark::State& state)
 {
@@ -285,8 +338,9 @@ void PlanChangesOf(benchmark::State& state)
         benchmark::DoNotOptimize(changes);
     }
     state.counters["changed"] = static_cast<double>(planChanges(*session->project, *next->project).rows.size());
+    bench::countTasks(state, *next->project);
 }
-BENCHMARK(PlanChangesOf)->Name("Edits/PlanChanges")->Unit(benchmark::kMillisecond)->MinTime(0.5);
+BENCHMARK(PlanChangesOf)->Name("Edits/PlanChanges")->Unit(benchmark::kMillisecond)->MinTime(bench::minTime(0.5));
 
 }  // namespace
 }  // namespace vx

@@ -1,8 +1,9 @@
 // Speed and size of the schedule core on generated plans (see
-// tests/support/plan_generator.h): rescheduling, the critical-path recheck,
-// the chart model, day arithmetic, and the memory a plan and its undo
-// history hold. A result is released outside the timed part: in the editor
-// the previous plan lives on in the undo history, and is released later.
+// tests/support/plan_generator.h; the argument is the plan's task count):
+// rescheduling, the critical-path recheck, the chart model, day arithmetic,
+// and the memory a plan and its undo history hold. A result is released
+// inside the timed part, as the editor frees the model and, later, the plan
+// an edit replaces; BM_RescheduleBeforeRelease times the step alone.
 
 #include "cache_eviction.h"
 #include "heap_bytes.h"
@@ -22,14 +23,27 @@ using namespace vx;
 
 Day const kToday = *dayFromCivil(2024, 1, 8);
 
+using bench::Release;
 using bench::timeMaking;
 
 void BM_Reschedule(benchmark::State& state)
 {
     ProjectRef const& plan = testing::sharedPlan(static_cast<std::size_t>(state.range(0)));
     timeMaking(state, [&] { return rescheduleProject(plan, kToday); });
+    bench::countTasks(state, *plan);
 }
 BENCHMARK(BM_Reschedule)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+// The reschedule with its result kept until the timing has stopped: what the
+// step costs apart from freeing what it made.
+void BM_RescheduleBeforeRelease(benchmark::State& state)
+{
+    ProjectRef const& plan = testing::sharedPlan(static_cast<std::size_t>(state.range(0)));
+    timeMaking(
+        state, [&] { return rescheduleProject(plan, kToday); }, Release::untimed);
+    bench::countTasks(state, *plan);
+}
+BENCHMARK(BM_RescheduleBeforeRelease)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 // The same from empty caches at both sizes: how the cost grows with the plan,
 // apart from the 10k plan's staying in cache between warm runs.
@@ -37,9 +51,10 @@ void BM_RescheduleFromMemory(benchmark::State& state)
 {
     ProjectRef const& plan = testing::sharedPlan(static_cast<std::size_t>(state.range(0)));
     bench::timeFromMemory(state, [&] { return rescheduleProject(plan, kToday); });
+    bench::countTasks(state, *plan);
 }
-BENCHMARK(BM_RescheduleFromMemory)->Arg(10000)->Iterations(40)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_RescheduleFromMemory)->Arg(100000)->Iterations(10)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RescheduleFromMemory)->Arg(10000)->Iterations(bench::iterations(40))->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RescheduleFromMemory)->Arg(100000)->Iterations(bench::iterations(10))->Unit(benchmark::kMillisecond);
 
 // A plan that is already scheduled: nothing moves, the same value comes back.
 void BM_RescheduleSettled(benchmark::State& state)
@@ -47,6 +62,7 @@ void BM_RescheduleSettled(benchmark::State& state)
     ProjectRef plan = testing::sharedPlan(static_cast<std::size_t>(state.range(0)));
     for (int i = 0; i < 3; ++i) plan = rescheduleProject(plan, kToday).project;
     timeMaking(state, [&] { return rescheduleProject(plan, kToday); });
+    bench::countTasks(state, *plan);
 }
 BENCHMARK(BM_RescheduleSettled)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
@@ -56,6 +72,7 @@ void BM_RescheduleCold(benchmark::State& state)
 {
     ProjectRef const& plan = testing::sharedPlan(static_cast<std::size_t>(state.range(0)));
     timeMaking(state, [&] { return rescheduleProject(plan, kToday); });
+    bench::countTasks(state, *plan);
 }
 BENCHMARK(BM_RescheduleCold)->Arg(100000)->Iterations(1)->Unit(benchmark::kMillisecond);
 
@@ -70,6 +87,7 @@ void BM_ChartModel(benchmark::State& state)
 {
     ProjectRef const& plan = testing::sharedPlan(static_cast<std::size_t>(state.range(0)));
     timeMaking(state, [&] { return buildChartModel(*plan); });
+    bench::countTasks(state, *plan);
 }
 BENCHMARK(BM_ChartModel)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
@@ -105,6 +123,7 @@ void BM_ProjectMemory(benchmark::State& state)
         ProjectRef plan = testing::generatePlan({static_cast<std::size_t>(state.range(0)), 9});
         mb = static_cast<double>(heapBytesInUse() - before) / (1024.0 * 1024.0);
         benchmark::DoNotOptimize(plan.get());
+        bench::countTasks(state, *plan);
     }
     state.counters["MB"] = mb;
 }
@@ -131,6 +150,7 @@ void BM_UndoHistoryMemory(benchmark::State& state)
         }
         ratio = static_cast<double>(heapBytesInUse() - before) / static_cast<double>(one);
         benchmark::DoNotOptimize(history.data());
+        bench::countTasks(state, *plan);
     }
     state.counters["ratio"] = ratio;
 }

@@ -3,7 +3,8 @@
 // cells, and the lower-casing and collation every name goes through; and
 // what the page sends and stores as JSON: edits, view queries and the task
 // table's column preferences.
-// Any bytes must be answered (a parse or a refusal), never crash.
+// Any bytes must be answered (a parse or a refusal), never crash, and the
+// predecessors the table writes must read back as the same links.
 
 #include "base/unicode_text.h"
 #include "details/bulk_edit.h"
@@ -17,11 +18,32 @@
 #include "view/task_columns.h"
 #include "xml/text_decoding.h"
 
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
+#include <vector>
 
 namespace {
+
+constexpr double kMinutesPerDay = 480;
+
+// The same tasks and kinds in the same order, each lag as close as the text
+// allows: it writes lags in hundredths of a day and reads whole minutes.
+bool sameLinks(std::vector<vx::PredecessorLink> const& read, std::vector<vx::PredecessorLink> const& again)
+{
+    if (read.size() != again.size()) return false;
+    for (std::size_t i = 0; i < read.size(); ++i) {
+        vx::PredecessorLink const& a = read[i];
+        vx::PredecessorLink const& b = again[i];
+        double const lag = static_cast<double>(a.lagMinutes.value_or(0));
+        double const tolerance = 0.005 * kMinutesPerDay + 0.5 + 1e-12 * std::abs(lag);
+        if (a.predecessorUid != b.predecessorUid || a.type != b.type ||
+            std::abs(static_cast<double>(b.lagMinutes.value_or(0)) - lag) > tolerance)
+            return false;
+    }
+    return true;
+}
 
 // Two tasks under a summary, a number and a date field, one resource of each kind.
 vx::ProjectRef const& dialogPlan()
@@ -96,12 +118,12 @@ extern "C" int LLVMFuzzerTestOneInput(std::uint8_t const* data, std::size_t size
 {
     std::string_view const text(reinterpret_cast<char const*>(data), size);
     static vx::RowNumberToUid const rows {{"1", "10"}, {"2", "20"}, {"30", "300"}};
-    auto const parsed = vx::parsePredecessorText(text, rows, 480);
+    auto const parsed = vx::parsePredecessorText(text, rows, kMinutesPerDay);
     if (parsed.ok()) {
         vx::UidToRowNumber const back {{"10", "1"}, {"20", "2"}, {"300", "30"}};
-        std::string const written = vx::formatPredecessors(parsed.value(), back, 480);
-        // What the table writes, it reads back.
-        if (!vx::parsePredecessorText(written, rows, 480).ok()) __builtin_trap();
+        std::string const written = vx::formatPredecessors(parsed.value(), back, kMinutesPerDay);
+        auto const again = vx::parsePredecessorText(written, rows, kMinutesPerDay);
+        if (!again.ok() || !sameLinks(parsed.value(), again.value())) __builtin_trap();
     }
     for (auto const& name : vx::splitResourceNames(text)) (void)vx::lowerCaseText(name);
     vx::EditReading const edit = vx::editFromJson(text);

@@ -115,8 +115,11 @@ int main()
     t0 = std::chrono::steady_clock::now();
     ComparisonResult const same = compareVersions(*big, *big);
     double const compareMs = msSince(t0);
-    check(bigDrivers.drives.size() == 10000, "a drive per leaf");
-    check(bigReport.checks.size() == 14 && bigReport.activityCount == 10000, "the check reads every leaf");
+    std::size_t const bigLeaves = testing::leafCount(*big);
+    check(big->tasks.size() == 10000 && bigLeaves > 8000, "a plan of 10,000 tasks, most of them leaves");
+    check(bigDrivers.drives.size() == bigLeaves, "a drive per leaf");
+    check(bigReport.checks.size() == 14 && bigReport.activityCount == static_cast<std::int64_t>(bigLeaves),
+        "the check reads every leaf");
     check(same.tasks.empty() && same.matching.matchRate == 1, "a plan compared with itself");
     std::printf(
         "10k plan: drivers %.1f ms, quality %.1f ms, self-comparison %.1f ms\n", driversMs, qualityMs, compareMs);

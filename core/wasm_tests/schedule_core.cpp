@@ -1,7 +1,9 @@
 // The schedule core compiled to WebAssembly, run under node. Without
 // arguments it checks that generated plans reschedule soundly and that a
 // small plan gets its hand-checked dates, as natively; with --bench it times
-// the 100k-task reschedule and prints `name: value` lines for make bench.
+// the reschedule of a 100,000-task plan, the release of its result included,
+// and prints `name: value` lines for make bench (--bench --smoke: one warm
+// run instead of nine).
 
 #include "schedule/reschedule.h"
 #include "support/plain_checks.h"
@@ -61,21 +63,33 @@ double millisSince(std::chrono::steady_clock::time_point t0)
     return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
 }
 
-void bench()
+std::size_t volatile rescheduledTasks = 0;
+
+// One reschedule, its result released before the clock stops.
+double timedReschedule(ProjectRef const& plan)
+{
+    auto const t0 = std::chrono::steady_clock::now();
+    {
+        RescheduleResult r = rescheduleProject(plan, kToday);
+        rescheduledTasks = r.project->tasks.size();
+    }
+    return millisSince(t0);
+}
+
+int bench(int warmRuns)
 {
     ProjectRef plan = testing::generatePlan({100000, 1});
-    auto t0 = std::chrono::steady_clock::now();
-    RescheduleResult first = rescheduleProject(plan, kToday);
-    double firstMs = millisSince(t0);
-    std::vector<double> runs;
-    for (int i = 0; i < 9; ++i) {
-        t0 = std::chrono::steady_clock::now();
-        RescheduleResult r = rescheduleProject(plan, kToday);
-        runs.push_back(millisSince(t0));
+    if (plan->tasks.size() != 100000) {
+        std::fprintf(stderr, "bench: the 100k plan holds %zu tasks\n", plan->tasks.size());
+        return 1;
     }
+    double const firstMs = timedReschedule(plan);
+    std::vector<double> runs;
+    for (int i = 0; i < warmRuns; ++i) runs.push_back(timedReschedule(plan));
     std::sort(runs.begin(), runs.end());
     std::printf("reschedule_100k_wasm_ms: %.1f\n", runs[runs.size() / 2]);
     std::printf("reschedule_100k_wasm_first_ms: %.1f\n", firstMs);
+    return 0;
 }
 
 }  // namespace
@@ -83,8 +97,8 @@ void bench()
 int main(int argc, char** argv)
 {
     if (argc > 1 && std::strcmp(argv[1], "--bench") == 0) {
-        bench();
-        return 0;
+        bool const smoke = argc > 2 && std::strcmp(argv[2], "--smoke") == 0;
+        return bench(smoke ? 1 : 9);
     }
     checkGeneratedPlans();
     checkSmallPlan();

@@ -1,7 +1,12 @@
 // Figures of the documents side, one `name: value` line each
-// (scripts/bench.d/shell-documents). Files live beside this program, on the
-// build's disk; every write includes its flush to disk.
-//   documents_read_7mb_cold_ms    read_schedule_file of 7 MiB, first read of the process
+// (scripts/bench.d/shell-documents runs it in several fresh processes). Files
+// live beside this program, on the build's disk; every write includes its
+// flush to disk.
+//   documents_read_7mb_cold_ms    read_schedule_file of 7 MiB, first read of the
+//                                 process, the file dropped from the page cache
+//                                 after it was written
+//   documents_read_7mb_page_cache_pct   how much of the file the page cache
+//                                 still held when that read began (0: truly cold)
 //   documents_read_7mb_warm_ms    the same again (median)
 //   documents_write_7mb_ms        write_schedule_file of 7 MiB, safe replace (median)
 //   documents_grant_check_us      ensure_granted of a granted path, 12 Recent entries (median)
@@ -9,6 +14,9 @@
 //   documents_settings_save_ms    store_set with a full Recent list (median)
 //   documents_recovery_write_ms   recovery_write_bytes of 1 MiB beside the document (median)
 
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -53,6 +61,32 @@ double median_ms(int runs, const std::function<void()>& fn) {
   return median(times);
 }
 
+// Writes the file's pages to disk and asks the kernel to drop them from its
+// page cache, so the next read comes from the disk; answers the share of the
+// file's pages the cache still holds afterwards, in percent.
+double drop_from_page_cache(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return 100;
+  struct stat st {};
+  double cached = 100;
+  if (::fsync(fd) == 0 && ::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED) == 0 && ::fstat(fd, &st) == 0 &&
+      st.st_size > 0) {
+    const auto size = static_cast<std::size_t>(st.st_size);
+    void* mapped = ::mmap(nullptr, size, PROT_READ, MAP_SHARED, fd, 0);
+    if (mapped != MAP_FAILED) {
+      const std::size_t page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+      std::vector<unsigned char> resident((size + page - 1) / page);
+      if (::mincore(mapped, size, resident.data()) == 0) {
+        const auto held = std::count_if(resident.begin(), resident.end(), [](unsigned char r) { return r & 1; });
+        cached = 100.0 * static_cast<double>(held) / static_cast<double>(resident.size());
+      }
+      ::munmap(mapped, size);
+    }
+  }
+  ::close(fd);
+  return cached;
+}
+
 std::string scratch_folder() {
   char exe[4096];
   const ssize_t n = ::readlink("/proc/self/exe", exe, sizeof exe - 1);
@@ -84,9 +118,11 @@ int main() {
   app.state().grants.insert(plan);
   if (app.call(table, "write_schedule_file", {{"path", plan}, {"contents", seven_mib}}).is_error()) return 1;
 
+  const double cached = drop_from_page_cache(plan);
   auto start = Clock::now();
   Answer first = app.call(table, "read_schedule_file", {{"path", plan}});
   std::printf("documents_read_7mb_cold_ms: %.3f\n", ms_since(start));
+  std::printf("documents_read_7mb_page_cache_pct: %.0f\n", cached);
   if (!first.is_bytes() || first.bytes_value().size() != seven_mib.size()) return 1;
   std::printf("documents_read_7mb_warm_ms: %.3f\n", median_ms(11, [&] {
                 (void)app.call(table, "read_schedule_file", {{"path", plan}});

@@ -1,4 +1,5 @@
-// The shell's own figures, one `name: value` line each (scripts/bench.d/shell):
+// The shell's own figures, one `name: value` line each (scripts/bench.d/shell
+// runs it in several fresh processes and takes the median of each):
 //   shell_context_build_ms     the application context on its 8 MiB thread
 //   shell_asset_serve_cold_ms  the largest embedded file, first time (fresh memory)
 //   shell_asset_serve_warm_ms  the same file again (median)

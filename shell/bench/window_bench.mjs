@@ -9,8 +9,11 @@
 //                            the longest the page stood still while an 80 MB
 //                            recovery copy went to the shell as one body, and
 //                            as the page sends it, in parts of 8 MiB
-// Medians of a few runs. VENDRIX_BENCH_FILES names the folder holding
-// plan-10k.xml and plan-100k.xml.
+// Each open is a fresh program, printed on a line of its own, as many times
+// as VENDRIX_BENCH_FRESH_RUNS says (scripts/bench folds the lines into their
+// median and spread); the edit and the stalls are medians of several in one
+// program, one each in a smoke run (VENDRIX_BENCH_SMOKE). VENDRIX_BENCH_FILES
+// names the folder holding plan-10k.xml and plan-100k.xml.
 import { rmSync } from 'node:fs';
 import { join } from 'node:path';
 import { Driver, ShellSession } from '../tests/window/harness.mjs';
@@ -21,8 +24,10 @@ if (!binary || !files) {
   console.error('usage: VENDRIX_BENCH_FILES=FOLDER window_bench.mjs <vendrix-schedule>');
   process.exit(2);
 }
-const OPEN_RUNS = 3;
-const EDIT_RUNS = 9;
+const smoke = !['', '0'].includes(process.env.VENDRIX_BENCH_SMOKE ?? '');
+const OPEN_RUNS = Number(process.env.VENDRIX_BENCH_FRESH_RUNS) || (smoke ? 1 : 5);
+const EDIT_RUNS = smoke ? 1 : 9;
+const STALL_RUNS = smoke ? 1 : 3;
 
 const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
@@ -64,11 +69,11 @@ async function paintedAt(shell, timeoutMs = 60000) {
   }
 }
 
-async function openToPaint(driver, file) {
-  const runs = [];
-  for (let i = 0; i < OPEN_RUNS; i++)
-    runs.push(await withProgram(driver, [file], (shell) => paintedAt(shell)));
-  return median(runs);
+async function openToPaint(driver, file, name) {
+  for (let i = 0; i < OPEN_RUNS; i++) {
+    const ms = await withProgram(driver, [file], (shell) => paintedAt(shell));
+    console.log(`${name}: ${ms.toFixed(0)}`);
+  }
 }
 
 // Each run types a new duration into the first task's cell and presses Enter:
@@ -126,7 +131,7 @@ async function rawWriteStalls(driver, file) {
   return withProgram(driver, [file], async (shell) => {
     await paintedAt(shell);
     const stalls = { whole: [], parts: [] };
-    for (let i = 0; i < 3; i++)
+    for (let i = 0; i < STALL_RUNS; i++)
       for (const way of ['whole', 'parts'])
         stalls[way].push(
           await shell.executeAsync(
@@ -171,8 +176,8 @@ try {
   const plan10k = join(files, 'plan-10k.xml');
   const plan100k = join(files, 'plan-100k.xml');
   if (!process.env.VENDRIX_BENCH_ONLY_EDIT) {
-    console.log(`open_to_paint_10k_ms: ${(await openToPaint(driver, plan10k)).toFixed(0)}`);
-    console.log(`open_to_paint_100k_ms: ${(await openToPaint(driver, plan100k)).toFixed(0)}`);
+    await openToPaint(driver, plan10k, 'open_to_paint_10k_ms');
+    await openToPaint(driver, plan100k, 'open_to_paint_100k_ms');
   }
   console.log(`window_cell_edit_10k_ms: ${(await cellEdit(driver, plan10k)).toFixed(1)}`);
   const stalls = await rawWriteStalls(driver, plan10k);

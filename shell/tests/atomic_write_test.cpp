@@ -15,6 +15,7 @@
 #include "files/paths.h"
 #include "support/fs_fixture.h"
 #include "support/result_text.h"
+#include "support/skip.h"
 
 namespace vendrix::shell {
 namespace {
@@ -220,13 +221,13 @@ TEST(WriteAtomically, InPlaceSaveOnAFullDiskLeavesTheDocumentAsItWas) {
                                                      : "mixed, " + std::to_string(now.size()) + " bytes";
       return (failure.ok() ? std::string("ok") : failure.text()) + "|" + state;
     });
-    if (!outcome) GTEST_SKIP() << "needs root for a small file system of its own";
+    if (!outcome) SKIP_UNLESS_REQUIRED("needs root for a small file system of its own");
     EXPECT_EQ(*outcome, c.outcome) << c.new_size << " bytes";
   }
 }
 
 TEST(WriteAtomically, RefusedRenameLeavesTargetAndRemovesTemporaryFile) {
-  if (::geteuid() != 0) GTEST_SKIP() << "needs root to plant another user's file";
+  if (::geteuid() != 0) SKIP_UNLESS_REQUIRED("needs root to plant another user's file");
   TempDir dir;
   // A sticky shared folder: anyone may create files, only the owner may replace them.
   const std::string shared = dir / "shared";

@@ -14,6 +14,7 @@
 #include "support/fake_app.h"
 #include "support/fs_fixture.h"
 #include "support/result_text.h"
+#include "support/skip.h"
 
 namespace vendrix::shell {
 namespace {
@@ -241,7 +242,7 @@ TEST_F(Recovery, ReadOnlyFileSystemSendsTheSideCopyToTheRecoveryFolder) {
     const std::string written = test::text_of(recovery_write(ctx, doc, "unsaved"));
     return written + "|" + read_file(folder_copy_of(doc)) + "|" + text(recovery_read(ctx, doc));
   });
-  if (!outcome) GTEST_SKIP() << "this machine allows no private mount namespace";
+  if (!outcome) SKIP_UNLESS_REQUIRED("this machine allows no private mount namespace");
   EXPECT_EQ(*outcome, "|unsaved|unsaved");
   EXPECT_FALSE(exists(doc + ".vendrix-recovery.xml"));
 }

@@ -1,15 +1,11 @@
 // How long the built page takes to come up in headless Chromium, from navigation to
-// the home screen: in a fresh profile (cold) and on a
-// reload (warm, caches filled). Prints `name: value` lines for `make bench`.
+// the home screen: in a fresh profile (cold, one line per fresh browser, folded into
+// their median and spread by scripts/benchlib.py) and on a reload (warm, caches filled;
+// the median of every reload). Prints `name: value` lines for `make bench`.
 import { launchSchedulePage } from '../testing/schedulePage';
+import { figure, FRESH_RUNS, median, repeat } from './figures';
 
-const COLD_RUNS = 3;
-const WARM_RUNS = 5;
-
-function median(values: number[]): number {
-  const sorted = [...values].sort((a, b) => a - b);
-  return sorted[Math.floor(sorted.length / 2)]!;
-}
+const WARM_RUNS = repeat(5);
 
 async function bootOnce(): Promise<{ cold: number; warm: number[] }> {
   const app = await launchSchedulePage({ open: false });
@@ -31,12 +27,10 @@ async function bootOnce(): Promise<{ cold: number; warm: number[] }> {
   }
 }
 
-const cold: number[] = [];
 const warm: number[] = [];
-for (let i = 0; i < COLD_RUNS; i += 1) {
+for (let i = 0; i < FRESH_RUNS; i += 1) {
   const run = await bootOnce();
-  cold.push(run.cold);
+  figure('page_boot_cold_ms', run.cold);
   warm.push(...run.warm);
 }
-console.log(`page_boot_cold_ms: ${median(cold).toFixed(1)}`);
-console.log(`page_boot_warm_ms: ${median(warm).toFixed(1)}`);
+figure('page_boot_warm_ms', median(warm));

@@ -11,7 +11,34 @@ import {
 } from './errorLog';
 
 beforeEach(() => localStorage.clear());
-afterEach(() => vi.restoreAllMocks());
+afterEach(() => {
+  vi.restoreAllMocks();
+  vi.unstubAllGlobals();
+});
+
+/** Local storage with room for `characters` of text in all; a write past that throws as a full one does. */
+function storageWithRoom(characters: number) {
+  const items = new Map<string, string>();
+  const used = (except: string) =>
+    [...items].reduce((n, [key, value]) => (key === except ? n : n + key.length + value.length), 0);
+  return {
+    refused: 0,
+    get length() {
+      return items.size;
+    },
+    key: (index: number) => [...items.keys()][index] ?? null,
+    getItem: (key: string) => items.get(key) ?? null,
+    setItem(key: string, value: string) {
+      if (used(key) + key.length + String(value).length > characters) {
+        this.refused += 1;
+        throw new DOMException('The quota has been exceeded.', 'QuotaExceededError');
+      }
+      items.set(key, String(value));
+    },
+    removeItem: (key: string) => void items.delete(key),
+    clear: () => items.clear(),
+  };
+}
 
 function fireError(init: ErrorEventInit) {
   window.dispatchEvent(new ErrorEvent('error', init));
@@ -73,12 +100,32 @@ describe('appendErrorLog', () => {
     ]);
   });
 
-  it('drops the entry silently when storage refuses it', () => {
-    vi.spyOn(Storage.prototype, 'setItem').mockImplementation(() => {
-      throw new DOMException('full', 'QuotaExceededError');
-    });
+  it('drops an entry that full storage refuses and keeps the log it had', () => {
+    const storage = storageWithRoom(300);
+    vi.stubGlobal('localStorage', storage);
+    appendErrorLog('error', 'first');
+    appendErrorLog('render', 'second');
+    const kept = storage.getItem(ERROR_LOG_KEY);
+    expect(kept).not.toBeNull();
+
+    expect(() => appendErrorLog('error', 'x'.repeat(400))).not.toThrow();
+    expect(() => writeErrorLog([{ at: 't', kind: 'error', message: 'y'.repeat(400) }])).not.toThrow();
+    expect(storage.refused).toBe(2);
+    expect(storage.getItem(ERROR_LOG_KEY)).toBe(kept);
+    expect(readErrorLog().map((e) => `${e.kind}:${e.message}`)).toEqual(['render:second', 'error:first']);
+
+    // An entry that fits is logged again afterwards.
+    appendErrorLog('error', 'third');
+    expect(readErrorLog().map((e) => e.message)).toEqual(['third', 'second', 'first']);
+  });
+
+  it('logs nothing and fails nothing where storage refuses every write', () => {
+    const storage = storageWithRoom(0);
+    vi.stubGlobal('localStorage', storage);
     expect(() => appendErrorLog('error', 'lost')).not.toThrow();
     expect(() => writeErrorLog([])).not.toThrow();
+    expect(storage.refused).toBe(2);
+    expect(readErrorLog()).toEqual([]);
   });
 });
 

@@ -157,14 +157,33 @@ describe('createProjectXmlParser', () => {
     },
   );
 
-  it('closes with pending parses rejected and ignores late replies', async () => {
-    const { parser, worker } = setup();
-    const pending = parser.parse('a', scope);
-    const running = worker();
+  it('closes with pending parses rejected and adopts nothing that arrives later', async () => {
+    const adopted: string[] = [];
+    const watching: ParserCore = {
+      ...core,
+      adopt: (whole, at) => (adopted.push(`adopt ${new Uint8Array(whole)[0]}`), core.adopt(whole, at)),
+      startAdoption: () => {
+        adopted.push('start');
+        return { add: () => {}, finish: () => ({ id: 0 }) as unknown as PlanHandle, cancel: () => {} };
+      },
+    };
+    FakeWorker.started = [];
+    const parser = createProjectXmlParser({
+      core: async () => watching,
+      createWorker: () => new FakeWorker(),
+    });
+    const pending = [parser.parse('a', scope), parser.parse('b', scope)];
+    const running = FakeWorker.started[0]!;
     parser.dispose();
-    await expect(pending).rejects.toMatchObject({ name: 'ParseError', message: 'The parser was closed.' });
+    for (const p of pending)
+      await expect(p).rejects.toMatchObject({ name: 'ParseError', message: 'The parser was closed.' });
     expect(running.terminated).toBe(true);
-    expect(() => running.reply({ id: 1, ok: true, snapshot: snapshot(1), sourceElements: [] })).not.toThrow();
+    // A worker that answers after all: a part, and whole snapshots.
+    running.reply({ id: 1, part: snapshot(1) });
+    running.reply({ id: 1, ok: true, snapshot: snapshot(2), sourceElements: [] });
+    running.reply({ id: 2, ok: true, snapshot: snapshot(3), sourceElements: [] });
+    await new Promise((resolve) => setTimeout(resolve, 0));
+    expect(adopted).toEqual([]);
   });
 
   it('adopts the parts of a snapshot as they come, in order, and finishes with the reply', async () => {

@@ -514,7 +514,7 @@ TEST(DateDrivers, LargePlansInTurnGiveTheSameDrives)
     auto const drives = alone.drives;
     {
         DateDrivers const other = analyzeDateDrivers(*second);
-        EXPECT_EQ(other.drives.size(), 9000u);
+        EXPECT_EQ(other.drives.size(), testing::leafCount(*second));
     }
     DateDrivers const again = analyzeDateDrivers(*first);
     ASSERT_EQ(again.drives.size(), drives.size());
@@ -537,7 +537,8 @@ TEST(DateDrivers, SuccessorsMirrorTheDrivesLinks)
     DateDrivers const drivers = analyzeDateDrivers(*plan);
     DateDrivers const copy = drivers;
     std::size_t const n = drivers.drives.size();
-    ASSERT_EQ(n, 3000u);
+    ASSERT_EQ(n, testing::leafCount(*plan));
+    ASSERT_GT(n, 2000u);
 
     // The expected groups, worked out from the predecessor side.
     std::vector<std::vector<std::pair<std::int32_t, SuccessorLink>>> expected(n);

@@ -172,8 +172,8 @@ TEST(WorkingDays, AbsurdSpansStayInRange)
     EXPECT_EQ(addWorkingDays(start, 500'000, &sparse), kLastDay);
 }
 
-// The counts as a day-by-day walk, and the step as the windowed binary search
-// over such counts: the slow, obvious forms the fast ones must agree with.
+// The plain, obvious forms the fast ones must agree with: every answer is a
+// walk one day at a time, nothing else.
 struct Walker {
     unsigned mask;
     std::map<Day, bool> exceptions;
@@ -188,25 +188,16 @@ struct Walker {
         for (Day d = a; d < b; ++d) n += works(d);
         return n;
     }
+    // Steps n working days from s, one day at a time; 0 stays where it is.
     Day add(Day s, std::int64_t n) const
     {
-        if (n == 0) return s;
-        std::int64_t r = n > 0 ? n : -n;
-        auto count = [&](std::int64_t f) {
-            return n > 0 ? between(s + 1, static_cast<Day>(s + f + 1)) : between(static_cast<Day>(s - f), s);
-        };
-        std::int64_t f = std::max<std::int64_t>(7, 2 * r);
-        while (f < MAX_WORKDAY_SEARCH_DAYS && count(f) < r) f *= 2;
-        if (count(f) < r) return s;
-        std::int64_t lo = 1, hi = f;
-        while (lo < hi) {
-            std::int64_t mid = (lo + hi) / 2;
-            if (count(mid) >= r)
-                hi = mid;
-            else
-                lo = mid + 1;
+        Day const step = n > 0 ? 1 : -1;
+        Day d = s;
+        for (std::int64_t left = n > 0 ? n : -n; left > 0;) {
+            d += step;
+            if (works(d)) --left;
         }
-        return static_cast<Day>(n > 0 ? s + lo : s - lo);
+        return d;
     }
 };
 

@@ -56,7 +56,7 @@ TEST(Engine, NoTasks)
 {
     Plan p;
     ScheduleResult r = p.run();
-    EXPECT_EQ(r.warnings, std::vector<std::string> {kNoTasksWarning});
+    EXPECT_EQ(r.warnings, std::vector<std::string> {"Project has no tasks"});
     EXPECT_EQ(r.projectFinish, r.projectStart);
     EXPECT_EQ(r.durationDays, 0);
     EXPECT_EQ(r.calendarUsed, "Mon-Fri, 8h");
@@ -70,13 +70,20 @@ TEST(Engine, UnlinkedPlansWarn)
     p.input.tasks.push_back({});
     p.input.tasks.back().id = "b";
     ScheduleResult r = p.run();
-    EXPECT_EQ(r.warnings, std::vector<std::string> {UNDATED_PLAN_WARNING});
+    EXPECT_EQ(r.warnings,
+        std::vector<std::string> {
+            "No task in this project has dates, a duration or a dependency, so every task is placed on the first "
+            "day and all of them read as critical. The critical path means nothing until tasks have dates or are "
+            "linked."});
     for (auto const& t : r.tasks) {
         EXPECT_EQ(K(t.earliestStart), "2024-03-04");
         EXPECT_TRUE(t.isCritical);
     }
     p.input.tasks[1].startDate = D("2024-03-06");
-    EXPECT_EQ(p.run().warnings, std::vector<std::string> {UNLINKED_PLAN_WARNING});
+    EXPECT_EQ(p.run().warnings,
+        std::vector<std::string> {
+            "No task in this project depends on another, so the critical path is only the tasks that finish last, "
+            "not a chain of work. Link tasks to see the real critical path."});
     p.link("a", "b");
     EXPECT_TRUE(p.run().warnings.empty());
 }
@@ -164,7 +171,7 @@ TEST(Engine, CycleGivesNoTaskResults)
     ScheduleResult r = p.run();
     EXPECT_TRUE(r.tasks.empty());
     EXPECT_TRUE(r.criticalPath.empty());
-    EXPECT_EQ(r.warnings, std::vector<std::string> {kCircularWarning});
+    EXPECT_EQ(r.warnings, std::vector<std::string> {"Circular dependency detected - schedule may be incomplete"});
     EXPECT_EQ(r.projectFinish, r.projectStart);
     EXPECT_EQ(r.durationDays, 0);
 }

@@ -149,12 +149,12 @@ TEST(BuildScheduleInput, CompactFormSchedulesAlike)
 
     // Built into a kept input, again and again, from plans of other sizes.
     EngineInput kept;
-    for (std::size_t leaves : {300u, 800u, 50u}) {
-        ProjectRef other = leaves == 800 ? p : testing::generatePlan({leaves, 6});
+    for (std::size_t tasks : {300u, 800u, 50u}) {
+        ProjectRef other = tasks == 800 ? p : testing::generatePlan({tasks, 6});
         CalendarRef otherCal = engineCalendar(*other);
         buildEngineInput(*other, otherCal, kept);
         EngineInput fresh = buildEngineInput(*other, otherCal);
-        ASSERT_EQ(kept.tasks.size(), fresh.tasks.size()) << leaves;
+        ASSERT_EQ(kept.tasks.size(), fresh.tasks.size()) << tasks;
         EXPECT_EQ(kept.ids, fresh.ids);
         EXPECT_EQ(kept.links.size(), fresh.links.size());
         EXPECT_EQ(computeEngineSchedule(kept, today).tasks, computeEngineSchedule(fresh, today).tasks);
@@ -387,7 +387,7 @@ TEST(Reschedule, ACycleLeavesThePlanAsItWas)
     EXPECT_EQ(r.project, p);
     EXPECT_TRUE(r.summary.cyclic);
     EXPECT_EQ(r.summary.criticalCount, 0);
-    EXPECT_EQ(r.summary.warnings.back(), kCircularWarning);
+    EXPECT_EQ(r.summary.warnings.back(), "Circular dependency detected - schedule may be incomplete");
     CriticalRecheck c = recheckCriticalPath(p, kToday);
     EXPECT_TRUE(c.fellBack);
     EXPECT_EQ(c.project, p);
@@ -397,7 +397,7 @@ TEST(Reschedule, EmptyPlanTakesToday)
 {
     Project empty;
     RescheduleResult r = rescheduleProject(makeProject(empty), D("2024-05-01"));
-    EXPECT_EQ(r.summary.warnings, std::vector<std::string> {kNoTasksWarning});
+    EXPECT_EQ(r.summary.warnings, std::vector<std::string> {"Project has no tasks"});
     EXPECT_EQ(r.project->startDate.text(), "2024-05-01T08:00:00");
 }
 

@@ -42,9 +42,14 @@ TEST(Generator, HasTheShapeAsked)
             if (hasSubtasks(p->tasks, static_cast<std::size_t>(from))) ++summaryLinks;
         }
     }
-    EXPECT_EQ(leaves, 3000u);
+    // The size is every row; most of them are leaves.
+    EXPECT_EQ(p->tasks.size(), 3000u);
+    EXPECT_EQ(leaves, testing::leafCount(*p));
+    EXPECT_GT(leaves, 2400u);
+    EXPECT_LT(leaves, 2800u);
+    EXPECT_EQ(p->name.str(), "Generated plan of 3000 tasks");
     EXPECT_EQ(deepest, 4);
-    EXPECT_NEAR(static_cast<double>(links) / 3000, 1.5, 0.1);
+    EXPECT_NEAR(static_cast<double>(links) / static_cast<double>(leaves), 1.5, 0.1);
     EXPECT_TRUE(types[0] && types[1] && types[2] && types[3]);
     EXPECT_GT(negative, 0u);
     EXPECT_GT(positive, 0u);
@@ -53,11 +58,32 @@ TEST(Generator, HasTheShapeAsked)
     EXPECT_EQ(p->calendar->exceptions.size(), 200u);
 }
 
+// Every size gets exactly its rows, with each leaf under a summary one level
+// up, even where the outline's groups do not come out even or the plan is
+// smaller than the outline is deep.
+TEST(Generator, EverySizeHoldsExactlyItsTasks)
+{
+    for (std::size_t tasks : {0u, 1u, 2u, 3u, 4u, 5u, 17u, 999u, 1000u, 1001u, 10000u}) {
+        ProjectRef p = generatePlan({tasks, 2});
+        ASSERT_EQ(p->tasks.size(), tasks);
+        int level = 0;
+        for (std::size_t r = 0; r < p->tasks.size(); ++r) {
+            ProjectTask const& t = p->tasks[r];
+            EXPECT_LE(t.outlineLevel, level + 1) << tasks << " tasks, row " << r;
+            EXPECT_EQ(t.isSummary, hasSubtasks(p->tasks, r)) << tasks << " tasks, row " << r;
+            level = t.outlineLevel;
+        }
+        if (tasks > 0) {
+            EXPECT_FALSE(p->tasks[tasks - 1].isSummary) << tasks;
+        }
+    }
+}
+
 TEST(Generator, RescheduledPlansHonourTheirLinks)
 {
     // Sizes on both sides of the engine's day tables (used from 4,096 tasks).
-    for (auto [leaves, seed] : {std::pair<std::size_t, std::uint64_t> {2000, 1}, {2000, 2}, {6000, 3}}) {
-        ProjectRef p = generatePlan({leaves, seed});
+    for (auto [tasks, seed] : {std::pair<std::size_t, std::uint64_t> {2000, 1}, {2000, 2}, {6000, 3}}) {
+        ProjectRef p = generatePlan({tasks, seed});
         RescheduleResult r = rescheduleProject(p, kToday);
         ASSERT_FALSE(r.summary.cyclic);
         std::vector<std::string> problems = testing::scheduleProblems(*r.project);

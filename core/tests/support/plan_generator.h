@@ -1,14 +1,17 @@
 #pragma once
 // Deterministic plans of any size for tests and benchmarks: leaf tasks under
 // summaries four levels deep, a random acyclic web of links (about 1.5 a
-// task, all four kinds, leads and lags), constraints, deadlines, progress,
+// leaf, all four kinds, leads and lags), constraints, deadlines, progress,
 // resources, and a working calendar with holidays and working Saturdays.
+// The size is the plan's whole task count, summaries included, so a "10k"
+// plan holds 10,000 rows wherever it is named; about six in seven are leaves.
 // The same seed gives the same plan on every platform (own random source, no
 // library distributions).
 
 #include "model/plan.h"
 #include "schedule/calendar.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <map>
 #include <string>
@@ -17,7 +20,7 @@
 namespace vx::testing {
 
 struct PlanShape {
-    std::size_t leaves = 1000;
+    std::size_t tasks = 1000;  // every row, summaries included
     std::uint64_t seed = 1;
     std::size_t exceptions = 200;  // calendar exceptions
     int depth = 4;  // outline levels: depth - 1 of summaries above the leaves
@@ -51,7 +54,7 @@ inline ProjectRef generatePlan(PlanShape const& shape)
     Day const projectStart = *dayFromCivil(2024, 1, 8);  // a Monday
 
     Project p;
-    p.name = "Generated plan " + std::to_string(shape.leaves);
+    p.name = "Generated plan of " + std::to_string(shape.tasks) + " tasks";
     p.startDate = DateText::ofDayTime(projectStart, 8 * 3600);
     p.minutesPerDay = 480;
 
@@ -82,13 +85,16 @@ inline ProjectRef generatePlan(PlanShape const& shape)
     }
 
     std::vector<TaskRef> rows;
-    rows.reserve(shape.leaves + shape.leaves / 5 + 8);
+    rows.reserve(shape.tasks);
     std::vector<Text> leafUids;  // in row order
     std::vector<Assignment> assignments;
     std::vector<std::size_t> summaryEnds;  // for each level-3 summary: leaves seen when it closed
     std::vector<Text> summaryUids;
     std::uint64_t nextUid = 1;
-    int const leafLevel = std::max(1, shape.depth);
+    // A plan too small for the outline's depth gets a shallower outline, so
+    // that every leaf still has its summaries.
+    int const leafLevel = static_cast<int>(std::clamp<std::size_t>(
+        static_cast<std::size_t>(std::max(1, shape.depth)), 1, std::max<std::size_t>(1, shape.tasks)));
     // How many children each open summary still takes, by level.
     std::vector<std::int64_t> remaining(static_cast<std::size_t>(leafLevel) + 1, 0);
 
@@ -104,9 +110,20 @@ inline ProjectRef generatePlan(PlanShape const& shape)
 
     std::size_t leaf = 0;
     Text openLowest;  // the open summary just above the leaves
-    while (leaf < shape.leaves) {
-        // Open summaries from the top level down where a group is full.
-        for (int level = 1; level < leafLevel; ++level) {
+    // Summaries the next leaf needs opened: from the first level whose group
+    // is full down to the level just above the leaves.
+    auto summariesToOpen = [&] {
+        for (int level = 1; level < leafLevel; ++level)
+            if (remaining[static_cast<std::size_t>(level)] <= 0) return static_cast<std::size_t>(leafLevel - level);
+        return std::size_t {0};
+    };
+
+    while (rows.size() < shape.tasks) {
+        // Open summaries from the top level down where a group is full, while
+        // they and the leaf still fit; the last group may take a few more
+        // leaves than it drew instead.
+        bool const roomForSummaries = rows.size() + summariesToOpen() + 1 <= shape.tasks;
+        for (int level = 1; roomForSummaries && level < leafLevel; ++level) {
             if (remaining[static_cast<std::size_t>(level)] > 0) continue;
             for (int deeper = level + 1; deeper <= leafLevel; ++deeper) remaining[static_cast<std::size_t>(deeper)] = 0;
             Text uid = addSummary(level);
@@ -174,7 +191,7 @@ inline ProjectRef generatePlan(PlanShape const& shape)
             t.constraintType = Constraint::FNET;
         if (isDatedConstraint(t.constraintType)) t.constraintDate = DateText::ofDayTime(constraintDay, 8 * 3600);
         if (rng.chance(2)) t.deadline = DateText::ofDayTime(projectStart + static_cast<Day>(rng.below(300)), 17 * 3600);
-        if (leaf < shape.leaves / 5 && rng.chance(10)) {
+        if (leaf < shape.tasks / 6 && rng.chance(10)) {
             t.percentComplete = rng.chance(50) ? 100 : 50;
             t.actualStart = t.start;
             if (t.percentComplete >= 100) t.actualFinish = t.finish;
@@ -191,14 +208,23 @@ inline ProjectRef generatePlan(PlanShape const& shape)
     return makeProject(std::move(p));
 }
 
-// The generated plan of the given size with the first seed, made once per
-// process: benchmarks time work on a plan, not its generation.
-inline ProjectRef const& sharedPlan(std::size_t leaves)
+// The generated plan of the given task count with the first seed, made once
+// per process: benchmarks time work on a plan, not its generation.
+inline ProjectRef const& sharedPlan(std::size_t tasks)
 {
     static std::map<std::size_t, ProjectRef> plans;
-    ProjectRef& plan = plans[leaves];
-    if (!plan) plan = generatePlan({leaves, 1});
+    ProjectRef& plan = plans[tasks];
+    if (!plan) plan = generatePlan({tasks, 1});
     return plan;
+}
+
+// Rows without subtasks: the tasks that carry work, links and dates of their own.
+inline std::size_t leafCount(Project const& plan)
+{
+    std::size_t leaves = 0;
+    for (std::size_t row = 0; row < plan.tasks.size(); ++row)
+        if (!hasSubtasks(plan.tasks, row)) ++leaves;
+    return leaves;
 }
 
 }  // namespace vx::testing

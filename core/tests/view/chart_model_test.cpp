@@ -120,20 +120,39 @@ TEST(ChartModel, DatesBaselinesAndBars)
     std::vector<BarRow> bars = buildBarRows(barRowOptions(*m, {true, false, true}));
     ASSERT_EQ(bars.size(), 3u);  // "open" has no finish, so no bar
     EXPECT_EQ(bars[0].end, bars[0].start);
-    EXPECT_STREQ(bars[0].color, kTodoColor);
-    EXPECT_STREQ(bars[1].color, kDoneColor);
+    EXPECT_STREQ(bars[0].color, "#64748b");  // to do
+    EXPECT_STREQ(bars[1].color, "#15803d");  // done
     EXPECT_EQ(bars[1].floatDays, 2);
-    EXPECT_STREQ(bars[2].color, criticalBarColor);
+    EXPECT_STREQ(bars[2].color, "#ef4444");  // critical
     EXPECT_TRUE(bars[2].isCritical);
     EXPECT_EQ(bars[2].floatDays, std::nullopt);
     EXPECT_EQ(bars[2].baseline, (DaySpan {D("2024-03-04"), D("2024-03-07")}));
 
     std::vector<BarRow> plain = buildBarRows(barRowOptions(*m, {false, true, false}));
     ASSERT_EQ(plain.size(), 2u);  // done hidden
-    EXPECT_STREQ(plain[1].color, kTodoColor);  // critical path hidden: the status colour
+    EXPECT_STREQ(plain[1].color, "#64748b");  // critical path hidden: the status colour
     EXPECT_FALSE(plain[1].isCritical);
     EXPECT_EQ(plain[1].floatDays, std::nullopt);
     EXPECT_EQ(plain[1].baseline, std::nullopt);
+}
+
+// The bar colours users see, by the task's progress: to do, under way, done.
+TEST(ChartModel, BarsTakeTheColourOfTheirProgress)
+{
+    struct Case {
+        double percent;
+        char const* color;
+    };
+    for (Case c : {Case {0, "#64748b"}, {1, "#2563eb"}, {99.5, "#2563eb"}, {100, "#15803d"}}) {
+        ProjectTask t = task("t");
+        t.start = "2024-03-04";
+        t.finish = "2024-03-05";
+        t.percentComplete = c.percent;
+        ChartModelRef m = buildChartModel(planOf({t}));
+        std::vector<BarRow> bars = buildBarRows(barRowOptions(*m, {true, false, false}));
+        ASSERT_EQ(bars.size(), 1u) << c.percent;
+        EXPECT_STREQ(bars[0].color, c.color) << c.percent << "%";
+    }
 }
 
 TEST(ChartModel, ResourcesOfTasks)

@@ -31,6 +31,10 @@
 // for a second launch: launch(args, { cwd }) runs the program again in the
 // same session bus and resolves with its exit code; recordEvents() and
 // waitForEvents(count) watch the events the shell sends to the page.
+//
+// Driver alone (WebKitWebDriver and its HTTP requests) drives any WebKitGTK
+// browser: web/testing/webkitPage.ts runs the page benchmarks' harness in
+// WebKitGTK's MiniBrowser with it (typed in harness.d.mts).
 
 import { spawn } from 'node:child_process';
 import { createServer } from 'node:net';

@@ -9,6 +9,7 @@
 //   bridge_edit_apply_10k_ms, ..._100k_ms      the session's edit alone
 //   bridge_edit_view_10k_ms, ..._100k_ms       changed rows, view, window rows
 //   bridge_edit_10k_moved_tasks, ..._100k_...  tasks the chosen edit moves
+import { expectTasks, repeat } from '../../bench/figures';
 import { openHarness } from './harnessPage';
 
 const folder = process.argv[2];
@@ -16,7 +17,11 @@ if (!folder) throw new Error('usage: editBench.ts FOLDER');
 
 const h = await openHarness({ links: { bench: folder } });
 try {
-  const figures = await h.page.evaluate(async () => {
+  const settings = {
+    small: { candidates: repeat(120), turns: repeat(15) },
+    large: { candidates: repeat(16), turns: repeat(9) },
+  };
+  const figures = await h.page.evaluate(async ({ small, large }) => {
     const { loadCore, readProjectXml, fetchBytes, session: s, rowView: r } = window.harness;
     const median = (values: number[]) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)]!;
     const core = await loadCore();
@@ -77,15 +82,18 @@ try {
         if (nextView !== view) scope.release(nextView);
         scope.release(next);
       }
+      const tasks = plan.taskCount();
       scope.close();
-      return { whole: median(whole), apply: median(apply), view: median(rest), moved: best.moved };
+      return { whole: median(whole), apply: median(apply), view: median(rest), moved: best.moved, tasks };
     }
 
     return {
-      small: await measure('/bench/plan-10k.xml', 120, 15),
-      large: await measure('/bench/plan-100k.xml', 16, 9),
+      small: await measure('/bench/plan-10k.xml', small.candidates, small.turns),
+      large: await measure('/bench/plan-100k.xml', large.candidates, large.turns),
     };
-  });
+  }, settings);
+  expectTasks('plan-10k.xml', figures.small.tasks, 10000);
+  expectTasks('plan-100k.xml', figures.large.tasks, 100000);
   for (const [size, f] of [
     ['10k', figures.small],
     ['100k', figures.large],

@@ -1,7 +1,8 @@
 // Builds the bridge's test page (harness.ts, the parse worker and the core's
 // module) into a temporary folder and opens it in headless Chromium through
-// the page launcher. Real sample files and generated plans are reachable from
-// the page by links to where they lie, never by copies.
+// the page launcher (or, for benchmarks, in WebKitGTK: web/testing/webkitPage.ts).
+// Real sample files and generated plans are reachable from the page by links
+// to where they lie, never by copies.
 import * as esbuild from 'esbuild';
 import { copyFileSync, mkdirSync, mkdtempSync, rmSync, symlinkSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
@@ -42,7 +43,13 @@ const coreModule: esbuild.Plugin = {
   },
 };
 
-export async function openHarness(options: HarnessOptions = {}): Promise<HarnessPage> {
+/** The built harness: a folder to serve, removed by `remove`. */
+export interface HarnessFolder {
+  dir: string;
+  remove(): void;
+}
+
+export async function buildHarness(options: HarnessOptions = {}): Promise<HarnessFolder> {
   const dir = mkdtempSync(join(tmpdir(), 'vendrix-bridge-'));
   const define = { __CORE_WASM_URL__: '"/schedule-core.wasm"', __PARSE_WORKER_URL__: '"/parseWorker.js"' };
   const common = {
@@ -72,16 +79,31 @@ export async function openHarness(options: HarnessOptions = {}): Promise<Harness
     mkdirSync(dirname(join(dir, name)), { recursive: true });
     symlinkSync(target, join(dir, name));
   }
+  return { dir, remove: () => rmSync(dir, { recursive: true, force: true }) };
+}
+
+/** Opens a built harness in a fresh headless Chromium; closing leaves the folder. */
+export async function openBuiltHarness(
+  folder: HarnessFolder,
+  options: HarnessOptions = {},
+): Promise<HarnessPage> {
   const app = await launchSchedulePage({
-    distDir: dir,
+    distDir: folder.dir,
     ...(options.timezoneId ? { timezoneId: options.timezoneId } : {}),
   });
   await app.page.waitForFunction(() => 'harness' in window);
+  return { page: app.page, close: () => app.close() };
+}
+
+/** Builds the harness and opens it in a fresh headless Chromium; closing removes both. */
+export async function openHarness(options: HarnessOptions = {}): Promise<HarnessPage> {
+  const folder = await buildHarness(options);
+  const opened = await openBuiltHarness(folder, options);
   return {
-    page: app.page,
+    page: opened.page,
     close: async () => {
-      await app.close();
-      rmSync(dir, { recursive: true, force: true });
+      await opened.close();
+      folder.remove();
     },
   };
 }

@@ -12,6 +12,7 @@ import { mkdtempSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { dirname, join } from 'node:path';
 import { fileURLToPath } from 'node:url';
+import { median, repeat } from '../../bench/figures';
 import { StandInShell } from '../../testing/schedulePage';
 import { openTestPage } from '../../testing/testPage';
 import { generatedPlan } from './generatedPlan';
@@ -31,7 +32,6 @@ const app = await openTestPage({
   shell,
 });
 try {
-  const median = (values: number[]) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)]!;
   const cdp = await app.page.context().newCDPSession(app.page);
   await cdp.send('Performance.enable');
   // Milliseconds the page's main thread spent running tasks while `work` ran.
@@ -48,7 +48,7 @@ try {
   const figures: Record<string, number[]> = {};
   const note = (name: string, value: number) => (figures[name] ??= []).push(value);
   // The first open also starts the worker; five turns after it.
-  for (let turn = 0; turn < 6; turn += 1) {
+  for (let turn = 0; turn <= repeat(5); turn += 1) {
     const opened = await app.page.evaluate(async () => {
       const h = window.documentHarness;
       const start = performance.now();

@@ -1,14 +1,16 @@
 // The Gantt view's figures in headless Chromium on generated plans, with
 // frames unthrottled so that the gap between two animation frames is the
 // work of a frame. Usage: vite-node ganttBench.ts FOLDER (the folder holds
-// plan-10k.xml and plan-100k.xml). Prints `name: value` lines.
+// plan-10k.xml and plan-100k.xml). Prints `name: value` lines; the first
+// render is taken once in each of several fresh pages, each on its own line
+// (scripts/benchlib.py folds them into their median and spread).
+import { expectTasks, figure, FRESH_RUNS, median, repeat } from '../../bench/figures';
 import { openViewPage } from './viewPage';
 
 const folder = process.argv[2];
 if (!folder) throw new Error('usage: ganttBench.ts FOLDER');
 
 const p95 = (values: number[]) => [...values].sort((a, b) => a - b)[Math.floor(values.length * 0.95)]!;
-const median = (values: number[]) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)]!;
 
 /**
  * A duration typed into the cell of a task with about 1,000 successors: the
@@ -19,7 +21,7 @@ async function cellEdits(): Promise<{ ms: number; applyMs: number }> {
   const target = await page.evaluate(() => window.viewHarness.taskWithSuccessors(1000));
   await page.evaluate((uid) => window.viewHarness.reveal(uid), target.uid);
   const times: { ms: number; applyMs: number }[] = [];
-  for (let i = 0; i < 7; i += 1) {
+  for (let i = 0; i < repeat(7); i += 1) {
     const days = target.days + 1 + (i % 2);
     times.push(
       await page.evaluate(
@@ -46,22 +48,41 @@ async function taskPaths(): Promise<{ first: number; again: number }> {
   await page.evaluate(() => window.viewHarness.setFlags({ taskPath: true }));
   const first = await page.evaluate((uid) => window.viewHarness.showTaskPath(uid), target.uid);
   const again: number[] = [];
-  for (let i = 0; i < 7; i += 1) {
+  for (let i = 0; i < repeat(7); i += 1) {
     await page.evaluate(() => window.viewHarness.showTaskPath(null));
     again.push(await page.evaluate((uid) => window.viewHarness.showTaskPath(uid), target.uid));
   }
   return { first, again: median(again) };
 }
 
-const view = await openViewPage({ links: { bench: folder }, width: 1600, height: 1000, unthrottled: true });
+const pageOptions = { links: { bench: folder }, width: 1600, height: 1000, unthrottled: true };
+
+// The first render of the 10k plan in a fresh page, once the plan is read and
+// its rows made.
+for (let i = 0; i < FRESH_RUNS; i += 1) {
+  const fresh = await openViewPage(pageOptions);
+  try {
+    const loaded = await fresh.page.evaluate(() => window.viewHarness.load('/bench/plan-10k.xml'));
+    expectTasks('plan-10k.xml', loaded.tasks, 10000);
+    figure(
+      'gantt_first_render_10k_ms',
+      await fresh.page.evaluate(() => window.viewHarness.show({ scale: 'Week' })),
+    );
+  } finally {
+    await fresh.close();
+  }
+}
+
+const view = await openViewPage(pageOptions);
 const { page } = view;
 try {
-  // First render of 10k once the plan is read and its rows made.
+  // The same render again in a page that has rendered it before.
   await page.evaluate(() => window.viewHarness.load('/bench/plan-10k.xml'));
+  await page.evaluate(() => window.viewHarness.show({ scale: 'Week' }));
   const renders: number[] = [];
-  for (let i = 0; i < 7; i += 1)
+  for (let i = 0; i < repeat(7); i += 1)
     renders.push(await page.evaluate(() => window.viewHarness.show({ scale: 'Week' })));
-  console.log(`gantt_first_render_10k_ms: ${median(renders).toFixed(1)}`);
+  console.log(`gantt_render_10k_ms: ${median(renders).toFixed(1)}`);
   // Every summary open, so that every row of the plan is listed; then the rows in
   // the page at a 1,000-px viewport, in the middle of the plan.
   const listed = await page.evaluate(() => window.viewHarness.expandAll());
@@ -75,7 +96,8 @@ try {
   console.log(`gantt_rows_mounted_10k: ${mounted}`);
   await page.evaluate(() => (document.querySelector<HTMLElement>('.vr-gk-scroll')!.scrollTop = 0));
 
-  const scroll = await page.evaluate(() => window.viewHarness.scrollFrames(200, 97));
+  const frames = repeat(200);
+  const scroll = await page.evaluate((n) => window.viewHarness.scrollFrames(n, 97), frames);
   console.log(`gantt_scroll_frame_10k_ms: ${p95(scroll).toFixed(1)}`);
 
   // A bar drag: the pointer moves across 120 px in 60 steps.
@@ -101,9 +123,12 @@ try {
   console.log(`cell_edit_redraw_10k_ms: ${edit10k.ms.toFixed(1)}`);
   console.log(`cell_edit_session_10k_ms: ${edit10k.applyMs.toFixed(1)}`);
 
-  await page.evaluate(() => window.viewHarness.mount('/bench/plan-100k.xml', { scale: 'Week' }));
+  const mounted100k = await page.evaluate(() =>
+    window.viewHarness.mount('/bench/plan-100k.xml', { scale: 'Week' }),
+  );
+  expectTasks('plan-100k.xml', mounted100k.tasks, 100000);
   await page.evaluate(() => window.viewHarness.expandAll());
-  const scroll100k = await page.evaluate(() => window.viewHarness.scrollFrames(200, 97));
+  const scroll100k = await page.evaluate((n) => window.viewHarness.scrollFrames(n, 97), frames);
   console.log(`gantt_scroll_frame_100k_ms: ${p95(scroll100k).toFixed(1)}`);
   const edit100k = await cellEdits();
   console.log(`cell_edit_redraw_100k_ms: ${edit100k.ms.toFixed(1)}`);
