@@ -2,6 +2,7 @@
 // and keyboard action ends in the right edit, sent once, as one undo step.
 import { afterAll, beforeAll, beforeEach, describe, expect, it } from 'vitest';
 import type { Locator } from 'playwright-core';
+import { darkPixels as countDarkPixels } from '../testing/pixels';
 import { openViewPage, type ViewPage } from './testing/viewPage';
 
 // joniles__mpxj__sample.xml, Day scale: uids of the rows the tests use.
@@ -391,28 +392,8 @@ describe('date cells', () => {
   // Row 3 of a plan whose tasks leave their Date8 field (cf:188743952) empty.
   const field = (column: string) =>
     page().locator(`.vr-gk-row[data-id="4"] [data-column="${column}"] input.vr-cell-date`);
-  /**
-   * How many pixels of the field's text are drawn dark, read from a screenshot
-   * of the field less its right end (where the calendar button sits).
-   */
-  const darkPixels = async (column: string) => {
-    await field(column).scrollIntoViewIfNeeded();
-    const box = (await field(column).boundingBox())!;
-    const clip = { x: box.x, y: box.y, width: box.width - 28, height: box.height };
-    const png = (await page().screenshot({ clip })).toString('base64');
-    return page().evaluate(async (data) => {
-      const image = new Image();
-      image.src = `data:image/png;base64,${data}`;
-      await image.decode();
-      const canvas = new OffscreenCanvas(image.width, image.height);
-      const context = canvas.getContext('2d')!;
-      context.drawImage(image, 0, 0);
-      const { data: px } = context.getImageData(0, 0, image.width, image.height);
-      let dark = 0;
-      for (let i = 0; i < px.length; i += 4) if (px[i]! + px[i + 1]! + px[i + 2]! < 3 * 128) dark += 1;
-      return dark;
-    }, png);
-  };
+  // The field's dark pixels, less its right end where the calendar button sits.
+  const darkPixels = (column: string) => countDarkPixels(page(), field(column), 28);
 
   it('an empty date field shows no date until it is typed in; a date shows', async () => {
     await page().evaluate(() =>
