@@ -122,6 +122,9 @@ export function createCoreDocument(options: CoreDocumentOptions = {}): DocumentC
       return `It has ${tasks.toLocaleString('en-US')} tasks: opening it needs more memory than is left.`;
     },
     recheckCriticalPath: (scope, plan) => criticalRecheck(handleScope(scope), planHandleOf(plan)),
+    // A timer, not a message to itself: the browser runs a posted message
+    // ahead of timers already due, so the page's own timers would not run.
+    pause: () => new Promise((resolve) => setTimeout(resolve, 1)),
     taskCount: (plan) => planHandleOf(plan).taskCount(),
     // The model's notes hold the reader's notes on the plan, then its own.
     openingWarnings: (_plan, model) => (model as ChartModelHandle).facts().warnings,
