@@ -6,6 +6,7 @@ import type { ChartModelHandle } from '../core/chartModel';
 import type { PlanHandle } from '../core/plan';
 import {
   applySessionEdit,
+  buildChartModel,
   clearSessionFocus,
   createEditSession,
   criticalRecheck,
@@ -35,8 +36,12 @@ function coreSessions(): SessionOps {
       change(handleScope(scope), sessionHandleOf(session));
   };
   return {
+    buildChartModel: (scope, plan) => buildChartModel(handleScope(scope), planHandleOf(plan)),
     createEditSession: (scope, plan, options = {}) =>
-      createEditSession(handleScope(scope), planHandleOf(plan), 'saved' in options ? { saved: null } : {}),
+      createEditSession(handleScope(scope), planHandleOf(plan), {
+        ...('saved' in options ? { saved: null } : {}),
+        ...(options.model ? { model: options.model as ChartModelHandle } : {}),
+      }),
     applySessionEdit: (scope, session, edit) =>
       applySessionEdit(handleScope(scope), sessionHandleOf(session), edit as unknown as CoreEdit),
     undoSession: derive(undoSession),

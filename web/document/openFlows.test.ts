@@ -170,7 +170,7 @@ describe('opening a file', () => {
     expect(rig.disk.recent.map((entry) => entry.name)).toEqual(['second.xml']);
   });
 
-  it('gives the page its turn before the critical recheck and before the session, and drops a plan replaced meanwhile', async () => {
+  it('gives the page its turn between the long steps of an open, and drops a plan replaced meanwhile', async () => {
     const rig = await startRig();
     const pause = deferred<void>();
     rig.core.pauseGate = pause.promise;
@@ -188,8 +188,8 @@ describe('opening a file', () => {
     await Promise.all([opening, secondOpening]);
     await flush();
     expect(openDoc(rig).file).toEqual(second);
-    // The second open paused twice: before its recheck and before its session.
-    expect(rig.core.pauses).toBe(3);
+    // The second open paused three times: before its recheck, its chart model and its session.
+    expect(rig.core.pauses).toBe(4);
     const [firstScope, secondScope] = rig.core.scopes;
     expect(firstScope!.closed).toBe(true);
     expect(secondScope!.closed).toBe(false);

@@ -227,9 +227,9 @@ export class OpenFlows {
     return this.ctx.cloud.convert({ bytes, fileName: file.name, scope, step });
   }
 
-  // The critical recheck and the session's chart model are each a long step
-  // on a large plan: the page gets its turn before and between them, so that
-  // neither adds to the other in one stretch the window stands still.
+  // The critical recheck, the chart model and the session over them are each
+  // a long step on a large plan: the page gets its turn before and between
+  // them, so that none adds to another in one stretch the window stands still.
   async #documentOf(
     file: FileHandle,
     kind: FileKind,
@@ -248,11 +248,12 @@ export class OpenFlows {
     await nextStep();
     const check = core.recheckCriticalPath(scope, loaded.project);
     await nextStep();
-    const session = core.sessions.createEditSession(
-      scope,
-      check.plan,
-      options.unsaved ? { saved: null } : {},
-    );
+    const built = core.sessions.buildChartModel(scope, check.plan);
+    await nextStep();
+    const session = core.sessions.createEditSession(scope, check.plan, {
+      ...(options.unsaved ? { saved: null } : {}),
+      model: built,
+    });
     const project = core.sessions.planOf(scope, session);
     const model = core.sessions.modelOf(scope, session);
     const criticalDiffers = check.counts !== null && check.counts.worked !== check.counts.file;
