@@ -50,6 +50,16 @@ RowNumberToUid rowNumbersNamed(ChartModel const& model, std::string_view text)
 
 extern "C" {
 
+// The chart model of a plan, on its own: building it is most of a new
+// session's work on a large plan, and the page takes it as a step of its own
+// before the session over the same plan (vx_session_create).
+EMSCRIPTEN_KEEPALIVE Handle vx_model_build(Handle plan)
+{
+    auto const project = held<Project>(plan);
+    if (!project) return refuse(kPlanNoLongerOpen);
+    return hold(buildChartModel(*project));
+}
+
 EMSCRIPTEN_KEEPALIVE std::uint32_t vx_model_task_count(Handle model)
 {
     auto const m = held<ChartModel>(model);

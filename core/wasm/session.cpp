@@ -75,13 +75,21 @@ void writeSchedule(JsonWriter& j, RescheduleSummary const& s)
 
 extern "C" {
 
-// A new session over a plan. `savedKind`: 0 the plan itself is saved, 1 it
-// never was (a recovery copy), 2 `saved` names the saved plan. `today` is a
-// fixed current day (days since 1970-01-01) when `hasToday`.
-EMSCRIPTEN_KEEPALIVE Handle vx_session_create(Handle plan, int savedKind, Handle saved, int hasToday, int today)
+// A new session over a plan. `model`, when not 0, is the chart model built of
+// this very plan by vx_model_build (a large plan's model is then a step of its
+// own for the page); else the model is built here. `savedKind`: 0 the plan
+// itself is saved, 1 it never was (a recovery copy), 2 `saved` names the saved
+// plan. `today` is a fixed current day (days since 1970-01-01) when `hasToday`.
+EMSCRIPTEN_KEEPALIVE Handle vx_session_create(
+    Handle plan, Handle model, int savedKind, Handle saved, int hasToday, int today)
 {
     auto const project = held<Project>(plan);
     if (!project) return refuse(kPlanNoLongerOpen);
+    ChartModelRef builtModel;
+    if (model != 0) {
+        builtModel = held<ChartModel>(model);
+        if (!builtModel) return refuse(kPlanNoLongerOpen);
+    }
     std::optional<ProjectRef> savedPlan;
     if (savedKind == 1) savedPlan = ProjectRef();
     if (savedKind == 2) {
@@ -90,7 +98,7 @@ EMSCRIPTEN_KEEPALIVE Handle vx_session_create(Handle plan, int savedKind, Handle
     }
     std::optional<Day> fixedToday;
     if (hasToday) fixedToday = clampDay(today);
-    return answerSession(createEditSession(project, nullptr, std::move(savedPlan), fixedToday));
+    return answerSession(createEditSession(project, std::move(builtModel), std::move(savedPlan), fixedToday));
 }
 
 // Applies one edit (JSON). A refused edit answers a session carrying its

@@ -120,6 +120,47 @@ describe('edit sessions in a browser', () => {
     });
   });
 
+  it('opens a session over a chart model built as a step of its own, the same as one it builds itself', async () => {
+    const result = await h.page.evaluate(async () => {
+      const { loadCore, readProjectXml, fetchBytes, session: s } = window.harness;
+      const core = await loadCore();
+      const scope = core.openScope();
+      const bytes = new Uint8Array(
+        await fetchBytes('/samples/joniles__mpxj__task-links-project2019-mspdi.xml'),
+      );
+      const { plan } = readProjectXml(core, bytes, scope);
+      const built = s.buildChartModel(scope, plan);
+      const over = s.createEditSession(scope, plan, { model: built, today: '2024-03-04' });
+      const own = s.createEditSession(scope, plan, { today: '2024-03-04' });
+      const rows = (m: typeof built) => m.tasks(0, m.taskCount());
+      const gone = core.openScope();
+      const released = readProjectXml(core, bytes, gone).plan;
+      gone.close();
+      let refused = '';
+      try {
+        s.buildChartModel(scope, released);
+      } catch (error) {
+        refused = error instanceof Error ? error.message : String(error);
+      }
+      const answer = {
+        taken: over.model === built,
+        ownIsAnother: own.model !== built,
+        tasks: built.taskCount(),
+        sameFacts: JSON.stringify(built.facts()) === JSON.stringify(own.model.facts()),
+        sameRows: JSON.stringify(rows(built)) === JSON.stringify(rows(own.model)),
+        refused,
+      };
+      scope.close();
+      return answer;
+    });
+    expect(result.taken).toBe(true);
+    expect(result.ownIsAnother).toBe(true);
+    expect(result.tasks).toBeGreaterThan(0);
+    expect(result.sameFacts).toBe(true);
+    expect(result.sameRows).toBe(true);
+    expect(result.refused).toBe('The plan is no longer open.');
+  });
+
   it('tells the rows an edit changed, refusals, and edits that are no edits', async () => {
     const result = await h.page.evaluate(async () => {
       const { loadCore, readProjectXml, fetchBytes, session: s } = window.harness;

@@ -15,6 +15,7 @@ declare module './bridge' {
   interface CoreModule {
     _vx_session_create(
       plan: number,
+      model: number,
       savedKind: number,
       saved: number,
       hasToday: number,
@@ -33,6 +34,7 @@ declare module './bridge' {
     _vx_session_moved(session: number): number;
     _vx_session_changes(before: number, after: number): number;
     _vx_plan_critical_recheck(plan: number, hasToday: number, today: number): number;
+    _vx_model_build(plan: number): number;
   }
 }
 
@@ -210,6 +212,20 @@ export interface SessionOptions {
   saved?: PlanHandle | null;
   /** A fixed current day as YYYY-MM-DD (tests); else the clock's. */
   today?: string;
+  /** The chart model `buildChartModel` built of this same plan; absent, the session builds it. */
+  model?: ChartModelHandle;
+}
+
+/**
+ * The chart model of `plan` (held in `scope`), built as a call of its own:
+ * on a large plan it is most of a new session's work, and a page that opens
+ * one takes its turn between the two.
+ */
+export function buildChartModel(scope: HandleScope, plan: PlanHandle): ChartModelHandle {
+  const core = plan.core;
+  const id = core.module._vx_model_build(plan.live);
+  if (id === 0) throw new Error(core.errorText());
+  return core.adopt(id, scope, (modelId) => new ChartModelHandle(core, modelId));
 }
 
 /** A new session over `plan` (held in `scope` with its plan and model). */
@@ -223,7 +239,15 @@ export function createEditSession(
   const saved = savedKind === 2 ? (options.saved as PlanHandle).live : 0;
   const today = options.today === undefined ? null : dayOfIso(options.today);
   if (options.today !== undefined && today === null) throw new Error(`${options.today} is not a day.`);
-  const id = core.module._vx_session_create(plan.live, savedKind, saved, today === null ? 0 : 1, today ?? 0);
+  const model = options.model?.live ?? 0;
+  const id = core.module._vx_session_create(
+    plan.live,
+    model,
+    savedKind,
+    saved,
+    today === null ? 0 : 1,
+    today ?? 0,
+  );
   return adoptSession(core, scope, id);
 }
 

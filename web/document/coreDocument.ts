@@ -6,6 +6,7 @@ import type { ChartModelHandle } from '../core/chartModel';
 import type { PlanHandle } from '../core/plan';
 import {
   applySessionEdit,
+  buildChartModel,
   clearSessionFocus,
   createEditSession,
   criticalRecheck,
@@ -35,8 +36,12 @@ function coreSessions(): SessionOps {
       change(handleScope(scope), sessionHandleOf(session));
   };
   return {
+    buildChartModel: (scope, plan) => buildChartModel(handleScope(scope), planHandleOf(plan)),
     createEditSession: (scope, plan, options = {}) =>
-      createEditSession(handleScope(scope), planHandleOf(plan), 'saved' in options ? { saved: null } : {}),
+      createEditSession(handleScope(scope), planHandleOf(plan), {
+        ...('saved' in options ? { saved: null } : {}),
+        ...(options.model ? { model: options.model as ChartModelHandle } : {}),
+      }),
     applySessionEdit: (scope, session, edit) =>
       applySessionEdit(handleScope(scope), sessionHandleOf(session), edit as unknown as CoreEdit),
     undoSession: derive(undoSession),
@@ -122,6 +127,9 @@ export function createCoreDocument(options: CoreDocumentOptions = {}): DocumentC
       return `It has ${tasks.toLocaleString('en-US')} tasks: opening it needs more memory than is left.`;
     },
     recheckCriticalPath: (scope, plan) => criticalRecheck(handleScope(scope), planHandleOf(plan)),
+    // A timer, not a message to itself: the browser runs a posted message
+    // ahead of timers already due, so the page's own timers would not run.
+    pause: () => new Promise((resolve) => setTimeout(resolve, 1)),
     taskCount: (plan) => planHandleOf(plan).taskCount(),
     // The model's notes hold the reader's notes on the plan, then its own.
     openingWarnings: (_plan, model) => (model as ChartModelHandle).facts().warnings,

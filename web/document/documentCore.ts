@@ -48,6 +48,12 @@ export interface DocumentCore {
    */
   roomToOpen(plan: Plan): string | null;
   recheckCriticalPath(scope: DocumentScope, plan: Plan): CriticalRecheck;
+  /**
+   * The page's turn between the long steps of an open (the critical recheck,
+   * the session with its chart model): whatever waits for the page (input,
+   * painting, timers) runs before the next step starts.
+   */
+  pause(): Promise<void>;
   taskCount(plan: Plan): number;
   /** The notes a document opens with: the reader's on the plan, then its chart model's. */
   openingWarnings(plan: Plan, model: ChartModel): string[];

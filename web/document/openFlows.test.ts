@@ -170,6 +170,32 @@ describe('opening a file', () => {
     expect(rig.disk.recent.map((entry) => entry.name)).toEqual(['second.xml']);
   });
 
+  it('gives the page its turn between the long steps of an open, and drops a plan replaced meanwhile', async () => {
+    const rig = await startRig();
+    const pause = deferred<void>();
+    rig.core.pauseGate = pause.promise;
+    const first = rig.disk.put('/plans/first.xml', { name: 'First' });
+    const opening = rig.ctl.openFile(first);
+    await flush();
+    // Read, and waiting for its first pause: still loading, nothing opened yet.
+    expect(rig.core.pauses).toBe(1);
+    expect(rig.ctl.state).toMatchObject({ status: 'loading', file: first, step: 'Reading the schedule' });
+    rig.core.pauseGate = Promise.resolve();
+    const second = rig.disk.put('/plans/second.xml', { name: 'Second' });
+    const secondOpening = rig.ctl.openFile(second);
+    await flush();
+    pause.resolve();
+    await Promise.all([opening, secondOpening]);
+    await flush();
+    expect(openDoc(rig).file).toEqual(second);
+    // The second open paused three times: before its recheck, its chart model and its session.
+    expect(rig.core.pauses).toBe(4);
+    const [firstScope, secondScope] = rig.core.scopes;
+    expect(firstScope!.closed).toBe(true);
+    expect(secondScope!.closed).toBe(false);
+    expect(rig.disk.recent.map((entry) => entry.name)).toEqual(['second.xml']);
+  });
+
   it('drops a slow first sniff when a newer open has begun', async () => {
     const rig = await startRig();
     rig.disk.readGate = deferred<void>();

@@ -148,7 +148,7 @@ export class OpenFlows {
         ? await this.#readLocal(bytes, scope, step)
         : await this.#convert(file, bytes, scope, step);
       if (superseded()) throw SUPERSEDED;
-      doc = this.#documentOf(file, kind, loaded, scope, options);
+      doc = await this.#documentOf(file, kind, loaded, scope, options, superseded);
     } catch (error) {
       scope?.close();
       if (error === SUPERSEDED || superseded()) return;
@@ -227,22 +227,33 @@ export class OpenFlows {
     return this.ctx.cloud.convert({ bytes, fileName: file.name, scope, step });
   }
 
-  #documentOf(
+  // The critical recheck, the chart model and the session over them are each
+  // a long step on a large plan: the page gets its turn before and between
+  // them, so that none adds to another in one stretch the window stands still.
+  async #documentOf(
     file: FileHandle,
     kind: FileKind,
     loaded: LoadedPlan,
     scope: DocumentScope,
     options: LoadOptions,
-  ): OpenDocument {
+    superseded: () => boolean,
+  ): Promise<OpenDocument> {
     const { core } = this.ctx;
     const tooLarge = core.roomToOpen(loaded.project);
     if (tooLarge !== null) throw new ParseError(tooLarge, 'failed');
+    const nextStep = async () => {
+      await core.pause();
+      if (superseded()) throw SUPERSEDED;
+    };
+    await nextStep();
     const check = core.recheckCriticalPath(scope, loaded.project);
-    const session = core.sessions.createEditSession(
-      scope,
-      check.plan,
-      options.unsaved ? { saved: null } : {},
-    );
+    await nextStep();
+    const built = core.sessions.buildChartModel(scope, check.plan);
+    await nextStep();
+    const session = core.sessions.createEditSession(scope, check.plan, {
+      ...(options.unsaved ? { saved: null } : {}),
+      model: built,
+    });
     const project = core.sessions.planOf(scope, session);
     const model = core.sessions.modelOf(scope, session);
     const criticalDiffers = check.counts !== null && check.counts.worked !== check.counts.file;

@@ -36,10 +36,14 @@ export interface DocumentScope {
 export interface SessionOptions {
   /** null: the plan was never saved, so the session starts dirty. */
   saved?: null;
+  /** The chart model `buildChartModel` built of this same plan; absent, the session builds it. */
+  model?: ChartModel;
 }
 
 /** The edit session's functions, each answering a session held in `scope`. */
 export interface SessionOps {
+  /** A plan's chart model on its own: most of a new session's work on a large plan. */
+  buildChartModel(scope: DocumentScope, plan: Plan): ChartModel;
   createEditSession(scope: DocumentScope, plan: Plan, options?: SessionOptions): EditSession;
   applySessionEdit(scope: DocumentScope, session: EditSession, edit: EditOperation): EditSession;
   undoSession(scope: DocumentScope, session: EditSession): EditSession;

@@ -67,19 +67,22 @@ const harness = {
     // A timer that keeps running while the file loads shows the page never froze;
     // the longest wait between its turns is how long the page stood still.
     let last = performance.now();
+    let lastTurn: () => void = () => {};
+    const ended = new Promise<void>((resolve) => (lastTurn = resolve));
     const tick = () => {
       const now = performance.now();
       seen.longestStallMs = Math.max(seen.longestStallMs, now - last);
       last = now;
-      if (!loading) return;
+      if (!loading) return lastTurn();
       if (ctl.state.status === 'loading') seen.turnsWhileLoading += 1;
       setTimeout(tick, 0);
     };
     setTimeout(tick, 0);
     await ctl.openFile({ path, name: path.slice(path.lastIndexOf('/') + 1) }, { force: true });
-    // The last turn after the open measures the stretch that ended it.
-    await new Promise((resolve) => setTimeout(resolve, 0));
+    // The timer's own next turn measures the stretch that ended the open: a
+    // timer of our own may run ahead of it and miss that stretch.
     loading = false;
+    await ended;
   },
   /**
    * The bytes of a save (with the field-loss check's inventory) or of a

@@ -54,7 +54,10 @@ export class FakeDocumentCore implements DocumentCore {
   gate: Promise<unknown> = Promise.resolve();
   /** Plans are written (off the page's thread, in the real core) once this settles. */
   writeGate: Promise<unknown> = Promise.resolve();
+  /** The pauses between an open's steps wait for this. */
+  pauseGate: Promise<unknown> = Promise.resolve();
   reads = 0;
+  pauses = 0;
   disposed = false;
   private readonly warnings = new WeakMap<Plan, string[]>();
   private readonly critical = new WeakMap<Plan, [number, number]>();
@@ -90,6 +93,11 @@ export class FakeDocumentCore implements DocumentCore {
   recheckCriticalPath(scope: DocumentScope, plan: Plan): CriticalRecheck {
     const [worked, file] = this.critical.get(plan) ?? [1, 1];
     return { plan: (scope as FakeScope).take(plan), counts: { worked, file } };
+  }
+
+  async pause(): Promise<void> {
+    this.pauses += 1;
+    await this.pauseGate;
   }
 
   /** Plans held on their own, by how many holds. */

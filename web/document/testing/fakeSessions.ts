@@ -94,10 +94,15 @@ export class FakeSessions implements SessionOps {
     return model;
   }
 
+  buildChartModel(_scope: DocumentScope, plan: Plan): ChartModel {
+    return this.modelFor(plan as FakePlan);
+  }
+
   createEditSession(scope: DocumentScope, plan: Plan, options: SessionOptions = {}): EditSession {
     const p = plan as FakePlan;
     const saved = 'saved' in options ? null : p;
-    return scopeOf(scope).take(new FakeSession(p, this.modelFor(p), saved));
+    const model = (options.model as FakeModel | undefined) ?? this.modelFor(p);
+    return scopeOf(scope).take(new FakeSession(p, model, saved));
   }
 
   applySessionEdit(scope: DocumentScope, session: EditSession, edit: EditOperation): EditSession {
