@@ -233,6 +233,17 @@ describe('rows', () => {
     expect(r.notices).toEqual(['Clear the sort to move rows by dragging.']);
   });
 
+  it('every summary shows its whole toggle inside its name cell, at the top level too', async () => {
+    const overhangs = await page().evaluate(() =>
+      [...document.querySelectorAll('.vr-gk-toggle')].map((toggle) => {
+        const cell = toggle.closest('[role="gridcell"]')!.getBoundingClientRect();
+        return Math.max(0, cell.left - toggle.getBoundingClientRect().left);
+      }),
+    );
+    expect(overhangs.length).toBeGreaterThan(1);
+    expect(overhangs.filter((px) => px > 0)).toEqual([]);
+  });
+
   it('collapsing and expanding a summary hides and shows its rows', async () => {
     const toggle = row(SUMMARY).getByRole('button', { name: 'Collapse' });
     await toggle.click();

@@ -23,6 +23,9 @@ import type { DragMode, KitApi, KitColumn, KitRows, KitSettings, KitTask } from 
 import { pure } from './pure';
 import './gantt.css';
 
+/** Width of the outline toggle and its gap before the task's name. */
+const TOGGLE_ROOM = 22;
+
 const OVERSCAN = 8;
 const HEADER_ROW_PX = 36;
 const BAR_HEIGHT = 22;
@@ -969,7 +972,9 @@ const GridRow = pure(function GridRow(props: GridRowProps<KitTask>) {
           onPointerDown={i === 0 ? (e: PointerEvent) => props.onGrip(e, task) : undefined}
         >
           {c.tree && (
-            <span class="vr-gk-indent" style={{ width: `${task.depth * 16 + 4}px` }}>
+            // The indent keeps room for the toggle at every depth, so a top-level summary's
+            // toggle is not cut off by the cell before it.
+            <span class="vr-gk-indent" style={{ width: `${task.depth * 16 + TOGGLE_ROOM}px` }}>
               {expandable && (
                 <button
                   type="button"
