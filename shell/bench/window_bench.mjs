@@ -76,8 +76,11 @@ async function openToPaint(driver, file, name) {
   }
 }
 
-// Each run types a new duration into the first task's cell and presses Enter:
-// the time runs from that key press to the second frame after it.
+// Each run types a new duration into the first task's cell and presses Tab:
+// the time runs from that key press to the second frame after it. Tab, not
+// Enter: Enter moves down the column, and where the row below has no duration
+// to type in (a summary) the focus stays and the edit waits for the field to
+// be left, so the frame after Enter would not hold the edit.
 async function cellEdit(driver, file) {
   return withProgram(driver, [file], async (shell) => {
     await paintedAt(shell);
@@ -101,14 +104,14 @@ async function cellEdit(driver, file) {
         field.focus();
         field.select();
         field.addEventListener('keydown', (event) => {
-          if (event.key !== 'Enter') return;
+          if (event.key !== 'Tab') return;
           const start = performance.now();
           requestAnimationFrame(() => requestAnimationFrame(() => { window.__editTiming = performance.now() - start; }));
         }, { capture: true });`,
         [cell],
       );
       await shell.send('POST', `/element/${element}/value`, {
-        text: `${5 + i}\uE007`,
+        text: `${5 + i}\uE004`,
       });
       let timing = null;
       for (let tries = 0; tries < 1500 && timing === null; tries++) {
@@ -116,6 +119,10 @@ async function cellEdit(driver, file) {
         if (timing === null) await sleep(20);
       }
       if (timing === null) throw new Error('the edit was never painted');
+      const shown = await shell.execute('return document.querySelector(arguments[0])?.value ?? null;', [
+        cell,
+      ]);
+      if (shown !== String(5 + i)) throw new Error(`the edit did not land: the cell shows ${shown}`);
       runs.push(timing);
       if (process.env.VENDRIX_BENCH_TRACE) console.error(`edit ${i}: ${timing}`);
       await shell.execute('document.activeElement && document.activeElement.blur()');
