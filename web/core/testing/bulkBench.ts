@@ -28,6 +28,10 @@ async function pageTurns(turns: number): Promise<number[]> {
     const { page } = app;
     await page.setViewportSize({ width: 1400, height: 860 });
     await openInEditor(app, 'plan-10k.xml', readFileSync(join(folder!, 'plan-10k.xml')));
+    // The plan opens with its deeper summaries closed; Ctrl+A selects the rows the view
+    // lists, so every summary is opened first for the edit to reach every task.
+    await page.getByRole('menuitem', { name: 'View', exact: true }).click();
+    await page.getByRole('menuitem', { name: 'Expand all' }).click();
     const times: number[] = [];
     for (let turn = 0; turn < turns; turn += 1) {
       await page.evaluate(() => (document.activeElement as HTMLElement | null)?.blur());
@@ -36,6 +40,9 @@ async function pageTurns(turns: number): Promise<number[]> {
       const bulk = page.getByTestId('bulk-edit');
       await bulk.waitFor();
       await bulk.getByLabel('% complete').fill(String(10 + turn));
+      const reach = await bulk.textContent();
+      if (!reach?.includes('Apply to 10000 tasks'))
+        throw new Error(`bulk edit does not reach every task: ${reach}`);
       times.push(
         await page.evaluate(async () => {
           const apply = [
