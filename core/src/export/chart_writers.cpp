@@ -382,90 +382,78 @@ std::string fontDescriptor(FontWeight weight, std::size_t file)
 
 // ---- JSON for the page's painter -----------------------------------------
 
+// Item fields over the project's JSON writer; coordinates keep the two decimals the
+// SVG writes, which is all a painter at any scale the page draws needs.
 struct JsonItem {
-    std::string& out;
+    JsonWriter& j;
+    std::string& digits;
 
-    void key(char const* name) const
-    {
-        out += ",\"";
-        out += name;
-        out += "\":";
-    }
     void num(char const* name, double value) const
     {
-        key(name);
-        number(out, value);
+        j.key(name);
+        decimal(value);
     }
-    void str(char const* name, std::string_view value) const
+    void decimal(double value) const
     {
-        key(name);
-        JsonWriter(out).quoted(value);
-    }
-    void strOrNull(char const* name, std::string_view value) const
-    {
-        if (value.empty()) {
-            key(name);
-            out += "null";
-        } else {
-            str(name, value);
-        }
+        digits.clear();
+        number(digits, value);
+        j.raw(digits);
     }
     template <std::size_t N>
     void numbers(char const* name, FixedNumbers<N> const& values) const
     {
-        key(name);
-        out += '[';
-        for (std::size_t i = 0; i < values.size(); ++i) {
-            if (i > 0) out += ',';
-            number(out, values[i]);
-        }
-        out += ']';
+        j.key(name);
+        j.beginArray();
+        for (std::size_t i = 0; i < values.size(); ++i) decimal(values[i]);
+        j.endArray();
     }
     void operator()(RectItem const& r) const
     {
-        out += "{\"k\":\"rect\"";
+        j.beginObject();
+        j.field("k", "rect");
         num("x", r.x);
         num("y", r.y);
         num("w", r.w);
         num("h", r.h);
-        str("fill", r.fill);
-        out += '}';
+        j.field("fill", r.fill);
+        j.endObject();
     }
     void operator()(LineItem const& l) const
     {
-        out += "{\"k\":\"line\"";
+        j.beginObject();
+        j.field("k", "line");
         num("x1", l.x1);
         num("y1", l.y1);
         num("x2", l.x2);
         num("y2", l.y2);
-        str("stroke", l.stroke);
+        j.field("stroke", l.stroke);
         num("width", l.width);
         numbers("dash", l.dash);
-        out += '}';
+        j.endObject();
     }
     void operator()(PathItem const& p) const
     {
-        out += "{\"k\":\"path\"";
+        j.beginObject();
+        j.field("k", "path");
         numbers("points", p.points);
-        key("closed");
-        out += p.closed ? "true" : "false";
-        strOrNull("fill", p.fill);
-        strOrNull("stroke", p.stroke);
+        j.flag("closed", p.closed);
+        j.nullableText("fill", p.fill);
+        j.nullableText("stroke", p.stroke);
         num("width", p.width);
-        out += '}';
+        j.endObject();
     }
     void operator()(TextItem const& t) const
     {
-        out += "{\"k\":\"text\"";
+        j.beginObject();
+        j.field("k", "text");
         num("x", t.x);
         num("y", t.y);
-        str("text", t.text);
+        j.field("text", t.text);
         num("size", t.size);
-        str("color", t.color);
-        key("bold");
-        out += t.weight == FontWeight::bold ? "true" : "false";
-        str("align", t.align == TextAlign::center ? "center" : t.align == TextAlign::right ? "right" : "left");
-        out += '}';
+        j.field("color", t.color);
+        j.flag("bold", t.weight == FontWeight::bold);
+        j.field("align", t.align == TextAlign::center ? "center" : t.align == TextAlign::right ? "right" : "left");
+        j.endObject();
     }
 };
 
@@ -475,13 +463,12 @@ std::string displayListJson(DisplayList const& items)
 {
     std::string out;
     out.reserve(16 + items.size() * 96);
-    out += '[';
-    JsonItem const write {out};
-    for (std::size_t i = 0; i < items.size(); ++i) {
-        if (i > 0) out += ',';
-        std::visit(write, items[i]);
-    }
-    out += ']';
+    JsonWriter j(out);
+    std::string digits;
+    JsonItem const write {j, digits};
+    j.beginArray();
+    for (DisplayItem const& item : items) std::visit(write, item);
+    j.endArray();
     return out;
 }
 
