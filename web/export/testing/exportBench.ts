@@ -28,7 +28,7 @@ try {
     const scope = core.openScope();
     const { plan } = readProjectXml(core, new Uint8Array(await fetchBytes('/bench/plan-10k.xml')), scope);
     const session = s.createEditSession(scope, plan, { today: '2024-03-04' });
-    const view = r.buildRowView(scope, session, {});
+    const view = r.buildRowView(scope, session, { forceOpen: true });
     const times: number[] = [];
     let pages = 0;
     let rows = 0;
