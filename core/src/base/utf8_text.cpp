@@ -35,7 +35,7 @@ std::uint32_t codePointAt(std::string_view text, std::size_t pos, std::size_t& l
     auto const b0 = static_cast<unsigned char>(text[pos]);
     length = 1;
     if (b0 < 0x80) return b0;
-    std::size_t const need = b0 >= 0xF0 ? 4 : b0 >= 0xE0 ? 3 : b0 >= 0xC0 ? 2 : 0;
+    std::size_t const need = b0 >= 0xF8 ? 0 : b0 >= 0xF0 ? 4 : b0 >= 0xE0 ? 3 : b0 >= 0xC0 ? 2 : 0;
     if (need == 0 || pos + need > text.size()) return 0xFFFD;
     std::uint32_t c = b0 & (need == 2 ? 0x1Fu : need == 3 ? 0x0Fu : 0x07u);
     for (std::size_t i = 1; i < need; ++i) {
@@ -43,6 +43,10 @@ std::uint32_t codePointAt(std::string_view text, std::size_t pos, std::size_t& l
         if ((b & 0xC0) != 0x80) return 0xFFFD;
         c = (c << 6) | (b & 0x3Fu);
     }
+    // An overlong form would let "\xC0\x80" pass for a NUL or "\xE0\x80\xBC"
+    // for a "<" past every check made on the bytes: it reads as malformed.
+    std::uint32_t const least = need == 2 ? 0x80u : need == 3 ? 0x800u : 0x10000u;
+    if (c < least) return 0xFFFD;
     length = need;
     return c;
 }

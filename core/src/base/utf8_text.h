@@ -12,8 +12,8 @@
 namespace vx {
 
 // Decodes the code point at `pos` and sets `length`. Texts are UTF-8, but a
-// helper must not read past the text when they are not: a cut or malformed
-// sequence reads as one U+FFFD byte.
+// helper must not read past the text when they are not: a cut, malformed or
+// overlong sequence reads as one U+FFFD byte.
 std::uint32_t codePointAt(std::string_view text, std::size_t pos, std::size_t& length);
 
 // Appends the UTF-8 form of a code point; surrogates and values past U+10FFFF

@@ -39,6 +39,34 @@ TEST(PrefixOfUtf16Units, CountsCharactersAsThePageDoes)
     EXPECT_EQ(prefixOfUtf16Units("\xF0\x9F", 5), "\xF0\x9F");
 }
 
+struct CodePointCase {
+    char const* label;
+    std::string_view text;
+    std::uint32_t codePoint;
+    std::size_t length;
+};
+
+class CodePointAt : public testing::TestWithParam<CodePointCase> { };
+
+TEST_P(CodePointAt, DecodesWellFormedUtf8AndReadsTheRestAsOneReplacementByte)
+{
+    std::size_t length = 0;
+    EXPECT_EQ(codePointAt(GetParam().text, 0, length), GetParam().codePoint);
+    EXPECT_EQ(length, GetParam().length);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, CodePointAt,
+    testing::Values(CodePointCase {"ascii", "a", 0x61, 1}, CodePointCase {"two_bytes", "\xC3\xA9", 0xE9, 2},
+        CodePointCase {"three_bytes", "\xE2\x98\xBA", 0x263A, 3},
+        CodePointCase {"four_bytes", "\xF0\x9F\x93\x85", 0x1F4C5, 4},
+        CodePointCase {"cut_short", "\xE2\x98", 0xFFFD, 1}, CodePointCase {"bad_continuation", "\xC3\x41", 0xFFFD, 1},
+        CodePointCase {"lone_continuation", "\x80", 0xFFFD, 1}, CodePointCase {"overlong_nul", "\xC0\x80", 0xFFFD, 1},
+        CodePointCase {"overlong_nul_three_bytes", "\xE0\x80\x80", 0xFFFD, 1},
+        CodePointCase {"overlong_less_than", "\xE0\x80\xBC", 0xFFFD, 1},
+        CodePointCase {"overlong_four_bytes", "\xF0\x8F\xBF\xBF", 0xFFFD, 1},
+        CodePointCase {"five_byte_lead", "\xF8\x88\x80\x80\x80", 0xFFFD, 1}),
+    testing_support::CaseLabel());
+
 TEST(AppendUtf8, ReplacesWhatUtf8CannotCarry)
 {
     std::string out;

@@ -91,11 +91,17 @@ TEST(ChartSvg, NamesAreTextNeverMarkup)
 
 TEST(ChartSvg, ControlCharactersNeverBreakTheXml)
 {
+    // An overlong form of NUL is no NUL: it must not come out as one.
     std::string const svg =
-        toSvg(layoutPdfPages(rowsNamed({std::string("Bell\x07 and\x1b escape\t tab")}), {}, optionsFor()), 0);
+        toSvg(layoutPdfPages(
+                  rowsNamed({std::string("Bell\x07 and\x1b escape\t tab"), std::string("Overlong\xE0\x80\x80 nul")}),
+                  {}, optionsFor()),
+            0);
     pugi::xml_document doc;
-    ASSERT_TRUE(doc.load_string(svg.c_str()));
+    ASSERT_TRUE(doc.load_buffer(svg.data(), svg.size()));
+    EXPECT_EQ(svg.find('\0'), std::string::npos);
     EXPECT_NE(svg.find(">Bell? and? escape  tab<"), std::string::npos);
+    EXPECT_NE(svg.find(">Overlong\uFFFD\uFFFD\uFFFD nul<"), std::string::npos);
 }
 
 TEST(ChartSvg, ItemsAsElements)
