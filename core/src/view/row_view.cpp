@@ -374,6 +374,8 @@ std::shared_ptr<RowView::Layout::LinkPlaces const> RowView::linkPlaces() const
 {
     ChartModel const& model = *source_.model;
     std::shared_ptr<Layout::LinkPlaces const> places = layout_->linkPlaces;
+    // The model an edit derives shares its links while they stay the same, so
+    // this is a comparison of two pointers after most edits.
     if (places && places->dependencies == model.dependencies) return places;
     auto made = std::make_shared<Layout::LinkPlaces>();
     made->dependencies = model.dependencies;
