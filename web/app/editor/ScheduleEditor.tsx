@@ -457,7 +457,7 @@ export function ScheduleEditor({ ctl, state, fullScreen }: EditorScreenProps) {
         }}
         onClearTaskFilter={() => setTaskFilter(emptyTaskFilter)}
         onClearColumnFilters={() => setColumnFilters({})}
-        resourceCount={resourceCountText(session.core, session.plan.info().resources.length)}
+        resourceCount={resourceCountText(session.core, modelFacts.resourceNames.length)}
         sort={sort}
         onClearSort={() => setSort(null)}
         model={model}
