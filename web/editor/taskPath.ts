@@ -12,6 +12,7 @@ import {
   type TaskPathHandle,
 } from '../core/drivers';
 import type { PlanHandle } from '../core/plan';
+import { afterPaint } from './afterPaint';
 
 export class TaskPathKeeper {
   readonly #scope: HandleScope;
@@ -99,16 +100,4 @@ export function useTaskPath(
     return afterPaint(() => setDue(plan));
   }, [earlier, plan]);
   return useMemo(() => earlier ?? keeper.pathFor(plan, uid), [keeper, plan, uid, earlier]);
-}
-
-// Runs `then` once the next frame is painted; answers its cancel.
-function afterPaint(then: () => void): () => void {
-  let timer = 0;
-  const frame = requestAnimationFrame(() => {
-    timer = window.setTimeout(then, 0);
-  });
-  return () => {
-    cancelAnimationFrame(frame);
-    window.clearTimeout(timer);
-  };
 }
