@@ -77,15 +77,10 @@ EMSCRIPTEN_KEEPALIVE char const* vx_model_facts(Handle model)
         j.numberKey("taskCount", static_cast<double>(m.tasks.size()));
         j.flag("hasResources", m.hasResources());
         j.numberKey("outlineDepth", outlineDepth(m));
-        j.key("defaultScale");
-        j.string(scaleName(defaultTimelineScale(m)));
         j.flag("hasFloatData", hasFloatData(m));
         j.flag("hasBaselineSpans", hasBaselineSpans(m));
         j.flag("hasOffPathZeroFloat", hasOffPathZeroFloat(m));
-        j.numberKey("completedDatedTasks", static_cast<double>(countCompletedDatedTasks(m)));
         j.nullableDay("baselineFinishMarker", baselineFinishMarkerDate(m));
-        j.key("status");
-        planStatusSentence(m).write(j);
         j.key("customFields");
         j.beginArray();
         for (ExtendedAttribute const& f : m.customFields) {
@@ -103,6 +98,21 @@ EMSCRIPTEN_KEEPALIVE char const* vx_model_facts(Handle model)
         writeTexts(j, resourceDisplayNames(m));
         j.key("warnings");
         writeTexts(j, m.warnings);
+        j.endObject();
+    });
+}
+
+// What a plan opens at and the overview's counts, as JSON: apart from the
+// facts, since each reads every task and no view redraws them after an edit.
+EMSCRIPTEN_KEEPALIVE char const* vx_model_overview(Handle model)
+{
+    return answerJsonOf<ChartModel>(model, [](JsonWriter& j, ChartModel const& m) {
+        j.beginObject();
+        j.key("defaultScale");
+        j.string(scaleName(defaultTimelineScale(m)));
+        j.numberKey("completedDatedTasks", static_cast<double>(countCompletedDatedTasks(m)));
+        j.key("status");
+        planStatusSentence(m).write(j);
         j.endObject();
     });
 }

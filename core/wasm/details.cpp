@@ -5,6 +5,7 @@
 // and one in web/core; the resource sheet reads a session (plan and model).
 
 #include "boundary.h"
+#include "plan_drivers.h"
 
 #include "base/json_input.h"
 #include "base/json_writer.h"
@@ -32,18 +33,9 @@ namespace {
 
 using json::Value;
 
-// The date drivers of the plan last asked about: the dialog asks several
-// times of one plan value (each render, each tooltip), and a plan never
-// changes, so the analysis runs once per plan value.
 DateDrivers const& driversOf(ProjectRef const& plan)
 {
-    static std::weak_ptr<Project const> last;
-    static std::shared_ptr<DateDrivers const> drivers;
-    if (!drivers || last.lock() != plan) {
-        drivers = std::make_shared<DateDrivers const>(analyzeDateDrivers(*plan));
-        last = plan;
-    }
-    return *drivers;
+    return *sharedDateDrivers(plan);
 }
 
 std::string textOf(Value const& request, char const* key)

@@ -4,6 +4,7 @@
 // the rows it draws, never for a whole plan's roles.
 
 #include "boundary.h"
+#include "plan_drivers.h"
 
 #include "analysis/date_drivers.h"
 #include "model/plan.h"
@@ -31,12 +32,13 @@ struct TaskPath {
 
 extern "C" {
 
-// The date drivers of a plan, held.
+// The date drivers of a plan, held: the same value the details dialog and
+// the tooltips read of this plan, worked out once for all of them.
 EMSCRIPTEN_KEEPALIVE Handle vx_plan_date_drivers(Handle plan)
 {
     auto const project = held<Project>(plan);
     if (!project) return refuse(kPlanNoLongerOpen);
-    return hold(std::make_shared<DateDrivers const>(analyzeDateDrivers(*project)));
+    return hold(sharedDateDrivers(project));
 }
 
 // The task path around `uid`, held; a task without a drive (a summary, an

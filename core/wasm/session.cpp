@@ -181,12 +181,20 @@ EMSCRIPTEN_KEEPALIVE char const* vx_session_facts(Handle session)
         j.flag("hasSavedPlan", s.saved != nullptr);
         j.numberKey("movedCount", static_cast<double>(s.moved.size()));
         j.numberKey("minutesPerDay", s.minutesPerDay);
-        j.key("schedule");
+        j.endObject();
+    });
+}
+
+// The last reschedule's summary, as JSON (null before any). Apart from the
+// facts: on a large plan it lists thousands of missed deadlines and broken
+// constraints, which no view reads on an edit's way to the screen.
+EMSCRIPTEN_KEEPALIVE char const* vx_session_schedule(Handle session)
+{
+    return answerJsonOf<EditSession>(session, [](JsonWriter& j, EditSession const& s) {
         if (s.schedule)
             writeSchedule(j, *s.schedule);
         else
             j.null();
-        j.endObject();
     });
 }
 

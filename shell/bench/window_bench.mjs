@@ -76,11 +76,12 @@ async function openToPaint(driver, file, name) {
   }
 }
 
-// Each run types a new duration into the first task's cell and presses Tab:
-// the time runs from that key press to the second frame after it. Tab, not
-// Enter: Enter moves down the column, and where the row below has no duration
-// to type in (a summary) the focus stays and the edit waits for the field to
-// be left, so the frame after Enter would not hold the edit.
+// Each run types a new duration into the first task's cell, lets the page
+// settle, and presses Tab, which commits as the field is left: the time runs
+// from that key press (the event's own time stamp, so a wait in the page's
+// queue counts) to the second frame after it. The digits and the Tab go as
+// two requests: sent as one, the driver queues the Tab behind the digit's
+// handling, a wait no user who types makes.
 async function cellEdit(driver, file) {
   return withProgram(driver, [file], async (shell) => {
     await paintedAt(shell);
@@ -105,14 +106,15 @@ async function cellEdit(driver, file) {
         field.select();
         field.addEventListener('keydown', (event) => {
           if (event.key !== 'Tab') return;
-          const start = performance.now();
+          const start = event.timeStamp;
           requestAnimationFrame(() => requestAnimationFrame(() => { window.__editTiming = performance.now() - start; }));
         }, { capture: true });`,
         [cell],
       );
-      await shell.send('POST', `/element/${element}/value`, {
-        text: `${5 + i}\uE004`,
-      });
+      await shell.send('POST', `/element/${element}/value`, { text: `${5 + i}` });
+      await shell.executeAsync('requestAnimationFrame(() => requestAnimationFrame(() => arguments[0]()))');
+      await sleep(50);
+      await shell.send('POST', `/element/${element}/value`, { text: '\uE004' });
       let timing = null;
       for (let tries = 0; tries < 1500 && timing === null; tries++) {
         timing = await shell.execute('return window.__editTiming');

@@ -35,6 +35,21 @@ describe('the editing dialogs in a browser', () => {
     return dirty[dirty.length - 1]?.args?.dirty;
   };
 
+  it('tells the shell that the plan has unsaved changes when that flips, not at every edit', async () => {
+    const { page } = app;
+    const sent = () =>
+      app.shell.requests.filter((r) => r.command === 'set_document_dirty').map((r) => r.args?.dirty);
+    for (const days of ['6', '7', '8']) {
+      await page.getByLabel('Duration in days of task 2', { exact: true }).fill(days);
+      await page.keyboard.press('Enter');
+      await expect.poll(() => cell('2', 'dur').locator('input').inputValue()).toBe(days);
+    }
+    expect(sent()).toEqual([false, true]);
+    await page.keyboard.press('Escape');
+    for (let i = 0; i < 3; i += 1) await page.keyboard.press('Control+z');
+    await expect.poll(sent).toEqual([false, true, false]);
+  });
+
   it('edits a task from the keyboard, saves its notes as it closes and gives the focus back', async () => {
     const { page } = app;
     await cell('3', 'text').locator('input').click();

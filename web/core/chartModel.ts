@@ -17,6 +17,7 @@ declare module './bridge' {
     _vx_model_phase_choices(model: number): number;
     _vx_model_resource_choices(model: number): number;
     _vx_model_columns(model: number, withEpic: number): number;
+    _vx_model_overview(model: number): number;
     _vx_model_timeline(model: number, scale: number, size: number, today: number): number;
     _vx_model_normalize_filter(model: number, text: number, size: number): number;
     _vx_model_parse_predecessors(model: number, text: number, size: number, minutesPerDay: number): number;
@@ -74,23 +75,27 @@ export interface ModelFacts {
   taskCount: number;
   hasResources: boolean;
   outlineDepth: number;
-  /** The scale a plan opens at (a plan spanning years opens at Month). */
-  defaultScale: TimelineScale;
   hasFloatData: boolean;
   hasBaselineSpans: boolean;
   /** Some task has no float left but is not on the critical path. */
   hasOffPathZeroFloat: boolean;
-  /** Done tasks with both dates: how many hiding completed tasks hides. */
-  completedDatedTasks: number;
   /** YYYY-MM-DD of the baseline-finish marker (the day after the latest baseline finish). */
   baselineFinishMarker: string | null;
-  /** The status bar's sentence: "12 tasks, 2 milestones, 5 on the critical path. Finishes …". */
-  status: CoreText;
   /** The plan's custom fields; `choices` are what a field's cell offers (none for a free field). */
   customFields: { fieldId: string; name: string; fieldType: FieldType; choices: string[] }[];
   /** Every resource of the plan by its name ("Resource <uid>" for one without), in the plan's order. */
   resourceNames: string[];
   warnings: string[];
+}
+
+/** What a plan opens at and its overview's counts: each reads every task, so they are read apart. */
+export interface ModelOverview {
+  /** The scale a plan opens at (a plan spanning years opens at Month). */
+  defaultScale: TimelineScale;
+  /** Done tasks with both dates: how many hiding completed tasks hides. */
+  completedDatedTasks: number;
+  /** The status bar's sentence: "12 tasks, 2 milestones, 5 on the critical path. Finishes …". */
+  status: CoreText;
 }
 
 export interface PhaseChoice {
@@ -144,6 +149,7 @@ export type PredecessorParse = { ok: true; links: PredecessorLink[] } | { ok: fa
 /** A chart model held in the core. The same model value is always the same object. */
 export class ChartModelHandle extends CoreHandle {
   #facts: ModelFacts | null = null;
+  #overview: ModelOverview | null = null;
 
   taskCount(): number {
     return this.core.module._vx_model_task_count(this.live);
@@ -153,6 +159,12 @@ export class ChartModelHandle extends CoreHandle {
   facts(): ModelFacts {
     this.#facts ??= answeredJson<ModelFacts>(this.core, this.core.module._vx_model_facts(this.live));
     return this.#facts;
+  }
+
+  /** The model's overview, read once, when asked (an edit's redraw reads none of it). */
+  overview(): ModelOverview {
+    this.#overview ??= answeredJson<ModelOverview>(this.core, this.core.module._vx_model_overview(this.live));
+    return this.#overview;
   }
 
   /** Rows [from, from + count) of the model's tasks, in plan order. */

@@ -92,4 +92,34 @@ describe('the task path through the core', () => {
     expect(answer.held).toBe(0);
     expect(answer.afterClose).toBe('released');
   });
+
+  it('works the drivers out once per plan: the tooltips, a second view and the path share them', async () => {
+    const answer = await h.page.evaluate(async (fixture) => {
+      const { loadCore, readFixture, drivers: d, details, session: s } = window.harness;
+      const core = await loadCore();
+      const scope = core.openScope();
+      const other = core.openScope();
+      const plan = readFixture(core, scope, fixture);
+      const reason = details.dateReasonSentence(plan, '5');
+      const first = d.dateDrivers(scope, plan);
+      const second = d.dateDrivers(other, plan);
+      // An edit makes a new plan, whose drivers are its own.
+      const edited = s.applySessionEdit(scope, s.createEditSession(scope, plan), {
+        type: 'setDuration',
+        uid: '2',
+        days: 4,
+      });
+      const after = d.dateDrivers(scope, edited.plan);
+      const out = {
+        reason: reason !== null,
+        shared: first.id === second.id,
+        newPlan: after.id !== first.id,
+        pathAfter: d.taskPath(scope, after, '5').get('3') ?? null,
+      };
+      other.close();
+      scope.close();
+      return out;
+    }, plan);
+    expect(answer).toEqual({ reason: true, shared: true, newPlan: true, pathAfter: 'drivingPredecessor' });
+  });
 });

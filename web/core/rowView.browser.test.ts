@@ -267,11 +267,12 @@ describe('row views in a browser', () => {
       const session = s.createEditSession(scope, readFixture(core, scope, fixture), { today: '2024-03-04' });
       const model = session.model;
       const facts = model.facts();
-      const { status, ...rest } = facts;
+      const { status, ...overview } = model.overview();
       const out = {
-        facts: rest,
+        facts,
+        overview,
         status: window.harness.format.formatCoreText(status, 'en-US'),
-        sameFacts: model.facts() === facts,
+        sameFacts: model.facts() === facts && model.overview().status === status,
         task: model.task('4') && { parent: model.task('4')!.parentId, preds: model.task('4')!.predecessors },
         columns: model.columns(false).map((c) => c.id),
         phases: model.phaseChoices(),
@@ -307,16 +308,15 @@ describe('row views in a browser', () => {
       taskCount: 8,
       hasResources: true,
       outlineDepth: 3,
-      defaultScale: 'Day',
       hasFloatData: true,
       hasBaselineSpans: false,
       hasOffPathZeroFloat: false,
-      completedDatedTasks: 1,
       baselineFinishMarker: null,
       customFields: [],
       resourceNames: ['Crew', 'Ann'],
       warnings: [],
     });
+    expect(result.overview).toEqual({ defaultScale: 'Day', completedDatedTasks: 1 });
     expect(result.status).toBe('8 tasks, 1 on the critical path. Finishes Fri, Mar 29, 2024.');
     expect(result.sameFacts).toBe(true);
     expect(result.task).toEqual({

@@ -226,7 +226,7 @@ describe('edit sessions in a browser', () => {
         refusedKeepsThePlan: refused.plan === inserted.plan,
         cleared: s.clearSessionRefusal(scope, refused).facts().refusal,
         malformed,
-        schedule: longer.facts().schedule?.cyclic,
+        schedule: longer.schedule()?.cyclic,
       };
       scope.close();
       return out;

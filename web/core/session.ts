@@ -31,6 +31,7 @@ declare module './bridge' {
     _vx_session_plan(session: number): number;
     _vx_session_model(session: number): number;
     _vx_session_facts(session: number): number;
+    _vx_session_schedule(session: number): number;
     _vx_session_moved(session: number): number;
     _vx_session_changes(before: number, after: number): number;
     _vx_plan_critical_recheck(plan: number, hasToday: number, today: number): number;
@@ -120,7 +121,6 @@ export interface SessionFacts {
   movedCount: number;
   /** The session's day length, fixed when it started. */
   minutesPerDay: number;
-  schedule: RescheduleSummary | null;
 }
 
 /**
@@ -149,6 +149,7 @@ export class EditSessionHandle extends CoreHandle {
   readonly plan: PlanHandle;
   readonly model: ChartModelHandle;
   #facts: SessionFacts | null = null;
+  #schedule: RescheduleSummary | null | undefined = undefined;
 
   constructor(core: ScheduleCore, id: number) {
     super(core, id);
@@ -165,6 +166,15 @@ export class EditSessionHandle extends CoreHandle {
   facts(): SessionFacts {
     this.#facts ??= JSON.parse(this.#json(this.core.module._vx_session_facts(this.live))) as SessionFacts;
     return this.#facts;
+  }
+
+  /** The last reschedule's summary (null before any), read once, when asked. */
+  schedule(): RescheduleSummary | null {
+    if (this.#schedule === undefined)
+      this.#schedule = JSON.parse(
+        this.#json(this.core.module._vx_session_schedule(this.live)),
+      ) as RescheduleSummary | null;
+    return this.#schedule;
   }
 
   movedTasks(): MovedTask[] {

@@ -57,15 +57,17 @@ interface RecoveryTarget {
 export function startWatchers(ctx: FlowContext, copies: RecoveryCopies, saves: SaveFlows): Watchers {
   const encoder = new TextEncoder();
 
-  // The shell's flag: whether a close of the window must ask first.
-  let flag: { plan: Plan | null; held: boolean } = { plan: null, held: false };
+  // The shell's flag: whether a close of the window must ask first. It is sent only
+  // when it flips: each request is a round trip through the shell's main loop, which
+  // also presents the page's frames, so one at every edit would hold back its paint.
+  let flag = false;
   function watchUnsavedFlag(): void {
     const doc = ctx.openDocument();
-    const plan = doc && ctx.documents.isDocumentDirty(doc) ? doc.project : null;
-    const held = doc !== null && ctx.documents.dirtyHeldDocument(doc) !== null;
-    if (plan === flag.plan && held === flag.held) return;
-    flag = { plan, held };
-    void ctx.host.window.setDirty(plan !== null || held).catch(() => undefined);
+    const dirty =
+      doc !== null && (ctx.documents.isDocumentDirty(doc) || ctx.documents.dirtyHeldDocument(doc) !== null);
+    if (dirty === flag) return;
+    flag = dirty;
+    void ctx.host.window.setDirty(dirty).catch(() => undefined);
   }
 
   const recovery = new TargetTimer<RecoveryTarget>(

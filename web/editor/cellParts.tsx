@@ -8,7 +8,8 @@ export const stop = (event: Event) => event.stopPropagation();
 
 /**
  * Moves to the same column of the next or previous row when the key asks for
- * it (`commit` runs first); Enter with no row to go to leaves the field.
+ * it (`commit` runs first); Enter with no row to go to, even after scrolling,
+ * leaves the field.
  * Answers whether the key was taken.
  */
 export function moveOnKey(event: KeyboardEvent, ownsArrows: boolean, commit?: () => void): boolean {
@@ -18,7 +19,7 @@ export function moveOnKey(event: KeyboardEvent, ownsArrows: boolean, commit?: ()
   event.preventDefault();
   event.stopPropagation();
   commit?.();
-  if (!moveFocusToCell(field, move) && event.key === 'Enter') field.blur();
+  moveFocusToCell(field, move, event.key === 'Enter' ? () => field.blur() : undefined);
   return true;
 }
 

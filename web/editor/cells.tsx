@@ -65,8 +65,20 @@ function focusCellOf(row: Element, column: string, isDate: boolean): boolean {
   return true;
 }
 
-/** Moves the focus to the same column of the next or previous row; scrolls one row when needed. */
-export function moveFocusToCell(field: HTMLElement, direction: 'down' | 'up'): boolean {
+/**
+ * Moves the focus to the same column of the nearest drawn row after (or
+ * before) the field's that has a field there: summaries, whose cells are
+ * read-only, are passed over. With none drawn, scrolls one row and looks
+ * again once the new rows are drawn, as often as the table still scrolls.
+ * Answers whether the focus moved or may still move; `whenStuck` runs when
+ * the search ends without a row (at once or after scrolling) while the field
+ * still holds the focus, so a key that commits on leaving can still leave.
+ */
+export function moveFocusToCell(
+  field: HTMLElement,
+  direction: 'down' | 'up',
+  whenStuck?: () => void,
+): boolean {
   const cell = field.closest<HTMLElement>('[role="gridcell"]');
   const row = field.closest<HTMLElement>('[role="row"]');
   const grid = row?.parentElement;
@@ -74,22 +86,31 @@ export function moveFocusToCell(field: HTMLElement, direction: 'down' | 'up'): b
   const column = cell.dataset.column!;
   const isDate = field.matches('.vr-cell-date');
   const step = direction === 'down' ? 1 : -1;
-  const find = (from: number) => grid.querySelector(`[role="row"][aria-rowindex="${from + step}"]`);
   const index = Number(row.getAttribute('aria-rowindex'));
-  const next = find(index);
-  if (next && focusCellOf(next, column, isDate)) return true;
+  if (focusNearestRow(grid, index, step, column, isDate)) return true;
   const scroller = grid.closest<HTMLElement>('.vr-gk-scroll');
-  if (!scroller) return false;
-  const before = scroller.scrollTop;
-  scroller.scrollTop = before + step * row.offsetHeight;
-  if (scroller.scrollTop === before) return false;
+  const before = scroller?.scrollTop;
+  if (scroller) scroller.scrollTop = before! + step * row.offsetHeight;
+  if (!scroller || scroller.scrollTop === before) {
+    whenStuck?.();
+    return false;
+  }
   requestAnimationFrame(() =>
     requestAnimationFrame(() => {
-      const again = find(index);
-      if (again) focusCellOf(again, column, isDate);
+      if (document.activeElement === field) moveFocusToCell(field, direction, whenStuck);
     }),
   );
   return true;
+}
+
+// Walks the drawn rows from the one at `index` while they follow on without a
+// gap; the first whose cell in `column` holds a field takes the focus.
+function focusNearestRow(grid: Element, index: number, step: number, column: string, isDate: boolean) {
+  for (let at = index + step; ; at += step) {
+    const next = grid.querySelector(`[role="row"][aria-rowindex="${at}"]`);
+    if (!next) return false;
+    if (focusCellOf(next, column, isDate)) return true;
+  }
 }
 
 export interface CellInputProps {

@@ -305,6 +305,36 @@ describe('cells', () => {
       .toBe('Name of task 9');
   });
 
+  // Row 7 is the summary "Task Relationships": its duration cell is read-only.
+  it.each([
+    { key: 'Enter', from: 6, uid: '8', to: 8 },
+    { key: 'Shift+Enter', from: 8, uid: TASK_1A, to: 6 },
+  ])(
+    '$key past a summary in a scrolled view commits at once and lands on task $to',
+    async ({ key, from, uid, to }) => {
+      await view.page.setViewportSize({ width: 1400, height: 360 });
+      try {
+        await mount();
+        const scroller = page().locator('.vr-gk-scroll');
+        await scroller.evaluate((el) => (el.scrollTop = 38));
+        const field = page().getByLabel(`Duration in days of task ${from}`, { exact: true });
+        await field.fill('6');
+        expect(
+          await scroller.evaluate(
+            (el) => el.scrollTop > 0 && el.scrollTop < el.scrollHeight - el.clientHeight,
+          ),
+        ).toBe(true);
+        await page().keyboard.press(key);
+        expect(await oneEdit()).toEqual({ type: 'setDuration', uid, days: 6 });
+        await expect
+          .poll(() => page().evaluate(() => document.activeElement?.getAttribute('aria-label')))
+          .toBe(`Duration in days of task ${to}`);
+      } finally {
+        await view.page.setViewportSize({ width: 1400, height: 900 });
+      }
+    },
+  );
+
   it('Escape puts the old value back and sends nothing', async () => {
     await name(8).fill('Not this');
     await page().keyboard.press('Escape');

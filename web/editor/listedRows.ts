@@ -20,6 +20,7 @@ import {
 } from '../core/rowView';
 import type { EditSessionHandle } from '../core/session';
 import type { KitRows } from './gantt/kit';
+import { afterPaint } from './afterPaint';
 
 // Rows kept beyond those drawn: a scroll back finds them, and a long scroll
 // through a large plan does not keep them all.
@@ -189,8 +190,17 @@ export class RowKeeper {
   #replace(rows: ListedRows): ListedRows {
     const old = this.#rows;
     this.#rows = rows;
-    if (old && old.view !== rows.view) this.#scope.release(old.view);
+    if (old && old.view !== rows.view) this.#releaseLater(old.view);
     return rows;
+  }
+
+  // A replaced view goes once the frame that shows its successor is painted:
+  // after an edit it holds the last of the plan before's chart model, and
+  // freeing a large plan's rows is work the paint need not wait for.
+  #releaseLater(view: RowViewHandle): void {
+    afterPaint(() => {
+      if (this.#rows?.view !== view) this.#scope.release(view);
+    });
   }
 }
 

@@ -64,4 +64,25 @@ describe('the task path a view keeps', () => {
     expect(await rings()).toEqual([]);
     expect(await held()).toBe(before);
   });
+
+  it('paints an edit before the new plan’s drivers are worked out, and the path follows', async () => {
+    await page().evaluate(() =>
+      window.viewHarness.mount('/samples/joniles__mpxj__sample.xml', { scale: 'Day', today: '2003-01-08' }),
+    );
+    await page().evaluate(() => window.viewHarness.setFlags({ taskPath: true }));
+    await showPath(TASK_1B);
+    expect(await rings()).toContain(`${TASK_1A}:drivingPredecessor`);
+    // 1B loses its link to 1A: in the edit's own frame the rings are still the plan's before.
+    const firstFrame = await page().evaluate(async (uid) => {
+      const painted = window.viewHarness.editAndPaint({ type: 'setPredecessors', uid, links: [] });
+      await new Promise((r) => requestAnimationFrame(r));
+      const shown = [...document.querySelectorAll<HTMLElement>('.vr-gk-bar [data-path]')].map(
+        (e) => `${e.closest<HTMLElement>('.vr-gk-bar')!.dataset.id}:${e.dataset.path}`,
+      );
+      await painted;
+      return shown;
+    }, TASK_1B);
+    expect(firstFrame).toContain(`${TASK_1A}:drivingPredecessor`);
+    await expect.poll(rings).toEqual([]);
+  });
 });

@@ -2,7 +2,7 @@
 // worked out once per plan value and only while a path is asked for, and the
 // path around one task. It holds them in a scope of its own and lets go of
 // each one it replaced, so a large plan's drivers do not outlive the path.
-import { useEffect, useMemo } from 'preact/hooks';
+import { useEffect, useMemo, useState } from 'preact/hooks';
 import type { HandleScope, ScheduleCore } from '../core/bridge';
 import {
   dateDrivers,
@@ -12,6 +12,7 @@ import {
   type TaskPathHandle,
 } from '../core/drivers';
 import type { PlanHandle } from '../core/plan';
+import { afterPaint } from './afterPaint';
 
 export class TaskPathKeeper {
   readonly #scope: HandleScope;
@@ -46,6 +47,16 @@ export class TaskPathKeeper {
     return this.#path;
   }
 
+  /**
+   * The path shown around `uid` in an earlier plan, while `plan` (an edit's
+   * new plan) has none yet: the view may keep it on show until the new one is
+   * worked out after the edit's paint. Null when there is none to keep.
+   */
+  earlierPath(plan: PlanHandle | null, uid: string | null): TaskPathHandle | null {
+    const earlier = plan !== null && this.#plan !== null && plan !== this.#plan && uid === this.#uid;
+    return earlier ? this.#path : null;
+  }
+
   dispose(): void {
     this.#scope.close();
     this.#path = null;
@@ -69,6 +80,10 @@ export class TaskPathKeeper {
 /**
  * The task path around `uid` while `plan` is given (null: no path is shown,
  * and nothing is worked out). `document` names the open document.
+ *
+ * After an edit the path of the plan before stays on show for the edit's own
+ * frame: the new plan's drivers (a tenth of a second on a large plan) are
+ * worked out once that frame is painted, and the path follows a frame later.
  */
 export function useTaskPath(
   document: unknown,
@@ -78,5 +93,11 @@ export function useTaskPath(
 ): PathRoles | null {
   const keeper = useMemo(() => new TaskPathKeeper(core), [document]);
   useEffect(() => () => keeper.dispose(), [keeper]);
-  return useMemo(() => keeper.pathFor(plan, uid), [keeper, plan, uid]);
+  const [due, setDue] = useState<PlanHandle | null>(null);
+  const earlier = plan === due ? null : keeper.earlierPath(plan, uid);
+  useEffect(() => {
+    if (!earlier) return;
+    return afterPaint(() => setDue(plan));
+  }, [earlier, plan]);
+  return useMemo(() => earlier ?? keeper.pathFor(plan, uid), [keeper, plan, uid, earlier]);
 }

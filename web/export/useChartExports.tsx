@@ -103,7 +103,7 @@ export function useChartExports({ host, doc, session, query, notify }: ChartExpo
         intent={dialog.intent}
         initialContent={dialog.content}
         source={source}
-        title={session.plan.info().name || doc.file.name}
+        title={session.model.facts().name || doc.file.name}
         canCopy={typeof host.clipboard?.writeImage === 'function'}
         siteUrl={host.urls.marketing}
         undrawnBaseline={null}

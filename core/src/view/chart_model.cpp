@@ -112,10 +112,7 @@ public:
             taskValues(c, project.tasks[r], m);
             c.resourceUids = resourceUids;  // assignments are the same
         }
-        if (linksChanged) {
-            out.dependencies.clear();
-            dependencies(out, project);
-        }
+        if (linksChanged) dependencies(out, project);
         warnings(out, project);
         return model;
     }
@@ -192,19 +189,21 @@ private:
     static void dependencies(ChartModel& out, Project const& project)
     {
         out.droppedLinks_ = 0;
+        std::vector<ChartDependency> all;
         std::size_t row = 0;
         for (ProjectTask const& t : project.tasks) {
             ChartTask& c = out.tasks[row++];
-            c.firstDependency = static_cast<std::uint32_t>(out.dependencies.size());
+            c.firstDependency = static_cast<std::uint32_t>(all.size());
             for (PredecessorLink const& link : t.predecessorLinks) {
                 if (out.rows_->find(link.predecessorUid.view()) < 0) {
                     ++out.droppedLinks_;
                     continue;
                 }
-                out.dependencies.push_back({link.predecessorUid, t.uid, link.type, link.lagDays});
+                all.push_back({link.predecessorUid, t.uid, link.type, link.lagDays});
             }
-            c.dependencyCount = static_cast<std::uint32_t>(out.dependencies.size()) - c.firstDependency;
+            c.dependencyCount = static_cast<std::uint32_t>(all.size()) - c.firstDependency;
         }
+        out.dependencies = List<ChartDependency>(std::move(all));
     }
 
     static void resources(ChartModel& out, Project const& project)

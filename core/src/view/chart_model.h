@@ -73,7 +73,8 @@ public:
     std::optional<Day> startDate;
     std::optional<Day> endDate;
     std::vector<ChartTask> tasks;
-    std::vector<ChartDependency> dependencies;
+    // Shared with the model an edit derives from this one while the links stay.
+    List<ChartDependency> dependencies;
     List<ExtendedAttribute> customFields;
     std::vector<std::string> warnings;
 
@@ -92,11 +93,11 @@ public:
     // A task's links.
     ChartDependency const* predecessorsBegin(ChartTask const& t) const
     {
-        return dependencies.data() + t.firstDependency;
+        return dependencies.begin() + t.firstDependency;
     }
     ChartDependency const* predecessorsEnd(ChartTask const& t) const
     {
-        return dependencies.data() + t.firstDependency + t.dependencyCount;
+        return dependencies.begin() + t.firstDependency + t.dependencyCount;
     }
 
 private:

@@ -374,6 +374,8 @@ std::shared_ptr<RowView::Layout::LinkPlaces const> RowView::linkPlaces() const
 {
     ChartModel const& model = *source_.model;
     std::shared_ptr<Layout::LinkPlaces const> places = layout_->linkPlaces;
+    // The model an edit derives shares its links while they stay the same, so
+    // this is a comparison of two pointers after most edits.
     if (places && places->dependencies == model.dependencies) return places;
     auto made = std::make_shared<Layout::LinkPlaces>();
     made->dependencies = model.dependencies;
@@ -396,15 +398,33 @@ std::shared_ptr<RowView::Layout::LinkPlaces const> RowView::linkPlaces() const
 std::vector<ListedLink> RowView::links() const
 {
     ChartModel const& model = *source_.model;
-    auto days = [&](std::size_t listed, Day& start, Day& end) {
+    struct BarDays {
+        Day start = 0;
+        Day end = 0;
+    };
+    auto daysAt = [&](std::size_t listed) {
         ChartTask const& t = model.tasks[modelRowAt(listed)];
-        start = t.startDate.value_or(0);
-        end = toKitEndDate(t.isMilestone ? start : t.dueDate.value_or(start), t.isMilestone);
+        Day const start = t.startDate.value_or(0);
+        return BarDays {start, toKitEndDate(t.isMilestone ? start : t.dueDate.value_or(start), t.isMilestone)};
     };
     std::vector<ListedLink> out = linkPlaces()->links;
+    // Where links are many, every listed row's days are read once, in row
+    // order, into a small table: looking both ends of each link up in the
+    // model would reach for two tasks at random per link (on a large plan,
+    // a cache miss each).
+    std::vector<BarDays> table;
+    bool const tabled = out.size() * 4 >= listedCount();
+    if (tabled) {
+        table.resize(listedCount());
+        for (std::size_t i = 0; i < table.size(); ++i) table[i] = daysAt(i);
+    }
     for (ListedLink& link : out) {
-        days(link.from, link.fromStart, link.fromEnd);
-        days(link.to, link.toStart, link.toEnd);
+        BarDays const from = tabled ? table[link.from] : daysAt(link.from);
+        BarDays const to = tabled ? table[link.to] : daysAt(link.to);
+        link.fromStart = from.start;
+        link.fromEnd = from.end;
+        link.toStart = to.start;
+        link.toEnd = to.end;
     }
     return out;
 }

@@ -134,7 +134,7 @@ private:
         // takes this outline over after an edit answers its links without
         // looking up a single task by uid.
         struct LinkPlaces {
-            std::vector<ChartDependency> dependencies;
+            List<ChartDependency> dependencies;
             std::vector<ListedLink> links;  // days left at 0
         };
         mutable std::shared_ptr<LinkPlaces const> linkPlaces;

@@ -261,5 +261,26 @@ TEST(RowView, QueriesThatAreNoQuery)
     EXPECT_EQ(q.dates.labelPattern, "{day}/{month}");
 }
 
+// A link carries its two bars' days as the rows show them, whether the view
+// lists few links for its rows (each end looked up) or many (the rows' days
+// read once).
+TEST(RowView, LinksCarryTheDaysTheirRowsShow)
+{
+    RowViewRef const open = RowView::build(sourceOf(sitePlan()), {});
+    RowViewRef const collapsed = open->withOpen("2", false);
+    ASSERT_EQ(open->links().size(), 3u);
+    ASSERT_LT(collapsed->links().size() * 4, collapsed->listedCount());
+    for (RowViewRef const& view : {open, collapsed}) {
+        for (ListedLink const& link : view->links()) {
+            GanttTaskRow const from = view->row(link.from);
+            GanttTaskRow const to = view->row(link.to);
+            EXPECT_EQ(link.fromStart, from.start) << from.id.str();
+            EXPECT_EQ(link.fromEnd, from.end) << from.id.str();
+            EXPECT_EQ(link.toStart, to.start) << to.id.str();
+            EXPECT_EQ(link.toEnd, to.end) << to.id.str();
+        }
+    }
+}
+
 }  // namespace
 }  // namespace vx

@@ -164,7 +164,11 @@ export function useFieldsManagerSource(session: EditSessionHandle): FieldsManage
   const core = session.core;
   const types = useMemo(() => customFieldTypes(core), [core]);
   return {
-    fields: plan.info().extendedAttributes,
+    // Read when the manager shows, not on every render: the plan's fields come with
+    // all its assignments, and every edit makes a new plan.
+    get fields() {
+      return plan.info().extendedAttributes;
+    },
     types,
     typeLabel: (type) => fieldTypeLabel(core, type),
     refusal: (trial) => fieldEditRefusal(plan, trial),

@@ -25,8 +25,12 @@ export function useResourceSheet(
 ): ResourceSheetState {
   const [selectedUid, setSelectedUid] = useState<string | null>(null);
   const [focusUid, setFocusUid] = useState<string | null>(null);
-  const resources = session.plan.info().resources;
-  const selected = selectedUid !== null && resources.some((r) => r.uid === selectedUid) ? selectedUid : null;
+  // The plan's resources are read only while one is selected: they come with all its
+  // assignments, and every edit of a task makes a new plan.
+  const selected =
+    selectedUid !== null && session.plan.info().resources.some((r) => r.uid === selectedUid)
+      ? selectedUid
+      : null;
   return {
     selectedCount: selected === null ? 0 : 1,
     add() {

@@ -105,7 +105,7 @@ export function ScheduleEditor({ ctl, state, fullScreen }: EditorScreenProps) {
   const facts = sessionFactsOf(doc);
   const session = sessionOf(doc);
   const { core, plan, model } = session;
-  const defaultScale = () => model.facts().defaultScale;
+  const defaultScale = () => model.overview().defaultScale;
 
   const [view, setView] = useState<EditorView>('gantt');
   const [scale, setScale] = useState<TimelineScale>(defaultScale);
@@ -457,7 +457,7 @@ export function ScheduleEditor({ ctl, state, fullScreen }: EditorScreenProps) {
         }}
         onClearTaskFilter={() => setTaskFilter(emptyTaskFilter)}
         onClearColumnFilters={() => setColumnFilters({})}
-        resourceCount={resourceCountText(session.core, session.plan.info().resources.length)}
+        resourceCount={resourceCountText(session.core, modelFacts.resourceNames.length)}
         sort={sort}
         onClearSort={() => setSort(null)}
         model={model}
