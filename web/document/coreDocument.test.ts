@@ -15,6 +15,7 @@ describe('the document core', () => {
       write: async () => {
         throw new Error('not here');
       },
+      expect: () => undefined,
       dispose: () => undefined,
     };
     const core = createCoreDocument({

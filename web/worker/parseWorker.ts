@@ -12,6 +12,7 @@
 import { CoreRefusal, loadCore, type HandleScope, type ScheduleCore } from '../core/bridge';
 import {
   dropReadPlan,
+  prepareInputRoom,
   ReadRefused,
   readProjectXmlSnapshot,
   startPlanAdoption,
@@ -133,7 +134,8 @@ async function handle(request: WorkerRequest): Promise<void> {
     return;
   }
   try {
-    if ('bytes' in request) read(core, request);
+    if ('expect' in request) prepareInputRoom(core, request.expect);
+    else if ('bytes' in request) read(core, request);
     else if ('snapshotPart' in request) writePart(core, request);
     else writeLast(core, request);
   } catch (error) {

@@ -34,7 +34,12 @@ export interface WriteRequest {
   sourceElements: string[] | null;
 }
 
-export type WorkerRequest = ParseRequest | WritePart | WriteRequest;
+/** A read of about this many bytes is on its way: the worker makes room for it meanwhile. */
+export interface ExpectRequest {
+  expect: number;
+}
+
+export type WorkerRequest = ParseRequest | WritePart | WriteRequest | ExpectRequest;
 
 /**
  * The answer to a read. A refusal tells whether the file is no plan
