@@ -15,37 +15,32 @@
 // program, one each in a smoke run (VENDRIX_BENCH_SMOKE). VENDRIX_BENCH_FILES
 // names the folder holding plan-10k.xml and plan-100k.xml. VENDRIX_BENCH_ONLY_EDIT
 // and VENDRIX_BENCH_ONLY_OPEN leave out the opens, or the edit and the stalls.
-import { rmSync } from "node:fs";
-import { join } from "node:path";
-import { Driver, ShellSession } from "../tests/window/harness.mjs";
+import { rmSync } from 'node:fs';
+import { join } from 'node:path';
+import { Driver, ShellSession } from '../tests/window/harness.mjs';
 
 const binary = process.argv[2];
 const files = process.env.VENDRIX_BENCH_FILES;
 if (!binary || !files) {
-  console.error(
-    "usage: VENDRIX_BENCH_FILES=FOLDER window_bench.mjs <vendrix-schedule>",
-  );
+  console.error('usage: VENDRIX_BENCH_FILES=FOLDER window_bench.mjs <vendrix-schedule>');
   process.exit(2);
 }
-const smoke = !["", "0"].includes(process.env.VENDRIX_BENCH_SMOKE ?? "");
-const OPEN_RUNS =
-  Number(process.env.VENDRIX_BENCH_FRESH_RUNS) || (smoke ? 1 : 5);
+const smoke = !['', '0'].includes(process.env.VENDRIX_BENCH_SMOKE ?? '');
+const OPEN_RUNS = Number(process.env.VENDRIX_BENCH_FRESH_RUNS) || (smoke ? 1 : 5);
 const EDIT_RUNS = smoke ? 1 : 9;
 const STALL_RUNS = smoke ? 1 : 3;
 
-const median = (values) =>
-  [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
+const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
 async function withProgram(driver, args, body) {
   // An edit of an earlier run leaves a recovery copy beside the file; its question
   // would stand between the plan and the figures.
-  for (const file of args)
-    rmSync(`${file}.vendrix-recovery.xml`, { force: true });
-  const created = await driver.send("POST", "/session", {
+  for (const file of args) rmSync(`${file}.vendrix-recovery.xml`, { force: true });
+  const created = await driver.send('POST', '/session', {
     capabilities: {
       alwaysMatch: {
-        "webkitgtk:browserOptions": { binary, args: ["--automation", ...args] },
+        'webkitgtk:browserOptions': { binary, args: ['--automation', ...args] },
       },
     },
   });
@@ -53,7 +48,7 @@ async function withProgram(driver, args, body) {
   try {
     return await body(shell);
   } finally {
-    await shell.send("DELETE", "").catch(() => {});
+    await shell.send('DELETE', '').catch(() => {});
     await sleep(300);
   }
 }
@@ -68,9 +63,7 @@ async function paintedAt(shell, timeoutMs = 60000) {
       .catch(() => null);
     if (at !== null) return at;
     if (Date.now() > deadline) {
-      const screen = await shell
-        .execute("return document.body.innerText.slice(0, 400)")
-        .catch(() => "?");
+      const screen = await shell.execute('return document.body.innerText.slice(0, 400)').catch(() => '?');
       throw new Error(`the editor never painted; the window shows: ${screen}`);
     }
     await sleep(50);
@@ -92,8 +85,7 @@ async function openToPaint(driver, file, name) {
   for (let i = 0; i < OPEN_RUNS; i++) {
     const ms = await withProgram(driver, [file], async (shell) => {
       const at = await paintedAt(shell);
-      if (process.env.VENDRIX_BENCH_TRACE)
-        console.error(`${name} steps: ${await openSteps(shell)}`);
+      if (process.env.VENDRIX_BENCH_TRACE) console.error(`${name} steps: ${await openSteps(shell)}`);
       return at;
     });
     console.log(`${name}: ${ms.toFixed(0)}`);
@@ -111,7 +103,7 @@ async function cellEdit(driver, file) {
     // The generated plan's summaries carry no dates of their own, so the first edit
     // rolls them up and the outline can close; a find keeps the edited task in view.
     const find = await shell.find('input[aria-label="Find a task by name"]');
-    await shell.send("POST", `/element/${find}/value`, { text: "Task 4" });
+    await shell.send('POST', `/element/${find}/value`, { text: 'Task 4' });
     await sleep(500);
     const runs = [];
     for (let i = 0; i < EDIT_RUNS; i++) {
@@ -119,7 +111,7 @@ async function cellEdit(driver, file) {
       const label = await shell.execute(
         `const f = document.querySelector('input[aria-label^="Duration in days of task "]'); return f && f.getAttribute('aria-label');`,
       );
-      if (!label) throw new Error("no duration cell to type in");
+      if (!label) throw new Error('no duration cell to type in');
       const cell = `[aria-label="${label}"]`;
       const element = await shell.find(cell);
       await shell.execute(
@@ -134,27 +126,22 @@ async function cellEdit(driver, file) {
         }, { capture: true });`,
         [cell],
       );
-      await shell.send("POST", `/element/${element}/value`, {
+      await shell.send('POST', `/element/${element}/value`, {
         text: `${5 + i}\uE004`,
       });
       let timing = null;
       for (let tries = 0; tries < 1500 && timing === null; tries++) {
-        timing = await shell.execute("return window.__editTiming");
+        timing = await shell.execute('return window.__editTiming');
         if (timing === null) await sleep(20);
       }
-      if (timing === null) throw new Error("the edit was never painted");
-      const shown = await shell.execute(
-        "return document.querySelector(arguments[0])?.value ?? null;",
-        [cell],
-      );
-      if (shown !== String(5 + i))
-        throw new Error(`the edit did not land: the cell shows ${shown}`);
+      if (timing === null) throw new Error('the edit was never painted');
+      const shown = await shell.execute('return document.querySelector(arguments[0])?.value ?? null;', [
+        cell,
+      ]);
+      if (shown !== String(5 + i)) throw new Error(`the edit did not land: the cell shows ${shown}`);
       runs.push(timing);
-      if (process.env.VENDRIX_BENCH_TRACE)
-        console.error(`edit ${i}: ${timing}`);
-      await shell.execute(
-        "document.activeElement && document.activeElement.blur()",
-      );
+      if (process.env.VENDRIX_BENCH_TRACE) console.error(`edit ${i}: ${timing}`);
+      await shell.execute('document.activeElement && document.activeElement.blur()');
     }
     return median(runs);
   });
@@ -168,7 +155,7 @@ async function rawWriteStalls(driver, file) {
     await paintedAt(shell);
     const stalls = { whole: [], parts: [] };
     for (let i = 0; i < STALL_RUNS; i++)
-      for (const way of ["whole", "parts"])
+      for (const way of ['whole', 'parts'])
         stalls[way].push(
           await shell.executeAsync(
             `const [path, way, done] = arguments;
@@ -202,31 +189,24 @@ async function rawWriteStalls(driver, file) {
           ),
         );
     for (const value of [...stalls.whole, ...stalls.parts])
-      if (typeof value !== "number")
-        throw new Error(`the copy was not written: ${value}`);
+      if (typeof value !== 'number') throw new Error(`the copy was not written: ${value}`);
     return { whole: median(stalls.whole), parts: median(stalls.parts) };
   });
 }
 
 const driver = await Driver.start();
 try {
-  const plan10k = join(files, "plan-10k.xml");
-  const plan100k = join(files, "plan-100k.xml");
+  const plan10k = join(files, 'plan-10k.xml');
+  const plan100k = join(files, 'plan-100k.xml');
   if (!process.env.VENDRIX_BENCH_ONLY_EDIT) {
-    await openToPaint(driver, plan10k, "open_to_paint_10k_ms");
-    await openToPaint(driver, plan100k, "open_to_paint_100k_ms");
+    await openToPaint(driver, plan10k, 'open_to_paint_10k_ms');
+    await openToPaint(driver, plan100k, 'open_to_paint_100k_ms');
   }
   if (!process.env.VENDRIX_BENCH_ONLY_OPEN) {
-    console.log(
-      `window_cell_edit_10k_ms: ${(await cellEdit(driver, plan10k)).toFixed(1)}`,
-    );
+    console.log(`window_cell_edit_10k_ms: ${(await cellEdit(driver, plan10k)).toFixed(1)}`);
     const stalls = await rawWriteStalls(driver, plan10k);
-    console.log(
-      `window_raw_write_80mb_whole_stall_ms: ${stalls.whole.toFixed(0)}`,
-    );
-    console.log(
-      `window_raw_write_80mb_parts_stall_ms: ${stalls.parts.toFixed(0)}`,
-    );
+    console.log(`window_raw_write_80mb_whole_stall_ms: ${stalls.whole.toFixed(0)}`);
+    console.log(`window_raw_write_80mb_parts_stall_ms: ${stalls.parts.toFixed(0)}`);
   }
 } finally {
   driver.stop();
