@@ -117,20 +117,6 @@ export function readProjectXml(core: ScheduleCore, bytes: Uint8Array, scope: Han
 }
 
 /**
- * In the parse worker, before a file's bytes arrive: the room they will be
- * placed in, made and written over once, so that placing them finds its
- * memory ready (memory written the first time costs about 12 µs a 4 KiB page).
- * The room is the one the read makes anyway; a size it cannot hold is left
- * for the read to refuse.
- */
-export function prepareInputRoom(core: ScheduleCore, size: number): void {
-  if (!Number.isInteger(size) || size <= 0 || size > 0xffff_ffff) return;
-  const m = core.module;
-  const room = m._vx_xml_input(size);
-  if (room !== 0) m.HEAPU8.fill(0, room, room + size);
-}
-
-/**
  * In the parse worker: reads the bytes of a file into a snapshot of its plan
  * (a fresh buffer, ready to transfer) and its element inventory. With
  * `onPart`, the snapshot's parts are handed on while the file is read (fresh

@@ -15,7 +15,6 @@ describe('the document core', () => {
       write: async () => {
         throw new Error('not here');
       },
-      expect: () => undefined,
       dispose: () => undefined,
     };
     const core = createCoreDocument({

@@ -133,7 +133,6 @@ export function createCoreDocument(options: CoreDocumentOptions = {}): DocumentC
       }
       return parser.parse(transferable(bytes), handleScope(scope));
     },
-    expectRead: (sizeBytes) => parser.expect(sizeBytes),
     roomToOpen(plan) {
       const tasks = planHandleOf(plan).taskCount();
       // The memory grown so far stands for the memory in use: the core's own

@@ -42,12 +42,6 @@ export interface DocumentCore {
    */
   read(bytes: Uint8Array, scope: DocumentScope): Promise<ReadFile>;
   /**
-   * A file of about `sizeBytes` will be read next: what the read can ready
-   * before the bytes come (the parse worker's room for them) is readied
-   * while they are on their way.
-   */
-  expectRead(sizeBytes: number): void;
-  /**
    * Why the page has no memory left to open this plan (work out its critical
    * path, build its session and chart model), or null when it fits. Running
    * out inside the core would stop it for good, with every document in it.

@@ -147,24 +147,6 @@ describe('opening a file', () => {
     expect(openDoc(rig).file).toEqual({ path: '/plans/dropped.xml', name: 'dropped.xml' });
   });
 
-  it('announces the size of a local file the shell told before reading it, and of no other', async () => {
-    const rig = await startRig();
-    const gate = deferred<void>();
-    rig.core.gate = gate.promise;
-    const sized = { ...rig.disk.put('/plans/sized.xml', { name: 'Sized' }), sizeBytes: 4321 };
-    const opening = rig.ctl.openFile(sized);
-    await flush();
-    // Announced ahead of the read, which still waits.
-    expect(rig.core.expected).toEqual([4321]);
-    expect(rig.ctl.state).toMatchObject({ status: 'loading' });
-    gate.resolve();
-    await opening;
-    await rig.ctl.openFile(rig.disk.put('/plans/unsized.xml', { name: 'Unsized' }));
-    await flush();
-    expect(openDoc(rig).file.name).toBe('unsized.xml');
-    expect(rig.core.expected).toEqual([4321]);
-  });
-
   it('drops the first file when a second open starts while it loads', async () => {
     const rig = await startRig();
     const gate = deferred<void>();

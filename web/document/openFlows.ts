@@ -144,7 +144,6 @@ export class OpenFlows {
     let doc: OpenDocument;
     try {
       scope = await this.ctx.core.openScope();
-      if (!supplier) this.#announceRead(file, kind);
       const bytes = supplier ? await supplier() : await this.ctx.host.files.read(file);
       markOpenStep('bytes-in-hand');
       if (superseded()) throw SUPERSEDED;
@@ -189,19 +188,12 @@ export class OpenFlows {
     const kind = detectFileKind(file.name);
     if (!needsSniff(kind)) return { kind, bytes: null };
     try {
-      this.#announceRead(file, kind);
       const bytes = await this.ctx.host.files.read(file);
       return { kind: refineFileKind(kind, decodeScheduleText(bytes.subarray(0, SNIFF_LENGTH))), bytes };
     } catch {
       // The load step reads again and tells the user why it cannot.
       return { kind, bytes: null };
     }
-  }
-
-  // A local file's size, as the shell told it, lets the parse worker make
-  // room for its bytes while they are on their way.
-  #announceRead(file: FileHandle, kind: FileKind): void {
-    if (kind.local && file.sizeBytes) this.ctx.core.expectRead(file.sizeBytes);
   }
 
   async #privacyNoticeDismissed(): Promise<boolean> {

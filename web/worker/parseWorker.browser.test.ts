@@ -48,38 +48,6 @@ describe('the parse worker in a browser', () => {
     expect(results.held).toBe(0);
   });
 
-  it('reads a file into the room made ahead for it, whatever size was announced', async () => {
-    const files = readdirSync(SAMPLES_DIR)
-      .filter((f) => f.endsWith('.xml'))
-      .slice(0, 3);
-    const results = await h.page.evaluate(async (names) => {
-      const { loadCore, createProjectXmlParser, readProjectXml, fetchBytes } = window.harness;
-      const core = await loadCore();
-      const parser = createProjectXmlParser();
-      const out = [];
-      for (const name of names) {
-        for (const announced of ['exact', 'smaller', 'larger']) {
-          const scope = core.openScope();
-          const buffer = await fetchBytes(`/samples/${name}`);
-          const copy = new Uint8Array(buffer.slice(0));
-          const size = buffer.byteLength;
-          parser.expect(announced === 'exact' ? size : announced === 'smaller' ? size >> 1 : size * 2);
-          const parsed = await parser.parse(buffer, scope);
-          const inPage = readProjectXml(core, copy, scope);
-          out.push({
-            what: `${name} ${announced}`,
-            samePlan: JSON.stringify(parsed.plan.toProject()) === JSON.stringify(inPage.plan.toProject()),
-          });
-          scope.close();
-        }
-      }
-      parser.dispose();
-      return out;
-    }, files);
-    expect(results).toHaveLength(9);
-    for (const r of results) expect(r, r.what).toMatchObject({ samePlan: true });
-  });
-
   it("writes each sample's plan, an edited one and a plan of many steps in the worker as the page writes them", async () => {
     const files = readdirSync(SAMPLES_DIR).filter((f) => f.endsWith('.xml'));
     const results = await h.page.evaluate(async (names) => {

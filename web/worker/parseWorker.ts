@@ -12,7 +12,6 @@
 import { CoreRefusal, loadCore, type HandleScope, type ScheduleCore } from '../core/bridge';
 import {
   dropReadPlan,
-  prepareInputRoom,
   ReadRefused,
   readProjectXmlSnapshot,
   startPlanAdoption,
@@ -134,8 +133,7 @@ async function handle(request: WorkerRequest): Promise<void> {
     return;
   }
   try {
-    if ('expect' in request) prepareInputRoom(core, request.expect);
-    else if ('bytes' in request) read(core, request);
+    if ('bytes' in request) read(core, request);
     else if ('snapshotPart' in request) writePart(core, request);
     else writeLast(core, request);
   } catch (error) {

@@ -106,18 +106,6 @@ describe('createProjectXmlParser', () => {
     await expect(first).resolves.toEqual({ plan: { id: 11 }, sourceElements: ['Project'] });
   });
 
-  it('tells the worker the size of a file to come ahead of its bytes', () => {
-    const { parser, worker } = setup();
-    parser.expect(9_000_000);
-    void parser.parse('<Project/>', scope).catch(() => {});
-    expect(
-      worker().sent.map(({ message }) =>
-        'expect' in message ? 'expect' : 'bytes' in message ? 'parse' : '?',
-      ),
-    ).toEqual(['expect', 'parse']);
-    expect(worker().sent[0]!.message).toEqual({ expect: 9_000_000 });
-  });
-
   it('transfers the bytes of an ArrayBuffer and copies a Uint8Array', () => {
     const { parser, worker } = setup();
     const buffer = new Uint8Array([1, 2, 3]).buffer;
@@ -408,7 +396,6 @@ describe('createProjectXmlParser', () => {
             moved: transfer[0] === message.snapshotLast,
             sourceElements: message.sourceElements,
           };
-        if ('expect' in message) return { expect: message.expect };
         return { read: message.id };
       });
 

@@ -46,11 +46,6 @@ export interface ProjectXmlParser {
    * step is taken (at once). Rejects with a ParseError ("failed").
    */
   write(plan: PlanHandle, sourceElements: string[] | null): Promise<WrittenXml>;
-  /**
-   * A file of about `sizeBytes` is about to be parsed: the worker makes its
-   * room while the bytes are on their way. Nothing where no worker runs.
-   */
-  expect(sizeBytes: number): void;
   dispose(): void;
 }
 
@@ -364,10 +359,6 @@ export function createProjectXmlParser(options: ParserOptions = {}): ProjectXmlP
       }
       void sendSnapshot(id, running, snapshot, sourceElements);
       return written;
-    },
-    expect(sizeBytes) {
-      ensureWorker();
-      worker?.postMessage({ expect: sizeBytes }, []);
     },
     dispose() {
       failAll('The parser was closed.');

@@ -34,12 +34,7 @@ export interface WriteRequest {
   sourceElements: string[] | null;
 }
 
-/** A read of about this many bytes is on its way: the worker makes room for it meanwhile. */
-export interface ExpectRequest {
-  expect: number;
-}
-
-export type WorkerRequest = ParseRequest | WritePart | WriteRequest | ExpectRequest;
+export type WorkerRequest = ParseRequest | WritePart | WriteRequest;
 
 /**
  * The answer to a read. A refusal tells whether the file is no plan

@@ -68,13 +68,6 @@ export class FakeDocumentCore implements DocumentCore {
     return scope;
   }
 
-  /** The sizes of the reads announced before their bytes came. */
-  readonly expected: number[] = [];
-
-  expectRead(sizeBytes: number): void {
-    this.expected.push(sizeBytes);
-  }
-
   async read(bytes: Uint8Array, scope: DocumentScope): Promise<ReadFile> {
     this.reads += 1;
     const content = JSON.parse(decoder.decode(bytes)) as FileContent;
