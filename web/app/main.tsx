@@ -2,22 +2,19 @@ import { loadCore } from '../core/bridge';
 import { createCoreDocument } from '../document/coreDocument';
 import { bootstrap } from '../platform/bootstrap';
 import { markOpenStep } from '../platform/openMarks';
-import { createProjectXmlParser } from '../worker/projectXmlParser';
 import { AppRoot } from './AppRoot';
 import { ScheduleEditor } from './editor/ScheduleEditor';
 
 markOpenStep('page-script');
 
-// The core loads, and the parse worker starts and compiles its own, while the
-// host is built: the first file opens without waiting for either.
+// The core loads while the host is built, so the first file opens without waiting for it.
 const core = loadCore();
-const parser = createProjectXmlParser();
 
 void bootstrap((host, chrome) => (
   <AppRoot
     host={host}
     chrome={chrome}
-    controller={{ core: () => createCoreDocument({ load: () => core, parser }) }}
+    controller={{ core: () => createCoreDocument({ load: () => core }) }}
     editor={(props) => <ScheduleEditor {...props} />}
   />
 ));
