@@ -13,7 +13,8 @@
 // as VENDRIX_BENCH_FRESH_RUNS says (scripts/bench folds the lines into their
 // median and spread); the edit and the stalls are medians of several in one
 // program, one each in a smoke run (VENDRIX_BENCH_SMOKE). VENDRIX_BENCH_FILES
-// names the folder holding plan-10k.xml and plan-100k.xml.
+// names the folder holding plan-10k.xml and plan-100k.xml. VENDRIX_BENCH_ONLY_EDIT
+// and VENDRIX_BENCH_ONLY_OPEN leave out the opens, or the edit and the stalls.
 import { rmSync } from 'node:fs';
 import { join } from 'node:path';
 import { Driver, ShellSession } from '../tests/window/harness.mjs';
@@ -69,9 +70,24 @@ async function paintedAt(shell, timeoutMs = 60000) {
   }
 }
 
+// With VENDRIX_BENCH_TRACE, each open's steps (the page's "vendrix-open:" marks)
+// go to standard error, so that a run tells where its time went.
+async function openSteps(shell) {
+  return shell.execute(
+    `return performance.getEntriesByType('mark')
+      .filter((m) => m.name.startsWith('vendrix-open:'))
+      .map((m) => m.name.slice('vendrix-open:'.length) + ' ' + m.startTime.toFixed(0))
+      .join(', ')`,
+  );
+}
+
 async function openToPaint(driver, file, name) {
   for (let i = 0; i < OPEN_RUNS; i++) {
-    const ms = await withProgram(driver, [file], (shell) => paintedAt(shell));
+    const ms = await withProgram(driver, [file], async (shell) => {
+      const at = await paintedAt(shell);
+      if (process.env.VENDRIX_BENCH_TRACE) console.error(`${name} steps: ${await openSteps(shell)}`);
+      return at;
+    });
     console.log(`${name}: ${ms.toFixed(0)}`);
   }
 }
@@ -188,10 +204,12 @@ try {
     await openToPaint(driver, plan10k, 'open_to_paint_10k_ms');
     await openToPaint(driver, plan100k, 'open_to_paint_100k_ms');
   }
-  console.log(`window_cell_edit_10k_ms: ${(await cellEdit(driver, plan10k)).toFixed(1)}`);
-  const stalls = await rawWriteStalls(driver, plan10k);
-  console.log(`window_raw_write_80mb_whole_stall_ms: ${stalls.whole.toFixed(0)}`);
-  console.log(`window_raw_write_80mb_parts_stall_ms: ${stalls.parts.toFixed(0)}`);
+  if (!process.env.VENDRIX_BENCH_ONLY_OPEN) {
+    console.log(`window_cell_edit_10k_ms: ${(await cellEdit(driver, plan10k)).toFixed(1)}`);
+    const stalls = await rawWriteStalls(driver, plan10k);
+    console.log(`window_raw_write_80mb_whole_stall_ms: ${stalls.whole.toFixed(0)}`);
+    console.log(`window_raw_write_80mb_parts_stall_ms: ${stalls.parts.toFixed(0)}`);
+  }
 } finally {
   driver.stop();
 }

@@ -1,8 +1,11 @@
 import { loadCore } from '../core/bridge';
 import { createCoreDocument } from '../document/coreDocument';
 import { bootstrap } from '../platform/bootstrap';
+import { markOpenStep } from '../platform/openMarks';
 import { AppRoot } from './AppRoot';
 import { ScheduleEditor } from './editor/ScheduleEditor';
+
+markOpenStep('page-script');
 
 // The core loads while the host is built, so the first file opens without waiting for it.
 const core = loadCore();

@@ -65,6 +65,21 @@ function transferable(bytes: Uint8Array): ArrayBuffer | Uint8Array {
   return whole && bytes.buffer instanceof ArrayBuffer ? bytes.buffer : bytes;
 }
 
+// A hidden window runs no animation frames: its errands wait this long at most.
+const PAINT_WAIT_MS = 250;
+
+/** A timer after the next animation frame runs once that frame was painted. */
+function afterPaint(): Promise<void> {
+  return new Promise((resolve) => {
+    const done = () => resolve();
+    const fallback = setTimeout(done, PAINT_WAIT_MS);
+    requestAnimationFrame(() => {
+      clearTimeout(fallback);
+      setTimeout(done);
+    });
+  });
+}
+
 /** How much memory the page's core may grow to, and what opening a plan takes of it. */
 export interface MemoryBudget {
   ceiling: number;
@@ -130,6 +145,7 @@ export function createCoreDocument(options: CoreDocumentOptions = {}): DocumentC
     // A timer, not a message to itself: the browser runs a posted message
     // ahead of timers already due, so the page's own timers would not run.
     pause: () => new Promise((resolve) => setTimeout(resolve, 1)),
+    afterPaint,
     taskCount: (plan) => planHandleOf(plan).taskCount(),
     // The model's notes hold the reader's notes on the plan, then its own.
     openingWarnings: (_plan, model) => (model as ChartModelHandle).facts().warnings,

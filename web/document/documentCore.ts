@@ -54,6 +54,13 @@ export interface DocumentCore {
    * painting, timers) runs before the next step starts.
    */
   pause(): Promise<void>;
+  /**
+   * Resolves once the page has painted what the last change drew (or after a
+   * short wait where it paints nothing): an open's errands (Recent, usage,
+   * the recovery probe) wait for it, so that none of them, nor the shell's
+   * work on them, stands between a file and its first painted editor.
+   */
+  afterPaint(): Promise<void>;
   taskCount(plan: Plan): number;
   /** The notes a document opens with: the reader's on the plan, then its chart model's. */
   openingWarnings(plan: Plan, model: ChartModel): string[];

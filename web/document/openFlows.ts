@@ -7,6 +7,7 @@ import { detectFileKind, needsSniff, refineFileKind, SNIFF_LENGTH, type FileKind
 import type { FileHandle } from '../platform/desktopHost';
 import { CaptchaCancelledError, PRIVACY_NOTICE_KEY } from '../platform/hostContext';
 import { decodeScheduleText } from '../worker/decodeScheduleText';
+import { markOpenStep } from '../platform/openMarks';
 import { ParseError } from '../worker/parseError';
 import type { OpenDocument } from './appState';
 import type { WorkspaceProject } from './cloudTypes';
@@ -78,6 +79,7 @@ export class OpenFlows {
   }
 
   async openFile(file: FileHandle, options: OpenOptions = {}): Promise<void> {
+    markOpenStep('open-request');
     if (!options.force && this.asksToLeave({ kind: 'open', handle: file })) return;
     const generation = ++this.ctx.generations.open;
     const superseded = () => generation !== this.ctx.generations.open || this.ctx.disposed;
@@ -143,6 +145,7 @@ export class OpenFlows {
     try {
       scope = await this.ctx.core.openScope();
       const bytes = supplier ? await supplier() : await this.ctx.host.files.read(file);
+      markOpenStep('bytes-in-hand');
       if (superseded()) throw SUPERSEDED;
       const loaded = kind.local
         ? await this.#readLocal(bytes, scope, step)
@@ -157,8 +160,9 @@ export class OpenFlows {
       return;
     }
     this.ctx.dispatch({ type: 'OPENED', doc });
+    markOpenStep('opened');
     options.onOpened?.();
-    this.#afterOpen(doc, generation);
+    void this.#afterOpen(doc, generation);
   }
 
   /** Reports the first edit of each opened document, once. */
@@ -207,6 +211,7 @@ export class OpenFlows {
   ): Promise<LoadedPlan> {
     step('Reading the schedule');
     const read = await this.ctx.core.read(bytes, scope);
+    markOpenStep('plan-adopted');
     if (this.ctx.core.taskCount(read.plan) === 0) throw new ParseError(NO_TASKS);
     return {
       project: read.plan,
@@ -247,13 +252,16 @@ export class OpenFlows {
     };
     await nextStep();
     const check = core.recheckCriticalPath(scope, loaded.project);
+    markOpenStep('critical-rechecked');
     await nextStep();
     const built = core.sessions.buildChartModel(scope, check.plan);
+    markOpenStep('chart-model-built');
     await nextStep();
     const session = core.sessions.createEditSession(scope, check.plan, {
       ...(options.unsaved ? { saved: null } : {}),
       model: built,
     });
+    markOpenStep('session-created');
     const project = core.sessions.planOf(scope, session);
     const model = core.sessions.modelOf(scope, session);
     const criticalDiffers = check.counts !== null && check.counts.worked !== check.counts.file;
@@ -283,9 +291,12 @@ export class OpenFlows {
     };
   }
 
-  // Recent, usage and the recovery probe: none of their failures matters to the open.
-  #afterOpen(doc: OpenDocument, generation: number): void {
+  // Recent, usage and the recovery probe: none of their failures matters to
+  // the open, and none of them is needed for its first painted editor.
+  async #afterOpen(doc: OpenDocument, generation: number): Promise<void> {
     const { host } = this.ctx;
+    await this.ctx.core.afterPaint();
+    if (this.ctx.disposed) return;
     const { file } = doc;
     if (!isPseudoFile(file)) {
       void host.recent

@@ -8,6 +8,7 @@ import { suppressContextMenu } from './contextMenu';
 import { createDesktopHost, type DesktopHostOptions, type ScheduleHost } from './desktopHost';
 import { startErrorCapture } from './errorLog';
 import { openExternalLinks } from './linkOpener';
+import { markOpenStep } from './openMarks';
 import { defaultShellBridge, type ShellBridge } from './shellBridge';
 import { loadCurrentWindow, WindowControls } from './windowControls';
 
@@ -31,6 +32,7 @@ export async function bootstrap(
   const root = document.getElementById('root');
   if (!root) return null;
   const host = await createDesktopHost(bridge, options.host);
+  markOpenStep('host-ready');
   render(await renderApp(host, <WindowControls />), root);
   return host;
 }

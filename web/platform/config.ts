@@ -38,3 +38,13 @@ export const RAW_WRITE_PART_HEADER = 'x-schedule-part';
  * copies a request's body on the page's thread, about a millisecond a megabyte.
  */
 export const RAW_WRITE_PART_BYTES = 8 * 1024 * 1024;
+/** "<answer> <index> <count>" on each request of a raw-byte answer fetched in parts. */
+export const ANSWER_PART_HEADER = 'x-schedule-answer-part';
+/**
+ * A file's bytes come from the shell as one part for each this many bytes, at
+ * most ANSWER_MOST_PARTS, all asked for at once: the web view hands an answer
+ * to the page 8 KiB a turn, so a large one crosses several times faster as
+ * answers side by side than as one.
+ */
+export const ANSWER_PART_BYTES = 8 * 1024 * 1024;
+export const ANSWER_MOST_PARTS = 8;

@@ -372,7 +372,8 @@ export async function createDesktopHost(
         });
         return file ? toFileHandle(file) : null;
       },
-      read: async (file) => toBytes(await bridge.invoke('read_schedule_file', pathOf(file))),
+      read: async (file) =>
+        toBytes(await bridge.invoke('read_schedule_file', pathOf(file), { expectedBytes: file.sizeBytes })),
       pickSave: async ({ suggestedName, format }) => {
         const file = await bridge.invoke<ShellFileHandle | null>('pick_save_file', {
           suggestedName,

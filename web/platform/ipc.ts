@@ -34,3 +34,34 @@ export async function ipcValue(response: Response): Promise<unknown> {
   }
   throw `The shell answered with an unexpected content type "${type}"`;
 }
+
+/**
+ * One command asked for as `parts` requests at once, each naming its part in
+ * the header `partHeader`; the shell runs the command once and answers each
+ * request with its slice of the raw bytes, joined here in order. An answer
+ * that is not raw bytes comes whole with every part; the first is taken.
+ */
+export async function ipcValueInParts(
+  send: IpcFetch,
+  command: string,
+  init: RequestInit & { headers: Record<string, string> },
+  parts: number,
+  partHeader: string,
+): Promise<unknown> {
+  const answer = crypto.randomUUID();
+  const values = await Promise.all(
+    Array.from({ length: parts }, async (_, index) => {
+      const headers = { ...init.headers, [partHeader]: `${answer} ${index} ${parts}` };
+      return ipcValue(await ipcSend(send, command, { ...init, headers }));
+    }),
+  );
+  if (!values.every((value) => value instanceof ArrayBuffer)) return values[0];
+  const slices = values as ArrayBuffer[];
+  const whole = new Uint8Array(slices.reduce((size, slice) => size + slice.byteLength, 0));
+  let at = 0;
+  for (const slice of slices) {
+    whole.set(new Uint8Array(slice), at);
+    at += slice.byteLength;
+  }
+  return whole.buffer;
+}

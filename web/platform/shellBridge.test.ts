@@ -1,7 +1,8 @@
 import { describe, expect, it } from 'vitest';
 import { createShellFetch } from './httpClient';
 import type { IpcFetch } from './ipc';
-import { createIpcShellBridge } from './shellBridge';
+import { ANSWER_MOST_PARTS, ANSWER_PART_BYTES, ANSWER_PART_HEADER } from './config';
+import { answerPartsFor, createIpcShellBridge } from './shellBridge';
 import { SHELL_EVENT_GLOBAL, ShellEventHub, shellEventHub } from './shellEvents';
 import { settle } from './testing/fakeShellBridge';
 
@@ -76,6 +77,64 @@ describe('invoke', () => {
   ])('rejects with a text on %s', async (_name, answer, text) => {
     const bridge = createIpcShellBridge({ send: ipcShell(answer).send, events: new ShellEventHub() });
     await expect(bridge.invoke('nope')).rejects.toBe(text);
+  });
+
+  describe('an answer of a known large size, asked for in parts side by side', () => {
+    // A shell that cuts its one answer as the real one does, and records the parts asked for.
+    function partedShell(answer: (part: string) => Response) {
+      return ipcShell((_command, sent) => answer(sent.headers.get(ANSWER_PART_HEADER) ?? ''));
+    }
+    const file = new Uint8Array(2 * ANSWER_PART_BYTES + 5).map((_, i) => i % 251);
+    const raw = (slice: Uint8Array) =>
+      new Response(slice as BodyInit, {
+        status: 200,
+        headers: { 'content-type': 'application/octet-stream' },
+      });
+
+    it('asks for every part at once with the same arguments and joins the slices in order', async () => {
+      const { send, sent } = partedShell((part) => {
+        const [, index, count] = part.split(' ').map(Number) as [number, number, number];
+        const each = Math.ceil(file.length / count);
+        return raw(file.slice(index * each, (index + 1) * each));
+      });
+      const bridge = createIpcShellBridge({ send, events: new ShellEventHub() });
+      const answer = await bridge.invoke<ArrayBuffer>(
+        'read_schedule_file',
+        { path: '/big.xml' },
+        { expectedBytes: file.length },
+      );
+      expect(Buffer.from(answer).equals(Buffer.from(file))).toBe(true);
+      const names = sent.map((s) => s.headers.get(ANSWER_PART_HEADER)!.split(' '));
+      expect(names.map(([, index, count]) => `${index}/${count}`).sort()).toEqual(['0/3', '1/3', '2/3']);
+      expect(new Set(names.map(([answerId]) => answerId)).size).toBe(1);
+      expect(sent.map((s) => new TextDecoder().decode(s.body))).toEqual(Array(3).fill('{"path":"/big.xml"}'));
+    });
+
+    it('rejects with the shell’s text when the command failed', async () => {
+      const { send } = partedShell(() => refusal('It is no longer at /big.xml.'));
+      const bridge = createIpcShellBridge({ send, events: new ShellEventHub() });
+      await expect(
+        bridge.invoke('read_schedule_file', { path: '/big.xml' }, { expectedBytes: file.length }),
+      ).rejects.toBe('It is no longer at /big.xml.');
+    });
+
+    it.each([
+      [undefined, 1],
+      [0, 1],
+      [ANSWER_PART_BYTES, 1],
+      [ANSWER_PART_BYTES + 1, 2],
+      [90_000_000, ANSWER_MOST_PARTS],
+    ])('an answer of %s bytes is asked for in %s part(s)', (size, parts) => {
+      expect(answerPartsFor(size)).toBe(parts);
+    });
+
+    it('asks for a small answer once, without naming a part', async () => {
+      const { send, sent } = partedShell(() => bytes([1, 2, 3]));
+      const bridge = createIpcShellBridge({ send, events: new ShellEventHub() });
+      await bridge.invoke('read_schedule_file', { path: '/a.xml' }, { expectedBytes: 3 });
+      expect(sent).toHaveLength(1);
+      expect(sent[0]!.headers.has(ANSWER_PART_HEADER)).toBe(false);
+    });
   });
 
   it('sends raw bytes with their headers', async () => {

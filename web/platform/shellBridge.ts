@@ -1,7 +1,8 @@
 // The low-level calls into the shell. Everything the page asks of the native side goes
 // through one `ShellBridge`; tests hand the host a double of it instead.
 import { createShellFetch, type ShellFetch } from './httpClient';
-import { ipcSend, ipcValue, type IpcFetch } from './ipc';
+import { ANSWER_MOST_PARTS, ANSWER_PART_BYTES, ANSWER_PART_HEADER } from './config';
+import { ipcSend, ipcValue, ipcValueInParts, type IpcFetch } from './ipc';
 import { shellEventHub, type ShellEventHandler, type ShellEventHub, type StopListening } from './shellEvents';
 
 export type { ShellEvent, ShellEventHandler, StopListening } from './shellEvents';
@@ -13,7 +14,7 @@ export type ClipboardImage = Bytes | Blob;
 
 export interface ShellBridge {
   /** Runs a command with JSON arguments; rejects with the shell's error text. */
-  invoke<T = unknown>(command: string, args?: Record<string, unknown>): Promise<T>;
+  invoke<T = unknown>(command: string, args?: Record<string, unknown>, options?: InvokeOptions): Promise<T>;
   /** Runs a command that takes raw bytes as its body, with request headers. */
   invokeBytes<T = unknown>(command: string, body: Bytes, headers?: Record<string, string>): Promise<T>;
   /** Listens to a shell event; resolves with the function that stops listening. */
@@ -26,6 +27,20 @@ export interface ShellBridge {
   /** Puts an image (encoded bytes, e.g. PNG) on the system clipboard. */
   writeImage(image: ClipboardImage): Promise<void>;
   writeText(text: string): Promise<void>;
+}
+
+export interface InvokeOptions {
+  /**
+   * A raw-byte answer of about this many bytes (a file's size as the shell
+   * told it): a large one is asked for in parts side by side.
+   */
+  expectedBytes?: number;
+}
+
+/** How many parts an answer of `bytes` is asked for in. */
+export function answerPartsFor(bytes: number | undefined): number {
+  if (!bytes || bytes <= ANSWER_PART_BYTES) return 1;
+  return Math.min(ANSWER_MOST_PARTS, Math.ceil(bytes / ANSWER_PART_BYTES));
 }
 
 export const OPEN_URL_COMMAND = 'plugin:opener|open_url';
@@ -47,12 +62,15 @@ export function createIpcShellBridge(options: IpcShellBridgeOptions = {}): Shell
   const send: IpcFetch = options.send ?? ((url, init) => globalThis.fetch(url, init));
   const events = options.events ?? shellEventHub();
 
-  const invoke = async <T>(command: string, args: Record<string, unknown> = {}): Promise<T> => {
-    const response = await ipcSend(send, command, {
-      headers: { 'content-type': 'application/json' },
-      body: JSON.stringify(args),
-    });
-    return (await ipcValue(response)) as T;
+  const invoke = async <T>(
+    command: string,
+    args: Record<string, unknown> = {},
+    options: InvokeOptions = {},
+  ): Promise<T> => {
+    const init = { headers: { 'content-type': 'application/json' }, body: JSON.stringify(args) };
+    const parts = answerPartsFor(options.expectedBytes);
+    if (parts > 1) return (await ipcValueInParts(send, command, init, parts, ANSWER_PART_HEADER)) as T;
+    return (await ipcValue(await ipcSend(send, command, init))) as T;
   };
 
   const invokeBytes = async <T>(

@@ -9,6 +9,7 @@ import { tmpdir } from 'node:os';
 import { dirname, extname, join, normalize, sep } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { chromium, type BrowserContext, type Page } from 'playwright-core';
+import { ANSWER_PART_HEADER } from '../platform/config';
 
 const here = dirname(fileURLToPath(import.meta.url));
 export const DIST_DIR = join(here, '..', '..', 'dist-schedule');
@@ -137,7 +138,7 @@ export class StandInShell {
         return {
           status: 200,
           headers: { ...value.headers, 'content-type': 'application/octet-stream' },
-          body: value.bytes,
+          body: answerPart(value.bytes, request.headers[ANSWER_PART_HEADER]),
         };
       }
       return {
@@ -149,6 +150,14 @@ export class StandInShell {
       return text(400, error instanceof Error ? error.message : String(error));
     }
   }
+}
+
+/** The slice of bytes one request of an answer fetched in parts gets, as the shell cuts it. */
+function answerPart(bytes: Uint8Array, part: string | undefined): Uint8Array {
+  if (part === undefined) return bytes;
+  const [, index, count] = part.split(' ').map(Number) as [number, number, number];
+  const each = Math.ceil(bytes.length / count);
+  return bytes.subarray(Math.min(bytes.length, index * each), Math.min(bytes.length, (index + 1) * each));
 }
 
 // Runs in the page before its own scripts: requests to the `ipc` scheme go to the test's

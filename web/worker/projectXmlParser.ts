@@ -19,6 +19,7 @@ import {
   type ReadPlan,
   type WrittenXml,
 } from '../core/xml';
+import { markOpenStep } from '../platform/openMarks';
 import { failureOf, messageOf, ParseError } from './parseError';
 import type { ParseReply, ParseResult, WorkerRequest, WriteResult } from './protocol';
 
@@ -231,10 +232,12 @@ export function createProjectXmlParser(options: ParserOptions = {}): ProjectXmlP
         return;
       }
       if ('part' in reply) {
+        if (!waiting.adoption) markOpenStep('first-part');
         takePart(reply.part, waiting);
         return;
       }
       pending.delete(reply.id);
+      markOpenStep('last-part');
       void settle(reply as ParseResult, waiting);
     };
     const onFailure = (event: Event) => {

@@ -26,7 +26,10 @@ Answer read_schedule_file(App& app, const Request& request) {
   if (args.failed()) return args.error();
   Result<GrantedPath> granted = ensure_granted(app.state(), path.value());
   if (!granted.ok()) return Answer::failed(granted.failure());
-  // The path that was checked is the one opened.
+  // The path that was checked is the one opened (or was, ahead of the page).
+  if (std::optional<Bytes> ahead = app.state().read_aheads.take(granted->resolved)) {
+    return Answer::bytes(std::move(*ahead));
+  }
   Result<Bytes> file = read_whole_file(granted->resolved);
   if (!file.ok() && file.code() == FailureCode::NotFound) {
     return Answer::error("It is no longer at " + granted->as_sent + ". It may have been moved, renamed or deleted.");

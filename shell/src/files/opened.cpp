@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include "files/file_commands.h"
 #include "files/paths.h"
 
 namespace vendrix::shell {
@@ -35,8 +36,9 @@ std::vector<std::string> keep_schedule_files(const std::vector<std::string>& pat
   return kept;
 }
 
-void handle_opened_paths(App& app, const std::vector<std::string>& paths) {
+std::vector<std::string> handle_opened_paths(App& app, const std::vector<std::string>& paths) {
   ShellState& state = app.state();
+  std::vector<std::string> handed;
   for (const std::string& path : paths) {
     // A folder named like a schedule (archive.xml) and a vanished file are
     // passed over without a word.
@@ -52,6 +54,17 @@ void handle_opened_paths(App& app, const std::vector<std::string>& paths) {
     }
     // The queue keeps the file when nothing listens yet.
     (void)app.emit(kOpenFileEvent, to_json(handle));
+    handed.push_back(path);
+  }
+  return handed;
+}
+
+void read_ahead(App& app, const std::vector<std::string>& handed) {
+  ShellState& state = app.state();
+  for (const std::string& path : handed) {
+    // Keyed as the page's read will find it: by the path the gate resolves.
+    Result<GrantedPath> granted = ensure_granted(state, path);
+    if (granted.ok()) state.read_aheads.start(granted->resolved);
   }
 }
 

@@ -27,8 +27,12 @@ std::vector<std::string> collect_second_instance_files(const std::vector<std::st
 std::vector<std::string> keep_schedule_files(const std::vector<std::string>& paths);
 
 // Grants, queues in `PendingOpens` and announces ("schedule:open-file") every
-// existing regular file among paths. UI thread.
-void handle_opened_paths(App& app, const std::vector<std::string>& paths);
+// existing regular file among paths; answers those it handed over. UI thread.
+std::vector<std::string> handle_opened_paths(App& app, const std::vector<std::string>& paths);
+
+// Starts reading the files handed over before the page can ask for them (at
+// launch), so that its first read finds them read (files/read_ahead.h).
+void read_ahead(App& app, const std::vector<std::string>& handed);
 
 // take_pending_opens.
 void register_opened_commands(CommandTable& table);

@@ -8,6 +8,7 @@
 #include <mutex>
 #include <string_view>
 
+#include "lib/answer_parts.h"
 #include "lib/app_config.h"
 #include "lib/build_settings.h"
 #include "lib/channel.h"
@@ -107,15 +108,28 @@ void finish_text(WebKitURISchemeRequest* request, guint status, std::string_view
   finish(request, status, "text/plain; charset=utf-8", bytes_of(text), channel_headers());
 }
 
-void finish_answer(WebKitURISchemeRequest* request, Answer answer) {
+// A slice of bytes that stay shared with the other slices of one answer.
+GBytes* bytes_sharing(const AnswerParts::Slice& slice) {
+  auto* owner = new std::shared_ptr<const Bytes>(slice.whole);
+  return g_bytes_new_with_free_func((*owner)->data() + slice.offset, slice.size,
+                                    [](gpointer data) { delete static_cast<std::shared_ptr<const Bytes>*>(data); },
+                                    owner);
+}
+
+// The channel's headers with those the answer adds, which the page may read.
+SoupMessageHeaders* answer_headers(const std::vector<std::pair<std::string, std::string>>& added) {
   SoupMessageHeaders* headers = channel_headers();
   std::string exposed;
-  for (const auto& [name, value] : answer.headers()) {
+  for (const auto& [name, value] : added) {
     soup_message_headers_append(headers, name.c_str(), value.c_str());
     exposed += exposed.empty() ? name : ", " + name;
   }
   if (!exposed.empty()) soup_message_headers_append(headers, "Access-Control-Expose-Headers", exposed.c_str());
+  return headers;
+}
 
+void finish_answer(WebKitURISchemeRequest* request, Answer answer) {
+  SoupMessageHeaders* headers = answer_headers(answer.headers());
   if (answer.is_error()) {
     finish(request, 400, "text/plain; charset=utf-8", bytes_of(answer.error_text()), headers);
   } else if (answer.is_bytes()) {
@@ -126,6 +140,15 @@ void finish_answer(WebKitURISchemeRequest* request, Answer answer) {
     std::string json = answer.json_value().dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
     finish(request, 200, "application/json", bytes_of(json), headers);
   }
+}
+
+void finish_share(WebKitURISchemeRequest* request, AnswerParts::Share share) {
+  if (auto* answer = std::get_if<Answer>(&share)) {
+    finish_answer(request, std::move(*answer));
+    return;
+  }
+  const auto& slice = std::get<AnswerParts::Slice>(share);
+  finish(request, 200, "application/octet-stream", bytes_sharing(slice), answer_headers(slice.headers));
 }
 
 }  // namespace
@@ -272,11 +295,32 @@ void GtkShell::handle_command_request(WebKitURISchemeRequest* request) {
     finish_text(request, 400, read.text());
     return;
   }
+  if (read.value().header(kAnswerPartHeader)) {
+    dispatch_answer_part(request, std::move(read).value());
+    return;
+  }
   g_object_ref(request);
   dispatcher_.dispatch(*this, std::move(read).value(), kMainWindowLabel, [request](Answer answer) {
     finish_answer(request, std::move(answer));
     g_object_unref(request);
   });
+}
+
+void GtkShell::dispatch_answer_part(WebKitURISchemeRequest* request, Request command) {
+  g_object_ref(request);
+  Result<AnswerParts::Joined> joined = answer_parts_.join(command, [request](AnswerParts::Share share) {
+    finish_share(request, std::move(share));
+    g_object_unref(request);
+  });
+  if (!joined.ok()) {
+    finish_text(request, 400, joined.text());
+    g_object_unref(request);
+    return;
+  }
+  if (joined->step != AnswerParts::Step::RunCommand) return;
+  std::string answer = joined->answer;
+  dispatcher_.dispatch(*this, std::move(command), kMainWindowLabel,
+                       [this, answer](Answer result) { answer_parts_.settle(answer, std::move(result)); });
 }
 
 void GtkShell::on_automation_started(WebKitWebContext*, WebKitAutomationSession* session, gpointer self) {

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "gtk/captcha_window.h"
+#include "lib/answer_parts.h"
 #include "lib/command_table.h"
 #include "lib/dispatcher.h"
 #include "lib/shell_state.h"
@@ -106,12 +107,15 @@ class GtkShell final : public App {
   WebKitWebContext* create_web_context();
   void open_main_window();
   void handle_command_request(WebKitURISchemeRequest* request);
+  // A request that is one part of a large answer (lib/answer_parts.h).
+  void dispatch_answer_part(WebKitURISchemeRequest* request, Request command);
   // The hand-over of a second launch comes from the session bus: make sure
   // it was sent by a process of this user.
   bool second_launch_is_same_user();
 
   AppContext& context_;
   Dispatcher dispatcher_;
+  AnswerParts answer_parts_;
   ShellState state_;
   DeepLinks deep_links_;
   GtkCaptchaWindows captcha_windows_;

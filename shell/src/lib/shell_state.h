@@ -15,9 +15,10 @@
 #include <string_view>
 #include <vector>
 
-#include "files/grants.h"     // Grants, ScopedAccesses
-#include "files/paths.h"      // FileHandle
-#include "files/raw_parts.h"  // RawParts
+#include "files/grants.h"      // Grants, ScopedAccesses
+#include "files/paths.h"       // FileHandle
+#include "files/raw_parts.h"   // RawParts
+#include "files/read_ahead.h"  // ReadAheads
 #include "links/deep_links.h"
 #include "sign_in.h"       // SignInListeners
 #include "store/recent.h"  // RecentFile
@@ -74,6 +75,7 @@ struct ShellState {
   AuthState auth;
   std::unique_ptr<Store> store;
   RawParts raw_parts;
+  ReadAheads read_aheads;
 };
 
 // The application as commands and hooks see it. The GTK shell implements it;

@@ -67,8 +67,8 @@ void register_commands(CommandTable& table) {
 void setup_app(App& app, const std::vector<std::string>& args, const std::optional<std::string>& cwd) {
   app.state().store = load_store();
   // The page is not listening yet: the files wait in the queue until its
-  // first screen takes them.
-  handle_opened_paths(app, collect_command_line_files(args, cwd));
+  // first screen takes them, and are read meanwhile.
+  read_ahead(app, handle_opened_paths(app, collect_command_line_files(args, cwd)));
   register_deep_links(app);
   if (MainWindow* window = app.main_window()) {
     (void)window->show();
@@ -81,7 +81,7 @@ void on_second_instance(App& app, const std::vector<std::string>& args, const st
   // listener and below); the page takes it once.
   app.deep_links().handle_second_launch(args);
   for (const std::string& arg : args) accept_project_link(app, arg);
-  handle_opened_paths(app, collect_second_instance_files(args, cwd));
+  (void)handle_opened_paths(app, collect_second_instance_files(args, cwd));
   show_main_window(app);
 }
 

@@ -26,7 +26,7 @@ WindowEventResponse handle_window_event(App& app, const WindowEvent& event) {
     case WindowEvent::Kind::FileDrop: {
       // Whatever window the files land on, they open in the main document flow.
       const std::vector<std::string> files = keep_schedule_files(event.paths);
-      if (!files.empty()) handle_opened_paths(app, files);
+      if (!files.empty()) (void)handle_opened_paths(app, files);
       return WindowEventResponse::Proceed;
     }
   }

@@ -56,6 +56,7 @@ import { useTaskPath } from '../../editor/taskPath';
 import { useChartExports } from '../../export/useChartExports';
 import { buildMenus } from '../../menus/buildMenus';
 import { useScheduleHost } from '../../platform/hostContext';
+import { markOpenStep } from '../../platform/openMarks';
 import type { EditorScreenProps } from '../AppFrame';
 import { sessionFactsOf, sessionOf } from './documentViews';
 import { markWhenRowsPainted } from './paintMark';
@@ -144,7 +145,10 @@ export function ScheduleEditor({ ctl, state, fullScreen }: EditorScreenProps) {
     dialogs.close();
   }, [documentPath, openedPlan]);
 
-  useEffect(() => markWhenRowsPainted(), [openedPlan]);
+  useEffect(() => {
+    markOpenStep('editor-rendered');
+    return markWhenRowsPainted();
+  }, [openedPlan]);
 
   // The rows the views list, laid out by the core: the resource, the find, the filters and
   // the sort narrow and order them, and every summary shows expanded while anything

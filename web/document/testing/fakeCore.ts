@@ -100,6 +100,8 @@ export class FakeDocumentCore implements DocumentCore {
     await this.pauseGate;
   }
 
+  async afterPaint(): Promise<void> {}
+
   /** Plans held on their own, by how many holds. */
   readonly pins = new Map<Plan, number>();
 

@@ -1,0 +1,24 @@
+// User-timing marks on the page's timeline at each step between the page's
+// boot and a file's first painted editor. They cost a few microseconds each
+// and are what the window benchmark reads (with VENDRIX_BENCH_TRACE) to tell
+// where an open's time goes.
+export const OPEN_MARK_PREFIX = 'vendrix-open:';
+
+export type OpenStep =
+  | 'page-script'
+  | 'host-ready'
+  | 'open-request'
+  | 'bytes-in-hand'
+  | 'first-part'
+  | 'last-part'
+  | 'plan-adopted'
+  | 'critical-rechecked'
+  | 'chart-model-built'
+  | 'session-created'
+  | 'opened'
+  | 'editor-rendered';
+
+/** Marks one step; a page without user timing (a test double's) skips it. */
+export function markOpenStep(step: OpenStep): void {
+  globalThis.performance?.mark?.(OPEN_MARK_PREFIX + step);
+}
