@@ -13,6 +13,7 @@ import {
   dayToX,
   dropMode,
   linesGradient,
+  linkArrow,
   linkPath,
   linkSides,
   linkTypeOf,
@@ -53,10 +54,11 @@ interface View {
   height: number;
 }
 
-/** A drawn link: its place in the rows' links and its path. */
+/** A drawn link: its place in the rows' links, its path and its arrowhead. */
 interface DrawnLink {
   index: number;
   d: string;
+  arrow: string;
 }
 
 /** The links drawn last, with the numbers and the geometry their paths were made from. */
@@ -64,7 +66,7 @@ interface DrawnLinks {
   data: Int32Array;
   rowH: number;
   scale: ScaleState;
-  paths: Map<number, string>;
+  paths: Map<number, DrawnLink>;
   shown: DrawnLink[];
 }
 
@@ -76,7 +78,7 @@ function sameLinkFields(a: Int32Array, b: Int32Array, at: number): boolean {
 
 function sameDrawnLinks(a: readonly DrawnLink[], b: readonly DrawnLink[]): boolean {
   if (a.length !== b.length) return false;
-  for (let i = 0; i < a.length; i += 1) if (a[i]!.index !== b[i]!.index || a[i]!.d !== b[i]!.d) return false;
+  for (let i = 0; i < a.length; i += 1) if (a[i] !== b[i]) return false;
   return true;
 }
 
@@ -234,21 +236,22 @@ export function GanttChart<T extends KitTask>(props: Props<T>) {
     // an edit makes paths only for the links it moved.
     const last = lastDrawn.current;
     const before = last && last.rowH === rowH && last.scale === scale ? last : null;
-    const paths = new Map<number, string>();
+    const paths = new Map<number, DrawnLink>();
     let out: DrawnLink[] = [];
     for (let i = 0, at = 0; at < data.length; i += 1, at += LINK_FIELDS) {
       const from = data[at]!;
       const to = data[at + 1]!;
       if (Math.max(from, to) < linkFrom || Math.min(from, to) >= linkTo) continue;
-      let d = before && sameLinkFields(before.data, data, at) ? before.paths.get(i) : undefined;
-      if (d === undefined) {
+      let drawn = before && sameLinkFields(before.data, data, at) ? before.paths.get(i) : undefined;
+      if (drawn === undefined) {
         const sides = linkSides(links.linkAt(i).type);
         const x1 = dayToX(sides.fromStart ? data[at + 3]! : data[at + 4]!, scale);
         const x2 = dayToX(sides.toStart ? data[at + 5]! : data[at + 6]!, scale);
-        d = linkPath({ fromRow: from, toRow: to, x1, x2, ...sides }, rowH, 0, 0);
+        const placed = { fromRow: from, toRow: to, x1, x2, ...sides };
+        drawn = { index: i, d: linkPath(placed, rowH, 0, 0), arrow: linkArrow(placed, rowH, 0, 0) };
       }
-      paths.set(i, d);
-      out.push({ index: i, d });
+      paths.set(i, drawn);
+      out.push(drawn);
     }
     // The very same list when nothing drawn changed: the links are then not even compared.
     if (before && sameDrawnLinks(before.shown, out)) out = before.shown;
@@ -670,25 +673,7 @@ export function GanttChart<T extends KitTask>(props: Props<T>) {
   const showGrid = mode !== 'chart';
   const canvasWidth = gridWidth + chartWidth;
 
-  // The same elements while the drawn links stay: a scroll within their bands
-  // leaves them alone.
   const chosenIndex = chosenLink?.index ?? -1;
-  const drawnLinks = useMemo(
-    () =>
-      shownLinks.map((l) => (
-        <LinkPath
-          key={l.index}
-          index={l.index}
-          d={l.d}
-          chosen={chosenIndex === l.index}
-          from={rows.ids[links.data[l.index * LINK_FIELDS]!]!}
-          to={rows.ids[links.data[l.index * LINK_FIELDS + 1]!]!}
-          onChoose={handlers.chooseLink}
-          onDelete={handlers.deleteLink}
-        />
-      )),
-    [shownLinks, chosenIndex, rows.ids],
-  );
 
   // The header draws again only when its columns, cells or horizontal place
   // change, never for a vertical scroll.
@@ -858,20 +843,14 @@ export function GanttChart<T extends KitTask>(props: Props<T>) {
                   style={{ top: `${drawnTop}px` }}
                   viewBox={`0 ${drawnTop} ${chartWidth} ${drawnHeight}`}
                 >
-                  <defs>
-                    <marker
-                      id="vr-gk-arrow"
-                      viewBox="0 0 8 8"
-                      refX="7"
-                      refY="4"
-                      markerWidth="7"
-                      markerHeight="7"
-                      orient="auto"
-                    >
-                      <path d="M0 0 L8 4 L0 8 z" class="vr-gk-arrow" />
-                    </marker>
-                  </defs>
-                  {drawnLinks}
+                  <LinkLayer
+                    shown={shownLinks}
+                    chosen={chosenIndex}
+                    ids={rows.ids}
+                    data={links.data}
+                    onChoose={handlers.chooseLink}
+                    onDelete={handlers.deleteLink}
+                  />
                   {drawing && (
                     <line
                       class="vr-gk-link-draft"
@@ -1069,6 +1048,7 @@ interface LinkPathProps {
   /** The link's place in the rows' links. */
   index: number;
   d: string;
+  arrow: string;
   chosen: boolean;
   /** The ids of the rows it joins. */
   from: string;
@@ -1077,17 +1057,58 @@ interface LinkPathProps {
   onDelete: (index: number) => void;
 }
 
-/** One drawn link: its line and a wider, invisible line that takes the pointer. */
-// Props of plain values, so that a link an edit did not move is not drawn again.
-const LinkPath = pure(function LinkPath({ index, d, chosen, from, to, onChoose, onDelete }: LinkPathProps) {
+interface LinkLayerProps {
+  shown: readonly DrawnLink[];
+  /** The chosen link's place in the rows' links, or -1. */
+  chosen: number;
+  ids: readonly string[];
+  /** The rows' links as numbers (LINK_FIELDS a link). */
+  data: Int32Array;
+  onChoose: (event: MouseEvent, index: number) => void;
+  onDelete: (index: number) => void;
+}
+
+/**
+ * The drawn links, as one component: while the drawn set stays (a scroll
+ * within its bands), the chart draws again without going through hundreds
+ * of links.
+ */
+const LinkLayer = pure(function LinkLayer({ shown, chosen, ids, data, onChoose, onDelete }: LinkLayerProps) {
   return (
     <g>
-      <path
-        class={`vr-gk-link${chosen ? ' vr-gk-link-chosen' : ''}`}
-        data-link={index}
-        d={d}
-        marker-end="url(#vr-gk-arrow)"
-      />
+      {shown.map((l) => (
+        <LinkPath
+          key={l.index}
+          index={l.index}
+          d={l.d}
+          arrow={l.arrow}
+          chosen={chosen === l.index}
+          from={ids[data[l.index * LINK_FIELDS]!]!}
+          to={ids[data[l.index * LINK_FIELDS + 1]!]!}
+          onChoose={onChoose}
+          onDelete={onDelete}
+        />
+      ))}
+    </g>
+  );
+});
+
+/** One drawn link: its line, its arrowhead and a wider, unpainted line that takes the pointer. */
+// Props of plain values, so that a link an edit did not move is not drawn again.
+const LinkPath = pure(function LinkPath({
+  index,
+  d,
+  arrow,
+  chosen,
+  from,
+  to,
+  onChoose,
+  onDelete,
+}: LinkPathProps) {
+  return (
+    <g>
+      <path class={`vr-gk-link${chosen ? ' vr-gk-link-chosen' : ''}`} data-link={index} d={d} />
+      <path class="vr-gk-arrow" d={arrow} />
       <path
         class="vr-gk-link-hit vr-gk-link"
         data-link={index}

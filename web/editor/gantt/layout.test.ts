@@ -3,6 +3,7 @@ import {
   dayRunsGradient,
   dropMode,
   linesGradient,
+  linkArrow,
   linkPath,
   linkSides,
   linkTypeOf,
@@ -77,6 +78,16 @@ describe('links', () => {
   it('a link back in time turns at the row boundary and comes round', () => {
     const d = linkPath({ fromRow: 0, toRow: 1, x1: 200, x2: 100, fromStart: false, toStart: true }, 38, 0, 0);
     expect(d).toBe('M200.5 19.5 H210.5 V38.5 H90.5 V57.5 H100.5');
+  });
+
+  it.each([
+    { why: 'into a start, from the left', toStart: true, want: 'M193.5 92 L200.5 95.5 L193.5 99 Z' },
+    { why: 'into a finish, from the right', toStart: false, want: 'M207.5 92 L200.5 95.5 L207.5 99 Z' },
+  ])('the arrowhead points $why with its tip where the path ends', ({ toStart, want }) => {
+    const link = { fromRow: 0, toRow: 2, x1: 100, x2: 200, fromStart: false, toStart };
+    expect(linkArrow(link, 38, 0, 0)).toBe(want);
+    const end = linkPath(link, 38, 0, 0).split(' ').slice(-1)[0];
+    expect(end).toBe('H200.5');
   });
 });
 

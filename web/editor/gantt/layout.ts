@@ -117,6 +117,25 @@ export function linkPath(link: PlacedLink, rowHeight: number, top: number, left:
   return `M${X(x1)} ${Y(y1)} H${X(out)} V${Y(mid)} H${X(into)} V${Y(y2)} H${X(x2)}`;
 }
 
+// The arrowhead: a triangle this long and half as wide as it is long, less a
+// little, as the links' old markers drew it.
+const ARROW_LENGTH = 7;
+const ARROW_HALF = 3.5;
+
+/**
+ * The arrowhead of `linkPath`'s link, as a closed triangle whose tip is the
+ * path's end. It is a shape of its own rather than an SVG marker: the engine
+ * paints every marker as a layer piece of its own, which a chart of hundreds
+ * of links pays for at each frame.
+ */
+export function linkArrow(link: PlacedLink, rowHeight: number, top: number, left: number): string {
+  const tipX = Math.round(link.x2 - left) + 0.5;
+  const y = Math.round(top + link.toRow * rowHeight + rowHeight / 2) + 0.5;
+  // A link arrives at a start from the left and at a finish from the right.
+  const baseX = link.toStart ? tipX - ARROW_LENGTH : tipX + ARROW_LENGTH;
+  return `M${baseX} ${y - ARROW_HALF} L${tipX} ${y} L${baseX} ${y + ARROW_HALF} Z`;
+}
+
 /** Which sides a link type joins: FS end→start, SS start→start, FF end→end, SF start→end. */
 export function linkSides(type: string): { fromStart: boolean; toStart: boolean } {
   switch (type) {
