@@ -138,6 +138,9 @@ export function GanttChart<T extends KitTask>(props: Props<T>) {
   const bodyHeight = count * rowH;
 
   // Scrolling: one passive listener, one state update per animation frame.
+  // The size comes first from the resize observer, which the engine calls
+  // once the new page is laid out: reading it in a frame callback before that
+  // would lay the whole new page out an extra time, before its first paint.
   useLayoutEffect(() => {
     const el = scrollRef.current!;
     let frame = 0;
@@ -150,10 +153,10 @@ export function GanttChart<T extends KitTask>(props: Props<T>) {
       setMenu(null);
       setTip(null);
     };
-    frame = requestAnimationFrame(read);
     el.addEventListener('scroll', onScroll, { passive: true });
     const observer = new ResizeObserver(() => {
-      if (!frame) frame = requestAnimationFrame(read);
+      cancelAnimationFrame(frame);
+      read();
     });
     observer.observe(el);
     return () => {
