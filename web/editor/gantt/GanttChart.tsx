@@ -15,6 +15,7 @@ import {
   linesGradient,
   linkArrow,
   linkPath,
+  LinkRowIndex,
   linkSides,
   linkTypeOf,
   rowWindow,
@@ -37,11 +38,15 @@ const SHADE_COLOR = '#eaeff5';
 const BAND_DAYS = 64;
 // Fields of one link in the rows' links (web/core/rowView.ts).
 const LINK_FIELDS = 7;
-// Links are drawn for bands of this many rows around the view, so the drawn
-// set changes only when the view crosses into another band, and only with
-// links that lie away from what shows (a link entering in view would make the
-// engine draw again every row its path crosses).
-const LINK_BAND_ROWS = 64;
+// The layers behind and over the rows (grid lines, shading, the links' layer)
+// cover bands of this many rows around the view, so they move and are painted
+// again only when the view crosses into another band.
+const LAYER_BAND_ROWS = 64;
+// The links drawn are those that meet the rows around the view, in steps of
+// this many rows: a scroll brings in a few links at a time, and always away
+// from what shows (a link entering in view would make the engine draw again
+// every row its path crosses).
+const LINK_STEP_ROWS = 8;
 
 interface Props<T extends KitTask> extends KitSettings<T> {
   onReady?: (api: KitApi) => void;
@@ -225,14 +230,17 @@ export function GanttChart<T extends KitTask>(props: Props<T>) {
   // days). Only those whose rows meet the bands around the window are drawn;
   // a drawn link's path is made once per listing and scale.
   const links = useMemo(() => rows.links(), [rows]);
+  const linkIndex = useMemo(() => new LinkRowIndex(links.data, LINK_FIELDS, count), [links, count]);
   const lastDrawn = useRef<DrawnLinks | null>(null);
-  const linkFrom = (Math.floor(win.first / LINK_BAND_ROWS) - 1) * LINK_BAND_ROWS;
-  const linkTo = (Math.floor(win.last / LINK_BAND_ROWS) + 2) * LINK_BAND_ROWS;
-  // The chart's grid lines, shading and links are drawn over the rows of those
-  // bands only: a layer as tall as a large plan costs WebKit a redraw of all of
-  // it at every scroll step.
-  const drawnTop = Math.max(0, linkFrom) * rowH;
-  const drawnHeight = Math.max(0, Math.min(count, linkTo) * rowH - drawnTop);
+  const linkFrom = (Math.floor(win.first / LINK_STEP_ROWS) - 1) * LINK_STEP_ROWS;
+  const linkTo = (Math.floor(win.last / LINK_STEP_ROWS) + 2) * LINK_STEP_ROWS;
+  // The chart's grid lines, shading and links' layer cover the rows of the
+  // bands around the view only: a layer as tall as a large plan costs WebKit a
+  // redraw of all of it at every scroll step.
+  const layerFrom = (Math.floor(win.first / LAYER_BAND_ROWS) - 1) * LAYER_BAND_ROWS;
+  const layerTo = (Math.floor(win.last / LAYER_BAND_ROWS) + 2) * LAYER_BAND_ROWS;
+  const drawnTop = Math.max(0, layerFrom) * rowH;
+  const drawnHeight = Math.max(0, Math.min(count, layerTo) * rowH - drawnTop);
   const shownLinks = useMemo(() => {
     const data = links.data;
     // A link whose numbers are those it had when last drawn keeps its path, so
@@ -241,26 +249,24 @@ export function GanttChart<T extends KitTask>(props: Props<T>) {
     const before = last && last.rowH === rowH && last.scale === scale ? last : null;
     const paths = new Map<number, DrawnLink>();
     let out: DrawnLink[] = [];
-    for (let i = 0, at = 0; at < data.length; i += 1, at += LINK_FIELDS) {
-      const from = data[at]!;
-      const to = data[at + 1]!;
-      if (Math.max(from, to) < linkFrom || Math.min(from, to) >= linkTo) continue;
+    linkIndex.meeting(Math.max(0, linkFrom), linkTo, (i) => {
+      const at = i * LINK_FIELDS;
       let drawn = before && sameLinkFields(before.data, data, at) ? before.paths.get(i) : undefined;
       if (drawn === undefined) {
         const sides = linkSides(links.linkAt(i).type);
         const x1 = dayToX(sides.fromStart ? data[at + 3]! : data[at + 4]!, scale);
         const x2 = dayToX(sides.toStart ? data[at + 5]! : data[at + 6]!, scale);
-        const placed = { fromRow: from, toRow: to, x1, x2, ...sides };
+        const placed = { fromRow: data[at]!, toRow: data[at + 1]!, x1, x2, ...sides };
         drawn = { index: i, d: linkPath(placed, rowH, 0, 0), arrow: linkArrow(placed, rowH, 0, 0) };
       }
       paths.set(i, drawn);
       out.push(drawn);
-    }
+    });
     // The very same list when nothing drawn changed: the links are then not even compared.
     if (before && sameDrawnLinks(before.shown, out)) out = before.shown;
     lastDrawn.current = { data, rowH, scale, paths, shown: out };
     return out;
-  }, [links, rowH, scale, linkFrom, linkTo]);
+  }, [links, linkIndex, rowH, scale, linkFrom, linkTo]);
 
   // Selection.
   const select = (id: string, options: { toggle?: boolean; range?: boolean; scroll?: boolean } = {}) => {

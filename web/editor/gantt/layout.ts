@@ -76,6 +76,67 @@ export function linesGradient(xs: readonly number[], color: string, offsetX: num
   return `linear-gradient(to right, ${stops.join(', ')})`;
 }
 
+// Links joining rows at most this far apart are found through their first
+// row; the few that span more are looked at one by one.
+const SHORT_SPAN_ROWS = 256;
+
+/**
+ * The links that meet a range of rows, found without going through every
+ * link of the plan: links are placed by their first row (a counting sort, in
+ * one pass), so the links a scroll brings in come at the end of the answer
+ * and those it leaves go from its start.
+ */
+export class LinkRowIndex {
+  // Short links, by first row: those starting at row r are order[starts[r]..starts[r + 1]).
+  readonly #starts: Int32Array;
+  readonly #order: Int32Array;
+  readonly #long: Int32Array;
+
+  /** `data` holds `fields` numbers a link, the two rows it joins first. */
+  constructor(
+    private readonly data: Int32Array,
+    private readonly fields: number,
+    rowCount: number,
+  ) {
+    const count = Math.floor(data.length / fields);
+    const starts = new Int32Array(rowCount + 2);
+    const long: number[] = [];
+    for (let i = 0; i < count; i += 1) {
+      if (this.#high(i) - this.#low(i) > SHORT_SPAN_ROWS) long.push(i);
+      else starts[this.#low(i) + 1]! += 1;
+    }
+    for (let r = 1; r < starts.length; r += 1) starts[r]! += starts[r - 1]!;
+    const order = new Int32Array(count - long.length);
+    const next = starts.slice(0, rowCount + 1);
+    for (let i = 0; i < count; i += 1) {
+      if (this.#high(i) - this.#low(i) <= SHORT_SPAN_ROWS) order[next[this.#low(i)]!++] = i;
+    }
+    this.#starts = starts;
+    this.#order = order;
+    this.#long = Int32Array.from(long);
+  }
+
+  /** Calls `visit` with each link that meets rows [from, to), short ones first, by first row. */
+  meeting(from: number, to: number, visit: (link: number) => void): void {
+    const rowCount = this.#starts.length - 2;
+    const lo = Math.max(0, Math.min(rowCount, from - SHORT_SPAN_ROWS));
+    const hi = Math.max(0, Math.min(rowCount, to));
+    for (let k = this.#starts[lo]!; k < this.#starts[hi]!; k += 1) {
+      const link = this.#order[k]!;
+      if (this.#high(link) >= from) visit(link);
+    }
+    for (const link of this.#long) if (this.#high(link) >= from && this.#low(link) < to) visit(link);
+  }
+
+  #low(link: number): number {
+    return Math.min(this.data[link * this.fields]!, this.data[link * this.fields + 1]!);
+  }
+
+  #high(link: number): number {
+    return Math.max(this.data[link * this.fields]!, this.data[link * this.fields + 1]!);
+  }
+}
+
 export type LinkType = 'FS' | 'SS' | 'FF' | 'SF';
 
 /** A link placed on the listed rows: from the predecessor's side to the successor's. */
