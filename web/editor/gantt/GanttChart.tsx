@@ -172,10 +172,18 @@ export function GanttChart<T extends KitTask>(props: Props<T>) {
   }, []);
 
   // The first paint draws only the rows that show; the rows above and below
-  // come once it is on screen, when the page is idle (input and frames go
-  // first), and no later than OVERSCAN_LATEST_MS.
+  // come once it is on screen (a timer after the next frame runs after its paint).
   const [overscan, setOverscan] = useState(0);
-  useEffect(() => whenIdle(() => setOverscan(OVERSCAN)), []);
+  useEffect(() => {
+    let timer = 0;
+    const frame = requestAnimationFrame(() => {
+      timer = window.setTimeout(() => setOverscan(OVERSCAN));
+    });
+    return () => {
+      cancelAnimationFrame(frame);
+      window.clearTimeout(timer);
+    };
+  }, []);
   const bodyTop = Math.max(0, view.top);
   const win = rowWindow(bodyTop, view.height - headerH, rowH, count, overscan);
   const pinIndex = pinned === null ? -1 : rows.indexOf(pinned);
@@ -913,18 +921,6 @@ export function GanttChart<T extends KitTask>(props: Props<T>) {
       )}
     </div>
   );
-}
-
-const OVERSCAN_LATEST_MS = 200;
-
-/** Runs `work` once the page is idle (a timer where idle callbacks are missing); answers the cancel. */
-function whenIdle(work: () => void): () => void {
-  if (typeof window.requestIdleCallback === 'function') {
-    const handle = window.requestIdleCallback(work, { timeout: OVERSCAN_LATEST_MS });
-    return () => window.cancelIdleCallback(handle);
-  }
-  const timer = window.setTimeout(work, 0);
-  return () => window.clearTimeout(timer);
 }
 
 interface GridRowProps<T extends KitTask> {
