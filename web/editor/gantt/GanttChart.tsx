@@ -72,7 +72,16 @@ interface DrawnLinks {
   rowH: number;
   scale: ScaleState;
   paths: Map<number, DrawnLink>;
-  shown: DrawnLink[];
+  shown: ShownLinks;
+}
+
+/**
+ * The links drawn, in two layers: those across many rows change seldom as
+ * the view moves, so a step of the view draws again only the short ones.
+ */
+interface ShownLinks {
+  short: DrawnLink[];
+  long: DrawnLink[];
 }
 
 function sameLinkFields(a: Int32Array, b: Int32Array, at: number): boolean {
@@ -248,8 +257,7 @@ export function GanttChart<T extends KitTask>(props: Props<T>) {
     const last = lastDrawn.current;
     const before = last && last.rowH === rowH && last.scale === scale ? last : null;
     const paths = new Map<number, DrawnLink>();
-    let out: DrawnLink[] = [];
-    linkIndex.meeting(Math.max(0, linkFrom), linkTo, (i) => {
+    const draw = (i: number) => {
       const at = i * LINK_FIELDS;
       let drawn = before && sameLinkFields(before.data, data, at) ? before.paths.get(i) : undefined;
       if (drawn === undefined) {
@@ -260,12 +268,19 @@ export function GanttChart<T extends KitTask>(props: Props<T>) {
         drawn = { index: i, d: linkPath(placed, rowH, 0, 0), arrow: linkArrow(placed, rowH, 0, 0) };
       }
       paths.set(i, drawn);
-      out.push(drawn);
-    });
+      return drawn;
+    };
+    const short: DrawnLink[] = [];
+    const long: DrawnLink[] = [];
+    linkIndex.shortMeeting(Math.max(0, linkFrom), linkTo, (i) => short.push(draw(i)));
+    linkIndex.longMeeting(Math.max(0, linkFrom), linkTo, (i) => long.push(draw(i)));
     // The very same list when nothing drawn changed: the links are then not even compared.
-    if (before && sameDrawnLinks(before.shown, out)) out = before.shown;
-    lastDrawn.current = { data, rowH, scale, paths, shown: out };
-    return out;
+    const shown = {
+      short: before && sameDrawnLinks(before.shown.short, short) ? before.shown.short : short,
+      long: before && sameDrawnLinks(before.shown.long, long) ? before.shown.long : long,
+    };
+    lastDrawn.current = { data, rowH, scale, paths, shown };
+    return shown;
   }, [links, linkIndex, rowH, scale, linkFrom, linkTo]);
 
   // Selection.
@@ -852,14 +867,17 @@ export function GanttChart<T extends KitTask>(props: Props<T>) {
                   style={{ top: `${drawnTop}px` }}
                   viewBox={`0 ${drawnTop} ${chartWidth} ${drawnHeight}`}
                 >
-                  <LinkLayer
-                    shown={shownLinks}
-                    chosen={chosenIndex}
-                    ids={rows.ids}
-                    data={links.data}
-                    onChoose={handlers.chooseLink}
-                    onDelete={handlers.deleteLink}
-                  />
+                  {[shownLinks.long, shownLinks.short].map((shown, layer) => (
+                    <LinkLayer
+                      key={layer}
+                      shown={shown}
+                      chosen={chosenIndex}
+                      ids={rows.ids}
+                      data={links.data}
+                      onChoose={handlers.chooseLink}
+                      onDelete={handlers.deleteLink}
+                    />
+                  ))}
                   {drawing && (
                     <line
                       class="vr-gk-link-draft"

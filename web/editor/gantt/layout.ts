@@ -118,6 +118,12 @@ export class LinkRowIndex {
 
   /** Calls `visit` with each link that meets rows [from, to), short ones first, by first row. */
   meeting(from: number, to: number, visit: (link: number) => void): void {
+    this.shortMeeting(from, to, visit);
+    this.longMeeting(from, to, visit);
+  }
+
+  /** The links joining rows at most SHORT_SPAN_ROWS apart that meet rows [from, to), by first row. */
+  shortMeeting(from: number, to: number, visit: (link: number) => void): void {
     const rowCount = this.#starts.length - 2;
     const lo = Math.max(0, Math.min(rowCount, from - SHORT_SPAN_ROWS));
     const hi = Math.max(0, Math.min(rowCount, to));
@@ -125,6 +131,10 @@ export class LinkRowIndex {
       const link = this.#order[k]!;
       if (this.#high(link) >= from) visit(link);
     }
+  }
+
+  /** The links spanning more rows that meet rows [from, to): few, and slow to change as the view moves. */
+  longMeeting(from: number, to: number, visit: (link: number) => void): void {
     for (const link of this.#long) if (this.#high(link) >= from && this.#low(link) < to) visit(link);
   }
 
