@@ -100,20 +100,33 @@ export class LinkRowIndex {
   ) {
     const count = Math.floor(data.length / fields);
     const starts = new Int32Array(rowCount + 2);
-    const long: number[] = [];
-    for (let i = 0; i < count; i += 1) {
-      if (this.#high(i) - this.#low(i) > SHORT_SPAN_ROWS) long.push(i);
-      else starts[this.#low(i) + 1]! += 1;
+    // Each link's first row, or -1 for a long link: read once, used twice.
+    const first = new Int32Array(count);
+    let longCount = 0;
+    for (let i = 0, at = 0; i < count; i += 1, at += fields) {
+      const a = data[at]!;
+      const b = data[at + 1]!;
+      const low = a < b ? a : b;
+      if ((a < b ? b : a) - low > SHORT_SPAN_ROWS) {
+        first[i] = -1;
+        longCount += 1;
+      } else {
+        first[i] = low;
+        starts[low + 1]! += 1;
+      }
     }
     for (let r = 1; r < starts.length; r += 1) starts[r]! += starts[r - 1]!;
-    const order = new Int32Array(count - long.length);
+    const order = new Int32Array(count - longCount);
+    const long = new Int32Array(longCount);
     const next = starts.slice(0, rowCount + 1);
-    for (let i = 0; i < count; i += 1) {
-      if (this.#high(i) - this.#low(i) <= SHORT_SPAN_ROWS) order[next[this.#low(i)]!++] = i;
+    for (let i = 0, l = 0; i < count; i += 1) {
+      const low = first[i]!;
+      if (low < 0) long[l++] = i;
+      else order[next[low]!++] = i;
     }
     this.#starts = starts;
     this.#order = order;
-    this.#long = Int32Array.from(long);
+    this.#long = long;
   }
 
   /** Calls `visit` with each link that meets rows [from, to), short ones first, by first row. */
