@@ -13,7 +13,9 @@ import {
   dayToX,
   dropMode,
   linesGradient,
+  linkArrow,
   linkPath,
+  LinkRowIndex,
   linkSides,
   linkTypeOf,
   rowWindow,
@@ -36,11 +38,15 @@ const SHADE_COLOR = '#eaeff5';
 const BAND_DAYS = 64;
 // Fields of one link in the rows' links (web/core/rowView.ts).
 const LINK_FIELDS = 7;
-// Links are drawn for bands of this many rows around the view, so the drawn
-// set changes only when the view crosses into another band, and only with
-// links that lie away from what shows (a link entering in view would make the
-// engine draw again every row its path crosses).
-const LINK_BAND_ROWS = 64;
+// The layers behind and over the rows (grid lines, shading, the links' layer)
+// cover bands of this many rows around the view, so they move and are painted
+// again only when the view crosses into another band.
+const LAYER_BAND_ROWS = 64;
+// The links drawn are those that meet the rows around the view, in steps of
+// this many rows: a scroll brings in a few links at a time, and always away
+// from what shows (a link entering in view would make the engine draw again
+// every row its path crosses).
+const LINK_STEP_ROWS = 8;
 
 interface Props<T extends KitTask> extends KitSettings<T> {
   onReady?: (api: KitApi) => void;
@@ -53,10 +59,11 @@ interface View {
   height: number;
 }
 
-/** A drawn link: its place in the rows' links and its path. */
+/** A drawn link: its place in the rows' links, its path and its arrowhead. */
 interface DrawnLink {
   index: number;
   d: string;
+  arrow: string;
 }
 
 /** The links drawn last, with the numbers and the geometry their paths were made from. */
@@ -64,8 +71,17 @@ interface DrawnLinks {
   data: Int32Array;
   rowH: number;
   scale: ScaleState;
-  paths: Map<number, string>;
-  shown: DrawnLink[];
+  paths: Map<number, DrawnLink>;
+  shown: ShownLinks;
+}
+
+/**
+ * The links drawn, in two layers: those across many rows change seldom as
+ * the view moves, so a step of the view draws again only the short ones.
+ */
+interface ShownLinks {
+  short: DrawnLink[];
+  long: DrawnLink[];
 }
 
 function sameLinkFields(a: Int32Array, b: Int32Array, at: number): boolean {
@@ -76,7 +92,7 @@ function sameLinkFields(a: Int32Array, b: Int32Array, at: number): boolean {
 
 function sameDrawnLinks(a: readonly DrawnLink[], b: readonly DrawnLink[]): boolean {
   if (a.length !== b.length) return false;
-  for (let i = 0; i < a.length; i += 1) if (a[i]!.index !== b[i]!.index || a[i]!.d !== b[i]!.d) return false;
+  for (let i = 0; i < a.length; i += 1) if (a[i] !== b[i]) return false;
   return true;
 }
 
@@ -136,6 +152,9 @@ export function GanttChart<T extends KitTask>(props: Props<T>) {
   const bodyHeight = count * rowH;
 
   // Scrolling: one passive listener, one state update per animation frame.
+  // The size comes first from the resize observer, which the engine calls
+  // once the new page is laid out: reading it in a frame callback before that
+  // would lay the whole new page out an extra time, before its first paint.
   useLayoutEffect(() => {
     const el = scrollRef.current!;
     let frame = 0;
@@ -148,10 +167,10 @@ export function GanttChart<T extends KitTask>(props: Props<T>) {
       setMenu(null);
       setTip(null);
     };
-    frame = requestAnimationFrame(read);
     el.addEventListener('scroll', onScroll, { passive: true });
     const observer = new ResizeObserver(() => {
-      if (!frame) frame = requestAnimationFrame(read);
+      cancelAnimationFrame(frame);
+      read();
     });
     observer.observe(el);
     return () => {
@@ -220,41 +239,49 @@ export function GanttChart<T extends KitTask>(props: Props<T>) {
   // days). Only those whose rows meet the bands around the window are drawn;
   // a drawn link's path is made once per listing and scale.
   const links = useMemo(() => rows.links(), [rows]);
+  const linkIndex = useMemo(() => new LinkRowIndex(links.data, LINK_FIELDS, count), [links, count]);
   const lastDrawn = useRef<DrawnLinks | null>(null);
-  const linkFrom = (Math.floor(win.first / LINK_BAND_ROWS) - 1) * LINK_BAND_ROWS;
-  const linkTo = (Math.floor(win.last / LINK_BAND_ROWS) + 2) * LINK_BAND_ROWS;
-  // The chart's grid lines, shading and links are drawn over the rows of those
-  // bands only: a layer as tall as a large plan costs WebKit a redraw of all of
-  // it at every scroll step.
-  const drawnTop = Math.max(0, linkFrom) * rowH;
-  const drawnHeight = Math.max(0, Math.min(count, linkTo) * rowH - drawnTop);
+  const linkFrom = (Math.floor(win.first / LINK_STEP_ROWS) - 1) * LINK_STEP_ROWS;
+  const linkTo = (Math.floor(win.last / LINK_STEP_ROWS) + 2) * LINK_STEP_ROWS;
+  // The chart's grid lines, shading and links' layer cover the rows of the
+  // bands around the view only: a layer as tall as a large plan costs WebKit a
+  // redraw of all of it at every scroll step.
+  const layerFrom = (Math.floor(win.first / LAYER_BAND_ROWS) - 1) * LAYER_BAND_ROWS;
+  const layerTo = (Math.floor(win.last / LAYER_BAND_ROWS) + 2) * LAYER_BAND_ROWS;
+  const drawnTop = Math.max(0, layerFrom) * rowH;
+  const drawnHeight = Math.max(0, Math.min(count, layerTo) * rowH - drawnTop);
   const shownLinks = useMemo(() => {
     const data = links.data;
     // A link whose numbers are those it had when last drawn keeps its path, so
     // an edit makes paths only for the links it moved.
     const last = lastDrawn.current;
     const before = last && last.rowH === rowH && last.scale === scale ? last : null;
-    const paths = new Map<number, string>();
-    let out: DrawnLink[] = [];
-    for (let i = 0, at = 0; at < data.length; i += 1, at += LINK_FIELDS) {
-      const from = data[at]!;
-      const to = data[at + 1]!;
-      if (Math.max(from, to) < linkFrom || Math.min(from, to) >= linkTo) continue;
-      let d = before && sameLinkFields(before.data, data, at) ? before.paths.get(i) : undefined;
-      if (d === undefined) {
+    const paths = new Map<number, DrawnLink>();
+    const draw = (i: number) => {
+      const at = i * LINK_FIELDS;
+      let drawn = before && sameLinkFields(before.data, data, at) ? before.paths.get(i) : undefined;
+      if (drawn === undefined) {
         const sides = linkSides(links.linkAt(i).type);
         const x1 = dayToX(sides.fromStart ? data[at + 3]! : data[at + 4]!, scale);
         const x2 = dayToX(sides.toStart ? data[at + 5]! : data[at + 6]!, scale);
-        d = linkPath({ fromRow: from, toRow: to, x1, x2, ...sides }, rowH, 0, 0);
+        const placed = { fromRow: data[at]!, toRow: data[at + 1]!, x1, x2, ...sides };
+        drawn = { index: i, d: linkPath(placed, rowH, 0, 0), arrow: linkArrow(placed, rowH, 0, 0) };
       }
-      paths.set(i, d);
-      out.push({ index: i, d });
-    }
+      paths.set(i, drawn);
+      return drawn;
+    };
+    const short: DrawnLink[] = [];
+    const long: DrawnLink[] = [];
+    linkIndex.shortMeeting(Math.max(0, linkFrom), linkTo, (i) => short.push(draw(i)));
+    linkIndex.longMeeting(Math.max(0, linkFrom), linkTo, (i) => long.push(draw(i)));
     // The very same list when nothing drawn changed: the links are then not even compared.
-    if (before && sameDrawnLinks(before.shown, out)) out = before.shown;
-    lastDrawn.current = { data, rowH, scale, paths, shown: out };
-    return out;
-  }, [links, rowH, scale, linkFrom, linkTo]);
+    const shown = {
+      short: before && sameDrawnLinks(before.shown.short, short) ? before.shown.short : short,
+      long: before && sameDrawnLinks(before.shown.long, long) ? before.shown.long : long,
+    };
+    lastDrawn.current = { data, rowH, scale, paths, shown };
+    return shown;
+  }, [links, linkIndex, rowH, scale, linkFrom, linkTo]);
 
   // Selection.
   const select = (id: string, options: { toggle?: boolean; range?: boolean; scroll?: boolean } = {}) => {
@@ -670,25 +697,7 @@ export function GanttChart<T extends KitTask>(props: Props<T>) {
   const showGrid = mode !== 'chart';
   const canvasWidth = gridWidth + chartWidth;
 
-  // The same elements while the drawn links stay: a scroll within their bands
-  // leaves them alone.
   const chosenIndex = chosenLink?.index ?? -1;
-  const drawnLinks = useMemo(
-    () =>
-      shownLinks.map((l) => (
-        <LinkPath
-          key={l.index}
-          index={l.index}
-          d={l.d}
-          chosen={chosenIndex === l.index}
-          from={rows.ids[links.data[l.index * LINK_FIELDS]!]!}
-          to={rows.ids[links.data[l.index * LINK_FIELDS + 1]!]!}
-          onChoose={handlers.chooseLink}
-          onDelete={handlers.deleteLink}
-        />
-      )),
-    [shownLinks, chosenIndex, rows.ids],
-  );
 
   // The header draws again only when its columns, cells or horizontal place
   // change, never for a vertical scroll.
@@ -858,20 +867,17 @@ export function GanttChart<T extends KitTask>(props: Props<T>) {
                   style={{ top: `${drawnTop}px` }}
                   viewBox={`0 ${drawnTop} ${chartWidth} ${drawnHeight}`}
                 >
-                  <defs>
-                    <marker
-                      id="vr-gk-arrow"
-                      viewBox="0 0 8 8"
-                      refX="7"
-                      refY="4"
-                      markerWidth="7"
-                      markerHeight="7"
-                      orient="auto"
-                    >
-                      <path d="M0 0 L8 4 L0 8 z" class="vr-gk-arrow" />
-                    </marker>
-                  </defs>
-                  {drawnLinks}
+                  {[shownLinks.long, shownLinks.short].map((shown, layer) => (
+                    <LinkLayer
+                      key={layer}
+                      shown={shown}
+                      chosen={chosenIndex}
+                      ids={rows.ids}
+                      data={links.data}
+                      onChoose={handlers.chooseLink}
+                      onDelete={handlers.deleteLink}
+                    />
+                  ))}
                   {drawing && (
                     <line
                       class="vr-gk-link-draft"
@@ -1069,6 +1075,7 @@ interface LinkPathProps {
   /** The link's place in the rows' links. */
   index: number;
   d: string;
+  arrow: string;
   chosen: boolean;
   /** The ids of the rows it joins. */
   from: string;
@@ -1077,17 +1084,58 @@ interface LinkPathProps {
   onDelete: (index: number) => void;
 }
 
-/** One drawn link: its line and a wider, invisible line that takes the pointer. */
-// Props of plain values, so that a link an edit did not move is not drawn again.
-const LinkPath = pure(function LinkPath({ index, d, chosen, from, to, onChoose, onDelete }: LinkPathProps) {
+interface LinkLayerProps {
+  shown: readonly DrawnLink[];
+  /** The chosen link's place in the rows' links, or -1. */
+  chosen: number;
+  ids: readonly string[];
+  /** The rows' links as numbers (LINK_FIELDS a link). */
+  data: Int32Array;
+  onChoose: (event: MouseEvent, index: number) => void;
+  onDelete: (index: number) => void;
+}
+
+/**
+ * The drawn links, as one component: while the drawn set stays (a scroll
+ * within its bands), the chart draws again without going through hundreds
+ * of links.
+ */
+const LinkLayer = pure(function LinkLayer({ shown, chosen, ids, data, onChoose, onDelete }: LinkLayerProps) {
   return (
     <g>
-      <path
-        class={`vr-gk-link${chosen ? ' vr-gk-link-chosen' : ''}`}
-        data-link={index}
-        d={d}
-        marker-end="url(#vr-gk-arrow)"
-      />
+      {shown.map((l) => (
+        <LinkPath
+          key={l.index}
+          index={l.index}
+          d={l.d}
+          arrow={l.arrow}
+          chosen={chosen === l.index}
+          from={ids[data[l.index * LINK_FIELDS]!]!}
+          to={ids[data[l.index * LINK_FIELDS + 1]!]!}
+          onChoose={onChoose}
+          onDelete={onDelete}
+        />
+      ))}
+    </g>
+  );
+});
+
+/** One drawn link: its line, its arrowhead and a wider, unpainted line that takes the pointer. */
+// Props of plain values, so that a link an edit did not move is not drawn again.
+const LinkPath = pure(function LinkPath({
+  index,
+  d,
+  arrow,
+  chosen,
+  from,
+  to,
+  onChoose,
+  onDelete,
+}: LinkPathProps) {
+  return (
+    <g>
+      <path class={`vr-gk-link${chosen ? ' vr-gk-link-chosen' : ''}`} data-link={index} d={d} />
+      <path class="vr-gk-arrow" d={arrow} />
       <path
         class="vr-gk-link-hit vr-gk-link"
         data-link={index}

@@ -3,6 +3,8 @@ import {
   dayRunsGradient,
   dropMode,
   linesGradient,
+  linkArrow,
+  LinkRowIndex,
   linkPath,
   linkSides,
   linkTypeOf,
@@ -77,6 +79,62 @@ describe('links', () => {
   it('a link back in time turns at the row boundary and comes round', () => {
     const d = linkPath({ fromRow: 0, toRow: 1, x1: 200, x2: 100, fromStart: false, toStart: true }, 38, 0, 0);
     expect(d).toBe('M200.5 19.5 H210.5 V38.5 H90.5 V57.5 H100.5');
+  });
+
+  it.each([
+    { why: 'into a start, from the left', toStart: true, want: 'M193.5 92 L200.5 95.5 L193.5 99 Z' },
+    { why: 'into a finish, from the right', toStart: false, want: 'M207.5 92 L200.5 95.5 L207.5 99 Z' },
+  ])('the arrowhead points $why with its tip where the path ends', ({ toStart, want }) => {
+    const link = { fromRow: 0, toRow: 2, x1: 100, x2: 200, fromStart: false, toStart };
+    expect(linkArrow(link, 38, 0, 0)).toBe(want);
+    const end = linkPath(link, 38, 0, 0).split(' ').slice(-1)[0];
+    expect(end).toBe('H200.5');
+  });
+});
+
+describe('links that meet a range of rows', () => {
+  // Two numbers a link (its rows) and one more, as the rows' links carry more fields.
+  const links = (...pairs: [number, number][]) => Int32Array.from(pairs.flatMap(([a, b]) => [a, b, 0]));
+  const meeting = (index: LinkRowIndex, from: number, to: number) => {
+    const out: number[] = [];
+    index.meeting(from, to, (link) => out.push(link));
+    return out;
+  };
+  const data = links([0, 1], [5, 3], [10, 12], [2, 900], [950, 4], [40, 41], [12, 10]);
+  const index = new LinkRowIndex(data, 3, 1000);
+
+  it.each([
+    { why: 'a range that holds links at both ends', from: 0, to: 6, want: [0, 1, 3, 4] },
+    { why: 'a link going up meets by either row', from: 4, to: 5, want: [1, 3, 4] },
+    { why: 'short links in order of their first row', from: 9, to: 13, want: [2, 6, 3, 4] },
+    { why: 'the rows between a long link’s ends', from: 500, to: 510, want: [3, 4] },
+    { why: 'no link', from: 42, to: 50, want: [3, 4] },
+    { why: 'rows past the list', from: 990, to: 1200, want: [] },
+  ])('$why', ({ from, to, want }) => {
+    expect(meeting(index, from, to)).toEqual(want);
+  });
+
+  it('finds what a scan of every link finds, on a generated plan', () => {
+    const pairs: [number, number][] = [];
+    let seed = 7;
+    const next = (n: number) => (seed = (seed * 1103515245 + 12345) % 2 ** 31) % n;
+    for (let i = 0; i < 3000; i += 1) {
+      const a = next(5000);
+      pairs.push([a, Math.min(4999, a + (i % 50 === 0 ? next(4000) : next(20)))]);
+    }
+    const big = new LinkRowIndex(links(...pairs), 3, 5000);
+    for (const [from, to] of [
+      [0, 40],
+      [1234, 1300],
+      [4980, 5000],
+      [2500, 2501],
+    ] as const) {
+      const scanned = pairs
+        .map(([a, b], i) => ({ i, lo: Math.min(a, b), hi: Math.max(a, b) }))
+        .filter((l) => l.hi >= from && l.lo < to)
+        .map((l) => l.i);
+      expect(meeting(big, from, to).sort((a, b) => a - b)).toEqual(scanned);
+    }
   });
 });
 

@@ -76,6 +76,90 @@ export function linesGradient(xs: readonly number[], color: string, offsetX: num
   return `linear-gradient(to right, ${stops.join(', ')})`;
 }
 
+// Links joining rows at most this far apart are found through their first
+// row; the few that span more are looked at one by one.
+const SHORT_SPAN_ROWS = 256;
+
+/**
+ * The links that meet a range of rows, found without going through every
+ * link of the plan: links are placed by their first row (a counting sort, in
+ * one pass), so the links a scroll brings in come at the end of the answer
+ * and those it leaves go from its start.
+ */
+export class LinkRowIndex {
+  // Short links, by first row: those starting at row r are order[starts[r]..starts[r + 1]).
+  readonly #starts: Int32Array;
+  readonly #order: Int32Array;
+  readonly #long: Int32Array;
+
+  /** `data` holds `fields` numbers a link, the two rows it joins first. */
+  constructor(
+    private readonly data: Int32Array,
+    private readonly fields: number,
+    rowCount: number,
+  ) {
+    const count = Math.floor(data.length / fields);
+    const starts = new Int32Array(rowCount + 2);
+    // Each link's first row, or -1 for a long link: read once, used twice.
+    const first = new Int32Array(count);
+    let longCount = 0;
+    for (let i = 0, at = 0; i < count; i += 1, at += fields) {
+      const a = data[at]!;
+      const b = data[at + 1]!;
+      const low = a < b ? a : b;
+      if ((a < b ? b : a) - low > SHORT_SPAN_ROWS) {
+        first[i] = -1;
+        longCount += 1;
+      } else {
+        first[i] = low;
+        starts[low + 1]! += 1;
+      }
+    }
+    for (let r = 1; r < starts.length; r += 1) starts[r]! += starts[r - 1]!;
+    const order = new Int32Array(count - longCount);
+    const long = new Int32Array(longCount);
+    const next = starts.slice(0, rowCount + 1);
+    for (let i = 0, l = 0; i < count; i += 1) {
+      const low = first[i]!;
+      if (low < 0) long[l++] = i;
+      else order[next[low]!++] = i;
+    }
+    this.#starts = starts;
+    this.#order = order;
+    this.#long = long;
+  }
+
+  /** Calls `visit` with each link that meets rows [from, to), short ones first, by first row. */
+  meeting(from: number, to: number, visit: (link: number) => void): void {
+    this.shortMeeting(from, to, visit);
+    this.longMeeting(from, to, visit);
+  }
+
+  /** The links joining rows at most SHORT_SPAN_ROWS apart that meet rows [from, to), by first row. */
+  shortMeeting(from: number, to: number, visit: (link: number) => void): void {
+    const rowCount = this.#starts.length - 2;
+    const lo = Math.max(0, Math.min(rowCount, from - SHORT_SPAN_ROWS));
+    const hi = Math.max(0, Math.min(rowCount, to));
+    for (let k = this.#starts[lo]!; k < this.#starts[hi]!; k += 1) {
+      const link = this.#order[k]!;
+      if (this.#high(link) >= from) visit(link);
+    }
+  }
+
+  /** The links spanning more rows that meet rows [from, to): few, and slow to change as the view moves. */
+  longMeeting(from: number, to: number, visit: (link: number) => void): void {
+    for (const link of this.#long) if (this.#high(link) >= from && this.#low(link) < to) visit(link);
+  }
+
+  #low(link: number): number {
+    return Math.min(this.data[link * this.fields]!, this.data[link * this.fields + 1]!);
+  }
+
+  #high(link: number): number {
+    return Math.max(this.data[link * this.fields]!, this.data[link * this.fields + 1]!);
+  }
+}
+
 export type LinkType = 'FS' | 'SS' | 'FF' | 'SF';
 
 /** A link placed on the listed rows: from the predecessor's side to the successor's. */
@@ -115,6 +199,25 @@ export function linkPath(link: PlacedLink, rowHeight: number, top: number, left:
   // Back-going: leave, turn at the row boundary, come round to the target side.
   const mid = top + (link.toRow > link.fromRow ? link.fromRow + 1 : link.fromRow) * rowHeight;
   return `M${X(x1)} ${Y(y1)} H${X(out)} V${Y(mid)} H${X(into)} V${Y(y2)} H${X(x2)}`;
+}
+
+// The arrowhead: a triangle this long and half as wide as it is long, less a
+// little, as the links' old markers drew it.
+const ARROW_LENGTH = 7;
+const ARROW_HALF = 3.5;
+
+/**
+ * The arrowhead of `linkPath`'s link, as a closed triangle whose tip is the
+ * path's end. It is a shape of its own rather than an SVG marker: the engine
+ * paints every marker as a layer piece of its own, which a chart of hundreds
+ * of links pays for at each frame.
+ */
+export function linkArrow(link: PlacedLink, rowHeight: number, top: number, left: number): string {
+  const tipX = Math.round(link.x2 - left) + 0.5;
+  const y = Math.round(top + link.toRow * rowHeight + rowHeight / 2) + 0.5;
+  // A link arrives at a start from the left and at a finish from the right.
+  const baseX = link.toStart ? tipX - ARROW_LENGTH : tipX + ARROW_LENGTH;
+  return `M${baseX} ${y - ARROW_HALF} L${tipX} ${y} L${baseX} ${y + ARROW_HALF} Z`;
 }
 
 /** Which sides a link type joins: FS end→start, SS start→start, FF end→end, SF start→end. */

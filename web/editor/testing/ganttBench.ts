@@ -100,7 +100,8 @@ try {
   const scroll = await page.evaluate((n) => window.viewHarness.scrollFrames(n, 97), frames);
   console.log(`gantt_scroll_frame_10k_ms: ${p95(scroll).toFixed(1)}`);
 
-  // A bar drag: the pointer moves across 120 px in 60 steps.
+  // A bar drag: the pointer moves across 120 px in 60 steps; the time each
+  // frame that moved the bar took the page.
   await page.evaluate(() => {
     const scroller = document.querySelector<HTMLElement>('.vr-gk-scroll')!;
     scroller.scrollTop = 38 * 200;
@@ -117,7 +118,7 @@ try {
   for (let i = 1; i <= 60; i += 1) await page.mouse.move(x + i * 2, y);
   const drag = await page.evaluate(() => window.viewHarness.stopFrames());
   await page.mouse.up();
-  console.log(`gantt_drag_frame_10k_ms: ${p95(drag.slice(1)).toFixed(1)}`);
+  console.log(`gantt_drag_frame_10k_ms: ${p95(drag).toFixed(1)}`);
 
   const edit10k = await cellEdits();
   console.log(`cell_edit_redraw_10k_ms: ${edit10k.ms.toFixed(1)}`);

@@ -224,7 +224,7 @@ const nextPaint = async () => {
   await frame();
   await frame();
 };
-let recording = { gaps: [] as number[], last: 0, on: false };
+let recording = { spans: [] as number[], on: false, stop: () => {} };
 
 const viewHarness = {
   recorded,
@@ -312,20 +312,47 @@ const viewHarness = {
     document.querySelector<HTMLElement>('.vr-gk-scroll')!.scrollTop = Math.max(0, index * 38 - 300);
     await nextPaint();
   },
-  /** Records the gaps between animation frames until `stopFrames`. */
+  /**
+   * Records, until `stopFrames`, the time each frame that handled a pointer
+   * move took the page: from the frame's start (input is handled at the start
+   * of a frame, before its animation callbacks) until its rendering is done (a
+   * message posted from the frame's callback runs once the frame's task ends).
+   * Gaps between frames would not tell: a page whose frames change little is
+   * given a frame at the display's pace (about 17 ms) however fast it draws.
+   */
   startFrames(): void {
-    recording = { gaps: [], last: performance.now(), on: true };
+    const spans: number[] = [];
+    const channel = new MessageChannel();
+    let started = 0;
+    let moved = false;
+    const onMove = () => {
+      moved = true;
+    };
+    channel.port1.onmessage = () => spans.push(performance.now() - started);
     const tick = (now: number) => {
       if (!recording.on) return;
-      recording.gaps.push(now - recording.last);
-      recording.last = now;
+      if (moved) {
+        moved = false;
+        started = now;
+        channel.port2.postMessage(null);
+      }
       requestAnimationFrame(tick);
+    };
+    window.addEventListener('pointermove', onMove, true);
+    recording = {
+      spans,
+      on: true,
+      stop: () => {
+        window.removeEventListener('pointermove', onMove, true);
+        channel.port1.close();
+      },
     };
     requestAnimationFrame(tick);
   },
   stopFrames(): number[] {
     recording.on = false;
-    return recording.gaps;
+    recording.stop();
+    return recording.spans;
   },
   undo(): void {
     doc!.undo();
