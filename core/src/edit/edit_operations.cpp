@@ -217,8 +217,7 @@ Result<> setConstraint(PlanDraft& draft, std::size_t row, ProjectTask& task, Set
     if (isDatedConstraint(type)) {
         std::optional<Day> const day = edit.constraintDate ? validDay(*edit.constraintDate) : std::nullopt;
         if (!day) return refused(std::string("A ") + constraintCode(type) + " constraint needs a date, as YYYY-MM-DD.");
-        bool const finishLike = type == Constraint::MFO || type == Constraint::FNET || type == Constraint::FNLT;
-        task.constraintDate = DateText::ofDayTime(*day, finishLike ? kFinishSeconds : kStartSeconds);
+        task.constraintDate = DateText::ofDayTime(*day, isFinishConstraint(type) ? kFinishSeconds : kStartSeconds);
     }
     return {};
 }

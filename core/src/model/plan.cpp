@@ -52,6 +52,11 @@ bool isDatedConstraint(Constraint c)
     return c != Constraint::ASAP && c != Constraint::ALAP;
 }
 
+bool isFinishConstraint(Constraint c)
+{
+    return c == Constraint::MFO || c == Constraint::FNET || c == Constraint::FNLT;
+}
+
 char const* linkTypeCode(LinkType t)
 {
     return kLinkCodes[static_cast<std::size_t>(t)];

@@ -41,6 +41,9 @@ std::optional<Constraint> constraintFromCode(std::string_view code);
 bool isConstraintType(std::string_view code);
 // MSO, MFO, SNET, SNLT, FNET and FNLT carry a date.
 bool isDatedConstraint(Constraint c);
+// MFO, FNET and FNLT date a finish: their date's time of day is the end of
+// the day's work, and a midnight in a file means the working day before.
+bool isFinishConstraint(Constraint c);
 
 // Where a task stands by its percent complete.
 enum class TaskStatus : std::uint8_t { TODO, IN_PROGRESS, DONE };

@@ -728,8 +728,7 @@ public:
         settle(texts, TaskTexts::ActualFinish, texts[TaskTexts::ActualStart], r);
         settle(texts, TaskTexts::Deadline, std::nullopt, r);
         auto const constraint = constraintOfCode(integerOf(texts[TaskTexts::ConstraintType]));
-        if (constraint == Constraint::MFO || constraint == Constraint::FNET || constraint == Constraint::FNLT)
-            settle(texts, TaskTexts::ConstraintDate, std::nullopt, r);
+        if (constraint && isFinishConstraint(*constraint)) settle(texts, TaskTexts::ConstraintDate, std::nullopt, r);
     }
 
 private:

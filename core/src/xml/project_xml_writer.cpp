@@ -363,7 +363,10 @@ void writeTask(XmlWriter& w, ProjectTask const& task, std::size_t position, Outl
     w.text("ActualStart", dateTime(task.actualStart, startTime));
     w.text("ActualFinish", dateTime(task.actualFinish, finishTime));
     w.number("ConstraintType", constraintCodeOf(task.constraintType));
-    w.text("ConstraintDate", dateTime(task.constraintDate, startTime));
+    // A finish constraint's date without a time of its own ends the day's work:
+    // at the day's start it could be a midnight, which reads as the day before.
+    w.text("ConstraintDate",
+        dateTime(task.constraintDate, isFinishConstraint(task.constraintType) ? ctx.day.finishTime : startTime));
     w.text("Deadline", dateTime(task.deadline, finishTime));
     if (!isBlank(task.notes)) w.text("Notes", task.notes);
 

@@ -357,6 +357,33 @@ TEST(WriteProjectXml, NeverWritesAFinishBeforeItsStart)
     EXPECT_EQ(finishesWrittenAsStarts(planWith({moment})), 0u);
 }
 
+// A finish constraint's date whose time cannot be read is written with the
+// end of the day's work. Written with its start, in a plan whose day starts
+// at midnight, it read back as a midnight finish, the working day before, and
+// each save moved it a day (found by the round-trip fuzz target).
+TEST(WriteProjectXml, AFinishConstraintWithoutATimeKeepsItsDay)
+{
+    ProjectTask t;
+    t.uid = "1";
+    t.constraintType = Constraint::FNET;
+    t.constraintDate = "2025-03-04T08:00:xx";
+    Project p = planWith({t});
+    p.startDate = "2025-03-03T00:00:00";
+    std::string const saved = writeProjectXml(p);
+    EXPECT_TRUE(contains(saved, "<ConstraintDate>2025-03-04T09:00:00</ConstraintDate>"));
+    ProjectRef const back = test::planOf(readProjectXml(saved));
+    ASSERT_NE(back, nullptr);
+    EXPECT_EQ(back->tasks[0].constraintDate.day(), dayFromCivil(2025, 3, 4));
+    ProjectRef const twice = test::planOf(readProjectXml(writeProjectXml(*back)));
+    ASSERT_NE(twice, nullptr);
+    EXPECT_EQ(twice->tasks[0].constraintDate.day(), dayFromCivil(2025, 3, 4));
+
+    t.constraintType = Constraint::SNET;
+    Project starts = planWith({t});
+    starts.startDate = "2025-03-03T00:00:00";
+    EXPECT_TRUE(contains(writeProjectXml(starts), "<ConstraintDate>2025-03-04T00:00:00</ConstraintDate>"));
+}
+
 // What was written reads back as the same plan, but for what the writer
 // completes (times on dates, ids) or leaves out (projectCost, notesOriginal,
 // the calendar's uid).
