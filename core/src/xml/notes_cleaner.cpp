@@ -434,8 +434,14 @@ std::string htmlToText(std::string_view html)
     return normalizeNoteText(text);
 }
 
-std::string normalizeNoteText(std::string_view text)
+std::string normalizeNoteText(std::string_view rich)
 {
+    // A character reference or an RTF escape may give a character XML cannot
+    // carry (&#0;, \'0b): the notes must be what a save writes and a reopen
+    // reads, so those go before the spaces are settled.
+    std::string writable(rich);
+    eraseUnwritableXmlChars(writable);
+    std::string_view const text = writable;
     // One pass: line ends become LF, spaces and tabs before a line feed go,
     // three or more line feeds become two, other space runs become one space.
     std::string out;

@@ -52,6 +52,10 @@ INSTANTIATE_TEST_SUITE_P(Notes, CleanNotesCases,
             "a < b \xC3\xA9 \xE2\x98\xBA \"q\" 's'", true},
         NotesCase {"html_reference_out_of_range", "<b>x</b>&#x110000;&#99999999999;y", "**x**y", true},
         NotesCase {"html_breaks", "Line<br>two<br/>three<BR />four", "Line\ntwo\nthree\nfour", true},
+        // References to characters XML cannot carry give nothing: a save could
+        // not write them, and the notes a reopen reads would differ.
+        NotesCase {"html_references_xml_cannot_carry", "<p>a &#11; b&#0;</p>&#x1F;", "a b", true},
+        NotesCase {"rtf_escapes_xml_cannot_carry", "{\\rtf1 a\\'0b b \\'00}", "a b", true},
         NotesCase {"comparison_is_not_html", "Costs < 5 and > 2", "Costs < 5 and > 2", false},
         NotesCase {"tag_after_100_characters_is_not_html",
             "0123456789012345678901234567890123456789012345678901234567890123456789012345678901234567890123456789<b>x</"
