@@ -22,6 +22,7 @@ import {
 } from '../core/session';
 import { ParseError } from '../worker/parseError';
 import { createProjectXmlParser, type ProjectXmlParser } from '../worker/projectXmlParser';
+import { afterPaint as paintedThen } from '../widgets/afterPaint';
 import type { DocumentCore } from './documentCore';
 import type { ChartModel, DocumentScope, EditSession, Plan, SessionOps } from './sessionPort';
 
@@ -65,19 +66,11 @@ function transferable(bytes: Uint8Array): ArrayBuffer | Uint8Array {
   return whole && bytes.buffer instanceof ArrayBuffer ? bytes.buffer : bytes;
 }
 
-// A hidden window runs no animation frames: its errands wait this long at most.
+// An open's errands wait for its first paint, or this long at most.
 const PAINT_WAIT_MS = 250;
 
-/** A timer after the next animation frame runs once that frame was painted. */
 function afterPaint(): Promise<void> {
-  return new Promise((resolve) => {
-    const done = () => resolve();
-    const fallback = setTimeout(done, PAINT_WAIT_MS);
-    requestAnimationFrame(() => {
-      clearTimeout(fallback);
-      setTimeout(done);
-    });
-  });
+  return new Promise((resolve) => paintedThen(() => resolve(), PAINT_WAIT_MS));
 }
 
 /** How much memory the page's core may grow to, and what opening a plan takes of it. */

@@ -20,7 +20,7 @@ import {
 } from '../core/rowView';
 import type { EditSessionHandle } from '../core/session';
 import type { KitRows } from './gantt/kit';
-import { afterPaint } from './afterPaint';
+import { afterPaint } from '../widgets/afterPaint';
 
 // Rows kept beyond those drawn: a scroll back finds them, and a long scroll
 // through a large plan does not keep them all.

@@ -12,7 +12,7 @@ import {
   type TaskPathHandle,
 } from '../core/drivers';
 import type { PlanHandle } from '../core/plan';
-import { afterPaint } from './afterPaint';
+import { afterPaint } from '../widgets/afterPaint';
 
 export class TaskPathKeeper {
   readonly #scope: HandleScope;

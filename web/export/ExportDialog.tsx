@@ -38,6 +38,7 @@ import {
 import { paintPng } from './pngPainter';
 import type { PrintPlan } from './PrintSheet';
 import { SvgPicture } from './SvgPicture';
+import { afterPaint } from '../widgets/afterPaint';
 
 /** The rows the chart draws: the editor's view, made in the dialog's scope when it opens. */
 export interface ChartSource {
@@ -123,7 +124,7 @@ function useLayout(chart: OpenChart | null, form: ExportForm, context: LayoutCon
 }
 
 function nextFrame(): Promise<void> {
-  return new Promise((resolve) => requestAnimationFrame(() => setTimeout(resolve, 0)));
+  return new Promise((resolve) => afterPaint(resolve));
 }
 
 function Segmented<T extends string>(props: {
