@@ -19,6 +19,7 @@
 #include "edit/edit_session.h"
 #include "edit/resources.h"
 #include "model/plan_json.h"
+#include "view/gantt_look.h"
 #include "view/view_json.h"
 
 #include <emscripten/emscripten.h>
@@ -110,7 +111,7 @@ void writeFields(JsonWriter& j, Project const& plan, ProjectTask const* task)
         j.text("name", field.name);
         j.field("fieldType", fieldTypeName(field.fieldType));
         j.key("choices");
-        writeTexts(j, fieldChoices(field));
+        writeTexts(j, customFieldChoices(field));
         std::string const value = task ? customValueOf(*task, field.fieldId) : std::string();
         j.field("value", value);
         j.flag("checked", isCheckedValue(value));

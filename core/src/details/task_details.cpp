@@ -82,24 +82,13 @@ FieldCommit customValueCommit(ProjectTask const& task, ExtendedAttribute const& 
     std::string const current = customValueOf(task, field.fieldId);
     std::string value(trimWhiteSpace(typed));
     if (field.fieldType == FieldType::DATE && !value.empty() && !isValidDateText(value)) return {};
-    if (field.fieldType == FieldType::NUMBER && fieldChoices(field).empty()) {
+    if (field.fieldType == FieldType::NUMBER && customFieldChoices(field).empty()) {
         std::optional<std::string> const number = parseCellNumber(value);
         if (!number) return {std::nullopt, field.name.str() + " takes a number."};
         value = *number;
     }
     if (value == current) return {};
     return {SetCustomValueEdit {task.uid.str(), field.fieldId.str(), value}, std::nullopt};
-}
-
-std::vector<std::string> fieldChoices(ExtendedAttribute const& field)
-{
-    std::vector<std::string> out;
-    if (!field.options.empty()) {
-        for (Text const& option : field.options) out.push_back(option.str());
-        return out;
-    }
-    for (ValueListItem const& item : field.valueList) out.push_back(item.text.str());
-    return out;
 }
 
 std::string customValueOf(ProjectTask const& task, std::string_view fieldId)

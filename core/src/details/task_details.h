@@ -47,8 +47,6 @@ std::optional<EditOperation> resourcesEdit(ProjectTask const& task, std::string_
 // not read as a number with "<field name> takes a number."
 FieldCommit customValueCommit(ProjectTask const& task, ExtendedAttribute const& field, std::string_view typed);
 
-// The choices of a field: its options, else the texts of its value list.
-std::vector<std::string> fieldChoices(ExtendedAttribute const& field);
 // The task's value of a field ("" when none; the last one counts).
 std::string customValueOf(ProjectTask const& task, std::string_view fieldId);
 // Each task's resources by name ("Resource <uid>" for one without), joined
