@@ -15,6 +15,7 @@
 // program, one each in a smoke run (VENDRIX_BENCH_SMOKE). VENDRIX_BENCH_FILES
 // names the folder holding plan-10k.xml and plan-100k.xml. VENDRIX_BENCH_ONLY_EDIT
 // and VENDRIX_BENCH_ONLY_OPEN leave out the opens, or the edit and the stalls.
+// VENDRIX_BENCH_TRACE tells on standard error where each open's and edit's time went.
 import { rmSync } from 'node:fs';
 import { join } from 'node:path';
 import { Driver, ShellSession } from '../tests/window/harness.mjs';
@@ -124,8 +125,24 @@ async function cellEdit(driver, file) {
           if (event.key !== 'Tab') return;
           const start = event.timeStamp;
           requestAnimationFrame(() => requestAnimationFrame(() => { window.__editTiming = performance.now() - start; }));
-        }, { capture: true });`,
-        [cell],
+          if (arguments[1]) traceSteps(field, start);
+        }, { capture: true });
+        // Where the time went: the field left (the commit starts), the first
+        // frame (its callbacks wait for the edit's task and its render), a task
+        // queued there (it runs once that frame's layout and paint are done, or
+        // later when the next frame is due first), and the frame after.
+        function traceSteps(field, start) {
+          const at = () => Math.round(performance.now() - start);
+          const steps = window.__editSteps = {};
+          field.addEventListener('blur', () => { steps.commit = at(); }, { once: true });
+          requestAnimationFrame(() => {
+            steps.frame = at();
+            const channel = new MessageChannel();
+            channel.port1.onmessage = () => { steps.frameDone = at(); };
+            channel.port2.postMessage(null);
+          });
+        }`,
+        [cell, Boolean(process.env.VENDRIX_BENCH_TRACE)],
       );
       await shell.send('POST', `/element/${element}/value`, { text: `${5 + i}` });
       await shell.executeAsync('requestAnimationFrame(() => requestAnimationFrame(() => arguments[0]()))');
@@ -142,7 +159,12 @@ async function cellEdit(driver, file) {
       ]);
       if (shown !== String(5 + i)) throw new Error(`the edit did not land: the cell shows ${shown}`);
       runs.push(timing);
-      if (process.env.VENDRIX_BENCH_TRACE) console.error(`edit ${i}: ${timing}`);
+      if (process.env.VENDRIX_BENCH_TRACE) {
+        const steps = await shell.execute('return window.__editSteps');
+        console.error(
+          `edit ${i}: key 0, commit ${steps.commit}, first frame ${steps.frame}, its work done ${steps.frameDone}, next frame ${timing.toFixed(0)}`,
+        );
+      }
       await shell.execute('document.activeElement && document.activeElement.blur()');
     }
     return median(runs);

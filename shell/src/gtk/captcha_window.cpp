@@ -1,5 +1,7 @@
 #include "gtk/captcha_window.h"
 
+#include "window/gl_rendering.h"
+
 namespace vendrix::shell::gtk {
 
 // One open window and the two senders of its hooks.
@@ -22,6 +24,7 @@ std::optional<std::string> GtkCaptchaWindows::open(const std::string& address,
   WebKitSettings* settings = webkit_settings_new();
   webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
   webkit_settings_set_enable_developer_extras(settings, FALSE);
+  choose_compositing(settings);
   GtkWidget* view =
       GTK_WIDGET(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "settings", settings, nullptr));
   g_object_unref(settings);

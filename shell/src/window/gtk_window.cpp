@@ -5,6 +5,7 @@
 #include "lib/build_settings.h"
 #include "lib/channel.h"
 #include "window/app_icon.h"
+#include "window/gl_rendering.h"
 #include "window/window.h"
 #include "window/window_edges.h"
 
@@ -64,6 +65,7 @@ GtkMainWindow::GtkMainWindow(GtkShell& shell, GtkApplication* application, WebKi
   WebKitSettings* web_settings = webkit_settings_new();
   webkit_settings_set_javascript_can_open_windows_automatically(web_settings, FALSE);
   webkit_settings_set_enable_developer_extras(web_settings, settings::kDevelopmentBuild);
+  choose_compositing(web_settings);
   view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "settings", web_settings,
                                        "is-controlled-by-automation", controlled_by_automation, nullptr));
   g_object_unref(web_settings);

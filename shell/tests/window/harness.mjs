@@ -268,7 +268,23 @@ export class ShellSession {
     return address;
   }
 
+  // Painting without compositing (the program's choice where GL is software
+  // only, as under Xvfb), WebKit takes the picture after the next painted
+  // update, which a page at rest never makes: a second of repaints of one
+  // transparent pixel, which leave the picture as it was, gives it one.
   async screenshot() {
+    await this.execute(`
+      const pixel = document.createElement('div');
+      pixel.setAttribute('aria-hidden', 'true');
+      pixel.style.cssText = 'position:fixed;left:0;top:0;width:1px;height:1px;pointer-events:none;background:transparent;';
+      document.documentElement.append(pixel);
+      const until = performance.now() + 1000;
+      const pulse = () => {
+        if (performance.now() > until) return pixel.remove();
+        pixel.style.color = pixel.style.color === 'red' ? 'blue' : 'red';
+        requestAnimationFrame(pulse);
+      };
+      requestAnimationFrame(pulse);`);
     return Buffer.from(await this.send('GET', '/screenshot'), 'base64');
   }
 
