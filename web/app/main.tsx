@@ -1,5 +1,6 @@
 import { loadCore } from '../core/bridge';
 import { createCoreDocument } from '../document/coreDocument';
+import { prepareViews } from '../editor/prepare';
 import { bootstrap } from '../platform/bootstrap';
 import { markOpenStep } from '../platform/openMarks';
 import { AppRoot } from './AppRoot';
@@ -9,6 +10,8 @@ markOpenStep('page-script');
 
 // The core loads while the host is built, so the first file opens without waiting for it.
 const core = loadCore();
+// The views' date formats are built while no plan is open, not on a plan's first render.
+void prepareViews();
 
 void bootstrap((host, chrome) => (
   <AppRoot

@@ -27,12 +27,15 @@ import { readProjectXml } from '../../core/xml';
 import { GanttView, type ColumnView, type GanttEditing } from '../GanttView';
 import { useListedRows, type ListedRowsControl } from '../listedRows';
 import { useTaskPath } from '../taskPath';
+import { prepareViews } from '../prepare';
 import { TaskFilterPopover } from '../../menus/TaskFilterPopover';
 import { openDocument, type ViewDocument } from './viewDocument';
 // The application's own stylesheet (theme, buttons, fields), as the editor screen has it.
 import '../../app/styles/index.css';
 
 const ROW_OPTIONS = { locale: 'en-US' };
+// The page's boot, as the application's: the views' parts built before any plan.
+const prepared = prepareViews(ROW_OPTIONS.locale);
 
 export interface MountOptions {
   scale?: TimelineScale;
@@ -230,6 +233,7 @@ const viewHarness = {
   recorded,
   /** Reads a plan and opens it as a document does, ready to show. */
   async load(url: string, today?: string): Promise<{ tasks: number }> {
+    await prepared;
     const core = await loadCore();
     const bytes = new Uint8Array(await (await fetch(url)).arrayBuffer());
     const scope = core.openScope();
