@@ -10,8 +10,8 @@ markOpenStep('page-script');
 
 // The core loads while the host is built, so the first file opens without waiting for it.
 const core = loadCore();
-// The views' date formats are built while no plan is open, not on a plan's first render.
-void prepareViews();
+// The views' first-time work is done while no plan is open, not on a plan's first render.
+void prepareViews(undefined, core);
 
 void bootstrap((host, chrome) => (
   <AppRoot

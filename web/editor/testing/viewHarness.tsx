@@ -35,7 +35,7 @@ import '../../app/styles/index.css';
 
 const ROW_OPTIONS = { locale: 'en-US' };
 // The page's boot, as the application's: the views' parts built before any plan.
-const prepared = prepareViews(ROW_OPTIONS.locale);
+const prepared = prepareViews(ROW_OPTIONS.locale, loadCore());
 
 export interface MountOptions {
   scale?: TimelineScale;
@@ -240,6 +240,12 @@ const viewHarness = {
     const { plan } = readProjectXml(core, bytes, scope);
     doc = openDocument(core, scope, plan, today);
     return { tasks: plan.taskCount() };
+  },
+  /** Once the boot's preparation is done: the core's values held, and the views in the page. */
+  async booted(): Promise<{ held: number; views: number }> {
+    await prepared;
+    const core = await loadCore();
+    return { held: core.heldCount(), views: document.querySelectorAll('.vr-gantt').length };
   },
   /** Shows the loaded plan; answers the time to the first painted frame. */
   async show(options: MountOptions = {}): Promise<number> {

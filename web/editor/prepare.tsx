@@ -1,0 +1,131 @@
+// What the views would otherwise do for the first time on a plan's first
+// render, where the user waits for it: build the locale's date formats, and
+// run the view's own code (the page's script and the core's are compiled on
+// first use, not when they load). None of it depends on the user's plan, so
+// the page does it at boot, once its own first frame is painted: it builds the
+// formats and draws a small plan of its own once, hidden, then lets it go.
+import { render } from 'preact';
+import type { ScheduleCore } from '../core/bridge';
+import { emptyTaskFilter } from '../core/chartModel';
+import { prepareDateFormats } from '../core/format';
+import { defaultViewFlags, type RowQuery } from '../core/rowView';
+import { createEditSession, type EditSessionHandle } from '../core/session';
+import { readProjectXml } from '../core/xml';
+import { afterPaint } from '../widgets/afterPaint';
+import { GanttView, type ColumnView, type GanttEditing } from './GanttView';
+import { useListedRows } from './listedRows';
+
+// A hidden window paints no frame: each step then goes on without waiting for one.
+const FRAME_WAIT_MS = 250;
+
+const painted = () => new Promise<void>((resolve) => afterPaint(resolve, FRAME_WAIT_MS));
+
+/**
+ * Builds the views' date formats for `locale` and, once `core` is loaded,
+ * draws the small plan; resolves when both are done. A core that does not
+ * load is left to the open that needs it to report.
+ */
+export async function prepareViews(locale: string | undefined, core: Promise<ScheduleCore>): Promise<void> {
+  await painted();
+  prepareDateFormats(locale);
+  const loaded = await core.catch(() => null);
+  if (loaded) await drawOnce(loaded, locale);
+}
+
+async function drawOnce(core: ScheduleCore, locale: string | undefined): Promise<void> {
+  const scope = core.openScope();
+  // Laid out as the editor lays the view out, but never seen and never in the pointer's way.
+  const host = document.createElement('div');
+  host.className = 'vr-app';
+  host.setAttribute('aria-hidden', 'true');
+  host.style.cssText =
+    'position:fixed;left:0;top:0;width:1200px;height:480px;visibility:hidden;pointer-events:none;z-index:-1';
+  try {
+    const { plan } = readProjectXml(core, new TextEncoder().encode(SMALL_PLAN), scope);
+    const session = createEditSession(scope, plan);
+    document.body.appendChild(host);
+    render(<HiddenView session={session} locale={locale} />, host);
+    // The frame that lays it out, and the one after it that adds what waits for a painted frame.
+    await painted();
+    await painted();
+  } finally {
+    render(null, host);
+    host.remove();
+    scope.close();
+  }
+}
+
+function HiddenView({ session, locale }: { session: EditSessionHandle; locale: string | undefined }) {
+  const query: RowQuery = {
+    flags: defaultViewFlags,
+    taskFilter: emptyTaskFilter,
+    columnFilters: {},
+    sort: null,
+    forceOpen: false,
+    locale,
+  };
+  const listed = useListedRows(session, session, query, { locale });
+  return (
+    <GanttView
+      session={session}
+      listed={listed}
+      scale="Week"
+      zoomWidth={null}
+      locale={locale}
+      editing={idleEditing}
+      displayMode="all"
+      columnView={idleColumns}
+    />
+  );
+}
+
+const nothing = () => undefined;
+
+const idleEditing: GanttEditing = {
+  onEdit: nothing,
+  selectedUids: [],
+  onSelect: nothing,
+  onSelectMany: nothing,
+  focusUid: null,
+  onFocusConsumed: nothing,
+  notify: nothing,
+  onOpenDetails: nothing,
+  onCommand: nothing,
+  rowMenuShortcuts: {},
+};
+
+const idleColumns: ColumnView = {
+  widths: {},
+  hidden: [],
+  order: [],
+  sort: null,
+  filters: {},
+  onSort: nothing,
+  onFilter: nothing,
+  onWidths: nothing,
+  paneWidth: null,
+  onPaneWidth: nothing,
+};
+
+// A phase of two linked tasks and a milestone, with a plan-wide calendar: each
+// kind of row, bar and link the view draws.
+const SMALL_PLAN = `<?xml version="1.0" encoding="UTF-8"?>
+<Project xmlns="http://schemas.microsoft.com/project">
+<Name>Plan</Name><ScheduleFromStart>1</ScheduleFromStart><StartDate>2025-01-06T08:00:00</StartDate>
+<CalendarUID>1</CalendarUID><MinutesPerDay>480</MinutesPerDay>
+<Calendars><Calendar><UID>1</UID><Name>Standard</Name><IsBaseCalendar>1</IsBaseCalendar>
+<WeekDays>${[1, 7].map((d) => `<WeekDay><DayType>${d}</DayType><DayWorking>0</DayWorking></WeekDay>`).join('')}${[
+  2, 3, 4, 5, 6,
+]
+  .map(
+    (d) =>
+      `<WeekDay><DayType>${d}</DayType><DayWorking>1</DayWorking><WorkingTimes><WorkingTime><FromTime>08:00:00</FromTime><ToTime>12:00:00</ToTime></WorkingTime><WorkingTime><FromTime>13:00:00</FromTime><ToTime>17:00:00</ToTime></WorkingTime></WorkingTimes></WeekDay>`,
+  )
+  .join('')}</WeekDays></Calendar></Calendars>
+<Tasks>
+<Task><UID>1</UID><ID>1</ID><Name>Phase</Name><OutlineLevel>1</OutlineLevel><Summary>1</Summary><Start>2025-01-06T08:00:00</Start><Finish>2025-01-10T17:00:00</Finish><Duration>PT40H0M0S</Duration></Task>
+<Task><UID>2</UID><ID>2</ID><Name>Task</Name><OutlineLevel>2</OutlineLevel><Start>2025-01-06T08:00:00</Start><Finish>2025-01-07T17:00:00</Finish><Duration>PT16H0M0S</Duration><PercentComplete>50</PercentComplete></Task>
+<Task><UID>3</UID><ID>3</ID><Name>Next task</Name><OutlineLevel>2</OutlineLevel><Start>2025-01-08T08:00:00</Start><Finish>2025-01-10T17:00:00</Finish><Duration>PT24H0M0S</Duration><PredecessorLink><PredecessorUID>2</PredecessorUID><Type>1</Type></PredecessorLink></Task>
+<Task><UID>4</UID><ID>4</ID><Name>Done</Name><OutlineLevel>2</OutlineLevel><Milestone>1</Milestone><Start>2025-01-10T17:00:00</Start><Finish>2025-01-10T17:00:00</Finish><Duration>PT0H0M0S</Duration><PredecessorLink><PredecessorUID>3</PredecessorUID><Type>1</Type></PredecessorLink></Task>
+</Tasks>
+</Project>`;
