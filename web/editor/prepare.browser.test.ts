@@ -36,13 +36,17 @@ afterAll(async () => {
 });
 
 describe('the boot', () => {
-  it('draws each kind of row once, hidden, and then leaves no view and no held value', async () => {
+  it('draws a screenful of rows once, hidden, and then leaves no view and no held value', async () => {
     const booted = await view.page.evaluate(() => window.viewHarness.booted());
     expect(booted).toEqual({ held: 0, views: 0 });
     const rows = await view.page.evaluate(
       () => (window as unknown as { bootRows: { id: string; hidden: boolean }[] }).bootRows,
     );
-    expect(rows.map((r) => r.id)).toEqual(['1', '2', '3', '4']);
+    // The phase, a task, the milestone and the tasks after it, each drawn once.
+    const ids = rows.map((r) => r.id);
+    expect(ids.slice(0, 4)).toEqual(['1', '2', '3', '4']);
+    expect(ids.length).toBeGreaterThanOrEqual(20);
+    expect(new Set(ids).size).toBe(ids.length);
     expect(rows.every((r) => r.hidden)).toBe(true);
   });
 

@@ -38,10 +38,9 @@ async function drawOnce(core: ScheduleCore, locale: string | undefined): Promise
   const host = document.createElement('div');
   host.className = 'vr-app';
   host.setAttribute('aria-hidden', 'true');
-  host.style.cssText =
-    'position:fixed;left:0;top:0;width:1200px;height:480px;visibility:hidden;pointer-events:none;z-index:-1';
+  host.style.cssText = 'position:fixed;inset:0;visibility:hidden;pointer-events:none;z-index:-1';
   try {
-    const { plan } = readProjectXml(core, new TextEncoder().encode(SMALL_PLAN), scope);
+    const { plan } = readProjectXml(core, new TextEncoder().encode(smallPlan()), scope);
     const session = createEditSession(scope, plan);
     document.body.appendChild(host);
     render(<HiddenView session={session} locale={locale} />, host);
@@ -107,25 +106,42 @@ const idleColumns: ColumnView = {
   onPaneWidth: nothing,
 };
 
-// A phase of two linked tasks and a milestone, with a plan-wide calendar: each
-// kind of row, bar and link the view draws.
-const SMALL_PLAN = `<?xml version="1.0" encoding="UTF-8"?>
-<Project xmlns="http://schemas.microsoft.com/project">
-<Name>Plan</Name><ScheduleFromStart>1</ScheduleFromStart><StartDate>2025-01-06T08:00:00</StartDate>
-<CalendarUID>1</CalendarUID><MinutesPerDay>480</MinutesPerDay>
-<Calendars><Calendar><UID>1</UID><Name>Standard</Name><IsBaseCalendar>1</IsBaseCalendar>
-<WeekDays>${[1, 7].map((d) => `<WeekDay><DayType>${d}</DayType><DayWorking>0</DayWorking></WeekDay>`).join('')}${[
-  2, 3, 4, 5, 6,
-]
-  .map(
-    (d) =>
-      `<WeekDay><DayType>${d}</DayType><DayWorking>1</DayWorking><WorkingTimes><WorkingTime><FromTime>08:00:00</FromTime><ToTime>12:00:00</ToTime></WorkingTime><WorkingTime><FromTime>13:00:00</FromTime><ToTime>17:00:00</ToTime></WorkingTime></WorkingTimes></WeekDay>`,
-  )
-  .join('')}</WeekDays></Calendar></Calendars>
-<Tasks>
-<Task><UID>1</UID><ID>1</ID><Name>Phase</Name><OutlineLevel>1</OutlineLevel><Summary>1</Summary><Start>2025-01-06T08:00:00</Start><Finish>2025-01-10T17:00:00</Finish><Duration>PT40H0M0S</Duration></Task>
-<Task><UID>2</UID><ID>2</ID><Name>Task</Name><OutlineLevel>2</OutlineLevel><Start>2025-01-06T08:00:00</Start><Finish>2025-01-07T17:00:00</Finish><Duration>PT16H0M0S</Duration><PercentComplete>50</PercentComplete></Task>
-<Task><UID>3</UID><ID>3</ID><Name>Next task</Name><OutlineLevel>2</OutlineLevel><Start>2025-01-08T08:00:00</Start><Finish>2025-01-10T17:00:00</Finish><Duration>PT24H0M0S</Duration><PredecessorLink><PredecessorUID>2</PredecessorUID><Type>1</Type></PredecessorLink></Task>
-<Task><UID>4</UID><ID>4</ID><Name>Done</Name><OutlineLevel>2</OutlineLevel><Milestone>1</Milestone><Start>2025-01-10T17:00:00</Start><Finish>2025-01-10T17:00:00</Finish><Duration>PT0H0M0S</Duration><PredecessorLink><PredecessorUID>3</PredecessorUID><Type>1</Type></PredecessorLink></Task>
-</Tasks>
-</Project>`;
+// A screenful of rows of each kind the view draws, as a plan: a phase of
+// linked tasks and a milestone, on a plan-wide calendar.
+const SMALL_PLAN_TASKS = 30;
+
+const task = (uid: number, body: string) =>
+  `<Task><UID>${uid}</UID><ID>${uid}</ID><Start>2025-01-06T08:00:00</Start><Finish>2025-01-06T17:00:00</Finish>${body}</Task>`;
+const after = (uid: number) =>
+  `<PredecessorLink><PredecessorUID>${uid}</PredecessorUID><Type>1</Type></PredecessorLink>`;
+const weekDay = (day: number, working: boolean) =>
+  `<WeekDay><DayType>${day}</DayType><DayWorking>${working ? 1 : 0}</DayWorking>${
+    working
+      ? '<WorkingTimes><WorkingTime><FromTime>08:00:00</FromTime><ToTime>12:00:00</ToTime></WorkingTime>' +
+        '<WorkingTime><FromTime>13:00:00</FromTime><ToTime>17:00:00</ToTime></WorkingTime></WorkingTimes>'
+      : ''
+  }</WeekDay>`;
+
+function smallPlan(): string {
+  const tasks = [task(1, '<Name>Phase</Name><OutlineLevel>1</OutlineLevel><Summary>1</Summary>')];
+  for (let uid = 2; uid <= SMALL_PLAN_TASKS; uid += 1) {
+    const kind =
+      uid === 3
+        ? '<Milestone>1</Milestone><Duration>PT0H0M0S</Duration>'
+        : `<Duration>PT16H0M0S</Duration><PercentComplete>${uid % 3 === 0 ? 50 : 0}</PercentComplete>`;
+    tasks.push(
+      task(
+        uid,
+        `<Name>Task ${uid}</Name><OutlineLevel>2</OutlineLevel>${kind}${uid > 2 ? after(uid - 1) : ''}`,
+      ),
+    );
+  }
+  return (
+    '<?xml version="1.0" encoding="UTF-8"?><Project xmlns="http://schemas.microsoft.com/project">' +
+    '<Name>Plan</Name><ScheduleFromStart>1</ScheduleFromStart><StartDate>2025-01-06T08:00:00</StartDate>' +
+    '<CalendarUID>1</CalendarUID><MinutesPerDay>480</MinutesPerDay><Calendars><Calendar><UID>1</UID>' +
+    '<Name>Standard</Name><IsBaseCalendar>1</IsBaseCalendar><WeekDays>' +
+    [1, 2, 3, 4, 5, 6, 7].map((day) => weekDay(day, day !== 1 && day !== 7)).join('') +
+    `</WeekDays></Calendar></Calendars><Tasks>${tasks.join('')}</Tasks></Project>`
+  );
+}
