@@ -2,7 +2,7 @@ import { loadCore } from '../core/bridge';
 import { createCoreDocument } from '../document/coreDocument';
 import { prepareViews } from '../editor/prepare';
 import { bootstrap } from '../platform/bootstrap';
-import { markOpenStep } from '../platform/openMarks';
+import { markOpenStep, openRequested } from '../platform/openMarks';
 import { AppRoot } from './AppRoot';
 import { ScheduleEditor } from './editor/ScheduleEditor';
 
@@ -10,9 +10,6 @@ markOpenStep('page-script');
 
 // The core loads while the host is built, so the first file opens without waiting for it.
 const core = loadCore();
-// The views' first-time work is done while no plan is open, not on a plan's first render.
-void prepareViews(undefined, core);
-
 void bootstrap((host, chrome) => (
   <AppRoot
     host={host}
@@ -20,4 +17,8 @@ void bootstrap((host, chrome) => (
     controller={{ core: () => createCoreDocument({ load: () => core }) }}
     editor={(props) => <ScheduleEditor {...props} />}
   />
-));
+)).then(() =>
+  // The views' first-time work is done once the home screen shows, while no plan is
+  // asked for, not on a plan's first render; an open asked for at launch does it itself.
+  prepareViews(undefined, core, () => !openRequested()),
+);

@@ -18,18 +18,34 @@ import { useListedRows } from './listedRows';
 // A hidden window paints no frame: each step then goes on without waiting for one.
 const FRAME_WAIT_MS = 250;
 
+// The boot's own work is done by then, or has waited this long for its turn.
+const IDLE_WAIT_MS = 2000;
+
 const painted = () => new Promise<void>((resolve) => afterPaint(resolve, FRAME_WAIT_MS));
+
+const idleTime = () =>
+  new Promise<void>((resolve) => {
+    if ('requestIdleCallback' in window) requestIdleCallback(() => resolve(), { timeout: IDLE_WAIT_MS });
+    else afterPaint(resolve, FRAME_WAIT_MS);
+  });
 
 /**
  * Builds the views' date formats for `locale` and, once `core` is loaded,
- * draws the small plan; resolves when both are done. A core that does not
- * load is left to the open that needs it to report.
+ * draws the small plan while `idle` still says so (a plan being opened
+ * would wait for it); resolves when done. A core that does not load is left
+ * to the open that needs it to report.
  */
-export async function prepareViews(locale: string | undefined, core: Promise<ScheduleCore>): Promise<void> {
+export async function prepareViews(
+  locale: string | undefined,
+  core: Promise<ScheduleCore>,
+  idle: () => boolean = () => true,
+): Promise<void> {
   await painted();
   prepareDateFormats(locale);
   const loaded = await core.catch(() => null);
-  if (loaded) await drawOnce(loaded, locale);
+  // What the page does once the core is in comes first: the draw is a long task.
+  await idleTime();
+  if (loaded && idle()) await drawOnce(loaded, locale);
 }
 
 async function drawOnce(core: ScheduleCore, locale: string | undefined): Promise<void> {
