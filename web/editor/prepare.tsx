@@ -2,8 +2,9 @@
 // render, where the user waits for it: build the locale's date formats, and
 // run the view's own code (the page's script and the core's are compiled on
 // first use, not when they load). None of it depends on the user's plan, so
-// the page does it at boot, once its own first frame is painted: it builds the
-// formats and draws a small plan of its own once, hidden, then lets it go.
+// the page does it at boot: it builds the formats once its first frame is
+// painted, and once the page is idle it draws a small plan of its own once,
+// hidden, then lets it go.
 import { render } from 'preact';
 import type { ScheduleCore } from '../core/bridge';
 import { emptyTaskFilter } from '../core/chartModel';
@@ -30,22 +31,22 @@ const idleTime = () =>
   });
 
 /**
- * Builds the views' date formats for `locale` and, once `core` is loaded,
- * draws the small plan while `idle` still says so (a plan being opened
- * would wait for it); resolves when done. A core that does not load is left
- * to the open that needs it to report.
+ * Builds the views' date formats for `locale` and, once `core` is loaded and
+ * the page is idle, draws the small plan unless `wanted` says no by then (a
+ * plan being opened would wait for it); resolves when done. A core that does
+ * not load is left to the open that needs it to report.
  */
 export async function prepareViews(
   locale: string | undefined,
   core: Promise<ScheduleCore>,
-  idle: () => boolean = () => true,
+  wanted: () => boolean = () => true,
 ): Promise<void> {
   await painted();
   prepareDateFormats(locale);
   const loaded = await core.catch(() => null);
   // What the page does once the core is in comes first: the draw is a long task.
   await idleTime();
-  if (loaded && idle()) await drawOnce(loaded, locale);
+  if (loaded && wanted()) await drawOnce(loaded, locale);
 }
 
 async function drawOnce(core: ScheduleCore, locale: string | undefined): Promise<void> {
