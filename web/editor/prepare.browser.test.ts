@@ -4,8 +4,12 @@
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { openViewPage, type ViewPage } from './testing/viewPage';
 
-// Notes each row drawn during the boot, and whether the view it lies in could be seen.
+// Notes each row drawn during the boot, whether the view it lies in could be
+// seen, and any error the page meets.
 const WATCH = `
+window.bootErrors = [];
+addEventListener('error', (e) => window.bootErrors.push(e.message));
+addEventListener('unhandledrejection', (e) => window.bootErrors.push(String(e.reason)));
 window.bootRows = [];
 const seen = new Set();
 new MutationObserver((changes) => {
@@ -48,6 +52,11 @@ describe('the boot', () => {
     expect(ids.length).toBeGreaterThanOrEqual(20);
     expect(new Set(ids).size).toBe(ids.length);
     expect(rows.every((r) => r.hidden)).toBe(true);
+    // What it let go is not touched again once its frames are past.
+    await view.page.waitForTimeout(300);
+    expect(
+      await view.page.evaluate(() => (window as unknown as { bootErrors: string[] }).bootErrors),
+    ).toEqual([]);
   });
 
   it('leaves a plan shown after it drawn as it would be without it', async () => {
