@@ -19,8 +19,15 @@ describe('the page in a browser', () => {
     expect(await page.getByTestId('home-status').textContent()).toBe('Vendrix Schedule 0.1.22 for Linux');
     // Linux: no updater question; a first start stores its install id, then announces it.
     const startup = shell.commands().filter((c) => c !== 'plugin:window|is_maximized');
-    // The announcement leaves as the host is built, ahead of the first screen's requests.
-    expect(startup.slice(0, 4)).toEqual(['app_version', 'store_get', 'store_set', 'plugin:http|fetch']);
+    // The announcement leaves as the host is built, ahead of the first screen's requests;
+    // the launch's files are asked for beside the version and the id.
+    expect(startup.slice(0, 5)).toEqual([
+      'app_version',
+      'store_get',
+      'take_pending_opens',
+      'store_set',
+      'plugin:http|fetch',
+    ]);
     expect(shell.settings.get('installId')).toMatch(/^desk-[0-9a-f-]{36}$/);
     const analytics = shell.requests.find((r) => r.command === 'plugin:http|fetch')!;
     const described = JSON.parse(decodeURIComponent(analytics.headers['x-http-request'] ?? ''));

@@ -132,6 +132,21 @@ describe('the frame in a browser', () => {
       );
   });
 
+  it("starts the open's spinner turning after a second, and any other spinner at once", async () => {
+    const spins = await app.page.evaluate(() =>
+      ['vr-spin vr-spin-late', 'vr-spin'].map((classes) => {
+        const svg = document.createElementNS('http://www.w3.org/2000/svg', 'svg');
+        svg.setAttribute('class', classes);
+        document.body.append(svg);
+        const style = getComputedStyle(svg);
+        const spin = [style.animationName, style.animationDuration, style.animationDelay];
+        svg.remove();
+        return spin.join(' ');
+      }),
+    );
+    expect(spins).toEqual(['vr-spin 0.9s 1s', 'vr-spin 0.9s 0s']);
+  });
+
   it('shows why a file could not be opened and goes back home', async () => {
     const { page } = app;
     await hand('/plans/notes.xml', 'notes.xml', new TextEncoder().encode('<notes>not a schedule</notes>'));

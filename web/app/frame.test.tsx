@@ -86,6 +86,8 @@ describe('AppFrame', () => {
       'status',
       'Reading the schedulesite.xml',
     ]);
+    // Its spinner starts turning late: an open that ends within a second draws no frames for it.
+    expect(notice.querySelector('svg')?.getAttribute('class')).toBe('vr-spin vr-spin-late');
     expect(root.querySelector('[data-testid=title-file]')?.textContent).toBe('site.xml');
   });
 

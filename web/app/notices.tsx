@@ -7,7 +7,7 @@ export function LoadingNotice({ file, step }: { file: FileHandle; step: string }
   return (
     <div class="vr-center">
       <div class="vr-notice" role="status" aria-live="polite" data-testid="loading-notice">
-        <Spinner size={24} style={{ color: 'var(--vr-accent)' }} />
+        <Spinner size={24} class="vr-spin-late" style={{ color: 'var(--vr-accent)' }} />
         <p class="vr-notice-title">{step}</p>
         <p class="vr-small">{file.name}</p>
       </div>

@@ -266,12 +266,50 @@ export class ScheduleCore {
 }
 
 let loading: Promise<ScheduleCore> | null = null;
+let compiling: Promise<WebAssembly.Module> | null = null;
 
-/** Loads the core once per page (or worker). */
-export function loadCore(wasmUrl: string = __CORE_WASM_URL__): Promise<ScheduleCore> {
-  loading ??= (createScheduleCore({ locateFile: () => wasmUrl }) as Promise<CoreModule>).then(
-    (module) => new ScheduleCore(module),
-  );
+/**
+ * The core's module compiled once per page: the page's core is made from it,
+ * and so is the parse worker's, which then neither fetches nor compiles it
+ * again while a file is on its way to it.
+ */
+export function compileCore(wasmUrl: string = __CORE_WASM_URL__): Promise<WebAssembly.Module> {
+  // From the bytes, not the response: the shell's asset scheme does not give
+  // the response the media type a streaming compile insists on.
+  compiling ??= fetch(wasmUrl)
+    .then((response) => {
+      if (!response.ok) throw new Error(`The core's module could not be loaded (status ${response.status}).`);
+      return response.arrayBuffer();
+    })
+    .then((bytes) => WebAssembly.compile(bytes));
+  return compiling;
+}
+
+type ReceiveInstance = (instance: WebAssembly.Instance) => void;
+
+/**
+ * Loads the core once per page (or worker); from `compiled` when given, else
+ * from the module at `wasmUrl`.
+ */
+export function loadCore(
+  wasmUrl: string = __CORE_WASM_URL__,
+  compiled?: Promise<WebAssembly.Module>,
+): Promise<ScheduleCore> {
+  if (loading) return loading;
+  let failed: (error: unknown) => void = () => {};
+  const failure = new Promise<never>((_, reject) => (failed = reject));
+  const instantiateWasm = (imports: WebAssembly.Imports, receive: ReceiveInstance) => {
+    compiled!
+      .then((module) => WebAssembly.instantiate(module, imports))
+      .then(receive)
+      .catch(failed);
+    return {};
+  };
+  const created = createScheduleCore({
+    locateFile: () => wasmUrl,
+    ...(compiled ? { instantiateWasm } : {}),
+  }) as Promise<CoreModule>;
+  loading = Promise.race([created, failure]).then((module) => new ScheduleCore(module));
   return loading;
 }
 

@@ -16,7 +16,8 @@ describe('the controller starts', () => {
   it('sends its start requests in order', async () => {
     const rig = await startRig();
     await flush();
-    const log = rig.bridge.log().slice(2); // after the host's own app_version and store_get
+    // After the host's own app_version, store_get and take of the launch's files.
+    const log = rig.bridge.log().slice(3);
     expect(log).toEqual([
       'invoke get_active_org',
       'invoke recent_list',

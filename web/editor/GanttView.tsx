@@ -29,7 +29,7 @@ import {
 import { chartMenuOptions, rowCommandLabel, type RowCommand } from '../commands/rowCommands';
 import { GanttChart } from './gantt/GanttChart';
 import type { DisplayMode, KitAction, KitApi, KitColumn, KitScaleRow } from './gantt/kit';
-import { dayToX, type ScaleState } from './gantt/layout';
+import { dayToX, markerLabelSide, type ScaleState } from './gantt/layout';
 import { CellContext, TaskCell, type TaskCellContext, type TaskColumn } from './cells';
 import { AddTaskRow, ColumnFilterPopover, ColumnHeader, ColumnHeaderContext } from './columns';
 import { BarTemplate, BarTooltip, type BaselinePlace } from './bars';
@@ -523,10 +523,17 @@ export function GanttView(props: GanttViewProps) {
     [columnView.sort, filtered, columnView.onSort, filterOpenFor],
   );
 
+  // A marker label's width, near enough to place it without reading layout:
+  // its 10.5 px text averages under 6 px a character, plus its padding.
+  const markerLabelWidth = (label: string) => label.length * 6 + 10;
   const baselineFinish = facts.baselineFinishMarker === null ? null : dayOfIso(facts.baselineFinishMarker);
   const markers = useMemo(() => {
-    const list: { key: string; day: Day; label: string; tone?: string }[] = [
-      { key: 'today', day: today, label: 'Today' },
+    // Each label sits on a header row: Today on the upper one, the baseline
+    // finish on the lower; the start of the next cell there decides its side.
+    const nextCellStart = (row: KitScaleRow | undefined, day: Day) =>
+      row?.cells(day, day + 93).find((c) => c.start > day)?.start ?? null;
+    const list: { key: string; day: Day; label: string; tone?: string; next: Day | null }[] = [
+      { key: 'today', day: today, label: 'Today', next: nextCellStart(scales[0], today) },
     ];
     if (props.view?.baseline && baselineFinish !== null) {
       list.push({
@@ -534,10 +541,11 @@ export function GanttView(props: GanttViewProps) {
         day: baselineFinish,
         label: props.baselineName ? `${props.baselineName} finish` : 'Baseline finish',
         tone: 'baseline',
+        next: nextCellStart(scales[scales.length - 1], baselineFinish),
       });
     }
     return list;
-  }, [today, props.view?.baseline, baselineFinish, props.baselineName]);
+  }, [today, props.view?.baseline, baselineFinish, props.baselineName, scales]);
   const overlays = useMemo(
     () => ({
       chart: (scale: ScaleState, height: number) => (
@@ -557,7 +565,16 @@ export function GanttView(props: GanttViewProps) {
           {markers.map((m) => (
             <span
               key={m.key}
-              class={`vr-marker-label${m.tone === 'baseline' ? ' vr-marker-baseline' : ''}`}
+              class={`vr-marker-label${m.tone === 'baseline' ? ' vr-marker-baseline' : ''}${
+                markerLabelSide(
+                  dayToX(m.day, scale),
+                  m.next === null ? null : dayToX(m.next, scale),
+                  markerLabelWidth(m.label),
+                ) === 'before'
+                  ? ' vr-marker-label-before'
+                  : ''
+              }`}
+              data-testid={`marker-label-${m.key}`}
               style={{ transform: `translateX(${Math.round(dayToX(m.day, scale))}px)` }}
             >
               {m.label}

@@ -558,6 +558,22 @@ describe('view', () => {
     expect(Math.abs(today.x - start.x)).toBeLessThanOrEqual(1);
   });
 
+  it("the Today label moves before its line rather than cover the next month's name", async () => {
+    for (const [today, side] of [
+      ['2003-01-21', 'after'],
+      ['2003-01-29', 'before'],
+    ] as const) {
+      await mount({ scale: 'Week', today });
+      const label = (await page().getByTestId('marker-label-today').boundingBox())!;
+      const line = (await page().getByTestId('marker-today').boundingBox())!;
+      const month = (await page()
+        .locator('.vr-gk-scale-cell span', { hasText: 'February 2003' })
+        .boundingBox())!;
+      expect(label.x + label.width <= month.x).toBe(true);
+      expect(label.x + label.width / 2 < line.x ? 'before' : 'after').toBe(side);
+    }
+  });
+
   it('dragging the chart background pans it, a plain click does not', async () => {
     const scroller = page().locator('.vr-gk-scroll');
     await scroller.evaluate((el) => (el.scrollLeft = 400));

@@ -37,8 +37,13 @@ describe('start-up', () => {
 
     updater.resolve(false);
     await settle();
-    // Both leave before either answers.
-    expect(bridge.log()).toEqual(['invoke updater_available', 'invoke app_version', 'invoke store_get']);
+    // All leave before any answers.
+    expect(bridge.log()).toEqual([
+      'invoke updater_available',
+      'invoke app_version',
+      'invoke store_get',
+      'invoke take_pending_opens',
+    ]);
     expect(bridge.calls[2]?.args).toEqual({ key: 'installId' });
 
     version.resolve('0.1.22');
@@ -52,7 +57,7 @@ describe('start-up', () => {
     const { bridge } = shell({ installId: 'desk-known' });
     const host = await createDesktopHost(bridge, { agent: LINUX_AGENT });
     expect(bridge.invocations('updater_available')).toHaveLength(0);
-    expect(bridge.log()).toEqual(['invoke app_version', 'invoke store_get']);
+    expect(bridge.log()).toEqual(['invoke app_version', 'invoke store_get', 'invoke take_pending_opens']);
     expect(host.platform).toBe('linux');
     expect(host.updates).toBeUndefined();
   });
@@ -85,6 +90,7 @@ describe('start-up', () => {
     expect(bridge.log()).toEqual([
       'invoke app_version',
       'invoke store_get',
+      'invoke take_pending_opens',
       'invoke store_set',
       `fetch ${ANALYTICS_URL}`,
     ]);
@@ -374,7 +380,8 @@ describe('file and window operations', () => {
     const seen: unknown[] = [];
     const stop = h.files.onOpenRequest((file) => seen.push(file));
     await settle();
-    expect(bridge.invocations('take_pending_opens')).toHaveLength(0);
+    // Only the host's own take of the launch's files, which held none.
+    expect(bridge.invocations('take_pending_opens')).toHaveLength(1);
     listening.resolve();
     await settle();
     expect(seen).toEqual([
@@ -386,6 +393,42 @@ describe('file and window operations', () => {
     bridge.emit('schedule:open-file', { path: '/q/after.xml', name: 'after.xml' });
     expect(seen).toHaveLength(3);
     expect(bridge.listenerCount('schedule:open-file')).toBe(0);
+  });
+
+  it("hands the launch's files to the first listener before its listener is in place, and once", async () => {
+    const bridge = new FakeShellBridge().answer('app_version', '0.1.22');
+    withMemoryStore(bridge, { installId: 'desk-known' });
+    const queue = [[{ path: '/q/launch.xml', name: 'launch.xml', sizeBytes: 9 }], []];
+    bridge.on('take_pending_opens', () => queue.shift() ?? []);
+    const h = await createDesktopHost(bridge, { agent: LINUX_AGENT });
+    bridge.listenGate = new Promise<void>(() => {});
+    const first: unknown[] = [];
+    h.files.onOpenRequest((file) => first.push(file));
+    await settle();
+    expect(first).toEqual([{ path: '/q/launch.xml', name: 'launch.xml', sizeBytes: 9 }]);
+    const second: unknown[] = [];
+    h.files.onOpenRequest((file) => second.push(file));
+    await settle();
+    expect(second).toEqual([]);
+    expect(bridge.invocations('take_pending_opens')).toHaveLength(1);
+  });
+
+  it('a file handed over after the launch was taken reaches the listener from the queue', async () => {
+    const bridge = new FakeShellBridge().answer('app_version', '0.1.22');
+    withMemoryStore(bridge, { installId: 'desk-known' });
+    const queue = [
+      [{ path: '/q/launch.xml', name: 'launch.xml' }],
+      [{ path: '/q/next.xml', name: 'next.xml' }],
+    ];
+    bridge.on('take_pending_opens', () => queue.shift() ?? []);
+    const h = await createDesktopHost(bridge, { agent: LINUX_AGENT });
+    const seen: unknown[] = [];
+    h.files.onOpenRequest((file) => seen.push(file));
+    await settle();
+    expect(seen).toEqual([
+      { path: '/q/launch.xml', name: 'launch.xml' },
+      { path: '/q/next.xml', name: 'next.xml' },
+    ]);
   });
 
   it('a failed drain is ignored', async () => {

@@ -213,6 +213,14 @@ export function listenForPayload<T>(
   return stop;
 }
 
+/** The files the shell holds for the page (a failed take holds none). */
+function takePendingOpens(bridge: ShellBridge): Promise<ShellFileHandle[]> {
+  return bridge.invoke<ShellFileHandle[] | null>('take_pending_opens').then(
+    (files) => (Array.isArray(files) ? files : []),
+    () => [],
+  );
+}
+
 export async function createDesktopHost(
   bridge: ShellBridge = defaultShellBridge(),
   options: DesktopHostOptions = {},
@@ -225,14 +233,18 @@ export async function createDesktopHost(
     check: () => checkForUpdate(updateDependencies(bridge, options.agent)),
   };
 
-  // 2. The version and the stored install id, together.
-  const [appVersion, storedId] = await Promise.all([
+  // 2. The version and the stored install id, together; with them the files the
+  // program was started with, so that their open starts with the first screen
+  // instead of a round trip behind the controller's own requests.
+  const versionAndId = Promise.all([
     bridge.invoke<string>('app_version').then(
       (version) => (typeof version === 'string' ? version : '0.0.0'),
       () => '0.0.0',
     ),
     bridge.invoke<string | null>('store_get', { key: INSTALL_ID_KEY }).catch(() => null),
   ]);
+  const launchOpens = takePendingOpens(bridge);
+  const [appVersion, storedId] = await versionAndId;
 
   // 3. A first start (or an unreadable store) makes a new id and announces the install.
   let installId: string;
@@ -266,17 +278,23 @@ export async function createDesktopHost(
   };
   if (created) track('schedule_installed');
 
+  // The launch's files go to the first listener only.
+  let launchFiles: Promise<ShellFileHandle[]> | null = launchOpens;
   const onOpenRequest = (handler: (file: FileHandle) => void): StopListening => {
     let active = true;
+    const hand = (files: ShellFileHandle[]) => {
+      for (const file of files) if (active) handler(toFileHandle(file));
+    };
+    const launched = (launchFiles ?? Promise.resolve([])).then(hand);
+    launchFiles = null;
     const listener = listenForPayload<ShellFileHandle>(bridge, OPEN_FILE_EVENT, (payload) =>
       handler(toFileHandle(payload)),
     );
-    // The listener comes first so that no hand-over falls between the drain and it.
-    void listener.ready
-      .then(() => bridge.invoke<ShellFileHandle[]>('take_pending_opens'))
-      .then((files) => {
-        for (const file of files ?? []) if (active) handler(toFileHandle(file));
-      })
+    // The listener comes first so that no hand-over falls between the drain and it;
+    // a file handed over since the launch's files were taken waits in the queue.
+    void Promise.all([listener.ready, launched])
+      .then(() => takePendingOpens(bridge))
+      .then(hand)
       .catch(() => undefined);
     return () => {
       active = false;

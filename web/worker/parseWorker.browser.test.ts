@@ -48,6 +48,38 @@ describe('the parse worker in a browser', () => {
     expect(results.held).toBe(0);
   });
 
+  // A worker handed the page's compiled core fetches no module of its own; one whose
+  // hand-over failed (the page's compile) loads its own. Both read as the page reads.
+  it.each([
+    ['handed the compiled core', true, 1],
+    ['left to load its own core after a failed compile', false, 1],
+  ])('reads a file in a worker %s', async (_name, compiles, wasmFetches) => {
+    const fetched: string[] = [];
+    const watch = (request: { url(): string }) => {
+      if (request.url().endsWith('.wasm')) fetched.push(request.url());
+    };
+    h.page.context().on('request', watch);
+    const result = await h.page.evaluate(async (compiles) => {
+      const { loadCore, compileCore, createProjectXmlParser, readProjectXml, fetchBytes } = window.harness;
+      const core = await loadCore();
+      const coreModule = compiles ? compileCore() : Promise.reject(new Error('No module.'));
+      const parser = createProjectXmlParser({ coreModule });
+      const scope = core.openScope();
+      const buffer = await fetchBytes('/samples/Yolean__quarkus-mpxj__example-project.xml');
+      const copy = new Uint8Array(buffer.slice(0));
+      const parsed = await parser.parse(buffer, scope);
+      const inPage = readProjectXml(core, copy, scope);
+      const same = JSON.stringify(parsed.plan.toProject()) === JSON.stringify(inPage.plan.toProject());
+      const tasks = parsed.plan.taskCount();
+      scope.close();
+      parser.dispose();
+      return { same, tasks };
+    }, compiles);
+    h.page.context().off('request', watch);
+    expect(result).toEqual({ same: true, tasks: 100 });
+    expect(fetched).toHaveLength(wasmFetches);
+  });
+
   it("writes each sample's plan, an edited one and a plan of many steps in the worker as the page writes them", async () => {
     const files = readdirSync(SAMPLES_DIR).filter((f) => f.endsWith('.xml'));
     const results = await h.page.evaluate(async (names) => {

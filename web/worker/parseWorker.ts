@@ -19,14 +19,16 @@ import {
   type PlanAdoption,
 } from '../core/xml';
 import { failureOf, messageOf } from './parseError';
-import type {
-  ParsePart,
-  ParseRequest,
-  ParseResult,
-  WorkerRequest,
-  WritePart,
-  WriteRequest,
-  WriteResult,
+import {
+  HANDED_CORE_WORKER,
+  type ParsePart,
+  type ParseRequest,
+  type ParseResult,
+  type WorkerMessage,
+  type WorkerRequest,
+  type WritePart,
+  type WriteRequest,
+  type WriteResult,
 } from './protocol';
 
 declare const self: DedicatedWorkerGlobalScope;
@@ -34,10 +36,18 @@ declare const self: DedicatedWorkerGlobalScope;
 let queue: Promise<void> = Promise.resolve();
 let broken = false;
 
-// The module is fetched, compiled and instantiated as soon as the worker
-// starts, while the page is still waiting for a file: the first parse then
-// finds it ready. A failure to load surfaces at the first request.
-const coreReady = loadCore();
+// The module is loaded as soon as the worker starts, while the page is still
+// waiting for a file: the first parse then finds it ready. A worker the page
+// hands its compiled module to instantiates that one (its first message);
+// any other fetches and compiles its own. A failure to load surfaces at the
+// first request.
+let handOver: (module: WebAssembly.Module | null) => void = () => {};
+const coreReady =
+  self.name === HANDED_CORE_WORKER
+    ? new Promise<WebAssembly.Module | null>((resolve) => (handOver = resolve)).then((module) =>
+        module ? loadCore(undefined, Promise.resolve(module)) : loadCore(),
+      )
+    : loadCore();
 coreReady.catch(() => {});
 
 function failWorker(error: unknown): void {
@@ -141,7 +151,8 @@ async function handle(request: WorkerRequest): Promise<void> {
   }
 }
 
-self.onmessage = (event: MessageEvent<WorkerRequest>) => {
+self.onmessage = (event: MessageEvent<WorkerMessage>) => {
   const request = event.data;
-  queue = queue.then(() => handle(request));
+  if ('coreModule' in request) handOver(request.coreModule);
+  else queue = queue.then(() => handle(request));
 };

@@ -21,7 +21,14 @@ import {
 } from '../core/xml';
 import { markOpenStep } from '../platform/openMarks';
 import { failureOf, messageOf, ParseError } from './parseError';
-import type { ParseReply, ParseResult, WorkerRequest, WriteResult } from './protocol';
+import {
+  HANDED_CORE_WORKER,
+  type CoreHandOver,
+  type ParseReply,
+  type ParseResult,
+  type WorkerRequest,
+  type WriteResult,
+} from './protocol';
 
 declare const __PARSE_WORKER_URL__: string;
 
@@ -112,6 +119,8 @@ export interface ParserOptions {
   core?: () => Promise<ParserCore>;
   /** Starts a worker; null when the page cannot run one (the parse then runs in the page). */
   createWorker?: (() => ParseWorker) | null;
+  /** The page's compiled core, handed to each worker the default factory starts. */
+  coreModule?: Promise<WebAssembly.Module>;
 }
 
 interface PendingParse {
@@ -140,10 +149,19 @@ function cancelAdoption(waiting: Pending): void {
   );
 }
 
-function defaultWorkerFactory(): (() => ParseWorker) | null {
+function defaultWorkerFactory(coreModule?: Promise<WebAssembly.Module>): (() => ParseWorker) | null {
   const url = typeof __PARSE_WORKER_URL__ === 'string' ? __PARSE_WORKER_URL__ : '';
   if (typeof Worker === 'undefined' || !url) return null;
-  return () => new Worker(url, { type: 'module' }) as unknown as ParseWorker;
+  if (!coreModule) return () => new Worker(url, { type: 'module' }) as unknown as ParseWorker;
+  return () => {
+    const worker = new Worker(url, { type: 'module', name: HANDED_CORE_WORKER });
+    // A request posted meanwhile waits in the worker for its core.
+    coreModule.then(
+      (module) => worker.postMessage({ coreModule: module } satisfies CoreHandOver),
+      () => worker.postMessage({ coreModule: null } satisfies CoreHandOver),
+    );
+    return worker as unknown as ParseWorker;
+  };
 }
 
 /** The next turn of the page's event loop: whatever waits for the page runs first. */
@@ -164,7 +182,8 @@ function toBytes(input: ParseInput): Uint8Array {
 
 export function createProjectXmlParser(options: ParserOptions = {}): ProjectXmlParser {
   const core = options.core ?? pageCore;
-  const createWorker = options.createWorker === undefined ? defaultWorkerFactory() : options.createWorker;
+  const createWorker =
+    options.createWorker === undefined ? defaultWorkerFactory(options.coreModule) : options.createWorker;
   const pending = new Map<number, Pending>();
   let nextId = 0;
   let worker: ParseWorker | null = null;

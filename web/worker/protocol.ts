@@ -34,7 +34,22 @@ export interface WriteRequest {
   sourceElements: string[] | null;
 }
 
+/**
+ * The page's compiled core, handed to a worker started with the name
+ * HANDED_CORE_WORKER, which waits for it instead of fetching and compiling
+ * its own; null when the page has none (the worker then loads its own).
+ */
+export interface CoreHandOver {
+  coreModule: WebAssembly.Module | null;
+}
+
+/** The name of a parse worker that is handed its core (CoreHandOver). */
+export const HANDED_CORE_WORKER = 'parse-handed-core';
+
 export type WorkerRequest = ParseRequest | WritePart | WriteRequest;
+
+/** What reaches the worker: the requests, and its core when it is handed one. */
+export type WorkerMessage = WorkerRequest | CoreHandOver;
 
 /**
  * The answer to a read. A refusal tells whether the file is no plan

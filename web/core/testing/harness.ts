@@ -3,7 +3,7 @@
 // exposed on `window.harness` for the tests to drive.
 import { XMLParser } from 'fast-xml-parser';
 import { parse as txmlParse } from 'txml/txml';
-import { coreVersion, loadCore, ReleasedHandleError } from '../bridge';
+import { compileCore, coreVersion, loadCore, ReleasedHandleError } from '../bridge';
 import { elementNamesOf, fieldLossSentence, readProjectXml, writeProjectXml } from '../xml';
 import { createProjectXmlParser } from '../../worker/projectXmlParser';
 import * as session from '../session';
@@ -25,6 +25,7 @@ import { decodeScheduleText } from '../../worker/decodeScheduleText';
 
 const harness = {
   loadCore,
+  compileCore,
   coreVersion,
   ReleasedHandleError,
   readProjectXml,

@@ -8,6 +8,7 @@ import {
   linkPath,
   linkSides,
   linkTypeOf,
+  markerLabelSide,
   rowWindow,
   type ScaleState,
 } from './layout';
@@ -145,5 +146,17 @@ describe('drop place', () => {
     [36, 'after'],
   ])('%d px into a 38-px row drops %s', (offset, mode) => {
     expect(dropMode(offset, 38)).toBe(mode);
+  });
+});
+
+describe('marker label side', () => {
+  it.each([
+    { markerX: 100, next: 300, width: 40, side: 'after' },
+    { markerX: 270, next: 300, width: 40, side: 'before' },
+    { markerX: 266, next: 300, width: 40, side: 'after' },
+    { markerX: 300, next: 300, width: 40, side: 'after' },
+    { markerX: 290, next: null, width: 40, side: 'after' },
+  ] as const)('at $markerX with the next cell at $next sits $side', ({ markerX, next, width, side }) => {
+    expect(markerLabelSide(markerX, next, width)).toBe(side);
   });
 });

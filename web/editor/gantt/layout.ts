@@ -246,3 +246,20 @@ export function dropMode(offsetInRow: number, rowHeight: number): 'before' | 'ch
   if (offsetInRow > rowHeight * 0.7) return 'after';
   return 'child';
 }
+
+/** Room a header cell's label keeps before its text: the cell's own padding. */
+const CELL_TEXT_INSET_PX = 6;
+
+/**
+ * Which side of its line a marker's header label sits on. It sits after the
+ * line, unless the next header cell starts so close that the label would cover
+ * that cell's name (today late in a month, at the Week scale); then before it.
+ */
+export function markerLabelSide(
+  markerX: number,
+  nextCellX: number | null,
+  labelWidth: number,
+): 'after' | 'before' {
+  if (nextCellX === null || nextCellX <= markerX) return 'after';
+  return markerX + labelWidth > nextCellX + CELL_TEXT_INSET_PX ? 'before' : 'after';
+}
