@@ -2,9 +2,8 @@
 // render, where the user waits for it: build the locale's date formats, and
 // run the view's own code (the page's script and the core's are compiled on
 // first use, not when they load). None of it depends on the user's plan, so
-// the page does it at boot: it builds the formats once its first frame is
-// painted, and once the page is idle it draws a small plan of its own once,
-// hidden, then lets it go.
+// the page does it after its boot, once it has settled and is idle: it builds
+// the formats and draws a small plan of its own once, hidden, then lets it go.
 import { render } from 'preact';
 import type { ScheduleCore } from '../core/bridge';
 import { emptyTaskFilter } from '../core/chartModel';
@@ -21,32 +20,45 @@ const FRAME_WAIT_MS = 250;
 
 // The boot's own work is done by then, or has waited this long for its turn.
 const IDLE_WAIT_MS = 2000;
+// How long after the page's load the work waits at least: the draw is a long task.
+const BOOT_SETTLE_MS = 1000;
 
 const painted = () => new Promise<void>((resolve) => afterPaint(resolve, FRAME_WAIT_MS));
 
-const idleTime = () =>
+const loaded = () =>
   new Promise<void>((resolve) => {
+    if (document.readyState === 'complete') resolve();
+    else window.addEventListener('load', () => resolve(), { once: true });
+  });
+
+// Once the page has loaded everything it asked for and had a moment to answer
+// what comes first (a click on the home screen), when it is next idle.
+const idleTime = async () => {
+  await loaded();
+  await new Promise((resolve) => window.setTimeout(resolve, BOOT_SETTLE_MS));
+  await new Promise<void>((resolve) => {
     if ('requestIdleCallback' in window) requestIdleCallback(() => resolve(), { timeout: IDLE_WAIT_MS });
     else afterPaint(resolve, FRAME_WAIT_MS);
   });
+};
 
 /**
- * Builds the views' date formats for `locale` and, once `core` is loaded and
- * the page is idle, draws the small plan unless `wanted` says no by then (a
- * plan being opened would wait for it); resolves when done. A core that does
- * not load is left to the open that needs it to report.
+ * Once `core` is loaded and the page has settled after its load and is idle,
+ * builds the views' date formats for `locale` and draws the small plan unless
+ * `wanted` says no by then (a plan being opened would wait for it); resolves
+ * when done. A core that does not load is left to the open that needs it to
+ * report.
  */
 export async function prepareViews(
   locale: string | undefined,
   core: Promise<ScheduleCore>,
   wanted: () => boolean = () => true,
 ): Promise<void> {
-  await painted();
-  prepareDateFormats(locale);
-  const loaded = await core.catch(() => null);
-  // What the page does once the core is in comes first: the draw is a long task.
+  const ready = await core.catch(() => null);
+  // What the page does at boot comes first.
   await idleTime();
-  if (loaded && wanted()) await drawOnce(loaded, locale);
+  prepareDateFormats(locale);
+  if (ready && wanted()) await drawOnce(ready, locale);
 }
 
 async function drawOnce(core: ScheduleCore, locale: string | undefined): Promise<void> {
