@@ -1,7 +1,8 @@
 import { compileCore, loadCore } from '../core/bridge';
 import { createCoreDocument } from '../document/coreDocument';
+import { prepareViews } from '../editor/prepare';
 import { bootstrap } from '../platform/bootstrap';
-import { markOpenStep } from '../platform/openMarks';
+import { markOpenStep, openRequested } from '../platform/openMarks';
 import { createProjectXmlParser } from '../worker/projectXmlParser';
 import { AppRoot } from './AppRoot';
 import { ScheduleEditor } from './editor/ScheduleEditor';
@@ -23,4 +24,8 @@ void bootstrap((host, chrome) => (
     }}
     editor={(props) => <ScheduleEditor {...props} />}
   />
-));
+)).then(() =>
+  // The views' first-time work is done once the home screen shows, while no plan is
+  // asked for, not on a plan's first render; an open asked for at launch does it itself.
+  prepareViews(undefined, core, () => !openRequested()),
+);

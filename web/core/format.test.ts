@@ -1,9 +1,16 @@
 // Writing the core's days and texts in a locale: every style of date, texts
 // whose dates are parts, the label pattern the core matches filters by, and
 // amounts of money.
-import { describe, expect, it } from 'vitest';
+import { describe, expect, it, vi } from 'vitest';
 import { dayOfIso } from './days';
-import { formatCoreText, formatDay, localeDates, formatMoney, type DateStyle } from './format';
+import {
+  formatCoreText,
+  formatDay,
+  localeDates,
+  formatMoney,
+  prepareDateFormats,
+  type DateStyle,
+} from './format';
 
 const day = dayOfIso('2025-01-05')!; // a Sunday
 
@@ -45,6 +52,34 @@ describe('localeDates', () => {
     const british = localeDates('en-GB');
     expect(british.labelPattern).toBe('{day} {month} {year}');
     expect(british.shortMonths[8]).toBe('Sept');
+  });
+});
+
+describe('prepareDateFormats', () => {
+  it('leaves nothing to build when a screen first writes dates of the locale', () => {
+    prepareDateFormats('fr-CA');
+    const built = vi.spyOn(Intl, 'DateTimeFormat');
+    try {
+      const styles: DateStyle[] = [
+        'label',
+        'weekdayLabel',
+        'weekdayMonthDay',
+        'monthDay',
+        'monthYear',
+        'monthShort',
+        'year',
+        'dayOfMonth',
+      ];
+      const texts = styles.map((style) => formatDay(day, style, 'fr-CA'));
+      expect(texts[0]).toBe('5 janv. 2025');
+      expect(localeDates('fr-CA').shortMonths[0]).toBe('janv.');
+      expect(built).not.toHaveBeenCalled();
+      // Another locale is built on its first use.
+      formatDay(day, 'label', 'it-IT');
+      expect(built).toHaveBeenCalled();
+    } finally {
+      built.mockRestore();
+    }
   });
 });
 

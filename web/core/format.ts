@@ -45,6 +45,16 @@ function formatOf(style: DateStyle, locale: string | undefined): Intl.DateTimeFo
   return format;
 }
 
+/**
+ * Builds every date format of a locale ahead of use: the first format an
+ * engine builds loads its locale data, which costs the first screen that
+ * writes a date milliseconds it should not wait for.
+ */
+export function prepareDateFormats(locale?: string): void {
+  for (const style of Object.keys(styleOptions) as DateStyle[]) formatOf(style, locale);
+  localeDates(locale);
+}
+
 const msPerDay = 86_400_000;
 
 /** A day written in a style of the locale (the page's default locale when none is given). */

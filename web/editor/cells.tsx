@@ -15,6 +15,7 @@ import { DateCellInput } from './dateCell';
 import { ResourcesCombo } from './resourcesCell';
 import { placedStyle, Popup } from './popups';
 import { moveOnKey, stop } from './cellParts';
+import { ChartPainted } from './gantt/kit';
 
 /** A column of the task table, with what a custom field's cell needs. */
 export interface TaskColumn extends ColumnDef {
@@ -463,6 +464,8 @@ function RowActions({
   const ctx = useCellContext();
   const [menuOpen, setMenuOpen] = useState(false);
   const more = useRef<HTMLButtonElement>(null);
+  // Shown only under the pointer: not drawn until the chart's first frame is painted.
+  if (!useContext(ChartPainted)) return null;
   const keepFocus = (e: Event) => {
     e.preventDefault();
     e.stopPropagation();

@@ -22,3 +22,8 @@ export type OpenStep =
 export function markOpenStep(step: OpenStep): void {
   globalThis.performance?.mark?.(OPEN_MARK_PREFIX + step);
 }
+
+/** Whether an open was asked for since the page's boot (its step is marked). */
+export function openRequested(): boolean {
+  return (globalThis.performance?.getEntriesByName?.(OPEN_MARK_PREFIX + 'open-request').length ?? 0) > 0;
+}

@@ -21,7 +21,15 @@ import {
   rowWindow,
   type ScaleState,
 } from './layout';
-import type { DragMode, KitApi, KitColumn, KitRows, KitSettings, KitTask } from './kit';
+import {
+  ChartPainted,
+  type DragMode,
+  type KitApi,
+  type KitColumn,
+  type KitRows,
+  type KitSettings,
+  type KitTask,
+} from './kit';
 import { pure } from './pure';
 import './gantt.css';
 
@@ -180,13 +188,15 @@ export function GanttChart<T extends KitTask>(props: Props<T>) {
     };
   }, []);
 
-  // The first paint draws only the rows that show; the rows above and below
-  // come once it is on screen (a timer after the next frame runs after its paint).
-  const [overscan, setOverscan] = useState(0);
+  // The first paint draws only the rows that show, without the parts that
+  // show only under the pointer (a bar's handles, a row's actions); the rows
+  // above and below and those parts come once it is on screen (a timer after
+  // the next frame runs after its paint).
+  const [painted, setPainted] = useState(false);
   useEffect(() => {
     let timer = 0;
     const frame = requestAnimationFrame(() => {
-      timer = window.setTimeout(() => setOverscan(OVERSCAN));
+      timer = window.setTimeout(() => setPainted(true));
     });
     return () => {
       cancelAnimationFrame(frame);
@@ -194,7 +204,7 @@ export function GanttChart<T extends KitTask>(props: Props<T>) {
     };
   }, []);
   const bodyTop = Math.max(0, view.top);
-  const win = rowWindow(bodyTop, view.height - headerH, rowH, count, overscan);
+  const win = rowWindow(bodyTop, view.height - headerH, rowH, count, painted ? OVERSCAN : 0);
   const pinIndex = pinned === null ? -1 : rows.indexOf(pinned);
   const mounted = useMemo(() => {
     const out: number[] = [];
@@ -761,7 +771,7 @@ export function GanttChart<T extends KitTask>(props: Props<T>) {
     [showChart, headerCells, chartLeft, chartWidth, props.headerOverlay, scale],
   );
 
-  return (
+  const chart = (
     <div class="vr-gk" data-display={mode} style={{ '--vr-gk-grid-w': `${gridWidth}px` }}>
       <div
         class="vr-gk-scroll"
@@ -854,6 +864,7 @@ export function GanttChart<T extends KitTask>(props: Props<T>) {
                       width={(task.endDay - task.startDay) * scale.pixelsPerDay}
                       selected={selection.has(task.id)}
                       readonly={props.readonly}
+                      handles={painted}
                       template={props.barTemplate}
                       onBar={handlers.bar}
                       onLink={handlers.link}
@@ -939,6 +950,7 @@ export function GanttChart<T extends KitTask>(props: Props<T>) {
       )}
     </div>
   );
+  return <ChartPainted.Provider value={painted}>{chart}</ChartPainted.Provider>;
 }
 
 interface GridRowProps<T extends KitTask> {
@@ -1015,6 +1027,8 @@ interface ChartRowProps<T extends KitTask> {
   width: number;
   selected: boolean;
   readonly: boolean;
+  /** The handles that show under the pointer: resize, progress and link. */
+  handles: boolean;
   template: (task: T, width: number) => ComponentChildren;
   onBar: (event: PointerEvent, task: T, mode: DragMode) => void;
   onLink: (event: PointerEvent, task: T, fromStart: boolean) => void;
@@ -1043,7 +1057,7 @@ const ChartRow = pure(function ChartRow(props: ChartRowProps<KitTask>) {
         onPointerDown={(e) => props.onBar(e, task, 'move')}
       >
         {props.template(task, props.width)}
-        {!props.readonly && !summary && !milestone && (
+        {props.handles && !props.readonly && !summary && !milestone && (
           <>
             <span
               class="vr-gk-resize vr-gk-resize-start"
@@ -1057,7 +1071,7 @@ const ChartRow = pure(function ChartRow(props: ChartRowProps<KitTask>) {
             />
           </>
         )}
-        {!props.readonly && (
+        {props.handles && !props.readonly && (
           <>
             <span
               class="vr-gk-linker vr-gk-linker-start"

@@ -10,7 +10,7 @@
 // The component never holds the whole plan either: it reads the listed ids
 // once per listing, the rows it draws by position, and the links between
 // listed rows as numbers (`KitRows`).
-import type { ComponentChildren } from 'preact';
+import { createContext, type ComponentChildren } from 'preact';
 import type { Day } from '../../core/days';
 import type { ListedLinks } from '../../core/rowView';
 import type { LinkType, ScaleState } from './layout';
@@ -144,3 +144,9 @@ export interface KitApi {
   /** The row element of the table for a listed id, when mounted. */
   rowElement(id: string): HTMLElement | null;
 }
+
+/**
+ * Whether the chart's first frame is painted. Until it is, a cell leaves out
+ * what shows only under the pointer, so the first paint waits for none of it.
+ */
+export const ChartPainted = createContext(true);

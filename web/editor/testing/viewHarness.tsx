@@ -27,12 +27,15 @@ import { readProjectXml } from '../../core/xml';
 import { GanttView, type ColumnView, type GanttEditing } from '../GanttView';
 import { useListedRows, type ListedRowsControl } from '../listedRows';
 import { useTaskPath } from '../taskPath';
+import { prepareViews } from '../prepare';
 import { TaskFilterPopover } from '../../menus/TaskFilterPopover';
 import { openDocument, type ViewDocument } from './viewDocument';
 // The application's own stylesheet (theme, buttons, fields), as the editor screen has it.
 import '../../app/styles/index.css';
 
 const ROW_OPTIONS = { locale: 'en-US' };
+// The page's boot, as the application's: the views' parts built before any plan.
+const prepared = prepareViews(ROW_OPTIONS.locale, loadCore());
 
 export interface MountOptions {
   scale?: TimelineScale;
@@ -230,12 +233,19 @@ const viewHarness = {
   recorded,
   /** Reads a plan and opens it as a document does, ready to show. */
   async load(url: string, today?: string): Promise<{ tasks: number }> {
+    await prepared;
     const core = await loadCore();
     const bytes = new Uint8Array(await (await fetch(url)).arrayBuffer());
     const scope = core.openScope();
     const { plan } = readProjectXml(core, bytes, scope);
     doc = openDocument(core, scope, plan, today);
     return { tasks: plan.taskCount() };
+  },
+  /** Once the boot's preparation is done: the core's values held, and the views in the page. */
+  async booted(): Promise<{ held: number; views: number }> {
+    await prepared;
+    const core = await loadCore();
+    return { held: core.heldCount(), views: document.querySelectorAll('.vr-gantt').length };
   },
   /** Shows the loaded plan; answers the time to the first painted frame. */
   async show(options: MountOptions = {}): Promise<number> {

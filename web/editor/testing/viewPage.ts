@@ -30,6 +30,8 @@ export interface ViewPageOptions {
    * that animation-frame gaps measure the work of a frame (benchmarks).
    */
   unthrottled?: boolean;
+  /** A script the page runs before its own (a test's watch on what the boot does). */
+  initScript?: string;
 }
 
 export async function openViewPage(options: ViewPageOptions = {}): Promise<ViewPage> {
@@ -70,6 +72,7 @@ export async function openViewPage(options: ViewPageOptions = {}): Promise<ViewP
     ? await launchUnthrottled(dir)
     : await launchSchedulePage({ distDir: dir, open: false });
   await app.page.setViewportSize({ width: options.width ?? 1400, height: options.height ?? 900 });
+  if (options.initScript) await app.page.addInitScript(options.initScript);
   await app.page.goto(`${app.origin}/index.html`);
   await app.page.waitForFunction(() => 'viewHarness' in window);
   return {
