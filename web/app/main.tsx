@@ -13,6 +13,10 @@ markOpenStep('page-script');
 // the parse worker (started with the controller) is handed the same compiled module.
 const compiled = compileCore();
 const core = loadCore(undefined, compiled);
+void core.then(
+  () => markOpenStep('core-loaded'),
+  () => undefined,
+);
 
 void bootstrap((host, chrome) => (
   <AppRoot

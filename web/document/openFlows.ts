@@ -189,6 +189,7 @@ export class OpenFlows {
     if (!needsSniff(kind)) return { kind, bytes: null };
     try {
       const bytes = await this.ctx.host.files.read(file);
+      markOpenStep('file-read');
       return { kind: refineFileKind(kind, decodeScheduleText(bytes.subarray(0, SNIFF_LENGTH))), bytes };
     } catch {
       // The load step reads again and tells the user why it cannot.

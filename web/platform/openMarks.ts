@@ -1,13 +1,17 @@
 // User-timing marks on the page's timeline at each step between the page's
 // boot and a file's first painted editor. They cost a few microseconds each
 // and are what the window benchmark reads (with VENDRIX_BENCH_TRACE) to tell
-// where an open's time goes.
+// where an open's time goes. A file named on the command line is read while
+// the page's core loads: 'bytes-in-hand' waits for both, and 'file-read' and
+// 'core-loaded' tell which of them it waited for.
 export const OPEN_MARK_PREFIX = 'vendrix-open:';
 
 export type OpenStep =
   | 'page-script'
   | 'host-ready'
+  | 'core-loaded'
   | 'open-request'
+  | 'file-read'
   | 'bytes-in-hand'
   | 'first-part'
   | 'last-part'
