@@ -135,10 +135,17 @@ export interface CellInputProps {
 export function CellInput(props: CellInputProps) {
   const ref = useRef<HTMLInputElement>(null);
   const [text, setText] = useState(props.value);
+  // The plan's value the text was last settled against. While the plan still
+  // gives it, the field keeps the text (a commit waits there for the plan's
+  // answer); a new value from the plan shows in the same render, not a frame
+  // later once an effect has caught up.
+  const settledAgainst = useRef(props.value);
   const typing = useRef(false);
   const escaped = useRef(false);
   useEffect(() => {
-    if (!typing.current) setText(props.value);
+    if (typing.current) return;
+    setText(props.value);
+    settledAgainst.current = props.value;
   }, [props.value]);
   useEffect(() => {
     if (!props.takeCaret || !ref.current) return;
@@ -149,6 +156,7 @@ export function CellInput(props: CellInputProps) {
 
   const settle = (shown: string) => {
     typing.current = false;
+    settledAgainst.current = props.value;
     ref.current?.removeAttribute('data-typing');
     setText(shown);
     if (ref.current) ref.current.value = shown;
@@ -200,7 +208,7 @@ export function CellInput(props: CellInputProps) {
     <input
       ref={ref}
       class={`vr-cell-input ${props.className ?? ''}`}
-      value={text}
+      value={typing.current || props.value === settledAgainst.current ? text : props.value}
       aria-label={props.ariaLabel}
       inputMode={props.inputMode}
       type={props.type ?? 'text'}

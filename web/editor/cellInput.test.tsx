@@ -1,0 +1,53 @@
+// @vitest-environment happy-dom
+import { render } from 'preact';
+import { act } from 'preact/test-utils';
+import { afterEach, beforeEach, describe, expect, it } from 'vitest';
+import { CellInput } from './cells';
+
+let root: HTMLElement;
+beforeEach(() => {
+  root = document.createElement('div');
+  document.body.append(root);
+});
+afterEach(() => {
+  act(() => render(null, root));
+  document.body.innerHTML = '';
+});
+
+const field = () => root.querySelector('input')!;
+// A render without flushing effects: what the frame after it would show.
+const draw = (value: string, onCommit: (text: string) => boolean | void = () => undefined) =>
+  render(<CellInput value={value} ariaLabel="Name of task 1" onCommit={onCommit} />, root);
+
+describe('a table text cell', () => {
+  it('shows a new value from the plan in the same render', () => {
+    act(() => draw('Design'));
+    draw('Build');
+    expect(field().value).toBe('Build');
+  });
+
+  it('keeps a committed text until the plan answers, then shows the answer', () => {
+    act(() => draw('Design'));
+    act(() => {
+      field().focus();
+      field().value = 'Build ';
+      field().dispatchEvent(new Event('input', { bubbles: true }));
+      field().dispatchEvent(new Event('blur'));
+    });
+    expect(field().value).toBe('Build');
+    draw('Design');
+    expect(field().value).toBe('Build');
+    draw('Build it');
+    expect(field().value).toBe('Build it');
+  });
+
+  it('shows the plan value again when the commit is refused', () => {
+    act(() => draw('Design', () => false));
+    act(() => {
+      field().value = 'x';
+      field().dispatchEvent(new Event('input', { bubbles: true }));
+      field().dispatchEvent(new Event('blur'));
+    });
+    expect(field().value).toBe('Design');
+  });
+});
