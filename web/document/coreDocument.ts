@@ -22,7 +22,7 @@ import {
 } from '../core/session';
 import { ParseError } from '../worker/parseError';
 import { createProjectXmlParser, type ProjectXmlParser } from '../worker/projectXmlParser';
-import { afterPaint as paintedThen } from '../widgets/afterPaint';
+import { nextPaint } from '../widgets/afterPaint';
 import type { DocumentCore } from './documentCore';
 import type { ChartModel, DocumentScope, EditSession, Plan, SessionOps } from './sessionPort';
 
@@ -68,10 +68,6 @@ function transferable(bytes: Uint8Array): ArrayBuffer | Uint8Array {
 
 // An open's errands wait for its first paint, or this long at most.
 const PAINT_WAIT_MS = 250;
-
-function afterPaint(): Promise<void> {
-  return new Promise((resolve) => paintedThen(() => resolve(), PAINT_WAIT_MS));
-}
 
 /** How much memory the page's core may grow to, and what opening a plan takes of it. */
 export interface MemoryBudget {
@@ -138,7 +134,7 @@ export function createCoreDocument(options: CoreDocumentOptions = {}): DocumentC
     // A timer, not a message to itself: the browser runs a posted message
     // ahead of timers already due, so the page's own timers would not run.
     pause: () => new Promise((resolve) => setTimeout(resolve, 1)),
-    afterPaint,
+    afterPaint: () => nextPaint(PAINT_WAIT_MS),
     taskCount: (plan) => planHandleOf(plan).taskCount(),
     // The model's notes hold the reader's notes on the plan, then its own.
     openingWarnings: (_plan, model) => (model as ChartModelHandle).facts().warnings,

@@ -90,6 +90,10 @@ export interface GanttViewProps {
 
 const PANE_DEBOUNCE_MS = 180;
 
+// A marker label's width, near enough to place it without reading layout:
+// its 10.5 px text averages under 6 px a character, plus its padding.
+const markerLabelWidth = (label: string) => label.length * 6 + 10;
+
 export function GanttView(props: GanttViewProps) {
   const { session, editing, columnView } = props;
   const rows = props.listed.rows;
@@ -523,9 +527,6 @@ export function GanttView(props: GanttViewProps) {
     [columnView.sort, filtered, columnView.onSort, filterOpenFor],
   );
 
-  // A marker label's width, near enough to place it without reading layout:
-  // its 10.5 px text averages under 6 px a character, plus its padding.
-  const markerLabelWidth = (label: string) => label.length * 6 + 10;
   const baselineFinish = facts.baselineFinishMarker === null ? null : dayOfIso(facts.baselineFinishMarker);
   const markers = useMemo(() => {
     // Each label sits on a header row: Today on the upper one, the baseline

@@ -1,23 +1,15 @@
 // @vitest-environment happy-dom
 import { render } from 'preact';
 import { act } from 'preact/test-utils';
-import { afterEach, beforeEach, describe, expect, it } from 'vitest';
+import { describe, expect, it } from 'vitest';
+import { usePreactRoot } from '../testing/preactRoot';
 import { CellInput } from './cells';
 
-let root: HTMLElement;
-beforeEach(() => {
-  root = document.createElement('div');
-  document.body.append(root);
-});
-afterEach(() => {
-  act(() => render(null, root));
-  document.body.innerHTML = '';
-});
-
-const field = () => root.querySelector('input')!;
+const root = usePreactRoot();
+const field = () => root().querySelector('input')!;
 // A render without flushing effects: what the frame after it would show.
 const draw = (value: string, onCommit: (text: string) => boolean | void = () => undefined) =>
-  render(<CellInput value={value} ariaLabel="Name of task 1" onCommit={onCommit} />, root);
+  render(<CellInput value={value} ariaLabel="Name of task 1" onCommit={onCommit} />, root());
 
 describe('a table text cell', () => {
   it('shows a new value from the plan in the same render', () => {

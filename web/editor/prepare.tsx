@@ -11,7 +11,7 @@ import { prepareDateFormats } from '../core/format';
 import { defaultViewFlags, type RowQuery } from '../core/rowView';
 import { createEditSession, type EditSessionHandle } from '../core/session';
 import { readProjectXml } from '../core/xml';
-import { afterPaint } from '../widgets/afterPaint';
+import { afterPaint, nextPaint } from '../widgets/afterPaint';
 import { GanttView, type ColumnView, type GanttEditing } from './GanttView';
 import { useListedRows } from './listedRows';
 
@@ -23,7 +23,7 @@ const IDLE_WAIT_MS = 2000;
 // How long after the page's load the work waits at least: the draw is a long task.
 const BOOT_SETTLE_MS = 1000;
 
-const painted = () => new Promise<void>((resolve) => afterPaint(resolve, FRAME_WAIT_MS));
+const painted = () => nextPaint(FRAME_WAIT_MS);
 
 const loaded = () =>
   new Promise<void>((resolve) => {

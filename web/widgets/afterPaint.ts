@@ -24,3 +24,8 @@ export function afterPaint(then: () => void, atMostMs?: number): () => void {
   });
   return cancel;
 }
+
+/** Settles when the next frame is painted, or after `atMostMs`. */
+export function nextPaint(atMostMs: number): Promise<void> {
+  return new Promise((resolve) => afterPaint(resolve, atMostMs));
+}

@@ -30,6 +30,7 @@ import {
   type KitSettings,
   type KitTask,
 } from './kit';
+import { afterPaint } from '../../widgets/afterPaint';
 import { pure } from './pure';
 import './gantt.css';
 
@@ -193,16 +194,7 @@ export function GanttChart<T extends KitTask>(props: Props<T>) {
   // above and below and those parts come once it is on screen (a timer after
   // the next frame runs after its paint).
   const [painted, setPainted] = useState(false);
-  useEffect(() => {
-    let timer = 0;
-    const frame = requestAnimationFrame(() => {
-      timer = window.setTimeout(() => setPainted(true));
-    });
-    return () => {
-      cancelAnimationFrame(frame);
-      window.clearTimeout(timer);
-    };
-  }, []);
+  useEffect(() => afterPaint(() => setPainted(true)), []);
   const bodyTop = Math.max(0, view.top);
   const win = rowWindow(bodyTop, view.height - headerH, rowH, count, painted ? OVERSCAN : 0);
   const pinIndex = pinned === null ? -1 : rows.indexOf(pinned);
