@@ -1,5 +1,5 @@
 // Bundles the page into ../dist-schedule: index.html, the main module, the parse
-// worker, the style sheet and the core's WebAssembly module. Names carry a
+// worker, the answer reader's worker, the style sheet and the core's WebAssembly module. Names carry a
 // content hash so a new build never serves a stale cached file.
 import * as esbuild from 'esbuild';
 import { createHash } from 'node:crypto';
@@ -70,13 +70,18 @@ const common = {
 
 const entries = [
   { name: 'parseWorker.js', entry: 'worker/parseWorker.ts', optional: true },
+  { name: 'answerWorker.js', entry: 'platform/answerWorker.ts' },
   { name: 'index.js', entry: 'app/main.tsx' },
 ];
 let css = '';
 for (const { name, entry, optional } of entries) {
   const path = join(here, entry);
   if (optional && !existsSync(path)) continue;
-  const define = { ...common.define, __PARSE_WORKER_URL__: JSON.stringify(written['parseWorker.js'] ?? '') };
+  const define = {
+    ...common.define,
+    __PARSE_WORKER_URL__: JSON.stringify(written['parseWorker.js'] ?? ''),
+    __ANSWER_WORKER_URL__: JSON.stringify(written['answerWorker.js'] ?? ''),
+  };
   const result = await esbuild.build({ ...common, define, entryPoints: [path], outdir: assets });
   for (const file of result.outputFiles) {
     if (file.path.endsWith('.css')) css += file.text;

@@ -48,3 +48,9 @@ export const ANSWER_PART_HEADER = 'x-schedule-answer-part';
  */
 export const ANSWER_PART_BYTES = 8 * 1024 * 1024;
 export const ANSWER_MOST_PARTS = 8;
+/**
+ * Raw-byte answers expected above this many bytes are fetched by a worker
+ * (answerReader.ts), so that their turns do not hold the page's thread; a
+ * smaller one is not worth the hop.
+ */
+export const OFF_PAGE_ANSWER_BYTES = 1024 * 1024;

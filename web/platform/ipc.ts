@@ -1,5 +1,7 @@
 // The page's side of the command channel: every shell command is a POST to the `ipc`
-// scheme, answered with JSON, raw bytes or one error text.
+// scheme, answered with JSON, raw bytes or one error text. Used from the page
+// and from the answer reader's worker alike, so it touches no page global.
+import { ANSWER_MOST_PARTS, ANSWER_PART_BYTES, ANSWER_PART_HEADER } from './config';
 
 export const IPC_BASE = 'ipc://localhost/';
 
@@ -64,4 +66,31 @@ export async function ipcValueInParts(
     at += slice.byteLength;
   }
   return whole.buffer;
+}
+
+export interface InvokeOptions {
+  /**
+   * A raw-byte answer of about this many bytes (a file's size as the shell
+   * told it): a large one is asked for in parts side by side.
+   */
+  expectedBytes?: number;
+}
+
+/** How many parts an answer of `bytes` is asked for in. */
+export function answerPartsFor(bytes: number | undefined): number {
+  if (!bytes || bytes <= ANSWER_PART_BYTES) return 1;
+  return Math.min(ANSWER_MOST_PARTS, Math.ceil(bytes / ANSWER_PART_BYTES));
+}
+
+/** Runs a command with JSON arguments: its value, or a rejection with the shell's text. */
+export async function ipcInvoke(
+  send: IpcFetch,
+  command: string,
+  args: Record<string, unknown> = {},
+  options: InvokeOptions = {},
+): Promise<unknown> {
+  const init = { headers: { 'content-type': 'application/json' }, body: JSON.stringify(args) };
+  const parts = answerPartsFor(options.expectedBytes);
+  if (parts > 1) return ipcValueInParts(send, command, init, parts, ANSWER_PART_HEADER);
+  return ipcValue(await ipcSend(send, command, init));
 }

@@ -1,8 +1,9 @@
 // The low-level calls into the shell. Everything the page asks of the native side goes
 // through one `ShellBridge`; tests hand the host a double of it instead.
 import { createShellFetch, type ShellFetch } from './httpClient';
-import { ANSWER_MOST_PARTS, ANSWER_PART_BYTES, ANSWER_PART_HEADER } from './config';
-import { ipcSend, ipcValue, ipcValueInParts, type IpcFetch } from './ipc';
+import { workerAnswerReader, type AnswerReader } from './answerReader';
+import { OFF_PAGE_ANSWER_BYTES } from './config';
+import { ipcInvoke, ipcSend, ipcValue, type InvokeOptions, type IpcFetch } from './ipc';
 import { shellEventHub, type ShellEventHandler, type ShellEventHub, type StopListening } from './shellEvents';
 
 export type { ShellEvent, ShellEventHandler, StopListening } from './shellEvents';
@@ -29,19 +30,8 @@ export interface ShellBridge {
   writeText(text: string): Promise<void>;
 }
 
-export interface InvokeOptions {
-  /**
-   * A raw-byte answer of about this many bytes (a file's size as the shell
-   * told it): a large one is asked for in parts side by side.
-   */
-  expectedBytes?: number;
-}
-
-/** How many parts an answer of `bytes` is asked for in. */
-export function answerPartsFor(bytes: number | undefined): number {
-  if (!bytes || bytes <= ANSWER_PART_BYTES) return 1;
-  return Math.min(ANSWER_MOST_PARTS, Math.ceil(bytes / ANSWER_PART_BYTES));
-}
+export type { InvokeOptions } from './ipc';
+export { answerPartsFor } from './ipc';
 
 export const OPEN_URL_COMMAND = 'plugin:opener|open_url';
 export const WRITE_TEXT_COMMAND = 'plugin:clipboard-manager|write_text';
@@ -52,6 +42,11 @@ export interface IpcShellBridgeOptions {
   send?: IpcFetch;
   /** Where the shell's event entry point is installed (the page's global object). */
   events?: ShellEventHub;
+  /**
+   * Who fetches raw-byte answers expected above OFF_PAGE_ANSWER_BYTES (default:
+   * the bundled worker, where the page has one); null: the page itself.
+   */
+  answers?: AnswerReader | null;
 }
 
 function asUint8Array(bytes: Bytes): Uint8Array {
@@ -62,15 +57,17 @@ export function createIpcShellBridge(options: IpcShellBridgeOptions = {}): Shell
   const send: IpcFetch = options.send ?? ((url, init) => globalThis.fetch(url, init));
   const events = options.events ?? shellEventHub();
 
+  const onPage = (command: string, args: Record<string, unknown>, options: InvokeOptions) =>
+    ipcInvoke(send, command, args, options);
+  const answers = options.answers === undefined ? workerAnswerReader(onPage) : options.answers;
+
   const invoke = async <T>(
     command: string,
     args: Record<string, unknown> = {},
     options: InvokeOptions = {},
   ): Promise<T> => {
-    const init = { headers: { 'content-type': 'application/json' }, body: JSON.stringify(args) };
-    const parts = answerPartsFor(options.expectedBytes);
-    if (parts > 1) return (await ipcValueInParts(send, command, init, parts, ANSWER_PART_HEADER)) as T;
-    return (await ipcValue(await ipcSend(send, command, init))) as T;
+    const offPage = answers !== null && (options.expectedBytes ?? 0) > OFF_PAGE_ANSWER_BYTES;
+    return (await (offPage ? answers.invoke : onPage)(command, args, options)) as T;
   };
 
   const invokeBytes = async <T>(
