@@ -37,35 +37,69 @@ export async function ipcValue(response: Response): Promise<unknown> {
   throw `The shell answered with an unexpected content type "${type}"`;
 }
 
+/** The bytes of `whole` the shell answers to one part: its cut of an answer of whole's size. */
+function partSlot(whole: Uint8Array, parts: number, index: number): Uint8Array {
+  const each = Math.ceil(whole.length / parts);
+  const start = Math.min(whole.length, index * each);
+  return whole.subarray(start, Math.min(whole.length, start + each));
+}
+
+/**
+ * Reads a raw answer into `slot` as it arrives, so the bytes are copied once,
+ * into the room they end in; false when they do not fill it exactly.
+ */
+async function readInto(response: Response, slot: Uint8Array): Promise<boolean> {
+  if (!response.body) {
+    const bytes = new Uint8Array(await response.arrayBuffer());
+    if (bytes.length === slot.length) slot.set(bytes);
+    return bytes.length === slot.length;
+  }
+  const reader = response.body.getReader();
+  let at = 0;
+  for (;;) {
+    const { done, value } = await reader.read();
+    if (done) return at === slot.length;
+    if (at + value.length > slot.length) {
+      await reader.cancel();
+      return false;
+    }
+    slot.set(value, at);
+    at += value.length;
+  }
+}
+
+/** What ipcValueInParts answers when the bytes were not of the size expected. */
+const OTHER_SIZE = Symbol('other size');
+
 /**
  * One command asked for as `parts` requests at once, each naming its part in
  * the header `partHeader`; the shell runs the command once and answers each
- * request with its slice of the raw bytes, joined here in order. An answer
- * that is not raw bytes comes whole with every part; the first is taken.
+ * request with its slice of the raw bytes, read here into one buffer of
+ * `expectedBytes` (fresh memory is slow to touch first: one buffer, not a
+ * slice each and then their join). An answer that is not raw bytes comes
+ * whole with every part; the first is taken. Bytes of another size (the file
+ * changed since its size was told) answer OTHER_SIZE.
  */
-export async function ipcValueInParts(
+async function ipcValueInParts(
   send: IpcFetch,
   command: string,
   init: RequestInit & { headers: Record<string, string> },
   parts: number,
-  partHeader: string,
+  expectedBytes: number,
 ): Promise<unknown> {
   const answer = crypto.randomUUID();
-  const values = await Promise.all(
+  const whole = new Uint8Array(expectedBytes);
+  const placed = await Promise.all(
     Array.from({ length: parts }, async (_, index) => {
-      const headers = { ...init.headers, [partHeader]: `${answer} ${index} ${parts}` };
-      return ipcValue(await ipcSend(send, command, { ...init, headers }));
+      const headers = { ...init.headers, [ANSWER_PART_HEADER]: `${answer} ${index} ${parts}` };
+      const response = await ipcSend(send, command, { ...init, headers });
+      if (mediaType(response) !== 'application/octet-stream') return { value: await ipcValue(response) };
+      return { fits: await readInto(response, partSlot(whole, parts, index)) };
     }),
   );
-  if (!values.every((value) => value instanceof ArrayBuffer)) return values[0];
-  const slices = values as ArrayBuffer[];
-  const whole = new Uint8Array(slices.reduce((size, slice) => size + slice.byteLength, 0));
-  let at = 0;
-  for (const slice of slices) {
-    whole.set(new Uint8Array(slice), at);
-    at += slice.byteLength;
-  }
-  return whole.buffer;
+  const other = placed.find((part) => 'value' in part);
+  if (other) return other.value;
+  return placed.every((part) => part.fits) ? whole.buffer : OTHER_SIZE;
 }
 
 export interface InvokeOptions {
@@ -91,6 +125,10 @@ export async function ipcInvoke(
 ): Promise<unknown> {
   const init = { headers: { 'content-type': 'application/json' }, body: JSON.stringify(args) };
   const parts = answerPartsFor(options.expectedBytes);
-  if (parts > 1) return ipcValueInParts(send, command, init, parts, ANSWER_PART_HEADER);
+  if (parts > 1) {
+    const value = await ipcValueInParts(send, command, init, parts, options.expectedBytes!);
+    // Asked for again as one answer, whatever its size now.
+    if (value !== OTHER_SIZE) return value;
+  }
   return ipcValue(await ipcSend(send, command, init));
 }

@@ -110,6 +110,27 @@ describe('invoke', () => {
       expect(sent.map((s) => new TextDecoder().decode(s.body))).toEqual(Array(3).fill('{"path":"/big.xml"}'));
     });
 
+    it.each([
+      ['grew', 3],
+      ['shrank', -5],
+    ])('asks once more, as one answer, for a file that %s since its size was told', async (_name, change) => {
+      const now = new Uint8Array(file.length + change).map((_, i) => (i * 3) % 256);
+      const { send, sent } = partedShell((part) => {
+        if (part === '') return raw(now);
+        const [, index, count] = part.split(' ').map(Number) as [number, number, number];
+        const each = Math.ceil(now.length / count);
+        return raw(now.slice(index * each, (index + 1) * each));
+      });
+      const bridge = createIpcShellBridge({ send, events: new ShellEventHub(), answers: null });
+      const answer = await bridge.invoke<ArrayBuffer>(
+        'read_schedule_file',
+        { path: '/big.xml' },
+        { expectedBytes: file.length },
+      );
+      expect(Buffer.from(answer).equals(Buffer.from(now))).toBe(true);
+      expect(sent.map((s) => s.headers.has(ANSWER_PART_HEADER))).toEqual([true, true, true, false]);
+    });
+
     it('rejects with the shell’s text when the command failed', async () => {
       const { send } = partedShell(() => refusal('It is no longer at /big.xml.'));
       const bridge = createIpcShellBridge({ send, events: new ShellEventHub() });
