@@ -516,15 +516,18 @@ export function GanttView(props: GanttViewProps) {
       ),
     [columnView.filters],
   );
+  // The editor hands a new sort callback with every drawing: reached through
+  // the latest props, it leaves the headers alone after an edit.
+  const onSort = useMemo(() => (columnId: string) => latest.current.columnView.onSort(columnId), []);
   const headerContext = useMemo(
     () => ({
       sort: columnView.sort,
       filtered,
-      onSort: columnView.onSort,
+      onSort,
       filterOpenFor,
       openFilter: setFilterOpenFor,
     }),
-    [columnView.sort, filtered, columnView.onSort, filterOpenFor],
+    [columnView.sort, filtered, filterOpenFor],
   );
 
   const baselineFinish = facts.baselineFinishMarker === null ? null : dayOfIso(facts.baselineFinishMarker);

@@ -108,14 +108,19 @@ std::optional<RowQuery> rowQueryFromJson(std::string_view text, std::string* rea
 
 namespace {
 
-// A query whose rows do not depend on any value of a row but its place in the
-// outline: the same rows stay listed whatever an edit changes in them.
-bool readsNoValue(RowQuery const& q)
+// A query whose rows depend on no value of a row but its place in the outline
+// and its name (the find reads names only): the same rows stay listed whatever
+// an edit changes in them besides a name.
+bool readsNoValueButNames(RowQuery const& q)
 {
     bool const columns = std::any_of(q.columnFilters.begin(), q.columnFilters.end(),
         [](auto const& entry) { return isColumnFilterActive(entry.second); });
-    return q.resourceUid.empty() && !isTaskFilterActive(q.taskFilter) && trimWhiteSpace(q.find).empty() && !columns &&
-        !q.sort && !q.flags.hideCompleted;
+    return q.resourceUid.empty() && !isTaskFilterActive(q.taskFilter) && !columns && !q.sort && !q.flags.hideCompleted;
+}
+
+bool readsNames(RowQuery const& q)
+{
+    return !trimWhiteSpace(q.find).empty();
 }
 
 bool sameRow(ChartTask const& x, ChartTask const& y, BarRowFlags const& flags)
@@ -138,6 +143,26 @@ bool sameRows(RowView::Source const& a, RowView::Source const& b, BarRowFlags co
         return sameRowsAndDates(*a.plan, *b.plan);
     for (std::size_t i = 0; i < x.tasks.size(); ++i)
         if (!sameRow(x.tasks[i], y.tasks[i], flags)) return false;
+    return true;
+}
+
+// The same name on every row (of the same rows). With both plans known, only
+// the records an edit replaced are read: a typed duration keeps a find's rows
+// without matching ten thousand names again.
+bool sameNames(RowView::Source const& a, RowView::Source const& b)
+{
+    ChartModel const& x = *a.model;
+    ChartModel const& y = *b.model;
+    if (&x == &y) return true;
+    if (x.tasks.size() != y.tasks.size()) return false;
+    if (a.plan && b.plan && a.plan->tasks.size() == x.tasks.size() && b.plan->tasks.size() == y.tasks.size()) {
+        auto before = a.plan->tasks.begin();
+        for (auto after = b.plan->tasks.begin(); after != b.plan->tasks.end(); ++after, ++before)
+            if (after.ref() != before.ref() && !(after->name == before->name)) return false;
+        return true;
+    }
+    for (std::size_t i = 0; i < x.tasks.size(); ++i)
+        if (!(x.tasks[i].title == y.tasks[i].title)) return false;
     return true;
 }
 
@@ -254,7 +279,8 @@ void RowView::Layout::list()
 
 RowViewRef RowView::rebuilt(Source source, RowQuery query) const
 {
-    if (query == query_ && readsNoValue(query) && sameRows(source_, source, barFlagsOf(query.flags))) {
+    if (query == query_ && readsNoValueButNames(query) && sameRows(source_, source, barFlagsOf(query.flags)) &&
+        (!readsNames(query) || sameNames(source_, source))) {
         std::shared_ptr<RowView> v(new RowView(*this));
         v->source_ = std::move(source);
         return v;

@@ -176,6 +176,47 @@ TEST(RowView, AnEditOfDatesKeepsTheOutlineAndReadsTheNewValues)
     EXPECT_TRUE(byModels->rebuilt(modelOnly(edited), {})->sharesLayout(*byModels));
 }
 
+// A find reads names only: an edit of other values keeps its rows, a name
+// that stops or starts matching lists them again.
+TEST(RowView, AFindKeepsItsRowsUntilANameChanges)
+{
+    ProjectRef const plan = sitePlan();
+    auto changed = [&](std::size_t row, auto&& change) {
+        Project p = *plan;
+        auto task = p.tasks[row];
+        change(task);
+        p.tasks = p.tasks.set(row, makeTask(task));
+        return makeProject(p);
+    };
+    ProjectRef const later = changed(2, [](ProjectTask& t) { t.finish = "2025-03-12T17:00:00"; });
+    ProjectRef const renamed = changed(3, [](ProjectTask& t) { t.name = "Backfill"; });
+    ProjectRef const unmatched = changed(2, [](ProjectTask& t) { t.name = "Excavate"; });
+    RowQuery const find = query(R"({"find":"i","forceOpen":true})");
+    struct Case {
+        char const* what;
+        ProjectRef after;
+        bool shares;
+        std::vector<std::string> rows;
+    };
+    std::vector<Case> const cases {
+        {"a later finish", later, true, {"1", "2", "3", "4", "6", "7"}},
+        {"a name that still matches", renamed, false, {"1", "2", "3", "4", "6", "7"}},
+        {"a name that no longer matches", unmatched, false, {"1", "2", "4", "6", "7"}},
+    };
+    for (auto source : {&sourceOf, &modelOnly}) {
+        RowViewRef const before = RowView::build(source(plan), find);
+        ASSERT_EQ(listed(*before), (std::vector<std::string> {"1", "2", "3", "4", "6", "7"}));
+        for (Case const& c : cases) {
+            RowViewRef const after = before->rebuilt(source(c.after), find);
+            EXPECT_EQ(after->sharesLayout(*before), c.shares) << c.what;
+            EXPECT_EQ(listed(*after), c.rows) << c.what;
+            EXPECT_EQ(after->counts().find, c.rows.size() - 1) << c.what;  // less Earthworks, kept as an ancestor
+        }
+    }
+    // The new view reads the new values.
+    EXPECT_EQ(RowView::build(sourceOf(plan), find)->rebuilt(sourceOf(later), find)->row(2).end, day("2025-03-13"));
+}
+
 TEST(RowView, AViewThatTakesTheOutlineOverAnswersItsOwnLinks)
 {
     ProjectRef const plan = sitePlan();
