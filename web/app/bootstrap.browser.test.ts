@@ -38,6 +38,23 @@ describe('the page in a browser', () => {
     });
   });
 
+  it("marks the core's load in its steps, each once and in the order they happen", async () => {
+    const { page } = app;
+    await page.waitForFunction(() => performance.getEntriesByName('vendrix-open:core-loaded').length > 0);
+    const marks = await page.evaluate(() =>
+      performance
+        .getEntriesByType('mark')
+        .filter((m) => m.name.startsWith('vendrix-open:'))
+        .map((m) => ({ step: m.name.slice('vendrix-open:'.length), at: m.startTime })),
+    );
+    const core = marks.filter((m) => m.step.startsWith('core-'));
+    expect(core.map((m) => m.step)).toEqual(['core-fetched', 'core-compiled', 'core-loaded']);
+    const script = marks.find((m) => m.step === 'page-script')!;
+    expect(core[0]!.at).toBeGreaterThanOrEqual(script.at);
+    // No file was named: nothing of an open is marked.
+    expect(marks.map((m) => m.step)).not.toContain('open-request');
+  });
+
   it('keeps its error log and install id across a reload', async () => {
     const { page, shell } = app;
     const installId = shell.settings.get('installId');
