@@ -83,6 +83,32 @@ describe('the page in a browser', () => {
     expect(shell.settings.get('installId')).toBe(installId);
   });
 
+  it("renders the first screen once the theme's typeface is in, not in a fallback first", async () => {
+    const { page } = app;
+    // Before the page's script runs: note, when the first screen lands in the root,
+    // which of the theme's faces have loaded.
+    await page.addInitScript(() => {
+      const w = window as unknown as { __facesAtFirstRender?: string[] };
+      new MutationObserver((_, observer) => {
+        const root = document.getElementById('root');
+        if (!root?.firstChild) return;
+        observer.disconnect();
+        w.__facesAtFirstRender = [...document.fonts]
+          .filter((face) => face.family.replace(/["']/g, '') === 'Inter')
+          .map((face) => face.status);
+      }).observe(document, { childList: true, subtree: true });
+    });
+    await page.reload();
+    await page.getByTestId('home-status').waitFor();
+    const statuses = await page.evaluate(
+      () => (window as unknown as { __facesAtFirstRender?: string[] }).__facesAtFirstRender,
+    );
+    // One face per script; the Latin one (the screen's text) is in, the others wait for text of theirs.
+    expect(statuses).toHaveLength(7);
+    expect(statuses!.filter((status) => status === 'loaded')).toHaveLength(1);
+    expect(statuses!.filter((status) => status === 'unloaded')).toHaveLength(6);
+  });
+
   it('blocks the page menu except over text fields', async () => {
     const prevented = await app.page.evaluate(() => {
       const field = document.createElement('input');

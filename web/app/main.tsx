@@ -6,6 +6,7 @@ import { markOpenStep, openRequested, type OpenStep } from '../platform/openMark
 import { createProjectXmlParser } from '../worker/projectXmlParser';
 import { AppRoot } from './AppRoot';
 import { ScheduleEditor } from './editor/ScheduleEditor';
+import { themeFontReady } from './themeFont';
 
 markOpenStep('page-script');
 
@@ -22,18 +23,23 @@ const markWhenDone = (step: Promise<unknown>, name: OpenStep) =>
 markWhenDone(coreBytes, 'core-fetched');
 markWhenDone(compiled, 'core-compiled');
 markWhenDone(core, 'core-loaded');
+// The typeface loads while the host is built, and the first screen waits for it.
+const fontReady = themeFontReady();
 
-void bootstrap((host, chrome) => (
-  <AppRoot
-    host={host}
-    chrome={chrome}
-    controller={{
-      core: () =>
-        createCoreDocument({ load: () => core, parser: createProjectXmlParser({ coreModule: compiled }) }),
-    }}
-    editor={(props) => <ScheduleEditor {...props} />}
-  />
-)).then(() =>
+void bootstrap(async (host, chrome) => {
+  await fontReady;
+  return (
+    <AppRoot
+      host={host}
+      chrome={chrome}
+      controller={{
+        core: () =>
+          createCoreDocument({ load: () => core, parser: createProjectXmlParser({ coreModule: compiled }) }),
+      }}
+      editor={(props) => <ScheduleEditor {...props} />}
+    />
+  );
+}).then(() =>
   // The views' first-time work is done once the home screen shows, while no plan is
   // asked for, not on a plan's first render; an open asked for at launch does it itself.
   prepareViews(undefined, core, () => !openRequested()),
