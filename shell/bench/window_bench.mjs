@@ -72,25 +72,41 @@ async function paintedAt(shell, timeoutMs = 60000) {
 }
 
 // With VENDRIX_BENCH_TRACE, each open's steps (the page's "vendrix-open:" marks)
-// go to standard error, so that a run tells where its time went.
+// go to standard error, so that a run tells where its time went, and after
+// the runs each step's median over them (a step some runs lack, over those
+// that have it), in the order the steps came.
 async function openSteps(shell) {
   return shell.execute(
     `return performance.getEntriesByType('mark')
       .filter((m) => m.name.startsWith('vendrix-open:'))
-      .map((m) => m.name.slice('vendrix-open:'.length) + ' ' + m.startTime.toFixed(0))
-      .join(', ')`,
+      .map((m) => [m.name.slice('vendrix-open:'.length), Math.round(m.startTime)])`,
   );
 }
 
+const stepsText = (steps) => steps.map(([step, at]) => `${step} ${at}`).join(', ');
+
+function stepMedians(runs) {
+  const times = new Map();
+  for (const steps of runs)
+    for (const [step, at] of steps) times.set(step, [...(times.get(step) ?? []), at]);
+  return [...times].map(([step, at]) => [step, median(at)]).sort((a, b) => a[1] - b[1]);
+}
+
 async function openToPaint(driver, file, name) {
+  const traced = [];
   for (let i = 0; i < OPEN_RUNS; i++) {
     const ms = await withProgram(driver, [file], async (shell) => {
       const at = await paintedAt(shell);
-      if (process.env.VENDRIX_BENCH_TRACE) console.error(`${name} steps: ${await openSteps(shell)}`);
+      if (process.env.VENDRIX_BENCH_TRACE) {
+        const steps = await openSteps(shell);
+        traced.push(steps);
+        console.error(`${name} steps: ${stepsText(steps)}`);
+      }
       return at;
     });
     console.log(`${name}: ${ms.toFixed(0)}`);
   }
+  if (traced.length > 1) console.error(`${name} step medians: ${stepsText(stepMedians(traced))}`);
 }
 
 // Each run types a new duration into the first task's cell, lets the page

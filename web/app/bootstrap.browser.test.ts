@@ -38,6 +38,23 @@ describe('the page in a browser', () => {
     });
   });
 
+  it("marks the core's load in its steps, each once and in the order they happen", async () => {
+    const { page } = app;
+    await page.waitForFunction(() => performance.getEntriesByName('vendrix-open:core-loaded').length > 0);
+    const marks = await page.evaluate(() =>
+      performance
+        .getEntriesByType('mark')
+        .filter((m) => m.name.startsWith('vendrix-open:'))
+        .map((m) => ({ step: m.name.slice('vendrix-open:'.length), at: m.startTime })),
+    );
+    const core = marks.filter((m) => m.step.startsWith('core-'));
+    expect(core.map((m) => m.step)).toEqual(['core-fetched', 'core-compiled', 'core-loaded']);
+    const script = marks.find((m) => m.step === 'page-script')!;
+    expect(core[0]!.at).toBeGreaterThanOrEqual(script.at);
+    // No file was named: nothing of an open is marked.
+    expect(marks.map((m) => m.step)).not.toContain('open-request');
+  });
+
   it('keeps its error log and install id across a reload', async () => {
     const { page, shell } = app;
     const installId = shell.settings.get('installId');
@@ -64,6 +81,32 @@ describe('the page in a browser', () => {
     expect(again).not.toContain('store_set');
     expect(again).not.toContain('plugin:http|fetch');
     expect(shell.settings.get('installId')).toBe(installId);
+  });
+
+  it("renders the first screen once the theme's typeface is in, not in a fallback first", async () => {
+    const { page } = app;
+    // Before the page's script runs: note, when the first screen lands in the root,
+    // which of the theme's faces have loaded.
+    await page.addInitScript(() => {
+      const w = window as unknown as { __facesAtFirstRender?: string[] };
+      new MutationObserver((_, observer) => {
+        const root = document.getElementById('root');
+        if (!root?.firstChild) return;
+        observer.disconnect();
+        w.__facesAtFirstRender = [...document.fonts]
+          .filter((face) => face.family.replace(/["']/g, '') === 'Inter')
+          .map((face) => face.status);
+      }).observe(document, { childList: true, subtree: true });
+    });
+    await page.reload();
+    await page.getByTestId('home-status').waitFor();
+    const statuses = await page.evaluate(
+      () => (window as unknown as { __facesAtFirstRender?: string[] }).__facesAtFirstRender,
+    );
+    // One face per script; the Latin one (the screen's text) is in, the others wait for text of theirs.
+    expect(statuses).toHaveLength(7);
+    expect(statuses!.filter((status) => status === 'loaded')).toHaveLength(1);
+    expect(statuses!.filter((status) => status === 'unloaded')).toHaveLength(6);
   });
 
   it('blocks the page menu except over text fields', async () => {

@@ -266,22 +266,27 @@ export class ScheduleCore {
 }
 
 let loading: Promise<ScheduleCore> | null = null;
+let fetching: Promise<ArrayBuffer> | null = null;
 let compiling: Promise<WebAssembly.Module> | null = null;
+
+/** The bytes of the core's module, fetched once per page. */
+export function fetchCoreBytes(wasmUrl: string = __CORE_WASM_URL__): Promise<ArrayBuffer> {
+  fetching ??= fetch(wasmUrl).then((response) => {
+    if (!response.ok) throw new Error(`The core's module could not be loaded (status ${response.status}).`);
+    return response.arrayBuffer();
+  });
+  return fetching;
+}
 
 /**
  * The core's module compiled once per page: the page's core is made from it,
  * and so is the parse worker's, which then neither fetches nor compiles it
  * again while a file is on its way to it.
  */
-export function compileCore(wasmUrl: string = __CORE_WASM_URL__): Promise<WebAssembly.Module> {
+export function compileCore(bytes: Promise<ArrayBuffer> = fetchCoreBytes()): Promise<WebAssembly.Module> {
   // From the bytes, not the response: the shell's asset scheme does not give
   // the response the media type a streaming compile insists on.
-  compiling ??= fetch(wasmUrl)
-    .then((response) => {
-      if (!response.ok) throw new Error(`The core's module could not be loaded (status ${response.status}).`);
-      return response.arrayBuffer();
-    })
-    .then((bytes) => WebAssembly.compile(bytes));
+  compiling ??= bytes.then((module) => WebAssembly.compile(module));
   return compiling;
 }
 

@@ -3,12 +3,15 @@
 // and are what the window benchmark reads (with VENDRIX_BENCH_TRACE) to tell
 // where an open's time goes. A file named on the command line is read while
 // the page's core loads: 'bytes-in-hand' waits for both, and 'file-read' and
-// 'core-loaded' tell which of them it waited for.
+// 'core-loaded' tell which of them it waited for ('core-fetched' and
+// 'core-compiled' tell where the core's load spent its time).
 export const OPEN_MARK_PREFIX = 'vendrix-open:';
 
 export type OpenStep =
   | 'page-script'
   | 'host-ready'
+  | 'core-fetched'
+  | 'core-compiled'
   | 'core-loaded'
   | 'open-request'
   | 'file-read'
