@@ -570,6 +570,38 @@ describe('date cells', () => {
   });
 });
 
+describe('check box cells', () => {
+  // Row 3 of a plan with flag fields; its Flag4 (cf:188743755) is not set.
+  const flag = () => page().locator('.vr-gk-row[data-id="4"] [data-column="cf:188743755"] [aria-label]');
+  const focusedTag = () =>
+    page().evaluate(
+      () => `${document.activeElement?.tagName} ${document.activeElement?.getAttribute('role')}`,
+    );
+
+  it('a click or Space turns one over at rest; Enter makes its field and Escape gives the focus back', async () => {
+    await page().evaluate(() =>
+      window.viewHarness.mount('/samples/claur__ProjectLibre__New Product.xml', { displayMode: 'grid' }),
+    );
+    await page().evaluate(() => window.viewHarness.reset());
+    expect(await flag().getAttribute('aria-checked')).toBe('false');
+    await flag().click();
+    await expect.poll(() => flag().getAttribute('aria-checked')).toBe('true');
+    await page().keyboard.press(' ');
+    await expect.poll(() => flag().getAttribute('aria-checked')).toBe('false');
+    const { edits } = await recorded();
+    expect(edits.map((e: { type: string; value: string }) => [e.type, e.value])).toEqual([
+      ['setCustomValue', 'Yes'],
+      ['setCustomValue', 'No'],
+    ]);
+    await page().keyboard.press('Enter');
+    await expect.poll(focusedTag).toBe('INPUT null');
+    expect(await flag().evaluate((el) => (el as HTMLInputElement).type)).toBe('checkbox');
+    await page().keyboard.press('Escape');
+    await expect.poll(focusedTag).toBe('SPAN checkbox');
+    expect((await recorded()).edits).toHaveLength(2);
+  });
+});
+
 describe('columns', () => {
   const headers = () =>
     page().evaluate(() =>

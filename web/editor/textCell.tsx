@@ -92,8 +92,21 @@ export function TextCell(props: TextCellProps) {
       };
       grid.addEventListener('focusin', away);
     };
+    // A field with no Escape of its own (a choice, a check box) is left here.
+    const onKeyDown = (event: KeyboardEvent) => {
+      if (event.key !== 'Escape') return;
+      event.preventDefault();
+      event.stopPropagation();
+      refocus.current = true;
+      setEditing(null);
+    };
     return (
-      <span class="vr-cell-editing" onKeyDownCapture={onKeyDownCapture} onFocusOut={onFocusOut}>
+      <span
+        class="vr-cell-editing"
+        onKeyDownCapture={onKeyDownCapture}
+        onKeyDown={onKeyDown}
+        onFocusOut={onFocusOut}
+      >
         {props.field(editing)}
       </span>
     );
@@ -150,7 +163,8 @@ export function TextCell(props: TextCellProps) {
       onClick={onClick}
       onDblClick={onDblClick}
     >
-      {props.text}
+      {/* A field's text is cut off at its chooser: the chooser's room is padding, which the cell's own clip leaves in. */}
+      {props.chooser ? <span class="vr-cell-clip">{props.text}</span> : props.text}
     </span>
   );
 }
