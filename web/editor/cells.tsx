@@ -244,11 +244,18 @@ function ReadOnly({ text, title }: { text: string; title?: string }) {
  * until the plan answers, as the field showed it, not the old value between.
  */
 function EditableText(props: CellInputProps & { editNow?: boolean }) {
-  const [pending, setPending] = useState<{ text: string; against: string } | null>(null);
-  const shown = pending && pending.against === props.value ? pending.text : props.value;
+  // The text committed and the plan's value it was committed against: once
+  // the plan gives another value (its answer, or an undo later), that shows.
+  const pending = useRef<{ text: string; against: string } | null>(null);
+  const [, redraw] = useState(0);
+  if (pending.current && pending.current.against !== props.value) pending.current = null;
+  const shown = pending.current ? pending.current.text : props.value;
   const onCommit = (text: string) => {
     const accepted = props.onCommit(text);
-    if (accepted !== false) setPending({ text, against: props.value });
+    if (accepted !== false) {
+      pending.current = { text, against: props.value };
+      redraw((n) => n + 1);
+    }
     return accepted;
   };
   return (

@@ -338,6 +338,15 @@ describe('cells', () => {
     },
   );
 
+  it('a committed name shows until the plan answers, and an undo brings the old one back', async () => {
+    await editCell(name(8));
+    await name(8).fill('Pour the slab');
+    await page().keyboard.press('Enter');
+    await expect.poll(() => cellValue(name(8))).toBe('Pour the slab');
+    await page().evaluate(() => window.viewHarness.undo());
+    await expect.poll(() => cellValue(name(8))).toBe('Related Task 1a');
+  });
+
   it('Escape puts the old value back and sends nothing', async () => {
     await editCell(name(8));
     await name(8).fill('Not this');
