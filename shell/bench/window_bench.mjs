@@ -18,7 +18,7 @@
 // VENDRIX_BENCH_TRACE tells on standard error where each open's and edit's time went.
 import { rmSync } from 'node:fs';
 import { join } from 'node:path';
-import { Driver, ShellSession } from '../tests/window/harness.mjs';
+import { Driver, KEYS, ShellSession } from '../tests/window/harness.mjs';
 
 const binary = process.argv[2];
 const files = process.env.VENDRIX_BENCH_FILES;
@@ -127,10 +127,12 @@ async function cellEdit(driver, file) {
     for (let i = 0; i < EDIT_RUNS; i++) {
       // The first task whose duration can be typed (summaries roll theirs up).
       const label = await shell.execute(
-        `const f = document.querySelector('input[aria-label^="Duration in days of task "]'); return f && f.getAttribute('aria-label');`,
+        `const f = document.querySelector('[data-cell][aria-label^="Duration in days of task "]'); return f && f.getAttribute('aria-label');`,
       );
       if (!label) throw new Error('no duration cell to type in');
       const cell = `[aria-label="${label}"]`;
+      // A cell at rest is text: F2 makes its field (under the same label) before the timed part.
+      await shell.send('POST', `/element/${await shell.find(cell)}/value`, { text: KEYS.f2 });
       const element = await shell.find(cell);
       await shell.execute(
         `window.__editTiming = null;
@@ -170,7 +172,8 @@ async function cellEdit(driver, file) {
         if (timing === null) await sleep(20);
       }
       if (timing === null) throw new Error('the edit was never painted');
-      const shown = await shell.execute('return document.querySelector(arguments[0])?.value ?? null;', [
+      // The field, or the cell at rest again once the Tab has moved on.
+      const shown = await shell.execute('const e = document.querySelector(arguments[0]); return e ? e.value ?? e.dataset.value : null;', [
         cell,
       ]);
       if (shown !== String(5 + i)) throw new Error(`the edit did not land: the cell shows ${shown}`);

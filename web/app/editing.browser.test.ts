@@ -6,6 +6,7 @@ import { afterEach, beforeEach, describe, expect, it } from 'vitest';
 import { housePlan as plan } from '../core/testing/housePlan';
 import { planXml } from '../core/testing/planXml';
 import { darkPixels } from '../testing/pixels';
+import { cellValue, editCell } from '../testing/tableCells';
 import { launchSchedulePage, openInEditor, type SchedulePage } from '../testing/schedulePage';
 
 describe('the editing dialogs in a browser', () => {
@@ -40,9 +41,10 @@ describe('the editing dialogs in a browser', () => {
     const sent = () =>
       app.shell.requests.filter((r) => r.command === 'set_document_dirty').map((r) => r.args?.dirty);
     for (const days of ['6', '7', '8']) {
+      await editCell(page.getByLabel('Duration in days of task 2', { exact: true }));
       await page.getByLabel('Duration in days of task 2', { exact: true }).fill(days);
       await page.keyboard.press('Enter');
-      await expect.poll(() => cell('2', 'dur').locator('input').inputValue()).toBe(days);
+      await expect.poll(() => cellValue(cell('2', 'dur').locator('[data-cell]'))).toBe(days);
     }
     expect(sent()).toEqual([false, true]);
     await page.keyboard.press('Escape');
@@ -52,7 +54,7 @@ describe('the editing dialogs in a browser', () => {
 
   it('edits a task from the keyboard, saves its notes as it closes and gives the focus back', async () => {
     const { page } = app;
-    await cell('3', 'text').locator('input').click();
+    await cell('3', 'text').locator('[data-cell]').click();
     const before = await focused();
     expect(before).toBe('Name of task 3');
     await page.keyboard.press('Shift+F2');
@@ -95,13 +97,13 @@ describe('the editing dialogs in a browser', () => {
 
   it('takes back every change of the dialog on Cancel, and drops the notes typed', async () => {
     const { page } = app;
-    await cell('3', 'text').locator('input').click();
+    await cell('3', 'text').locator('[data-cell]').click();
     const before = await focused();
     await page.keyboard.press('Shift+F2');
     const details = page.getByTestId('task-details');
     await details.waitFor();
     await details.getByLabel('Milestone').click();
-    await expect.poll(() => cell('3', 'dur').locator('input').inputValue()).toBe('0');
+    await expect.poll(() => cellValue(cell('3', 'dur').locator('[data-cell]'))).toBe('0');
     await details.getByLabel('Deadline').focus();
     await page.keyboard.type('03012025');
     await page.keyboard.press('Enter');
@@ -113,7 +115,7 @@ describe('the editing dialogs in a browser', () => {
 
     await details.getByRole('button', { name: 'Cancel' }).click();
     await details.waitFor({ state: 'detached' });
-    await expect.poll(() => cell('3', 'dur').locator('input').inputValue()).toBe('3');
+    await expect.poll(() => cellValue(cell('3', 'dur').locator('[data-cell]'))).toBe('3');
     await expect.poll(lastDirty).toBe(false);
     await expect.poll(focused).toBe(before);
 
@@ -277,12 +279,12 @@ describe('the editing dialogs in a browser', () => {
     await apply.click();
     await bulk.waitFor({ state: 'detached' });
     await expect.poll(focused).toBe(before);
-    await expect.poll(() => cell('3', 'dur').locator('input').inputValue()).toBe('4');
-    expect(await cell('4', 'dur').locator('input').inputValue()).toBe('4');
+    await expect.poll(() => cellValue(cell('3', 'dur').locator('[data-cell]'))).toBe('4');
+    expect(await cellValue(cell('4', 'dur').locator('[data-cell]'))).toBe('4');
 
     await page.keyboard.press('Control+z');
-    await expect.poll(() => cell('3', 'dur').locator('input').inputValue()).toBe('3');
-    expect(await cell('4', 'dur').locator('input').inputValue()).toBe('2');
+    await expect.poll(() => cellValue(cell('3', 'dur').locator('[data-cell]'))).toBe('3');
+    expect(await cellValue(cell('4', 'dur').locator('[data-cell]'))).toBe('2');
     await expect.poll(lastDirty).toBe(false);
 
     await page.keyboard.press('Shift+F2');
@@ -291,7 +293,7 @@ describe('the editing dialogs in a browser', () => {
     await page.keyboard.press('Escape');
     await bulk.waitFor({ state: 'detached' });
     await expect.poll(focused).toBe(before);
-    expect(await cell('3', 'dur').locator('input').inputValue()).toBe('3');
+    expect(await cellValue(cell('3', 'dur').locator('[data-cell]'))).toBe('3');
   });
 
   it('says where a typed date lands, and which predecessor keeps a typed start from taking effect', async () => {

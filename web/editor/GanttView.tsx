@@ -31,6 +31,7 @@ import { GanttChart } from './gantt/GanttChart';
 import type { DisplayMode, KitAction, KitApi, KitColumn, KitScaleRow } from './gantt/kit';
 import { dayToX, markerLabelSide, type ScaleState } from './gantt/layout';
 import { CellContext, TaskCell, type TaskCellContext, type TaskColumn } from './cells';
+import { CELL_TARGET } from './cellParts';
 import { AddTaskRow, ColumnFilterPopover, ColumnHeader, ColumnHeaderContext } from './columns';
 import { BarTemplate, BarTooltip, type BaselinePlace } from './bars';
 import type { ListedRows, ListedRowsControl } from './listedRows';
@@ -312,12 +313,11 @@ export function GanttView(props: GanttViewProps) {
   // Keyboard on the root: row movement and range selection.
   const focusRowCell = (uid: string, tries = 10) => {
     const el = kit.current?.rowElement(uid);
-    const cell = el?.querySelector<HTMLElement>(
-      `[data-column="${CSS.escape(lastColumn.current)}"] input, [data-column="${CSS.escape(lastColumn.current)}"] button`,
-    );
+    const cell = el
+      ?.querySelector(`[data-column="${CSS.escape(lastColumn.current)}"]`)
+      ?.querySelector<HTMLElement>(CELL_TARGET);
     if (cell) {
       cell.focus();
-      if (cell instanceof HTMLInputElement && cell.type !== 'date') cell.select();
       return;
     }
     if (tries > 0) requestAnimationFrame(() => focusRowCell(uid, tries - 1));

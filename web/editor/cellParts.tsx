@@ -1,6 +1,7 @@
 // Small parts every task table cell shares: keeping clicks from the table, the
-// move to the next or previous row on Enter and the arrows, and the button at
-// a cell's right end that opens its chooser.
+// move to the next or previous row on Enter and the arrows, the move along a
+// row with the arrows, and the button at a cell's right end that opens its
+// chooser.
 import { cellMoveForKey, moveFocusToCell } from './cells';
 
 /** Clicks inside a cell's own controls do not reach the table. */
@@ -22,6 +23,24 @@ export function moveOnKey(event: KeyboardEvent, ownsArrows: boolean, commit?: ()
   moveFocusToCell(field, move, event.key === 'Enter' ? () => field.blur() : undefined);
   return true;
 }
+
+/** Left and Right on a cell at rest move to the cell beside it in the row. Answers whether the key was taken. */
+export function moveAcross(event: KeyboardEvent): boolean {
+  if (event.altKey || event.ctrlKey || event.metaKey || event.shiftKey) return false;
+  const step = event.key === 'ArrowRight' ? 1 : event.key === 'ArrowLeft' ? -1 : 0;
+  if (!step) return false;
+  const cell = event.currentTarget as HTMLElement;
+  const cells = [...(cell.closest('[role="row"]')?.querySelectorAll<HTMLElement>(CELL_TARGET) ?? [])];
+  const next = cells[cells.indexOf(cell) + step];
+  if (!next) return false;
+  event.preventDefault();
+  event.stopPropagation();
+  next.focus();
+  return true;
+}
+
+/** A table cell's focus target: the cell at rest, or the field of the cell being edited. */
+export const CELL_TARGET = '[data-cell], input:not(:disabled), select:not(:disabled)';
 
 export function ChooserButton(props: {
   label: string;

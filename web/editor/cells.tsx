@@ -1,7 +1,8 @@
-// The task table's cells. Every cell is an editor of its own: leaving it or
-// pressing Enter sends one edit for that task; a value that cannot be taken is
-// refused with a one-line note and the old value comes back. Enter and the
-// arrows move to the same column of the next or previous row.
+// The task table's cells. Every cell is an editor of its own, drawn as text
+// until an edit starts (textCell.tsx): leaving the field or pressing Enter
+// sends one edit for that task; a value that cannot be taken is refused with a
+// one-line note and the old value comes back. Enter and the arrows move to the
+// same column of the next or previous row.
 import { createContext, type ComponentChildren } from 'preact';
 import { useContext, useEffect, useLayoutEffect, useRef, useState } from 'preact/hooks';
 import type { ScheduleCore } from '../core/bridge';
@@ -11,10 +12,11 @@ import type { GanttTaskRow } from '../core/rowView';
 import type { EditOperation } from '../core/session';
 import { isCheckedValue, keepNumberChars, parseCellNumber } from '../core/views';
 import { rowCommandLabel, rowMenuEntries, type RowCommand } from '../commands/rowCommands';
-import { DateCellInput } from './dateCell';
+import { DateCellInput, dateFieldText, type DateCellInputProps } from './dateCell';
+import { TextCell } from './textCell';
 import { ResourcesCombo } from './resourcesCell';
 import { placedStyle, Popup } from './popups';
-import { moveOnKey, stop } from './cellParts';
+import { CELL_TARGET, moveOnKey, stop } from './cellParts';
 import { ChartPainted } from './gantt/kit';
 
 /** A column of the task table, with what a custom field's cell needs. */
@@ -57,19 +59,18 @@ export function cellMoveForKey(event: KeyboardEvent, ownsArrows: boolean): 'down
   return null;
 }
 
-function focusCellOf(row: Element, column: string, isDate: boolean): boolean {
+function focusCellOf(row: Element, column: string): boolean {
   const cell = row.querySelector(`[role="gridcell"][data-column="${CSS.escape(column)}"]`);
-  const field = cell?.querySelector<HTMLInputElement>('input:not(:disabled), button:not(:disabled)');
-  if (!field) return false;
-  field.focus();
-  if (!isDate && field instanceof HTMLInputElement) field.select();
+  const target = cell?.querySelector<HTMLElement>(CELL_TARGET);
+  if (!target) return false;
+  target.focus();
   return true;
 }
 
 /**
  * Moves the focus to the same column of the nearest drawn row after (or
- * before) the field's that has a field there: summaries, whose cells are
- * read-only, are passed over. With none drawn, scrolls one row and looks
+ * before) the field's whose cell there can be edited: summaries, whose cells
+ * are read-only, are passed over. With none drawn, scrolls one row and looks
  * again once the new rows are drawn, as often as the table still scrolls.
  * Answers whether the focus moved or may still move; `whenStuck` runs when
  * the search ends without a row (at once or after scrolling) while the field
@@ -85,10 +86,9 @@ export function moveFocusToCell(
   const grid = row?.parentElement;
   if (!cell || !row || !grid) return false;
   const column = cell.dataset.column!;
-  const isDate = field.matches('.vr-cell-date');
   const step = direction === 'down' ? 1 : -1;
   const index = Number(row.getAttribute('aria-rowindex'));
-  if (focusNearestRow(grid, index, step, column, isDate)) return true;
+  if (focusNearestRow(grid, index, step, column)) return true;
   const scroller = grid.closest<HTMLElement>('.vr-gk-scroll');
   const before = scroller?.scrollTop;
   if (scroller) scroller.scrollTop = before! + step * row.offsetHeight;
@@ -105,12 +105,12 @@ export function moveFocusToCell(
 }
 
 // Walks the drawn rows from the one at `index` while they follow on without a
-// gap; the first whose cell in `column` holds a field takes the focus.
-function focusNearestRow(grid: Element, index: number, step: number, column: string, isDate: boolean) {
+// gap; the first whose cell in `column` can be edited takes the focus.
+function focusNearestRow(grid: Element, index: number, step: number, column: string) {
   for (let at = index + step; ; at += step) {
     const next = grid.querySelector(`[role="row"][aria-rowindex="${at}"]`);
     if (!next) return false;
-    if (focusCellOf(next, column, isDate)) return true;
+    if (focusCellOf(next, column)) return true;
   }
 }
 
@@ -147,7 +147,9 @@ export function CellInput(props: CellInputProps) {
     setText(props.value);
     settledAgainst.current = props.value;
   }, [props.value]);
-  useEffect(() => {
+  // Taken as the field mounts, inside the key press that started the edit:
+  // the character typed then lands here.
+  useLayoutEffect(() => {
     if (!props.takeCaret || !ref.current) return;
     ref.current.focus();
     ref.current.select();
@@ -237,6 +239,55 @@ function ReadOnly({ text, title }: { text: string; title?: string }) {
   );
 }
 
+/**
+ * A text cell whose field is the common text field. A committed text shows
+ * until the plan answers, as the field showed it, not the old value between.
+ */
+function EditableText(props: CellInputProps & { editNow?: boolean }) {
+  // The text committed and the plan's value it was committed against: once
+  // the plan gives another value (its answer, or an undo later), that shows.
+  const pending = useRef<{ text: string; against: string } | null>(null);
+  const [, redraw] = useState(0);
+  if (pending.current && pending.current.against !== props.value) pending.current = null;
+  const shown = pending.current ? pending.current.text : props.value;
+  const onCommit = (text: string) => {
+    const accepted = props.onCommit(text);
+    if (accepted !== false) {
+      pending.current = { text, against: props.value };
+      redraw((n) => n + 1);
+    }
+    return accepted;
+  };
+  return (
+    <TextCell
+      label={props.ariaLabel}
+      text={shown}
+      value={shown}
+      look={`vr-cell-input ${props.className ?? ''}`}
+      role="textbox"
+      onFocus={() => props.onFocus?.()}
+      editNow={props.editNow}
+      field={() => <CellInput {...props} value={shown} takeCaret onCommit={onCommit} />}
+    />
+  );
+}
+
+/** A date cell at rest, with its calendar's chooser; the date field and calendar come with an edit. */
+function DateCell(props: Omit<DateCellInputProps, 'takeCaret' | 'initiallyOpen'>) {
+  return (
+    <TextCell
+      label={props.label}
+      text={dateFieldText(props.iso)}
+      value={props.iso}
+      look="vr-cell-input vr-cell-center vr-cell-date"
+      role="textbox"
+      chooser="date"
+      onFocus={props.onSelect}
+      field={(how) => <DateCellInput {...props} takeCaret initiallyOpen={how === 'chooser'} />}
+    />
+  );
+}
+
 /** The cell of one column for one row. */
 export function TaskCell({ row, column }: { row: GanttTaskRow; column: TaskColumn }) {
   const ctx = useCellContext();
@@ -250,7 +301,7 @@ export function TaskCell({ row, column }: { row: GanttTaskRow; column: TaskColum
     case 'dur':
       if (row.isSummary) return <ReadOnly text={row.dur} title={SUMMARY_TIP} />;
       return (
-        <CellInput
+        <EditableText
           value={row.durDays === null ? '' : String(row.durDays)}
           ariaLabel={`Duration in days of task ${n}`}
           className="vr-cell-center"
@@ -274,18 +325,20 @@ export function TaskCell({ row, column }: { row: GanttTaskRow; column: TaskColum
       const iso = start ? row.startIso : row.endIso;
       if (row.isSummary) {
         return (
-          <input
-            class="vr-cell-input vr-cell-center vr-cell-date"
-            type="date"
-            disabled
-            value={iso}
+          <span
+            class="vr-cell-input vr-cell-center vr-cell-date vr-cell-view"
+            role="textbox"
+            aria-disabled="true"
+            data-value={iso}
             title={SUMMARY_TIP}
             aria-label={`${word} of task ${n}: ${start ? row.startLabel : row.endLabel}`}
-          />
+          >
+            {dateFieldText(iso)}
+          </span>
         );
       }
       return (
-        <DateCellInput
+        <DateCell
           core={ctx.core}
           iso={iso}
           label={`${word} of task ${n}`}
@@ -299,7 +352,7 @@ export function TaskCell({ row, column }: { row: GanttTaskRow; column: TaskColum
     }
     case 'preds':
       return (
-        <CellInput
+        <EditableText
           value={row.preds}
           ariaLabel={`Predecessors of task ${n}`}
           onFocus={select}
@@ -317,7 +370,7 @@ export function TaskCell({ row, column }: { row: GanttTaskRow; column: TaskColum
       if (row.isSummary) return <ReadOnly text={`${row.pct}%`} title={SUMMARY_TIP} />;
       return (
         <span class="vr-cell-pct">
-          <CellInput
+          <EditableText
             value={String(row.pct)}
             ariaLabel={`Percent complete of task ${n}`}
             className="vr-cell-center"
@@ -336,7 +389,25 @@ export function TaskCell({ row, column }: { row: GanttTaskRow; column: TaskColum
         </span>
       );
     case 'resourceNames':
-      return <ResourcesCombo uid={row.id} rowNumber={n} value={row.resourceNames} />;
+      return (
+        <TextCell
+          label={`Resources of task ${n}`}
+          text={row.resourceNames}
+          value={row.resourceNames}
+          look="vr-cell-input"
+          role="combobox"
+          chooser="list"
+          onFocus={select}
+          field={(how) => (
+            <ResourcesCombo
+              uid={row.id}
+              rowNumber={n}
+              value={row.resourceNames}
+              initiallyOpen={how === 'chooser'}
+            />
+          )}
+        />
+      );
     case 'constraint':
       return <ReadOnly text={row.constraintLabel} />;
     case 'epicName':
@@ -345,6 +416,9 @@ export function TaskCell({ row, column }: { row: GanttTaskRow; column: TaskColum
       return column.fieldId === undefined ? null : <CustomFieldCell row={row} column={column} />;
   }
 }
+
+// The choice and check box fields take the focus as they mount (see CellInput's caret).
+const takeFocus = (el: HTMLElement | null) => el?.focus();
 
 function CustomFieldCell({ row, column }: { row: GanttTaskRow; column: TaskColumn }) {
   const ctx = useCellContext();
@@ -356,40 +430,66 @@ function CustomFieldCell({ row, column }: { row: GanttTaskRow; column: TaskColum
   if (column.choices?.length) {
     const extra = value && !column.choices.includes(value) ? [value] : [];
     return (
-      <select
-        class="vr-cell-input vr-cell-select"
-        aria-label={label}
+      <TextCell
+        label={label}
+        text={value}
         value={value}
+        look="vr-cell-input vr-cell-select"
+        role="combobox"
+        chooser="list"
         onFocus={select}
-        onPointerDown={stop}
-        onClick={stop}
-        onChange={(e) => commit((e.currentTarget as HTMLSelectElement).value)}
-      >
-        {['', ...extra, ...column.choices].map((c) => (
-          <option key={c} value={c}>
-            {c}
-          </option>
-        ))}
-      </select>
+        field={(how) => (
+          <select
+            ref={how === 'chooser' ? openChoices : takeFocus}
+            class="vr-cell-input vr-cell-select"
+            aria-label={label}
+            value={value}
+            onFocus={select}
+            onPointerDown={stop}
+            onClick={stop}
+            onChange={(e) => commit((e.currentTarget as HTMLSelectElement).value)}
+          >
+            {['', ...extra, ...column.choices!].map((c) => (
+              <option key={c} value={c}>
+                {c}
+              </option>
+            ))}
+          </select>
+        )}
+      />
     );
   }
   if (column.fieldType === 'CHECKBOX') {
     const checked = isCheckedValue(ctx.core, value);
+    const toggle = () => commit(checked ? 'No' : 'Yes');
     return (
-      <input
-        type="checkbox"
-        class="vr-cell-check"
-        aria-label={label}
+      <TextCell
+        label={label}
+        text=""
+        value={value}
+        look="vr-cell-checkbox"
+        role="checkbox"
         checked={checked}
         onFocus={select}
-        onClick={stop}
-        onChange={(e) => commit((e.currentTarget as HTMLInputElement).checked ? 'Yes' : 'No')}
+        onToggle={toggle}
+        field={() => (
+          <input
+            ref={takeFocus}
+            type="checkbox"
+            class="vr-cell-check"
+            aria-label={label}
+            checked={checked}
+            onFocus={select}
+            onClick={stop}
+            onChange={(e) => commit((e.currentTarget as HTMLInputElement).checked ? 'Yes' : 'No')}
+          />
+        )}
       />
     );
   }
   if (column.fieldType === 'DATE') {
     return (
-      <DateCellInput
+      <DateCell
         core={ctx.core}
         iso={value.slice(0, 10)}
         label={label}
@@ -403,7 +503,7 @@ function CustomFieldCell({ row, column }: { row: GanttTaskRow; column: TaskColum
   }
   if (column.fieldType === 'NUMBER') {
     return (
-      <CellInput
+      <EditableText
         value={value}
         ariaLabel={label}
         className="vr-cell-center"
@@ -422,8 +522,19 @@ function CustomFieldCell({ row, column }: { row: GanttTaskRow; column: TaskColum
     );
   }
   return (
-    <CellInput value={value} ariaLabel={label} onFocus={select} onCommit={(text) => void commit(text)} />
+    <EditableText value={value} ariaLabel={label} onFocus={select} onCommit={(text) => void commit(text)} />
   );
+}
+
+// A choice cell opened from its chooser: its list shows where the browser can show it.
+function openChoices(el: HTMLSelectElement | null) {
+  if (!el) return;
+  el.focus();
+  try {
+    el.showPicker?.();
+  } catch {
+    // Without the click's activation the list stays closed; the field has the focus.
+  }
 }
 
 function NameCell({ row }: { row: GanttTaskRow }) {
@@ -440,12 +551,14 @@ function NameCell({ row }: { row: GanttTaskRow }) {
           <PinIcon />
         </span>
       )}
-      <CellInput
+      <EditableText
         value={row.text}
         ariaLabel={`Name of task ${n}`}
         className="vr-cell-name"
-        takeCaret={ctx.focusUid === row.id}
-        onCaretTaken={ctx.onFocusConsumed}
+        editNow={ctx.focusUid === row.id}
+        onCaretTaken={() => {
+          if (ctx.focusUid === row.id) ctx.onFocusConsumed();
+        }}
         onFocus={() => ctx.onSelect(row.id)}
         onCommit={(text) => {
           if (!text) {

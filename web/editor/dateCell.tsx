@@ -15,6 +15,20 @@ export function completeDate(text: string): string | null {
   return date !== null && Number(date.slice(0, 4)) >= 1970 ? date : null;
 }
 
+// The page's short numeric date, as a date field writes its value (en-US "01/07/2003").
+const fieldDate = new Intl.DateTimeFormat(undefined, {
+  year: 'numeric',
+  month: '2-digit',
+  day: '2-digit',
+  timeZone: 'UTC',
+});
+
+/** A date cell's text at rest: its date as the date field shows it, or nothing. */
+export function dateFieldText(iso: string): string {
+  const day = iso ? dayOfIso(iso) : null;
+  return day === null ? '' : fieldDate.format(day * 86_400_000);
+}
+
 export interface DateCellInputProps {
   core: ScheduleCore;
   iso: string;
@@ -24,6 +38,10 @@ export interface DateCellInputProps {
   onSelect(): void;
   onDate(date: string): void;
   notify(message: string): void;
+  /** The field takes the focus as it mounts (an edit started on its cell). */
+  takeCaret?: boolean;
+  /** The calendar opens with the field. */
+  initiallyOpen?: boolean;
 }
 
 export function DateCellInput(props: DateCellInputProps) {
@@ -44,6 +62,10 @@ export function DateCellInput(props: DateCellInputProps) {
   useLayoutEffect(() => {
     if (!typed.current) display(props.iso);
   }, [props.iso]);
+  useLayoutEffect(() => {
+    if (props.takeCaret) field.current?.focus();
+    if (props.initiallyOpen) setOpen(true);
+  }, []);
 
   const show = (value: string) => {
     typed.current = false;
@@ -133,8 +155,12 @@ export function DateCellInput(props: DateCellInputProps) {
           onPick={(date) => {
             setOpen(false);
             commit(date);
+            field.current?.focus();
           }}
-          onClose={() => setOpen(false)}
+          onClose={() => {
+            setOpen(false);
+            field.current?.focus();
+          }}
         />
       )}
     </span>
@@ -214,6 +240,7 @@ export function DatePopover(props: {
       <div
         ref={ref}
         class="vr-datepop"
+        data-cell-popup=""
         role="dialog"
         aria-label="Choose a date"
         data-testid="date-popover"

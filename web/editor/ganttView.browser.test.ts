@@ -3,6 +3,7 @@
 import { afterAll, beforeAll, beforeEach, describe, expect, it } from 'vitest';
 import type { Locator } from 'playwright-core';
 import { darkPixels as countDarkPixels } from '../testing/pixels';
+import { cellValue, editCell } from '../testing/tableCells';
 import { openViewPage, type ViewPage } from './testing/viewPage';
 
 // joniles__mpxj__sample.xml, Day scale: uids of the rows the tests use.
@@ -77,15 +78,15 @@ describe('bars', () => {
 
   it('the moved bar, its cells and its successor follow the plan, and one undo brings them back', async () => {
     const start = (n: number) => page().getByLabel(`Start of task ${n}`, { exact: true });
-    const before = { bar: (await bar(TASK_1B).boundingBox())!.x, start: await start(9).inputValue() };
+    const before = { bar: (await bar(TASK_1B).boundingBox())!.x, start: await cellValue(start(9)) };
     const { x, y } = await center(bar(TASK_1A));
     await drag({ x, y }, 3 * DAY_PX);
-    await expect.poll(() => start(8).inputValue()).toBe('2003-01-10');
+    await expect.poll(() => cellValue(start(8))).toBe('2003-01-10');
     // 1B follows 1A finish to start: it moves on to the next working day.
-    await expect.poll(() => start(9).inputValue()).toBe('2003-01-13');
+    await expect.poll(() => cellValue(start(9))).toBe('2003-01-13');
     expect((await bar(TASK_1B).boundingBox())!.x).toBe(before.bar + 5 * DAY_PX);
     await page().evaluate(() => window.viewHarness.undo());
-    await expect.poll(() => start(9).inputValue()).toBe(before.start);
+    await expect.poll(() => cellValue(start(9))).toBe(before.start);
     expect((await bar(TASK_1B).boundingBox())!.x).toBe(before.bar);
     expect(await page().evaluate(() => window.viewHarness.undoDepth())).toBe(0);
   });
@@ -297,6 +298,7 @@ describe('cells', () => {
   const name = (n: number) => page().getByLabel(`Name of task ${n}`, { exact: true });
 
   it('Enter commits a name and moves down the same column', async () => {
+    await editCell(name(8));
     await name(8).fill('Pour the slab');
     await page().keyboard.press('Enter');
     expect(await oneEdit()).toEqual({ type: 'rename', uid: TASK_1A, name: 'Pour the slab' });
@@ -318,6 +320,7 @@ describe('cells', () => {
         const scroller = page().locator('.vr-gk-scroll');
         await scroller.evaluate((el) => (el.scrollTop = 38));
         const field = page().getByLabel(`Duration in days of task ${from}`, { exact: true });
+        await editCell(field);
         await field.fill('6');
         expect(
           await scroller.evaluate(
@@ -335,10 +338,20 @@ describe('cells', () => {
     },
   );
 
+  it('a committed name shows until the plan answers, and an undo brings the old one back', async () => {
+    await editCell(name(8));
+    await name(8).fill('Pour the slab');
+    await page().keyboard.press('Enter');
+    await expect.poll(() => cellValue(name(8))).toBe('Pour the slab');
+    await page().evaluate(() => window.viewHarness.undo());
+    await expect.poll(() => cellValue(name(8))).toBe('Related Task 1a');
+  });
+
   it('Escape puts the old value back and sends nothing', async () => {
+    await editCell(name(8));
     await name(8).fill('Not this');
     await page().keyboard.press('Escape');
-    expect(await name(8).inputValue()).toBe('Related Task 1a');
+    expect(await cellValue(name(8))).toBe('Related Task 1a');
     expect((await recorded()).edits).toEqual([]);
   });
 
@@ -348,6 +361,7 @@ describe('cells', () => {
     expect(await page().evaluate(() => document.activeElement?.getAttribute('aria-label'))).toBe(
       'Name of task 8',
     );
+    await editCell(page().getByLabel('Duration in days of task 8'));
     await page().getByLabel('Duration in days of task 8').fill('4');
     await page().keyboard.press('Tab');
     expect(await oneEdit()).toEqual({ type: 'setDuration', uid: TASK_1A, days: 4 });
@@ -368,18 +382,19 @@ describe('cells', () => {
     },
   ])('$label refuses "$text"', async ({ label, text, note }) => {
     const field = page().getByLabel(label, { exact: true });
-    const before = await field.inputValue();
+    const before = await cellValue(field);
+    await editCell(field);
     await field.fill(text);
     await page().keyboard.press('Enter');
     const r = await recorded();
     expect(r.edits).toEqual([]);
     expect(r.notices).toEqual([note]);
-    expect(await field.inputValue()).toBe(before);
+    expect(await cellValue(field)).toBe(before);
   });
 
   it('a date typed digit by digit commits once, on Enter, and only the whole date', async () => {
     const start = page().getByLabel('Start of task 8', { exact: true });
-    await start.click();
+    await editCell(start);
     await page().keyboard.press('ArrowLeft');
     await page().keyboard.press('ArrowLeft');
     // Month, day, year, one digit at a time: "01" passes by on the way to "15".
@@ -416,6 +431,7 @@ describe('cells', () => {
 
   it("a predecessors text becomes the task's links", async () => {
     const field = page().getByLabel('Predecessors of task 9', { exact: true });
+    await editCell(field);
     await field.fill('8, 10SS+2d');
     await page().keyboard.press('Enter');
     expect(await oneEdit()).toEqual({
@@ -429,28 +445,169 @@ describe('cells', () => {
   });
 });
 
+describe('cells at rest', () => {
+  const cell = (label: string) => page().getByLabel(label, { exact: true });
+  const focusedCell = () =>
+    page().evaluate(() => {
+      const el = document.activeElement as HTMLElement | null;
+      return {
+        label: el?.getAttribute('aria-label'),
+        atRest: !!el?.hasAttribute('data-cell'),
+        tag: el?.tagName,
+      };
+    });
+
+  it('hold no field in any row until an edit starts', async () => {
+    const fields = () => page().locator('[role="row"] input, [role="row"] select').count();
+    expect(await page().locator('[role="row"] [data-cell]').count()).toBeGreaterThan(50);
+    expect(await fields()).toBe(0);
+    await editCell(cell('Start of task 8'));
+    expect(await fields()).toBe(1);
+  });
+
+  it.each([
+    { start: 'a typed character', focused: true, act: (c: Locator) => c.press('P'), value: 'P' },
+    { start: 'F2', focused: true, act: (c: Locator) => c.press('F2'), value: 'Related Task 1a' },
+    { start: 'Enter', focused: true, act: (c: Locator) => c.press('Enter'), value: 'Related Task 1a' },
+    { start: 'a double-click', focused: false, act: (c: Locator) => c.dblclick(), value: 'Related Task 1a' },
+    {
+      start: 'a click on the focused cell',
+      focused: true,
+      act: (c: Locator) => c.click(),
+      value: 'Related Task 1a',
+    },
+  ])(
+    '$start starts the edit of a name cell, its field holding the focus',
+    async ({ focused, act, value }) => {
+      const name = cell('Name of task 8');
+      if (focused) await name.focus();
+      await act(name);
+      await expect.poll(focusedCell).toEqual({ label: 'Name of task 8', atRest: false, tag: 'INPUT' });
+      expect(await name.inputValue()).toBe(value);
+      await page().keyboard.press('Escape');
+      const r = await recorded();
+      expect(r.edits).toEqual([]);
+      expect(r.details).toEqual([]);
+    },
+  );
+
+  it('a single click on a cell without the focus only gives it the focus', async () => {
+    await cell('Name of task 8').click();
+    expect(await focusedCell()).toEqual({ label: 'Name of task 8', atRest: true, tag: 'SPAN' });
+  });
+
+  it.each([
+    { label: 'Name of task 8', typed: 'Pour', edit: { type: 'rename', uid: TASK_1A, name: 'Pour' } },
+    { label: 'Duration in days of task 8', typed: '7', edit: { type: 'setDuration', uid: TASK_1A, days: 7 } },
+    {
+      label: 'Start of task 8',
+      typed: '01152003',
+      edit: { type: 'setStart', uid: TASK_1A, date: '2003-01-15' },
+    },
+  ])('typing on "$label" at rest starts with the first character typed', async ({ label, typed, edit }) => {
+    await cell(label).focus();
+    await page().keyboard.type(typed, { delay: 20 });
+    await page().keyboard.press('Enter');
+    expect(await oneEdit()).toEqual(edit);
+  });
+
+  // A typed name opens the resources list: the first Escape closes it, the next leaves the field.
+  it.each([
+    { label: 'Name of task 8', escapes: 1 },
+    { label: 'Duration in days of task 8', escapes: 1 },
+    { label: 'Start of task 8', escapes: 1 },
+    { label: 'Resources of task 8', escapes: 2 },
+  ])(
+    'Escape leaves the field of "$label" unchanged and gives the focus back to the cell',
+    async ({ label, escapes }) => {
+      const before = await cellValue(cell(label));
+      await editCell(cell(label));
+      await page().keyboard.type('5');
+      for (let i = 0; i < escapes; i += 1) await page().keyboard.press('Escape');
+      await expect.poll(focusedCell).toEqual({ label, atRest: true, tag: 'SPAN' });
+      expect(await cellValue(cell(label))).toBe(before);
+      expect((await recorded()).edits).toEqual([]);
+    },
+  );
+
+  it('the arrows move between cells at rest without editing', async () => {
+    await cell('Duration in days of task 8').focus();
+    await page().keyboard.press('ArrowDown');
+    expect(await focusedCell()).toEqual({ label: 'Duration in days of task 9', atRest: true, tag: 'SPAN' });
+    await page().keyboard.press('ArrowRight');
+    expect(await focusedCell()).toEqual({ label: 'Start of task 9', atRest: true, tag: 'SPAN' });
+    await page().keyboard.press('ArrowLeft');
+    await page().keyboard.press('ArrowLeft');
+    expect(await focusedCell()).toEqual({ label: 'Name of task 9', atRest: true, tag: 'SPAN' });
+    expect((await recorded()).edits).toEqual([]);
+  });
+
+  it('a date cell at rest reads as its field does, and its chooser opens the calendar', async () => {
+    const start = cell('Start of task 8');
+    expect(await start.textContent()).toBe('01/07/2003');
+    const box = (await start.boundingBox())!;
+    await page().mouse.click(box.x + box.width - 10, box.y + box.height / 2);
+    await expect.poll(() => page().getByTestId('date-popover').count()).toBe(1);
+    await page().getByTestId('date-popover').getByRole('button', { name: '2003-01-09' }).click();
+    expect(await oneEdit()).toEqual({ type: 'setStart', uid: TASK_1A, date: '2003-01-09' });
+  });
+});
+
 describe('date cells', () => {
   // Row 3 of a plan whose tasks leave their Date8 field (cf:188743952) empty.
   const field = (column: string) =>
-    page().locator(`.vr-gk-row[data-id="4"] [data-column="${column}"] input.vr-cell-date`);
-  // The field's dark pixels, less its right end where the calendar button sits.
-  const darkPixels = (column: string) => countDarkPixels(page(), field(column), 28);
+    page().locator(`.vr-gk-row[data-id="4"] [data-column="${column}"] .vr-cell-date`);
+  // The field's dark pixels, less its right end where the calendar button sits
+  // and its border, where the focus ring of a cell at rest is drawn.
+  const darkPixels = (column: string) => countDarkPixels(page(), field(column), 28, 1);
 
   it('an empty date field shows no date until it is typed in; a date shows', async () => {
     await page().evaluate(() =>
       window.viewHarness.mount('/samples/claur__ProjectLibre__New Product.xml', { displayMode: 'grid' }),
     );
     const empty = 'cf:188743952';
-    expect(await field(empty).inputValue()).toBe('');
+    expect(await cellValue(field(empty))).toBe('');
     expect(await darkPixels(empty)).toBe(0);
-    expect(await field('startLabel').inputValue()).toBe('2001-01-01');
+    expect(await cellValue(field('startLabel'))).toBe('2001-01-01');
     expect(await darkPixels('startLabel')).toBeGreaterThan(20);
     // Typing into it shows its parts; leaving it with Escape shows nothing again.
-    await field(empty).focus();
+    await editCell(field(empty));
     expect(await darkPixels(empty)).toBeGreaterThan(20);
     await page().keyboard.press('Escape');
     expect(await darkPixels(empty)).toBe(0);
     expect((await recorded()).edits).toEqual([]);
+  });
+});
+
+describe('check box cells', () => {
+  // Row 3 of a plan with flag fields; its Flag4 (cf:188743755) is not set.
+  const flag = () => page().locator('.vr-gk-row[data-id="4"] [data-column="cf:188743755"] [aria-label]');
+  const focusedTag = () =>
+    page().evaluate(
+      () => `${document.activeElement?.tagName} ${document.activeElement?.getAttribute('role')}`,
+    );
+
+  it('a click or Space turns one over at rest; Enter makes its field and Escape gives the focus back', async () => {
+    await page().evaluate(() =>
+      window.viewHarness.mount('/samples/claur__ProjectLibre__New Product.xml', { displayMode: 'grid' }),
+    );
+    await page().evaluate(() => window.viewHarness.reset());
+    expect(await flag().getAttribute('aria-checked')).toBe('false');
+    await flag().click();
+    await expect.poll(() => flag().getAttribute('aria-checked')).toBe('true');
+    await page().keyboard.press(' ');
+    await expect.poll(() => flag().getAttribute('aria-checked')).toBe('false');
+    const { edits } = await recorded();
+    expect(edits.map((e: { type: string; value: string }) => [e.type, e.value])).toEqual([
+      ['setCustomValue', 'Yes'],
+      ['setCustomValue', 'No'],
+    ]);
+    await page().keyboard.press('Enter');
+    await expect.poll(focusedTag).toBe('INPUT null');
+    expect(await flag().evaluate((el) => (el as HTMLInputElement).type)).toBe('checkbox');
+    await page().keyboard.press('Escape');
+    await expect.poll(focusedTag).toBe('SPAN checkbox');
+    expect((await recorded()).edits).toHaveLength(2);
   });
 });
 
@@ -527,6 +684,7 @@ describe('view', () => {
     await view.page.setViewportSize({ width: 1400, height: 300 });
     try {
       await mount();
+      await editCell(page().getByLabel('Name of task 1', { exact: true }));
       await page().getByLabel('Name of task 1', { exact: true }).fill('Kick-off');
       await page()
         .locator('.vr-gk-scroll')

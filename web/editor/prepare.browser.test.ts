@@ -67,7 +67,7 @@ describe('the boot', () => {
     const shown = await view.page.evaluate(() => ({
       views: document.querySelectorAll('.vr-gantt').length,
       hidden: document.querySelectorAll('[aria-hidden="true"].vr-app').length,
-      firstRow: document.querySelector<HTMLInputElement>('[role="row"][data-id] .vr-cell-name')?.value,
+      firstRow: document.querySelector('[role="row"][data-id] .vr-cell-name')?.textContent ?? undefined,
     }));
     expect(shown).toEqual({ views: 1, hidden: 0, firstRow: expect.any(String) });
     expect(shown.firstRow).not.toBe('');

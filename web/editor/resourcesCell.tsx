@@ -6,7 +6,18 @@ import { ChooserButton, moveOnKey, stop } from './cellParts';
 import { resourcePickerOptions, splitResourceNames, type PickerOption } from '../core/views';
 import { placeBelow, Popup } from './popups';
 
-export function ResourcesCombo({ uid, rowNumber, value }: { uid: string; rowNumber: string; value: string }) {
+export function ResourcesCombo({
+  uid,
+  rowNumber,
+  value,
+  initiallyOpen,
+}: {
+  uid: string;
+  rowNumber: string;
+  value: string;
+  /** The list opens with the field. */
+  initiallyOpen?: boolean;
+}) {
   const ctx = useCellContext();
   const field = useRef<HTMLInputElement>(null);
   const cell = useRef<HTMLSpanElement>(null);
@@ -19,6 +30,12 @@ export function ResourcesCombo({ uid, rowNumber, value }: { uid: string; rowNumb
   useEffect(() => {
     if (!typed.current) setText(value);
   }, [value]);
+  // The field exists only while its cell is edited: it takes the focus as it mounts.
+  useLayoutEffect(() => {
+    field.current?.focus();
+    field.current?.select();
+    if (initiallyOpen) setOpen(true);
+  }, []);
 
   const names = (value: string) => splitResourceNames(ctx.core, value);
   // The list, and what it offers, are worked out only while it shows.
@@ -206,6 +223,7 @@ function ResourcePickerList(props: {
         ref={ref}
         id={props.id}
         class="vr-respick"
+        data-cell-popup=""
         role="listbox"
         aria-multiselectable="true"
         aria-label={props.label}

@@ -4,13 +4,19 @@ import type { Locator, Page } from 'playwright-core';
 
 /**
  * How many pixels of an element are drawn dark (darker than mid grey), leaving out
- * `rightInset` pixels at its right end (where a date field's calendar button sits).
+ * `rightInset` pixels at its right end (where a date field's calendar button sits)
+ * and `edge` pixels on every side (a border).
  */
-export async function darkPixels(page: Page, element: Locator, rightInset = 0): Promise<number> {
+export async function darkPixels(page: Page, element: Locator, rightInset = 0, edge = 0): Promise<number> {
   await element.scrollIntoViewIfNeeded();
   const box = await element.boundingBox();
   if (!box) throw new Error('the element is not drawn');
-  const clip = { x: box.x, y: box.y, width: box.width - rightInset, height: box.height };
+  const clip = {
+    x: box.x + edge,
+    y: box.y + edge,
+    width: box.width - rightInset - 2 * edge,
+    height: box.height - 2 * edge,
+  };
   const png = (await page.screenshot({ clip })).toString('base64');
   return page.evaluate(async (data) => {
     const image = new Image();

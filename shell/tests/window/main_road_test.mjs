@@ -52,8 +52,11 @@ async function clickButton(shell, text) {
   if (!found) throw new Error(`no button "${text}"`);
 }
 
+// A field's value, or the value a table cell at rest keeps.
 const value = (shell, selector) =>
-  shell.execute('const e = document.querySelector(arguments[0]); return e ? e.value : null', [selector]);
+  shell.execute('const e = document.querySelector(arguments[0]); return e ? e.value ?? e.dataset.value : null', [
+    selector,
+  ]);
 const barLeft = (shell) =>
   shell.execute('const e = document.querySelector(arguments[0]); return e ? e.getBoundingClientRect().left : null', [
     SUCCESSOR_BAR,
@@ -64,8 +67,9 @@ const saveState = (shell) =>
   shell.execute("const e = document.querySelector('[data-testid=save-state]'); return e ? e.textContent : null");
 
 async function typeDuration(shell, days) {
+  // The cell at rest takes the focus; F2 makes its field, with its text selected.
   await shell.click(DURATION);
-  await shell.press(KEYS.ctrl, 'a');
+  await shell.press(KEYS.f2);
   const element = await shell.find(DURATION);
   await shell.send('POST', `/element/${element}/value`, { text: `${days}${KEYS.enter}` });
   // Leave the grid, so the next keys are the editor's commands, not the field's.
