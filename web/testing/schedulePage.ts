@@ -164,6 +164,16 @@ function answerPart(bytes: Uint8Array, part: string | undefined): Uint8Array {
 // stand-in shell through a binding instead of the network. (Base64 is only this test
 // binding's wire form; the real channel carries raw bytes.)
 function routeIpcToBinding() {
+  // The stand-in shell answers the page only: a worker's requests would reach the network.
+  // The page reads what its answer worker would (the road it takes when that worker cannot
+  // start); the worker's own road is tested in the real window.
+  const PageWorker = window.Worker;
+  window.Worker = class extends PageWorker {
+    constructor(url: string | URL, options?: WorkerOptions) {
+      if (String(url).includes('answerWorker')) throw new Error('no answer worker beside the stand-in shell');
+      super(url, options);
+    }
+  };
   const original = window.fetch.bind(window);
   const toBase64 = (bytes: Uint8Array) => {
     let text = '';
