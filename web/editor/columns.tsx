@@ -4,6 +4,7 @@ import { createContext } from 'preact';
 import { useContext, useEffect, useLayoutEffect, useRef, useState } from 'preact/hooks';
 import type { ColumnDef, ColumnKind } from '../core/chartModel';
 import type { ColumnFilter, SortState } from '../core/rowView';
+import { SortableIcon } from '../widgets/icons';
 import { placedStyle, Popup } from './popups';
 
 export interface ColumnHeaderContextValue {
@@ -49,9 +50,10 @@ export function ColumnHeader({ column }: { column: ColumnDef }) {
       </button>
       <span class="vr-colhead-tools">
         {!sorted && !filtered && (
-          <span class="vr-colhead-hint" aria-hidden="true">
-            ⇅
-          </span>
+          // Drawn, not a character: the arrows lie outside every embedded face, and a
+          // character there sends the first layout of a plan through the system's font
+          // matcher for each name of the theme's family list.
+          <SortableIcon class="vr-colhead-hint" />
         )}
         <button
           type="button"

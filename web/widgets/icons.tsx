@@ -171,6 +171,15 @@ export function CheckIcon(props: IconProps) {
   );
 }
 
+/** An up and a down arrow side by side: a column that can be sorted either way. */
+export function SortableIcon(props: IconProps) {
+  return (
+    <svg {...iconProps(props, { size: 11, grid: 16 })}>
+      <path d="M5 13.5v-11M2 5.5l3-3 3 3M11 2.5v11M8 10.5l3 3 3-3" />
+    </svg>
+  );
+}
+
 export function LinkIcon(props: IconProps) {
   return (
     <svg {...iconProps(props, regular)}>
