@@ -1,8 +1,8 @@
 import { describe, expect, it } from 'vitest';
 import { createShellFetch } from './httpClient';
-import type { IpcFetch } from './ipc';
 import { ANSWER_MOST_PARTS, ANSWER_PART_BYTES, ANSWER_PART_HEADER } from './config';
-import { answerPartsFor, createIpcShellBridge } from './shellBridge';
+import { answerPartsFor, type IpcFetch } from './ipc';
+import { createIpcShellBridge } from './shellBridge';
 import { SHELL_EVENT_GLOBAL, ShellEventHub, shellEventHub } from './shellEvents';
 import { settle } from './testing/fakeShellBridge';
 

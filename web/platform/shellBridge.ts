@@ -30,9 +30,6 @@ export interface ShellBridge {
   writeText(text: string): Promise<void>;
 }
 
-export type { InvokeOptions } from './ipc';
-export { answerPartsFor } from './ipc';
-
 export const OPEN_URL_COMMAND = 'plugin:opener|open_url';
 export const WRITE_TEXT_COMMAND = 'plugin:clipboard-manager|write_text';
 export const WRITE_IMAGE_COMMAND = 'plugin:clipboard-manager|write_image';
