@@ -15,9 +15,11 @@ namespace vendrix::shell {
 
 // The engine's setting, an environment variable each web process reads as it
 // starts: the largest function, in the engine's own cost units, that the
-// optimizing compiler takes.
+// optimizing compiler takes. Measured on two cores over caps from 300 to
+// 5,000: below this one the opens gain little more and an edit of a 100k-task
+// plan slows (the baseline tier runs its reschedule), above it the opens lose.
 inline constexpr const char* kOptimizedFunctionCapName = "JSC_maximumOMGCandidateCost";
-inline constexpr const char* kOptimizedFunctionCap = "5000";
+inline constexpr const char* kOptimizedFunctionCap = "1000";
 
 enum class EngineSetting { Applied, KeptFromEnvironment };
 
