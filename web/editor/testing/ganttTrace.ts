@@ -278,14 +278,16 @@ async function quick(runs: number): Promise<void> {
     await page.evaluate((url) => window.viewHarness.mount(url, { scale: 'Week' }), `/bench/plan-${plan}.xml`);
     await page.evaluate(() => window.viewHarness.expandAll());
     const p95s: number[] = [];
+    const mids: number[] = [];
     for (let i = 0; i < runs; i += 1) {
       await page.evaluate(() => (document.querySelector<HTMLElement>('.vr-gk-scroll')!.scrollTop = 0));
       await page.waitForTimeout(100);
       const gaps = await stallWatched(page.evaluate(() => window.viewHarness.scrollFrames(200, 97)));
       p95s.push(p95(gaps));
+      mids.push(mid(gaps));
       console.log(`${plan} run ${i}: median ${mid(gaps).toFixed(1)} p95 ${p95(gaps).toFixed(1)}`);
     }
-    console.log(`${plan}: median p95 ${mid(p95s).toFixed(1)}`);
+    console.log(`${plan}: median p95 ${mid(p95s).toFixed(1)}, median frame ${mid(mids).toFixed(1)}`);
   }
 }
 
