@@ -3,7 +3,7 @@
 // sends one edit for that task; a value that cannot be taken is refused with a
 // one-line note and the old value comes back. Enter and the arrows move to the
 // same column of the next or previous row.
-import { createContext, type ComponentChildren } from 'preact';
+import { createContext, type ComponentChildren, type RefObject } from 'preact';
 import { useContext, useEffect, useLayoutEffect, useRef, useState } from 'preact/hooks';
 import type { ScheduleCore } from '../core/bridge';
 import type { ColumnDef, PredecessorParse } from '../core/chartModel';
@@ -585,8 +585,13 @@ function RowActions({
   const ctx = useCellContext();
   const [menuOpen, setMenuOpen] = useState(false);
   const more = useRef<HTMLButtonElement>(null);
-  // Shown only under the pointer: not drawn until the chart's first frame is painted.
-  if (!useContext(ChartPainted)) return null;
+  const painted = useContext(ChartPainted);
+  const [place, hot] = useRowUnderPointer(painted);
+  // Shown only under the pointer: not drawn until the chart's first frame is
+  // painted, and then only in the row under the pointer (or with its menu
+  // open). A row that scrolls in holds no buttons, icons or handlers.
+  if (!painted) return null;
+  if (!hot && !menuOpen) return <span ref={place} class="vr-row-actions" data-testid="row-actions" />;
   const keepFocus = (e: Event) => {
     e.preventDefault();
     e.stopPropagation();
@@ -610,7 +615,7 @@ function RowActions({
     </button>
   );
   return (
-    <span class={`vr-row-actions${menuOpen ? ' vr-open' : ''}`} data-testid="row-actions">
+    <span ref={place} class={`vr-row-actions${menuOpen ? ' vr-open' : ''}`} data-testid="row-actions">
       {button(
         `Insert a task below task ${rowNumber}`,
         'Insert a task below',
@@ -655,6 +660,31 @@ function RowActions({
       )}
     </span>
   );
+}
+
+/**
+ * Whether the pointer is over the table row around the element given the
+ * answered ref (watched once `on`). The row's own enter and leave, not a
+ * state of the table: only the row entered and the row left draw again.
+ */
+function useRowUnderPointer(on: boolean): [RefObject<HTMLSpanElement>, boolean] {
+  const [hot, setHot] = useState(false);
+  const place = useRef<HTMLSpanElement>(null);
+  useLayoutEffect(() => {
+    const row = place.current?.closest<HTMLElement>('[role="row"]');
+    if (!on || !row) return;
+    const enter = () => setHot(true);
+    const leave = () => setHot(false);
+    // A row drawn under a pointer that has not moved since.
+    if (row.matches(':hover')) setHot(true);
+    row.addEventListener('pointerenter', enter);
+    row.addEventListener('pointerleave', leave);
+    return () => {
+      row.removeEventListener('pointerenter', enter);
+      row.removeEventListener('pointerleave', leave);
+    };
+  }, [on]);
+  return [place, hot];
 }
 
 function RowMenu(props: {

@@ -195,6 +195,11 @@ export function GanttChart<T extends KitTask>(props: Props<T>) {
   // the next frame runs after its paint).
   const [painted, setPainted] = useState(false);
   useEffect(() => afterPaint(() => setPainted(true)), []);
+  // A bar's handles (resize, progress, link) are made only in the chart row
+  // under the pointer, where they can be reached: the rows a scroll brings in
+  // make none. The row is kept while a drag or a drawn link goes on, so the
+  // handle that holds the pointer stays.
+  const [hotRow, setHotRow] = useState<string | null>(null);
   const bodyTop = Math.max(0, view.top);
   const win = rowWindow(bodyTop, view.height - headerH, rowH, count, painted ? OVERSCAN : 0);
   const pinIndex = pinned === null ? -1 : rows.indexOf(pinned);
@@ -424,6 +429,15 @@ export function GanttChart<T extends KitTask>(props: Props<T>) {
   // Bar drags: pointer capture on the bar, a transform while it moves, one
   // final update at the end.
   const dragging = useRef(false);
+  const onChartPointerMove = (event: PointerEvent) => {
+    if (dragging.current) return;
+    const top = chartRef.current!.getBoundingClientRect().top;
+    const id = latest.current.rows.ids[Math.floor((event.clientY - top) / rowH)] ?? null;
+    if (id !== hotRow) setHotRow(id);
+  };
+  const onChartPointerLeave = () => {
+    if (!dragging.current) setHotRow(null);
+  };
   const startBarDrag = (event: PointerEvent, task: T, dragMode: DragMode) => {
     if (event.button !== 0 || props.readonly) return;
     event.stopPropagation();
@@ -829,6 +843,8 @@ export function GanttChart<T extends KitTask>(props: Props<T>) {
                 class="vr-gk-chart"
                 ref={chartRef}
                 aria-hidden="true"
+                onPointerMove={onChartPointerMove}
+                onPointerLeave={onChartPointerLeave}
                 style={{ width: `${chartWidth}px`, height: `${bodyHeight}px` }}
               >
                 <div
@@ -856,7 +872,7 @@ export function GanttChart<T extends KitTask>(props: Props<T>) {
                       width={(task.endDay - task.startDay) * scale.pixelsPerDay}
                       selected={selection.has(task.id)}
                       readonly={props.readonly}
-                      handles={painted}
+                      handles={painted && hotRow === task.id}
                       template={props.barTemplate}
                       onBar={handlers.bar}
                       onLink={handlers.link}
