@@ -213,10 +213,17 @@ struct Scratch {
     std::vector<std::uint8_t> rowMarks;
 };
 
-Scratch& scratch()
+// Whose working memory a read of the plan uses: the reschedule's own keeps
+// the state an edit's reschedule starts from, which the engine's input
+// built for other callers (the date drivers, after each edit while the task
+// path shows) must not take away.
+enum class Reader : std::uint8_t { reschedule, engineInputOnly };
+
+Scratch& scratch(Reader reader = Reader::reschedule)
 {
-    thread_local Scratch s;
-    return s;
+    thread_local Scratch rescheduling;
+    thread_local Scratch inputOnly;
+    return reader == Reader::reschedule ? rescheduling : inputOnly;
 }
 
 std::string calendarNameOf(Project const& project, double minutesPerDay)
@@ -347,9 +354,9 @@ void buildInput(Project const& project, CalendarRef const& calendar, Scratch& s)
 
 // Reads the plan's outline and builds the engine's input, in this thread's
 // working memory.
-Scratch& readPlan(Project const& project, CalendarRef const& calendar)
+Scratch& readPlan(Project const& project, CalendarRef const& calendar, Reader reader = Reader::reschedule)
 {
-    Scratch& s = scratch();
+    Scratch& s = scratch(reader);
     s.answered.reset();
     buildInput(project, calendar, s);
     return s;
@@ -540,14 +547,14 @@ void writeBackChanged(Scratch& s, TaskList::Editor& editor, Leaf&& leaf, Summari
 
 EngineInput buildEngineInput(Project const& project, CalendarRef const& calendar)
 {
-    return readPlan(project, calendar).input;
+    return readPlan(project, calendar, Reader::engineInputOnly).input;
 }
 
 void buildEngineInput(Project const& project, CalendarRef const& calendar, EngineInput& into)
 {
     // Built where the reschedule builds it, then exchanged: the caller takes
     // the arrays just written, and the next build here reuses the caller's.
-    std::swap(into, readPlan(project, calendar).input);
+    std::swap(into, readPlan(project, calendar, Reader::engineInputOnly).input);
 }
 
 double weightedPercentComplete(std::vector<ProjectTask const*> const& leaves)

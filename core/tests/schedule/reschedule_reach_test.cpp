@@ -228,5 +228,45 @@ TEST(RescheduleReach, EditsOfThePlansFrameReadTheWholePlan)
         rescheduleProject(moved, kToday, RescheduleReach::changedRecords).reached, RescheduleReach::changedRecords);
 }
 
+// Work the page does between two edits: the engine's input built for the
+// date drivers leaves the edit's kept state alone; a recheck of the critical
+// path takes it, and the next edit reads the whole plan, still rightly.
+TEST(RescheduleReach, OtherReadsOfThePlanBetweenEdits)
+{
+    ProjectRef base = testing::generatePlan({700, 12, 30, 4});
+    for (int round = 0; round < 10 && rescheduleProject(base, kToday).project != base; ++round)
+        base = rescheduleProject(base, kToday).project;
+    ASSERT_EQ(rescheduleProject(base, kToday).project, base);
+    std::size_t row = 70;
+    while (base->tasks[row].isSummary || base->tasks[row].isMilestone || base->tasks[row].percentComplete > 0) ++row;
+    ProjectRef const edited = test::applied(base, {SetDurationEdit {std::string(base->tasks[row].uid.view()), 9}});
+    ASSERT_NE(edited, base);
+    struct Case {
+        char const* what;
+        std::function<void()> between;
+        RescheduleReach reached;
+    };
+    Case const cases[] = {
+        {"nothing", [] {}, RescheduleReach::changedRecords},
+        {"engine input", [&] { (void)buildEngineInput(*base, engineCalendar(*base)); },
+            RescheduleReach::changedRecords},
+        {"engine input kept by its caller",
+            [&] {
+                EngineInput kept;
+                buildEngineInput(*base, engineCalendar(*base), kept);
+            },
+            RescheduleReach::changedRecords},
+        {"critical path recheck", [&] { (void)recheckCriticalPath(base, kToday); }, RescheduleReach::wholePlan},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_EQ(rescheduleProject(base, kToday, RescheduleReach::changedRecords).project, base);
+        c.between();
+        RescheduleResult got = rescheduleProject(edited, kToday, RescheduleReach::changedRecords);
+        EXPECT_EQ(got.reached, c.reached);
+        expectSameAnswer(edited, got, wholePlanApart(edited));
+    }
+}
+
 }  // namespace
 }  // namespace vx
