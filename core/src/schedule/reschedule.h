@@ -35,14 +35,14 @@ enum class RescheduleReach : std::uint8_t {
     // outline, links, calendar and day length and replaced few records, only
     // those records are read again, and only rows whose dates, flags or
     // rollups change are written; any other plan is read whole. The engine
-    // still places every task: its passes are a small part of the work.
+    // still places every task, from the input kept up to date.
     changedRecords,
 };
 
 struct RescheduleResult {
     ProjectRef project;
     RescheduleSummary summary;
-    RescheduleReach reached;  // how the plan was read: changedRecords only when it could be
+    RescheduleReach reached = RescheduleReach::wholePlan;  // how the plan was read
 };
 
 struct CriticalRecheck {

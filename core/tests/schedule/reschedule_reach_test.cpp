@@ -9,15 +9,13 @@
 #include "support/edit_test_support.h"
 #include "support/plan_generator.h"
 #include "support/result_checks.h"
+#include "support/xml_test_support.h"
 #include "xml/project_xml_reader.h"
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <fstream>
 #include <functional>
 #include <future>
-#include <sstream>
 
 namespace vx {
 namespace {
@@ -143,13 +141,9 @@ TEST(RescheduleReach, ChangedRecordsAnswerTheWholePlansScheduleOnGeneratedPlans)
 TEST(RescheduleReach, ChangedRecordsAnswerTheWholePlansScheduleOnFilesOfOtherPrograms)
 {
     std::size_t read = 0;
-    for (auto const& entry : std::filesystem::directory_iterator(VENDRIX_SAMPLES_DIR)) {
-        if (entry.path().extension() != ".xml") continue;
-        SCOPED_TRACE(entry.path().filename().string());
-        std::ifstream in(entry.path(), std::ios::binary);
-        std::stringstream bytes;
-        bytes << in.rdbuf();
-        ProjectXmlRead file = readProjectXmlBytes(bytes.str());
+    for (auto const& path : testing_support::sampleFiles()) {
+        SCOPED_TRACE(path.filename().string());
+        ProjectXmlRead file = readProjectXmlBytes(testing_support::readFile(path));
         ProjectRef plan = test::planOf(file);
         if (!plan || plan->tasks.empty()) continue;
         ++read;
