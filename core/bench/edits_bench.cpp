@@ -4,6 +4,8 @@
 //   Edits/OneEdit        one duration change that moves about 1,000 successors
 //                        on a 10k-task plan: apply, reschedule, chart model,
 //                        session step (warm: the session is built once)
+//   Edits/EditAfterEdit  the same edit in a run of edits, each from the session
+//                        the one before answered
 //   Edits/OneEditCold    the same edit as the first one after a plan opens,
 //                        once per process (the script runs several)
 //   Edits/Batch          select all 10k tasks and set one field (a deadline),
@@ -102,6 +104,31 @@ void OneEdit(benchmark::State& state)
     bench::countTasks(state, *settled10k());
 }
 BENCHMARK(OneEdit)->Name("Edits/OneEdit")->Unit(benchmark::kMillisecond)->MinTime(bench::minTime(0.5));
+
+// The same edit in a user's run of edits: each starts from the session the one
+// before answered, so the reschedule reads only the records the edit replaced.
+// The edits take turns at two durations, so each one moves the same tasks.
+void EditAfterEdit(benchmark::State& state)
+{
+    ChosenEdit const& edit = editMovingAThousand();
+    double const shorter = std::max(1.0, edit.days - 60);
+    EditSessionRef session = createEditSession(settled10k(), nullptr, std::nullopt, kToday);
+    std::size_t turn = 0;
+    // A session deep in its run: its undo history full, so each edit lets go
+    // of the oldest step as it adds one, and memory stays as it is.
+    for (std::size_t i = 0; i <= MAX_UNDO_STEPS; ++i)
+        session = applySessionEdit(session, SetDurationEdit {edit.uid, turn++ % 2 == 0 ? edit.days : shorter});
+    std::size_t moved = 0;
+    for (auto _ : state) {
+        double const days = turn++ % 2 == 0 ? edit.days : shorter;
+        session = applySessionEdit(session, SetDurationEdit {edit.uid, days});
+        moved = session->moved.size();
+        benchmark::DoNotOptimize(session);
+    }
+    state.counters["moved"] = static_cast<double>(moved);
+    bench::countTasks(state, *settled10k());
+}
+BENCHMARK(EditAfterEdit)->Name("Edits/EditAfterEdit")->Unit(benchmark::kMillisecond)->MinTime(bench::minTime(0.5));
 
 // The edit is chosen by trying hundreds of them, which would leave this
 // process's memory and caches warm: a child process chooses it and answers

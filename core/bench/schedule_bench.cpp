@@ -66,6 +66,33 @@ void BM_RescheduleSettled(benchmark::State& state)
 }
 BENCHMARK(BM_RescheduleSettled)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
+// A settled plan edited (one leaf's hours, by turns two values) and
+// rescheduled, each edit from the plan the one before answered: read whole,
+// or only the records the edit replaced, as the edit session asks.
+void BM_RescheduleEdited(benchmark::State& state)
+{
+    auto const reach = static_cast<RescheduleReach>(state.range(1));
+    ProjectRef plan = testing::sharedPlan(static_cast<std::size_t>(state.range(0)));
+    for (int i = 0; i < 3; ++i) plan = rescheduleProject(plan, kToday).project;
+    std::size_t row = plan->tasks.size() / 3;
+    while (plan->tasks[row].isSummary) ++row;
+    std::size_t turn = 0;
+    for (auto _ : state) {
+        double const hours = turn++ % 2 == 0 ? 400 : 8;
+        Project edited = *plan;
+        edited.tasks =
+            edited.tasks.set(row, makeTaskFrom(plan->tasks[row], [&](ProjectTask& t) { t.estimatedHours = hours; }));
+        plan = rescheduleProject(makeProject(std::move(edited)), kToday, reach).project;
+        benchmark::DoNotOptimize(plan);
+    }
+    bench::countTasks(state, *plan);
+}
+BENCHMARK(BM_RescheduleEdited)
+    ->Args({10000, static_cast<int>(RescheduleReach::wholePlan)})
+    ->Args({10000, static_cast<int>(RescheduleReach::changedRecords)})
+    ->Args({100000, static_cast<int>(RescheduleReach::changedRecords)})
+    ->Unit(benchmark::kMillisecond);
+
 // The first reschedule of a plan, run alone in a fresh process: memory never
 // touched before and no uid index yet.
 void BM_RescheduleCold(benchmark::State& state)

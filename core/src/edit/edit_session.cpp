@@ -125,7 +125,9 @@ EditSessionRef applySessionEdit(EditSessionRef const& session, EditOperation con
     ProjectRef plan = std::move(applied.project);
     next->schedule = s.schedule;
     if (editReschedules(operation)) {
-        RescheduleResult rescheduled = rescheduleProject(plan, today);
+        // The plan before is nearly always the one the last reschedule answered:
+        // only what the edit replaced is read again.
+        RescheduleResult rescheduled = rescheduleProject(plan, today, RescheduleReach::changedRecords);
         plan = std::move(rescheduled.project);
         next->schedule = std::make_shared<RescheduleSummary const>(std::move(rescheduled.summary));
         next->moved = movedTasks(*s.project, *plan, editedTaskUids(operation));

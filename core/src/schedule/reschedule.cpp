@@ -3,6 +3,7 @@
 #include "base/ascii.h"
 
 #include <algorithm>
+#include <functional>
 #include <unordered_set>
 
 namespace vx {
@@ -47,6 +48,7 @@ struct Outline {
     std::vector<TaskRef const*> refs;
     std::vector<int> levels;
     std::vector<std::uint32_t> end;
+    std::vector<std::uint32_t> parent;  // the row whose subtree holds this one, or kNone
     std::vector<std::uint32_t> leafAt;  // kNone for rows with subtasks
     std::vector<std::uint32_t> leafRows;
     std::vector<RowLink> links;
@@ -100,6 +102,14 @@ struct Outline {
         for (std::size_t r = n; r-- > 0;) {
             while (!stack.empty() && levels[stack.back()] > levels[r]) stack.pop_back();
             end[r] = stack.empty() ? static_cast<std::uint32_t>(n) : stack.back();
+            stack.push_back(static_cast<std::uint32_t>(r));
+        }
+        // The parent is the nearest row before that is less deep.
+        parent.resize(n);
+        stack.clear();
+        for (std::size_t r = 0; r < n; ++r) {
+            while (!stack.empty() && levels[stack.back()] >= levels[r]) stack.pop_back();
+            parent[r] = stack.empty() ? kNone : stack.back();
             stack.push_back(static_cast<std::uint32_t>(r));
         }
     }
@@ -192,12 +202,28 @@ struct Scratch {
     std::unordered_set<std::uint64_t> seen;
     ScheduleResult result;
     std::vector<OpenRollup> stack;
+    std::vector<Rollup> rollups;  // what each row handed up in the last write-back
+    // The plan the last reschedule answered, while `input`, `outline` (but
+    // its records), `result` and `rollups` still describe it; empty once
+    // anything else has used them.
+    std::weak_ptr<Project const> answered;
+    Day answeredToday = 0;
+    ScheduleResult previous;  // the result before the current one
+    std::vector<std::uint32_t> changedRows, dirtyRows;
+    std::vector<std::uint8_t> rowMarks;
 };
 
-Scratch& scratch()
+// Whose working memory a read of the plan uses: the reschedule's own keeps
+// the state an edit's reschedule starts from, which the engine's input
+// built for other callers (the date drivers, after each edit while the task
+// path shows) must not take away.
+enum class Reader : std::uint8_t { reschedule, engineInputOnly };
+
+Scratch& scratch(Reader reader = Reader::reschedule)
 {
-    thread_local Scratch s;
-    return s;
+    thread_local Scratch rescheduling;
+    thread_local Scratch inputOnly;
+    return reader == Reader::reschedule ? rescheduling : inputOnly;
 }
 
 std::string calendarNameOf(Project const& project, double minutesPerDay)
@@ -234,6 +260,37 @@ void dropRepeatedLinks(std::vector<EngineLink>& links, std::unordered_set<std::u
     links.resize(out);
 }
 
+// What the engine reads of one leaf: progress and manual scheduling turn
+// into a pinned start, a task without time into a milestone.
+EngineTask engineTaskOf(ProjectTask const& t, EngineCalendar const* cal, double minutesPerDay)
+{
+    EngineTask e;
+    e.startDate = t.start.day();
+    e.dueDate = t.finish.day();
+    e.estimatedHours = t.estimatedHours;
+    bool const noTime = takesNoTime(t);
+    if (noTime)
+        e.originalDurationMinutes = 0;
+    else if (t.estimatedHours)
+        e.originalDurationMinutes = roundHalf(*t.estimatedHours * 60);
+    bool started = t.percentComplete > 0;
+    bool done = t.percentComplete >= 100;
+    if (started || t.isManual) e.actualStart = e.startDate;
+    // A started or manual task of unknown hours keeps the length its own
+    // dates give; otherwise the engine would see no remaining work and
+    // shrink it to one day, losing its finish.
+    if (((started && !done) || t.isManual) && !noTime && !t.estimatedHours && e.startDate && e.dueDate)
+        e.originalDurationMinutes =
+            static_cast<double>(inclusiveWorkingDays(*e.startDate, *e.dueDate, cal)) * minutesPerDay;
+    e.remainingDurationMinutes = e.originalDurationMinutes;
+    e.status = statusFromPercent(t.percentComplete);
+    e.isMilestone = noTime;
+    e.constraintType = t.constraintType;
+    e.constraintDate = t.constraintDate.day();
+    e.deadline = t.deadline.day();
+    return e;
+}
+
 // The engine's input for a plan: one task per leaf, in row order, with the
 // links of every row spread to the leaves. The leaves' own facts are taken
 // during the outline's read, while each record is in cache.
@@ -251,32 +308,9 @@ void buildInput(Project const& project, CalendarRef const& calendar, Scratch& s)
 
     std::optional<Day> start = project.startDate.day();
     outline.read(project.tasks, [&](ProjectTask const& t) {
-        EngineTask& e = input.tasks.emplace_back();
         input.ids.push_back(t.uid);
-        e.startDate = t.start.day();
-        e.dueDate = t.finish.day();
+        EngineTask const& e = input.tasks.emplace_back(engineTaskOf(t, cal, minutesPerDay));
         if (e.startDate && (!start || *e.startDate < *start)) start = e.startDate;
-        e.estimatedHours = t.estimatedHours;
-        bool const noTime = takesNoTime(t);
-        if (noTime)
-            e.originalDurationMinutes = 0;
-        else if (t.estimatedHours)
-            e.originalDurationMinutes = roundHalf(*t.estimatedHours * 60);
-        bool started = t.percentComplete > 0;
-        bool done = t.percentComplete >= 100;
-        if (started || t.isManual) e.actualStart = e.startDate;
-        // A started or manual task of unknown hours keeps the length its own
-        // dates give; otherwise the engine would see no remaining work and
-        // shrink it to one day, losing its finish.
-        if (((started && !done) || t.isManual) && !noTime && !t.estimatedHours && e.startDate && e.dueDate)
-            e.originalDurationMinutes =
-                static_cast<double>(inclusiveWorkingDays(*e.startDate, *e.dueDate, cal)) * minutesPerDay;
-        e.remainingDurationMinutes = e.originalDurationMinutes;
-        e.status = statusFromPercent(t.percentComplete);
-        e.isMilestone = noTime;
-        e.constraintType = t.constraintType;
-        e.constraintDate = t.constraintDate.day();
-        e.deadline = t.deadline.day();
     });
     std::size_t const leaves = outline.leafRows.size();
     input.projectStart = start;
@@ -320,9 +354,10 @@ void buildInput(Project const& project, CalendarRef const& calendar, Scratch& s)
 
 // Reads the plan's outline and builds the engine's input, in this thread's
 // working memory.
-Scratch& readPlan(Project const& project, CalendarRef const& calendar)
+Scratch& readPlan(Project const& project, CalendarRef const& calendar, Reader reader = Reader::reschedule)
 {
-    Scratch& s = scratch();
+    Scratch& s = scratch(reader);
+    s.answered.reset();
     buildInput(project, calendar, s);
     return s;
 }
@@ -394,6 +429,7 @@ void writeBack(Scratch& s, TaskList::Editor& editor, Leaf&& leaf, Summarize&& su
     Outline const& outline = s.outline;
     auto& stack = s.stack;
     stack.clear();
+    s.rollups.resize(outline.size());
     for (std::size_t r = outline.size(); r-- > 0;) {
         // Records two strides ahead; one stride ahead, once a record's line is
         // in, its link list for writing: a new record shares it, and taking a
@@ -405,6 +441,7 @@ void writeBack(Scratch& s, TaskList::Editor& editor, Leaf&& leaf, Summarize&& su
         if (k != kNone) {
             OpenRollup& open = stack.emplace_back(OpenRollup {level, Rollup {}});
             if (auto changed = leaf(k, outline.task(r), open.rollup)) editor.set(r, std::move(changed));
+            s.rollups[r] = open.rollup;
             continue;
         }
         Rollup mine;
@@ -413,7 +450,96 @@ void writeBack(Scratch& s, TaskList::Editor& editor, Leaf&& leaf, Summarize&& su
             stack.pop_back();
         }
         if (auto changed = summarize(outline.task(r), mine)) editor.set(r, std::move(changed));
+        s.rollups[r] = mine;
         stack.push_back({level, mine});
+    }
+}
+
+// How a reschedule reads and writes the plan.
+enum class Pass : std::uint8_t {
+    wholePlan,  // every record read, every row written
+    changedRows,  // the kept state brought up to date with the rows an edit replaced
+};
+
+// Brings the kept state of the answered plan up to `project`, an edit of it
+// that kept its rows, uids, outline, links, calendar and day length, with
+// few records replaced: those rows are listed in `changedRows` and their
+// leaves read again. False when the whole plan must be read.
+bool readChangedRecords(Project const& project, Project const& answered, Scratch& s)
+{
+    TaskList const& now = project.tasks;
+    TaskList const& was = answered.tasks;
+    Outline& outline = s.outline;
+    if (now.size() != was.size() || outline.size() != now.size() || project.calendar != answered.calendar ||
+        project.minutesPerDay != answered.minutesPerDay)
+        return false;
+    // An edit that replaces many records gains nothing from the kept state.
+    std::size_t const most = now.size() / 8 + 16;
+    auto& changed = s.changedRows;
+    changed.clear();
+    auto before = was.begin();
+    std::size_t r = 0;
+    for (auto it = now.begin(); it != now.end(); ++it, ++before, ++r) {
+        outline.refs[r] = &it.ref();
+        if (it.ref() == before.ref()) continue;
+        ProjectTask const& a = *before;
+        ProjectTask const& b = *it;
+        bool const sameLinks =
+            a.predecessorLinks.sameAs(b.predecessorLinks) || a.predecessorLinks == b.predecessorLinks;
+        if (a.uid != b.uid || a.outlineLevel != b.outlineLevel || !sameLinks || changed.size() == most) return false;
+        changed.push_back(static_cast<std::uint32_t>(r));
+    }
+    EngineInput& input = s.input;
+    EngineCalendar const* cal = input.calendar.get();
+    double const minutesPerDay = static_cast<double>(minutesPerWorkingDay(cal));
+    for (std::uint32_t row : changed)
+        if (std::uint32_t const k = outline.leafAt[row]; k != kNone)
+            input.tasks[k] = engineTaskOf(outline.task(row), cal, minutesPerDay);
+    // The plan starts on its own start or its earliest leaf's, whichever is first.
+    std::optional<Day> start = project.startDate.day();
+    for (EngineTask const& e : input.tasks)
+        if (e.startDate && (!start || *e.startDate < *start)) start = e.startDate;
+    input.projectStart = start;
+    input.statusDate = start;
+    return true;
+}
+
+// The write-back after readChangedRecords: only the leaves whose record or
+// engine answer changed, and the summaries holding them or replaced. A
+// summary merges its children's kept rollups in the order writeBack merges
+// them (first child first), so its sums come out to the same bits.
+template <class Leaf, class Summarize>
+void writeBackChanged(Scratch& s, TaskList::Editor& editor, Leaf&& leaf, Summarize&& summarize)
+{
+    Outline const& outline = s.outline;
+    auto& marks = s.rowMarks;
+    auto& dirty = s.dirtyRows;
+    marks.assign(outline.size(), 0);
+    dirty.clear();
+    auto markWithParents = [&](std::uint32_t r) {
+        for (; r != kNone && !marks[r]; r = outline.parent[r]) {
+            marks[r] = 1;
+            dirty.push_back(r);
+        }
+    };
+    for (std::uint32_t r : s.changedRows) markWithParents(r);
+    auto const& now = s.result.tasks;
+    auto const& before = s.previous.tasks;
+    for (std::size_t k = 0; k < now.size(); ++k)
+        if (!(now[k] == before[k])) markWithParents(outline.leafRows[k]);
+    // Deeper rows first: a summary's children come after it.
+    std::sort(dirty.begin(), dirty.end(), std::greater<>());
+    for (std::uint32_t r : dirty) {
+        Rollup& up = s.rollups[r];
+        if (std::uint32_t const k = outline.leafAt[r]; k != kNone) {
+            up = Rollup {};
+            if (auto changed = leaf(k, outline.task(r), up)) editor.set(r, std::move(changed));
+            continue;
+        }
+        Rollup mine;
+        for (std::uint32_t c = r + 1; c < outline.end[r]; c = outline.end[c]) mine.merge(s.rollups[c]);
+        if (auto changed = summarize(outline.task(r), mine)) editor.set(r, std::move(changed));
+        up = mine;
     }
 }
 
@@ -421,14 +547,14 @@ void writeBack(Scratch& s, TaskList::Editor& editor, Leaf&& leaf, Summarize&& su
 
 EngineInput buildEngineInput(Project const& project, CalendarRef const& calendar)
 {
-    return readPlan(project, calendar).input;
+    return readPlan(project, calendar, Reader::engineInputOnly).input;
 }
 
 void buildEngineInput(Project const& project, CalendarRef const& calendar, EngineInput& into)
 {
     // Built where the reschedule builds it, then exchanged: the caller takes
     // the arrays just written, and the next build here reuses the caller's.
-    std::swap(into, readPlan(project, calendar).input);
+    std::swap(into, readPlan(project, calendar, Reader::engineInputOnly).input);
 }
 
 double weightedPercentComplete(std::vector<ProjectTask const*> const& leaves)
@@ -438,15 +564,27 @@ double weightedPercentComplete(std::vector<ProjectTask const*> const& leaves)
     return r.percent();
 }
 
-RescheduleResult rescheduleProject(ProjectRef const& project, Day today)
+RescheduleResult rescheduleProject(ProjectRef const& project, Day today, RescheduleReach reach)
 {
     Project const& p = *project;
-    CalendarRef calendar = engineCalendar(p);
-    EngineCalendar const* cal = calendar.get();
-    Scratch& s = readPlan(p, calendar);
+    Scratch& s = scratch();
+    // The kept state describes the answered plan only until this run ends
+    // well: a cycle or a throw leaves the next run to read the whole plan.
+    ProjectRef const answered = s.answered.lock();
+    s.answered.reset();
+    Pass const pass = reach == RescheduleReach::changedRecords && answered && s.answeredToday == today &&
+            readChangedRecords(p, *answered, s)
+        ? Pass::changedRows
+        : Pass::wholePlan;
+    if (pass == Pass::wholePlan) readPlan(p, engineCalendar(p));
+    EngineCalendar const* cal = s.input.calendar.get();
+    double const minutesPerDay = static_cast<double>(minutesPerWorkingDay(cal));
+    if (pass == Pass::changedRows) std::swap(s.result, s.previous);
     ScheduleResult& result = s.result;
     computeEngineSchedule(s.input, today, result);
-    if (!s.input.tasks.empty() && result.tasks.empty()) return {project, summaryOf(result, true)};
+    RescheduleReach const reached =
+        pass == Pass::changedRows ? RescheduleReach::changedRecords : RescheduleReach::wholePlan;
+    if (!s.input.tasks.empty() && result.tasks.empty()) return {project, summaryOf(result, true), reached};
 
     double const m = minutesPerDayOf(p);
     double const h = m / 60;
@@ -472,10 +610,11 @@ RescheduleResult rescheduleProject(ProjectRef const& project, Day today)
             c.estimatedHours = hours;
         });
         up.addLeaf(*made);
+        // The kept input follows the plan this run answers.
+        s.input.tasks[k] = engineTaskOf(*made, cal, minutesPerDay);
         return made;
     };
-
-    writeBack(s, editor, leaf, [&](ProjectTask const& t, Rollup const& leaves) -> TaskRef {
+    auto summarize = [&](ProjectTask const& t, Rollup const& leaves) -> TaskRef {
         if (!leaves.start || !leaves.finish) return nullptr;
         Placed at = placed(t, *leaves.start, *leaves.finish, Span::RolledUp);
         std::optional<double> hours = static_cast<double>(inclusiveWorkingDays(*leaves.start, *leaves.finish, cal)) * h;
@@ -493,18 +632,27 @@ RescheduleResult rescheduleProject(ProjectRef const& project, Day today)
             c.estimatedHours = hours;
             c.percentComplete = percent;
         });
-    });
+    };
+    if (pass == Pass::changedRows)
+        writeBackChanged(s, editor, leaf, summarize);
+    else
+        writeBack(s, editor, leaf, summarize);
 
     TaskList tasks = editor.finish();
     DateText startDate = p.startDate.withDay(result.projectStart, kDefaultStartTime);
     DateText endDate = p.endDate.withDay(result.projectFinish, kDefaultFinishTime);
     RescheduleSummary summary = summaryOf(result, false);
-    if (tasks.sameAs(p.tasks) && startDate == p.startDate && endDate == p.endDate) return {project, std::move(summary)};
-    Project next = p;
-    next.tasks = std::move(tasks);
-    next.startDate = std::move(startDate);
-    next.endDate = std::move(endDate);
-    return {makeProject(std::move(next)), std::move(summary)};
+    ProjectRef out = project;
+    if (!tasks.sameAs(p.tasks) || startDate != p.startDate || endDate != p.endDate) {
+        Project next = p;
+        next.tasks = std::move(tasks);
+        next.startDate = std::move(startDate);
+        next.endDate = std::move(endDate);
+        out = makeProject(std::move(next));
+    }
+    s.answered = out;
+    s.answeredToday = today;
+    return {std::move(out), std::move(summary), reached};
 }
 
 CriticalRecheck recheckCriticalPath(ProjectRef const& project, Day today)

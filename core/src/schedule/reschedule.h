@@ -26,9 +26,23 @@ struct RescheduleSummary {
     std::int64_t criticalCount = 0;  // critical leaf tasks
 };
 
+// How much of the plan a reschedule reads and writes. Either way the answer
+// is the same plan value.
+enum class RescheduleReach : std::uint8_t {
+    wholePlan,
+    // When the plan is an edit of the one this thread's last reschedule
+    // answered (still held, the same `today`) that kept its rows, uids,
+    // outline, links, calendar and day length and replaced few records, only
+    // those records are read again, and only rows whose dates, flags or
+    // rollups change are written; any other plan is read whole. The engine
+    // still places every task, from the input kept up to date.
+    changedRecords,
+};
+
 struct RescheduleResult {
     ProjectRef project;
     RescheduleSummary summary;
+    RescheduleReach reached = RescheduleReach::wholePlan;  // how the plan was read
 };
 
 struct CriticalRecheck {
@@ -49,7 +63,8 @@ void buildEngineInput(Project const& project, CalendarRef const& calendar, Engin
 // Reschedules after an edit: computed dates, critical flags, slack and
 // durations written back, summaries rolled up. `today` is the current UTC day,
 // used only when the plan has no start date and no task has one.
-RescheduleResult rescheduleProject(ProjectRef const& project, Day today);
+RescheduleResult rescheduleProject(
+    ProjectRef const& project, Day today, RescheduleReach reach = RescheduleReach::wholePlan);
 
 // Recomputes only the critical flags and slack of a plan as it was read; every
 // task with both dates stays on them. A summary without dates takes the span

@@ -5,6 +5,7 @@
 #include "schedule/reschedule.h"
 #include "support/result_checks.h"
 #include "support/schedule_checks.h"
+#include "support/xml_test_support.h"
 #include "view/chart_model.h"
 #include "xml/project_xml_reader.h"
 
@@ -21,13 +22,9 @@ TEST(SampleSchedules, RecheckRescheduleAndChart)
 {
     Day const today = *dayFromCivil(2024, 1, 8);
     std::size_t read = 0;
-    for (auto const& entry : std::filesystem::directory_iterator(VENDRIX_SAMPLES_DIR)) {
-        if (entry.path().extension() != ".xml") continue;
-        SCOPED_TRACE(entry.path().filename().string());
-        std::ifstream in(entry.path(), std::ios::binary);
-        std::stringstream bytes;
-        bytes << in.rdbuf();
-        ProjectXmlRead file = readProjectXmlBytes(bytes.str());
+    for (auto const& path : testing_support::sampleFiles()) {
+        SCOPED_TRACE(path.filename().string());
+        ProjectXmlRead file = readProjectXmlBytes(testing_support::readFile(path));
         ASSERT_TRUE(test::planOf(file)) << test::errorOf(file);
         ++read;
         ProjectRef plan = test::planOf(file);
