@@ -33,6 +33,24 @@ describe('a table text cell', () => {
     expect(field().value).toBe('Build it');
   });
 
+  it.each([
+    ['once the answer was drawn', true],
+    ['in renders back to back', false],
+  ])('shows the value an undo restores after the answer, %s', (_label, settled) => {
+    act(() => draw('Design'));
+    act(() => {
+      field().focus();
+      field().value = 'Build';
+      field().dispatchEvent(new Event('input', { bubbles: true }));
+      field().dispatchEvent(new Event('blur'));
+    });
+    if (settled) act(() => draw('Build'));
+    else draw('Build');
+    expect(field().value).toBe('Build');
+    draw('Design');
+    expect(field().value).toBe('Design');
+  });
+
   it('shows the plan value again when the commit is refused', () => {
     act(() => draw('Design', () => false));
     act(() => {
