@@ -25,6 +25,24 @@ std::string readFile(std::string const& path)
     return bytes.str();
 }
 
+// The cap on what entities may expand to is ten times the text, at most 1 MiB.
+// Ten times a text of 429,496,730 bytes is past 32 bits and wrapped round to
+// 4 here, refusing an entity of ten bytes; the file fits in the module's
+// memory and must read. (Read where it lies: a copy would double the memory.)
+void entitiesOfAVeryLargeFileRead()
+{
+    std::size_t const size = 429'496'730;
+    std::string text = "<!DOCTYPE Project [<!ENTITY e \"0123456789\">]><Project><Name>&e;</Name></Project><!--";
+    text.reserve(size + vx::xmlReadPadding);
+    text.append(size - text.size() - 3, ' ');
+    text += "-->";
+    check(text.size() == size, "the large text has its intended size");
+    text.append(vx::xmlReadPadding, '\0');
+    vx::ProjectXmlRead const read = vx::ProjectXmlReader().readBytesInPlace(text.data(), size);
+    check(read.ok() && read.value()->name.view() == "0123456789",
+        "a 429 MB file with a ten-byte entity reads: " + (read.ok() ? read.value()->name.str() : read.sentence()));
+}
+
 }  // namespace
 
 int main()
@@ -58,6 +76,8 @@ int main()
         check(!read.ok() && read.code() == vx::RefusalCode::Unreadable && read.sentence().rfind(c.reasonStart, 0) == 0,
             "refusal: " + c.reasonStart + " got: " + (read.ok() ? std::string("a plan") : read.sentence()));
     }
+
+    entitiesOfAVeryLargeFileRead();
 
     int files = 0;
     std::string const dir = VENDRIX_SAMPLES_DIR;

@@ -11,6 +11,15 @@ const field = () => root().querySelector('input')!;
 const draw = (value: string, onCommit: (text: string) => boolean | void = () => undefined) =>
   render(<CellInput value={value} ariaLabel="Name of task 1" onCommit={onCommit} />, root());
 
+// Types `text` into the field and leaves it, which commits.
+const typeAndLeave = (text: string) =>
+  act(() => {
+    field().focus();
+    field().value = text;
+    field().dispatchEvent(new Event('input', { bubbles: true }));
+    field().dispatchEvent(new Event('blur'));
+  });
+
 describe('a table text cell', () => {
   it('shows a new value from the plan in the same render', () => {
     act(() => draw('Design'));
@@ -20,17 +29,25 @@ describe('a table text cell', () => {
 
   it('keeps a committed text until the plan answers, then shows the answer', () => {
     act(() => draw('Design'));
-    act(() => {
-      field().focus();
-      field().value = 'Build ';
-      field().dispatchEvent(new Event('input', { bubbles: true }));
-      field().dispatchEvent(new Event('blur'));
-    });
+    typeAndLeave('Build ');
     expect(field().value).toBe('Build');
     draw('Design');
     expect(field().value).toBe('Build');
     draw('Build it');
     expect(field().value).toBe('Build it');
+  });
+
+  it.each([
+    ['once the answer was drawn', true],
+    ['in renders back to back', false],
+  ])('shows the value an undo restores after the answer, %s', (_label, settled) => {
+    act(() => draw('Design'));
+    typeAndLeave('Build');
+    if (settled) act(() => draw('Build'));
+    else draw('Build');
+    expect(field().value).toBe('Build');
+    draw('Design');
+    expect(field().value).toBe('Design');
   });
 
   it('shows the plan value again when the commit is refused', () => {

@@ -131,22 +131,32 @@ export interface CellInputProps {
   step?: string;
 }
 
+/**
+ * A committed text waiting for the plan's answer: it shows while the plan
+ * still gives the value it was committed against, so the old value never
+ * flashes between; any other value (the answer, or an undo later) shows in
+ * the same render, not a frame later once an effect has caught up.
+ */
+function useCommittedText(value: string): { shown: string; hold(text: string): void } {
+  const pending = useRef<{ text: string; against: string } | null>(null);
+  const [, redraw] = useState(0);
+  if (pending.current && pending.current.against !== value) pending.current = null;
+  return {
+    shown: pending.current ? pending.current.text : value,
+    hold(text) {
+      pending.current = text === value ? null : { text, against: value };
+      redraw((n) => n + 1);
+    },
+  };
+}
+
 /** The common text cell: keeps typed text, commits on leave or Enter, Escape restores. */
 export function CellInput(props: CellInputProps) {
   const ref = useRef<HTMLInputElement>(null);
   const [text, setText] = useState(props.value);
-  // The plan's value the text was last settled against. While the plan still
-  // gives it, the field keeps the text (a commit waits there for the plan's
-  // answer); a new value from the plan shows in the same render, not a frame
-  // later once an effect has caught up.
-  const settledAgainst = useRef(props.value);
+  const committed = useCommittedText(props.value);
   const typing = useRef(false);
   const escaped = useRef(false);
-  useEffect(() => {
-    if (typing.current) return;
-    setText(props.value);
-    settledAgainst.current = props.value;
-  }, [props.value]);
   // Taken as the field mounts, inside the key press that started the edit:
   // the character typed then lands here.
   useLayoutEffect(() => {
@@ -158,9 +168,8 @@ export function CellInput(props: CellInputProps) {
 
   const settle = (shown: string) => {
     typing.current = false;
-    settledAgainst.current = props.value;
     ref.current?.removeAttribute('data-typing');
-    setText(shown);
+    committed.hold(shown);
     if (ref.current) ref.current.value = shown;
   };
   const onInput = (event: Event) => {
@@ -210,7 +219,7 @@ export function CellInput(props: CellInputProps) {
     <input
       ref={ref}
       class={`vr-cell-input ${props.className ?? ''}`}
-      value={typing.current || props.value === settledAgainst.current ? text : props.value}
+      value={typing.current ? text : committed.shown}
       aria-label={props.ariaLabel}
       inputMode={props.inputMode}
       type={props.type ?? 'text'}
@@ -244,18 +253,12 @@ function ReadOnly({ text, title }: { text: string; title?: string }) {
  * until the plan answers, as the field showed it, not the old value between.
  */
 function EditableText(props: CellInputProps & { editNow?: boolean }) {
-  // The text committed and the plan's value it was committed against: once
-  // the plan gives another value (its answer, or an undo later), that shows.
-  const pending = useRef<{ text: string; against: string } | null>(null);
-  const [, redraw] = useState(0);
-  if (pending.current && pending.current.against !== props.value) pending.current = null;
-  const shown = pending.current ? pending.current.text : props.value;
+  // The field goes once it is left, so the cell at rest holds the text itself.
+  const committed = useCommittedText(props.value);
+  const shown = committed.shown;
   const onCommit = (text: string) => {
     const accepted = props.onCommit(text);
-    if (accepted !== false) {
-      pending.current = { text, against: props.value };
-      redraw((n) => n + 1);
-    }
+    if (accepted !== false) committed.hold(text);
     return accepted;
   };
   return (

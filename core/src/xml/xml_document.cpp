@@ -495,7 +495,11 @@ std::optional<std::string> XmlDocument::prepare(std::string_view text)
     document_.reset();
     textBegin_ = textEnd_ = nullptr;
     entities_.clear();
-    expansionLimit_ = std::min(maxEntityExpansionBytes, maxEntityExpansionRatio * text.size());
+    // Compared before multiplying: ten times a large text passes 32 bits in
+    // WebAssembly, and the product would wrap round to a tiny cap.
+    expansionLimit_ = text.size() > maxEntityExpansionBytes / maxEntityExpansionRatio
+        ? maxEntityExpansionBytes
+        : maxEntityExpansionRatio * text.size();
 
     if (skipSpace(text, 0) == text.size()) return std::string("The file is empty.");
     return readDocumentType(text);
