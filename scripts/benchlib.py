@@ -210,9 +210,17 @@ def generated_plans(build: str | None = None) -> str:
     for name, tasks in PLAN_FILES.items():
         path = os.path.join(folder, name)
         if not os.path.exists(path) or os.path.getsize(path) == 0 or os.path.getmtime(path) < newest:
+            # Written beside it and moved in whole: a benchmark of another
+            # group may be reading the old file at this moment.
             env = dict(os.environ, BUILD=build)
-            probe = [os.path.join(ROOT, "scripts", "probe"), "--generate", str(tasks), path]
-            subprocess.run(probe, check=True, env=env, stdout=sys.stderr)
+            partial = f"{path}.{os.getpid()}.part"
+            probe = [os.path.join(ROOT, "scripts", "probe"), "--generate", str(tasks), partial]
+            try:
+                subprocess.run(probe, check=True, env=env, stdout=sys.stderr)
+                os.replace(partial, path)
+            finally:
+                if os.path.exists(partial):
+                    os.remove(partial)
     return folder
 
 
