@@ -10,6 +10,7 @@
 #include "lib/launch_args.h"
 #include "lib/startup.h"
 #include "secure_store.h"
+#include "window/script_engine.h"
 
 namespace {
 
@@ -17,6 +18,10 @@ constexpr int kFatalExitCode = 101;
 
 int run(int argc, char** argv) {
   using namespace vendrix::shell;
+
+  // 0. The web processes' script engine, while this process has one thread:
+  //    the environment it reads is inherited when the first web view starts one.
+  tune_script_engine();
 
   // 1. The credential store; without it the program still starts and the
   //    credential commands report their own errors later.
