@@ -185,20 +185,40 @@ export function linkPath(link: PlacedLink, rowHeight: number, top: number, left:
   const y2 = top + link.toRow * rowHeight + rowHeight / 2;
   const x1 = link.x1 - left;
   const x2 = link.x2 - left;
-  const out = link.fromStart ? x1 - STUB : x1 + STUB;
-  const into = link.toStart ? x2 - STUB : x2 + STUB;
-  // Half-pixel positions keep 1-px strokes crisp.
-  const X = (x: number) => Math.round(x) + 0.5;
-  const Y = (y: number) => Math.round(y) + 0.5;
-  const forward = link.toStart ? into >= out : into <= out;
-  if ((link.fromStart === link.toStart || forward) && link.fromRow !== link.toRow) {
+  const { out, into, bend } = linkColumns(link, left);
+  if (bend !== null) {
     // One bend column: out to the side, along to the target row, into the bar.
-    const bend = link.toStart ? Math.min(out, into) : Math.max(out, into);
-    return `M${X(x1)} ${Y(y1)} H${X(bend)} V${Y(y2)} H${X(x2)}`;
+    return `M${snap(x1)} ${snap(y1)} H${snap(bend)} V${snap(y2)} H${snap(x2)}`;
   }
   // Back-going: leave, turn at the row boundary, come round to the target side.
   const mid = top + (link.toRow > link.fromRow ? link.fromRow + 1 : link.fromRow) * rowHeight;
-  return `M${X(x1)} ${Y(y1)} H${X(out)} V${Y(mid)} H${X(into)} V${Y(y2)} H${X(x2)}`;
+  return `M${snap(x1)} ${snap(y1)} H${snap(out)} V${snap(mid)} H${snap(into)} V${snap(y2)} H${snap(x2)}`;
+}
+
+// Half-pixel positions keep 1-px strokes crisp.
+function snap(at: number): number {
+  return Math.round(at) + 0.5;
+}
+
+/** Where a link's path turns: out from its first bar, into its second, and its one bend column if it has one. */
+function linkColumns(link: PlacedLink, left: number): { out: number; into: number; bend: number | null } {
+  const x1 = link.x1 - left;
+  const x2 = link.x2 - left;
+  const out = link.fromStart ? x1 - STUB : x1 + STUB;
+  const into = link.toStart ? x2 - STUB : x2 + STUB;
+  const forward = link.toStart ? into >= out : into <= out;
+  const bent = (link.fromStart === link.toStart || forward) && link.fromRow !== link.toRow;
+  return { out, into, bend: bent ? (link.toStart ? Math.min(out, into) : Math.max(out, into)) : null };
+}
+
+/**
+ * The pixel column (a half-pixel x, as `linkPath` draws it) of the vertical
+ * line a link runs along through the rows between its two rows: all that
+ * shows of it over rows away from both ends.
+ */
+export function linkSpineX(link: PlacedLink, left: number): number {
+  const { into, bend } = linkColumns(link, left);
+  return snap(bend ?? into);
 }
 
 // The arrowhead: a triangle this long and half as wide as it is long, less a
