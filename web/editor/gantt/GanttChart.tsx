@@ -241,7 +241,7 @@ export function GanttChart<T extends KitTask>(props: Props<T>) {
     // A link whose numbers are those it had when last drawn keeps its path, so
     // an edit makes paths only for the links it moved.
     const last = lastPaths.current;
-    const paths = new LinkPaths(linkNumbers, rowH, scale, last?.paths ?? null);
+    const paths = LinkPaths.carry(last?.paths ?? null, linkNumbers, rowH, scale);
     const before = last && last.paths.rowH === rowH && last.paths.scale === scale ? last.shown : null;
     const short: DrawnLink[] = [];
     const long: DrawnLink[] = [];

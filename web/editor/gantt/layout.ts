@@ -91,42 +91,40 @@ export class LinkRowIndex {
   readonly #starts: Int32Array;
   readonly #order: Int32Array;
   readonly #long: Int32Array;
+  // Each link's first and last row, read once: a scroll asks about the same
+  // links again and again, the thousands of long ones every time.
+  readonly #lows: Int32Array;
+  readonly #highs: Int32Array;
 
   /** `data` holds `fields` numbers a link, the two rows it joins first. */
-  constructor(
-    private readonly data: Int32Array,
-    private readonly fields: number,
-    rowCount: number,
-  ) {
+  constructor(data: Int32Array, fields: number, rowCount: number) {
     const count = Math.floor(data.length / fields);
     const starts = new Int32Array(rowCount + 2);
-    // Each link's first row, or -1 for a long link: read once, used twice.
-    const first = new Int32Array(count);
+    const lows = new Int32Array(count);
+    const highs = new Int32Array(count);
     let longCount = 0;
     for (let i = 0, at = 0; i < count; i += 1, at += fields) {
       const a = data[at]!;
       const b = data[at + 1]!;
       const low = a < b ? a : b;
-      if ((a < b ? b : a) - low > SHORT_SPAN_ROWS) {
-        first[i] = -1;
-        longCount += 1;
-      } else {
-        first[i] = low;
-        starts[low + 1]! += 1;
-      }
+      lows[i] = low;
+      highs[i] = a < b ? b : a;
+      if (highs[i]! - low > SHORT_SPAN_ROWS) longCount += 1;
+      else starts[low + 1]! += 1;
     }
     for (let r = 1; r < starts.length; r += 1) starts[r]! += starts[r - 1]!;
     const order = new Int32Array(count - longCount);
     const long = new Int32Array(longCount);
     const next = starts.slice(0, rowCount + 1);
     for (let i = 0, l = 0; i < count; i += 1) {
-      const low = first[i]!;
-      if (low < 0) long[l++] = i;
-      else order[next[low]!++] = i;
+      if (highs[i]! - lows[i]! > SHORT_SPAN_ROWS) long[l++] = i;
+      else order[next[lows[i]!]!++] = i;
     }
     this.#starts = starts;
     this.#order = order;
     this.#long = long;
+    this.#lows = lows;
+    this.#highs = highs;
   }
 
   /** Calls `visit` with each link that meets rows [from, to), short ones first, by first row. */
@@ -140,23 +138,23 @@ export class LinkRowIndex {
     const rowCount = this.#starts.length - 2;
     const lo = Math.max(0, Math.min(rowCount, from - SHORT_SPAN_ROWS));
     const hi = Math.max(0, Math.min(rowCount, to));
-    for (let k = this.#starts[lo]!; k < this.#starts[hi]!; k += 1) {
-      const link = this.#order[k]!;
-      if (this.#high(link) >= from) visit(link);
+    const order = this.#order;
+    const highs = this.#highs;
+    for (let k = this.#starts[lo]!, end = this.#starts[hi]!; k < end; k += 1) {
+      const link = order[k]!;
+      if (highs[link]! >= from) visit(link);
     }
   }
 
   /** The links spanning more rows that meet rows [from, to): few, and slow to change as the view moves. */
   longMeeting(from: number, to: number, visit: (link: number) => void): void {
-    for (const link of this.#long) if (this.#high(link) >= from && this.#low(link) < to) visit(link);
-  }
-
-  #low(link: number): number {
-    return Math.min(this.data[link * this.fields]!, this.data[link * this.fields + 1]!);
-  }
-
-  #high(link: number): number {
-    return Math.max(this.data[link * this.fields]!, this.data[link * this.fields + 1]!);
+    const long = this.#long;
+    const lows = this.#lows;
+    const highs = this.#highs;
+    for (let k = 0; k < long.length; k += 1) {
+      const link = long[k]!;
+      if (highs[link]! >= from && lows[link]! < to) visit(link);
+    }
   }
 }
 

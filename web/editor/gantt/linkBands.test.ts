@@ -133,6 +133,16 @@ describe('link paths kept', () => {
     expect(after.get(1).d).toBe(linkPath(after.place(1), ROW, 0, 0));
   });
 
+  it('the same links and geometry keep their set; other numbers start one that keeps what did not move', () => {
+    const links = numbers(LINKS);
+    const first = LinkPaths.carry(null, links, ROW, SCALE);
+    const path = first.get(0);
+    expect(LinkPaths.carry(first, links, ROW, SCALE)).toBe(first);
+    const next = LinkPaths.carry(first, numbers(LINKS), ROW, SCALE);
+    expect(next).not.toBe(first);
+    expect(next.get(0)).toBe(path);
+  });
+
   it('a new scale makes every path again', () => {
     const before = new LinkPaths(numbers(LINKS), ROW, SCALE, null);
     const first = before.get(0);

@@ -34,6 +34,10 @@ export interface LinkNumbers {
   typeOf(link: number): string;
 }
 
+// Paths kept at most by one set: a long scroll through a large plan starts a
+// new set, which keeps only the paths still asked for.
+const KEPT_PATHS = 16384;
+
 /**
  * The paths of the links, made once per link while its numbers, the row
  * height and the scale stay. A new set takes over the paths of the one
@@ -41,6 +45,12 @@ export interface LinkNumbers {
  * moved are made again), and keeps only those it is asked for.
  */
 export class LinkPaths {
+  /** The set for these links and geometry: `before` itself while they are its own and it is not full. */
+  static carry(before: LinkPaths | null, links: LinkNumbers, rowH: number, scale: ScaleState): LinkPaths {
+    const same = before?.links === links && before.rowH === rowH && before.scale === scale;
+    return same && before.#paths.size < KEPT_PATHS ? before : new LinkPaths(links, rowH, scale, before);
+  }
+
   readonly #paths = new Map<number, DrawnLink>();
   #before: LinkPaths | null;
 
