@@ -65,13 +65,19 @@ interface View {
   height: number;
 }
 
+// Long links are drawn in groups by their place in the rows' links, this
+// many places a group: a step of the view that brings in or drops a few of
+// the thousands a large plan has near the view draws those groups again only.
+const LONG_GROUP_BITS = 8;
+
 /**
- * The links drawn, in two layers: those across many rows change seldom as
- * the view moves, so a step of the view draws again only the short ones.
+ * The links drawn: those across many rows change seldom as the view moves,
+ * so a step of the view draws again only the short ones and the groups of
+ * long ones that changed.
  */
 interface ShownLinks {
   short: DrawnLink[];
-  long: DrawnLink[];
+  long: Map<number, DrawnLink[]>;
 }
 
 function sameDrawnLinks(a: readonly DrawnLink[], b: readonly DrawnLink[]): boolean {
@@ -244,14 +250,19 @@ export function GanttChart<T extends KitTask>(props: Props<T>) {
     const paths = LinkPaths.carry(last?.paths ?? null, linkNumbers, rowH, scale);
     const before = last && last.paths.rowH === rowH && last.paths.scale === scale ? last.shown : null;
     const short: DrawnLink[] = [];
-    const long: DrawnLink[] = [];
+    const long = new Map<number, DrawnLink[]>();
     linkIndex.shortMeeting(Math.max(0, linkFrom), linkTo, (i) => short.push(paths.get(i)));
-    linkIndex.longMeeting(Math.max(0, linkFrom), linkTo, (i) => long.push(paths.get(i)));
+    linkIndex.longMeeting(Math.max(0, linkFrom), linkTo, (i) => {
+      const group = long.get(i >> LONG_GROUP_BITS);
+      if (group) group.push(paths.get(i));
+      else long.set(i >> LONG_GROUP_BITS, [paths.get(i)]);
+    });
     // The very same list when nothing drawn changed: the links are then not even compared.
-    const shown = {
-      short: before && sameDrawnLinks(before.short, short) ? before.short : short,
-      long: before && sameDrawnLinks(before.long, long) ? before.long : long,
-    };
+    for (const [g, group] of long) {
+      const was = before?.long.get(g);
+      if (was && sameDrawnLinks(was, group)) long.set(g, was);
+    }
+    const shown = { short: before && sameDrawnLinks(before.short, short) ? before.short : short, long };
     lastPaths.current = { paths, shown };
     return shown;
   }, [linkNumbers, linkIndex, rowH, scale, linkFrom, linkTo]);
@@ -877,9 +888,9 @@ export function GanttChart<T extends KitTask>(props: Props<T>) {
                   style={{ top: `${drawnTop}px` }}
                   viewBox={`0 ${drawnTop} ${chartWidth} ${drawnHeight}`}
                 >
-                  {[shownLinks.long, shownLinks.short].map((shown, layer) => (
+                  {[...shownLinks.long, ['short', shownLinks.short] as const].map(([group, shown]) => (
                     <LinkLayer
-                      key={layer}
+                      key={group}
                       shown={shown}
                       ids={rows.ids}
                       data={links.data}
