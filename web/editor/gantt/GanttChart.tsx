@@ -232,13 +232,11 @@ export function GanttChart<T extends KitTask>(props: Props<T>) {
   const lastPaths = useRef<{ paths: LinkPaths; shown: ShownLinks } | null>(null);
   const linkFrom = (Math.floor(win.first / LINK_STEP_ROWS) - 1) * LINK_STEP_ROWS;
   const linkTo = (Math.floor(win.last / LINK_STEP_ROWS) + 2) * LINK_STEP_ROWS;
-  // The chart's grid lines, shading and links' layer cover the rows of the
-  // bands around the view only: a layer as tall as a large plan costs WebKit a
-  // redraw of all of it at every scroll step.
+  // The chart's grid lines, shading and painted links cover the rows of the
+  // bands around the view only: a painted layer as tall as a large plan costs
+  // WebKit a redraw of all of it at every scroll step.
   const layerFrom = (Math.floor(win.first / LAYER_BAND_ROWS) - 1) * LAYER_BAND_ROWS;
   const layerTo = (Math.floor(win.last / LAYER_BAND_ROWS) + 2) * LAYER_BAND_ROWS;
-  const drawnTop = Math.max(0, layerFrom) * rowH;
-  const drawnHeight = Math.max(0, Math.min(count, layerTo) * rowH - drawnTop);
   const linkNumbers = useMemo(
     () => ({ data: links.data, typeOf: (i: number) => links.linkAt(i).type }),
     [links],
@@ -881,13 +879,10 @@ export function GanttChart<T extends KitTask>(props: Props<T>) {
                     />
                   );
                 })}
-                <svg
-                  class="vr-gk-links"
-                  width={chartWidth}
-                  height={drawnHeight}
-                  style={{ top: `${drawnTop}px` }}
-                  viewBox={`0 ${drawnTop} ${chartWidth} ${drawnHeight}`}
-                >
+                {/* The links' pointer lines paint nothing but the chosen link, and their
+                    layer spans the body without moving or scaling: crossing into another
+                    band does not lay its thousands of lines out again. */}
+                <svg class="vr-gk-links" width={chartWidth} height={bodyHeight}>
                   {[...shownLinks.long, ['short', shownLinks.short] as const].map(([group, shown]) => (
                     <LinkLayer
                       key={group}
