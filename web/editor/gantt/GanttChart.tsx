@@ -277,14 +277,19 @@ export function GanttChart<T extends KitTask>(props: Props<T>) {
     const cache = bandCache.current;
     const kept =
       cache.paths?.links === paths.links && cache.paths.rowH === rowH && cache.paths.scale === scale;
+    const meeting = linkIndex.meeting.bind(linkIndex);
     const next = new Map<number, BandLinks>();
     for (let b = bandFirst; b < bandEnd; b += 1) {
+      const before = cache.bands.get(b);
+      if (kept && before) {
+        next.set(b, before);
+        continue;
+      }
       const from = b * LAYER_BAND_ROWS;
-      const to = Math.min(count, from + LAYER_BAND_ROWS);
-      next.set(
-        b,
-        (kept && cache.bands.get(b)) || bandLinks(paths, linkIndex.meeting.bind(linkIndex), from, to),
-      );
+      const made = bandLinks(paths, meeting, from, Math.min(count, from + LAYER_BAND_ROWS));
+      // After an edit, a band whose links it did not move keeps its paint.
+      const same = before && before.lines === made.lines && before.arrows === made.arrows;
+      next.set(b, same ? before : made);
     }
     bandCache.current = { paths, bands: next };
     return next;
