@@ -13,14 +13,12 @@ import {
   dayToX,
   dropMode,
   linesGradient,
-  linkArrow,
-  linkPath,
   LinkRowIndex,
-  linkSides,
   linkTypeOf,
   rowWindow,
   type ScaleState,
 } from './layout';
+import { bandLinks, LINK_FIELDS, LinkPaths, type BandLinks, type DrawnLink } from './linkBands';
 import {
   ChartPainted,
   type DragMode,
@@ -45,11 +43,10 @@ const SHADE_COLOR = '#eaeff5';
 // Days drawn beyond the view on each side, in bands of this many days, so a
 // small horizontal scroll draws nothing new.
 const BAND_DAYS = 64;
-// Fields of one link in the rows' links (web/core/rowView.ts).
-const LINK_FIELDS = 7;
-// The layers behind and over the rows (grid lines, shading, the links' layer)
-// cover bands of this many rows around the view, so they move and are painted
-// again only when the view crosses into another band.
+// The layers behind and over the rows (grid lines, shading, the links) are
+// painted in bands of this many rows around the view, each band a layer of
+// its own: a band the view keeps is never painted again, and one coming in
+// lies a band away from what shows.
 const LAYER_BAND_ROWS = 64;
 // The links drawn are those that meet the rows around the view, in steps of
 // this many rows: a scroll brings in a few links at a time, and always away
@@ -68,35 +65,19 @@ interface View {
   height: number;
 }
 
-/** A drawn link: its place in the rows' links, its path and its arrowhead. */
-interface DrawnLink {
-  index: number;
-  d: string;
-  arrow: string;
-}
-
-/** The links drawn last, with the numbers and the geometry their paths were made from. */
-interface DrawnLinks {
-  data: Int32Array;
-  rowH: number;
-  scale: ScaleState;
-  paths: Map<number, DrawnLink>;
-  shown: ShownLinks;
-}
+// Long links are drawn in groups by their place in the rows' links, this
+// many places a group: a step of the view that brings in or drops a few of
+// the thousands a large plan has near the view draws those groups again only.
+const LONG_GROUP_BITS = 8;
 
 /**
- * The links drawn, in two layers: those across many rows change seldom as
- * the view moves, so a step of the view draws again only the short ones.
+ * The links drawn: those across many rows change seldom as the view moves,
+ * so a step of the view draws again only the short ones and the groups of
+ * long ones that changed.
  */
 interface ShownLinks {
   short: DrawnLink[];
-  long: DrawnLink[];
-}
-
-function sameLinkFields(a: Int32Array, b: Int32Array, at: number): boolean {
-  if (a.length < at + LINK_FIELDS) return false;
-  for (let k = 0; k < LINK_FIELDS; k += 1) if (a[at + k] !== b[at + k]) return false;
-  return true;
+  long: Map<number, DrawnLink[]>;
 }
 
 function sameDrawnLinks(a: readonly DrawnLink[], b: readonly DrawnLink[]): boolean {
@@ -230,6 +211,7 @@ export function GanttChart<T extends KitTask>(props: Props<T>) {
     [props.scales, bandFrom, bandTo, scale],
   );
   const bandX = dayToX(bandFrom, scale);
+  // The grid lines over the shading, as gradient layers across the days drawn.
   const background = useMemo(() => {
     const finest = headerCells[headerCells.length - 1] ?? [];
     const lines = linesGradient(
@@ -239,7 +221,7 @@ export function GanttChart<T extends KitTask>(props: Props<T>) {
     );
     const shaded = props.shading?.(bandFrom, bandTo);
     const shade = shaded ? dayRunsGradient(shaded, bandFrom, bandTo, scale, SHADE_COLOR, bandX) : 'none';
-    return [lines, shade].filter((g) => g !== 'none').join(', ') || 'none';
+    return [lines, shade].filter((g) => g !== 'none');
   }, [headerCells, props.shading, bandFrom, bandTo, scale, bandX]);
 
   // Links between listed rows, as the rows' links give them (positions and
@@ -247,48 +229,71 @@ export function GanttChart<T extends KitTask>(props: Props<T>) {
   // a drawn link's path is made once per listing and scale.
   const links = useMemo(() => rows.links(), [rows]);
   const linkIndex = useMemo(() => new LinkRowIndex(links.data, LINK_FIELDS, count), [links, count]);
-  const lastDrawn = useRef<DrawnLinks | null>(null);
+  const lastPaths = useRef<{ paths: LinkPaths; shown: ShownLinks } | null>(null);
   const linkFrom = (Math.floor(win.first / LINK_STEP_ROWS) - 1) * LINK_STEP_ROWS;
   const linkTo = (Math.floor(win.last / LINK_STEP_ROWS) + 2) * LINK_STEP_ROWS;
-  // The chart's grid lines, shading and links' layer cover the rows of the
-  // bands around the view only: a layer as tall as a large plan costs WebKit a
-  // redraw of all of it at every scroll step.
+  // The chart's grid lines, shading and painted links cover the rows of the
+  // bands around the view only: a painted layer as tall as a large plan costs
+  // WebKit a redraw of all of it at every scroll step.
   const layerFrom = (Math.floor(win.first / LAYER_BAND_ROWS) - 1) * LAYER_BAND_ROWS;
   const layerTo = (Math.floor(win.last / LAYER_BAND_ROWS) + 2) * LAYER_BAND_ROWS;
-  const drawnTop = Math.max(0, layerFrom) * rowH;
-  const drawnHeight = Math.max(0, Math.min(count, layerTo) * rowH - drawnTop);
+  const linkNumbers = useMemo(
+    () => ({ data: links.data, typeOf: (i: number) => links.linkAt(i).type }),
+    [links],
+  );
   const shownLinks = useMemo(() => {
-    const data = links.data;
     // A link whose numbers are those it had when last drawn keeps its path, so
     // an edit makes paths only for the links it moved.
-    const last = lastDrawn.current;
-    const before = last && last.rowH === rowH && last.scale === scale ? last : null;
-    const paths = new Map<number, DrawnLink>();
-    const draw = (i: number) => {
-      const at = i * LINK_FIELDS;
-      let drawn = before && sameLinkFields(before.data, data, at) ? before.paths.get(i) : undefined;
-      if (drawn === undefined) {
-        const sides = linkSides(links.linkAt(i).type);
-        const x1 = dayToX(sides.fromStart ? data[at + 3]! : data[at + 4]!, scale);
-        const x2 = dayToX(sides.toStart ? data[at + 5]! : data[at + 6]!, scale);
-        const placed = { fromRow: data[at]!, toRow: data[at + 1]!, x1, x2, ...sides };
-        drawn = { index: i, d: linkPath(placed, rowH, 0, 0), arrow: linkArrow(placed, rowH, 0, 0) };
-      }
-      paths.set(i, drawn);
-      return drawn;
-    };
+    const last = lastPaths.current;
+    const paths = LinkPaths.carry(last?.paths ?? null, linkNumbers, rowH, scale);
+    const before = last && last.paths.rowH === rowH && last.paths.scale === scale ? last.shown : null;
     const short: DrawnLink[] = [];
-    const long: DrawnLink[] = [];
-    linkIndex.shortMeeting(Math.max(0, linkFrom), linkTo, (i) => short.push(draw(i)));
-    linkIndex.longMeeting(Math.max(0, linkFrom), linkTo, (i) => long.push(draw(i)));
+    const long = new Map<number, DrawnLink[]>();
+    linkIndex.shortMeeting(Math.max(0, linkFrom), linkTo, (i) => short.push(paths.get(i)));
+    linkIndex.longMeeting(Math.max(0, linkFrom), linkTo, (i) => {
+      const group = long.get(i >> LONG_GROUP_BITS);
+      if (group) group.push(paths.get(i));
+      else long.set(i >> LONG_GROUP_BITS, [paths.get(i)]);
+    });
     // The very same list when nothing drawn changed: the links are then not even compared.
-    const shown = {
-      short: before && sameDrawnLinks(before.shown.short, short) ? before.shown.short : short,
-      long: before && sameDrawnLinks(before.shown.long, long) ? before.shown.long : long,
-    };
-    lastDrawn.current = { data, rowH, scale, paths, shown };
+    for (const [g, group] of long) {
+      const was = before?.long.get(g);
+      if (was && sameDrawnLinks(was, group)) long.set(g, was);
+    }
+    const shown = { short: before && sameDrawnLinks(before.short, short) ? before.short : short, long };
+    lastPaths.current = { paths, shown };
     return shown;
-  }, [links, linkIndex, rowH, scale, linkFrom, linkTo]);
+  }, [linkNumbers, linkIndex, rowH, scale, linkFrom, linkTo]);
+  // The bands painted: those the view keeps keep their paint, and the links of
+  // a band are worked out once, as it comes in.
+  const bandFirst = Math.max(0, layerFrom) / LAYER_BAND_ROWS;
+  const bandEnd = Math.max(bandFirst, Math.ceil(Math.min(count, layerTo) / LAYER_BAND_ROWS));
+  const bandCache = useRef<{ paths: LinkPaths | null; bands: Map<number, BandLinks> }>({
+    paths: null,
+    bands: new Map(),
+  });
+  const bands = useMemo(() => {
+    const paths = lastPaths.current!.paths;
+    const cache = bandCache.current;
+    const kept =
+      cache.paths?.links === paths.links && cache.paths.rowH === rowH && cache.paths.scale === scale;
+    const meeting = linkIndex.meeting.bind(linkIndex);
+    const next = new Map<number, BandLinks>();
+    for (let b = bandFirst; b < bandEnd; b += 1) {
+      const before = cache.bands.get(b);
+      if (kept && before) {
+        next.set(b, before);
+        continue;
+      }
+      const from = b * LAYER_BAND_ROWS;
+      const made = bandLinks(paths, meeting, from, Math.min(count, from + LAYER_BAND_ROWS));
+      // After an edit, a band whose links it did not move keeps its paint.
+      const same = before && before.lines === made.lines && before.arrows === made.arrows;
+      next.set(b, same ? before : made);
+    }
+    bandCache.current = { paths, bands: next };
+    return next;
+  }, [shownLinks, linkIndex, bandFirst, bandEnd, count, rowH, scale]);
 
   // Selection.
   const select = (id: string, options: { toggle?: boolean; range?: boolean; scroll?: boolean } = {}) => {
@@ -847,19 +852,19 @@ export function GanttChart<T extends KitTask>(props: Props<T>) {
                 onPointerLeave={onChartPointerLeave}
                 style={{ width: `${chartWidth}px`, height: `${bodyHeight}px` }}
               >
-                <div
-                  class="vr-gk-chart-back"
-                  style={{
-                    top: `${drawnTop}px`,
-                    height: `${drawnHeight}px`,
-                    backgroundImage: background,
-                    backgroundPosition: `${bandX}px 0`,
-                    // One row's height of it, repeated down: the engine draws the
-                    // gradients once into a small tile instead of over the layer.
-                    backgroundSize: `${dayToX(bandTo, scale) - bandX}px ${rowH}px`,
-                  }}
-                />
-                <div class="vr-gk-rowlines" style={{ top: `${drawnTop}px`, height: `${drawnHeight}px` }} />
+                {[...bands].map(([b, paint]) => (
+                  <ChartBand
+                    key={b}
+                    top={b * LAYER_BAND_ROWS * rowH}
+                    height={(Math.min(count, (b + 1) * LAYER_BAND_ROWS) - b * LAYER_BAND_ROWS) * rowH}
+                    width={chartWidth}
+                    rowH={rowH}
+                    background={background}
+                    backgroundX={bandX}
+                    backgroundWidth={dayToX(bandTo, scale) - bandX}
+                    links={paint}
+                  />
+                ))}
                 {mounted.map((i) => {
                   const task = rows.row(i);
                   return (
@@ -879,24 +884,23 @@ export function GanttChart<T extends KitTask>(props: Props<T>) {
                     />
                   );
                 })}
-                <svg
-                  class="vr-gk-links"
-                  width={chartWidth}
-                  height={drawnHeight}
-                  style={{ top: `${drawnTop}px` }}
-                  viewBox={`0 ${drawnTop} ${chartWidth} ${drawnHeight}`}
-                >
-                  {[shownLinks.long, shownLinks.short].map((shown, layer) => (
+                {/* The links' pointer lines paint nothing but the chosen link, and their
+                    layer spans the body without moving or scaling: crossing into another
+                    band does not lay its thousands of lines out again. */}
+                <svg class="vr-gk-links" width={chartWidth} height={bodyHeight}>
+                  {[...shownLinks.long, ['short', shownLinks.short] as const].map(([group, shown]) => (
                     <LinkLayer
-                      key={layer}
+                      key={group}
                       shown={shown}
-                      chosen={chosenIndex}
                       ids={rows.ids}
                       data={links.data}
                       onChoose={handlers.chooseLink}
                       onDelete={handlers.deleteLink}
                     />
                   ))}
+                  {chosenLink && chosenIndex < links.data.length / LINK_FIELDS && (
+                    <ChosenLink link={lastPaths.current!.paths.get(chosenIndex)} />
+                  )}
                   {drawing && (
                     <line
                       class="vr-gk-link-draft"
@@ -1093,12 +1097,74 @@ const ChartRow = pure(function ChartRow(props: ChartRowProps<KitTask>) {
   );
 }) as unknown as <T extends KitTask>(props: ChartRowProps<T>) => preact.JSX.Element;
 
+interface ChartBandProps {
+  top: number;
+  height: number;
+  width: number;
+  rowH: number;
+  /** The grid lines and shading across the days drawn (gradient layers, top first), where they start and how wide. */
+  background: readonly string[];
+  backgroundX: number;
+  backgroundWidth: number;
+  links: BandLinks;
+}
+
+// A row's bottom line, as a tile one row high repeated down the band.
+const ROW_LINE =
+  'linear-gradient(to bottom, transparent calc(100% - 1px), var(--vr-border, #e2e8f0) calc(100% - 1px))';
+
+/**
+ * One band of rows behind and over the bars: the grid lines, the shading and
+ * the row lines as tiles one row high, repeated down (the engine draws each
+ * gradient once into a small tile), and the band's links, clipped to it.
+ */
+const ChartBand = pure(function ChartBand(props: ChartBandProps) {
+  const { top, height, width, rowH, links } = props;
+  const days = props.background;
+  const sizes = [`100% ${rowH}px`, ...days.map(() => `${props.backgroundWidth}px ${rowH}px`)];
+  const places = ['0 0', ...days.map(() => `${props.backgroundX}px 0`)];
+  return (
+    <>
+      <div
+        class="vr-gk-chart-back"
+        style={{
+          top: `${top}px`,
+          height: `${height}px`,
+          backgroundImage: [ROW_LINE, ...days].join(', '),
+          backgroundSize: sizes.join(', '),
+          backgroundPosition: places.join(', '),
+        }}
+      />
+      {(links.lines || links.arrows) && (
+        <svg
+          class="vr-gk-link-band"
+          width={width}
+          height={height}
+          style={{ top: `${top}px` }}
+          viewBox={`0 ${top} ${width} ${height}`}
+        >
+          {links.lines && <path class="vr-gk-band-lines" d={links.lines} />}
+          {links.arrows && <path class="vr-gk-arrow" d={links.arrows} />}
+        </svg>
+      )}
+    </>
+  );
+});
+
+/** The chosen link, painted over the others. */
+function ChosenLink({ link }: { link: DrawnLink }) {
+  return (
+    <>
+      <path class="vr-gk-link vr-gk-link-chosen" data-link={link.index} d={link.d} />
+      <path class="vr-gk-arrow" d={link.arrow} />
+    </>
+  );
+}
+
 interface LinkPathProps {
   /** The link's place in the rows' links. */
   index: number;
   d: string;
-  arrow: string;
-  chosen: boolean;
   /** The ids of the rows it joins. */
   from: string;
   to: string;
@@ -1108,8 +1174,6 @@ interface LinkPathProps {
 
 interface LinkLayerProps {
   shown: readonly DrawnLink[];
-  /** The chosen link's place in the rows' links, or -1. */
-  chosen: number;
   ids: readonly string[];
   /** The rows' links as numbers (LINK_FIELDS a link). */
   data: Int32Array;
@@ -1118,11 +1182,11 @@ interface LinkLayerProps {
 }
 
 /**
- * The drawn links, as one component: while the drawn set stays (a scroll
- * within its bands), the chart draws again without going through hundreds
- * of links.
+ * The lines that take the pointer, one a link, as one component: while the
+ * drawn set stays (a scroll within its steps), the chart draws again without
+ * going through hundreds of links.
  */
-const LinkLayer = pure(function LinkLayer({ shown, chosen, ids, data, onChoose, onDelete }: LinkLayerProps) {
+const LinkLayer = pure(function LinkLayer({ shown, ids, data, onChoose, onDelete }: LinkLayerProps) {
   return (
     <g>
       {shown.map((l) => (
@@ -1130,8 +1194,6 @@ const LinkLayer = pure(function LinkLayer({ shown, chosen, ids, data, onChoose, 
           key={l.index}
           index={l.index}
           d={l.d}
-          arrow={l.arrow}
-          chosen={chosen === l.index}
           from={ids[data[l.index * LINK_FIELDS]!]!}
           to={ids[data[l.index * LINK_FIELDS + 1]!]!}
           onChoose={onChoose}
@@ -1142,32 +1204,22 @@ const LinkLayer = pure(function LinkLayer({ shown, chosen, ids, data, onChoose, 
   );
 });
 
-/** One drawn link: its line, its arrowhead and a wider, unpainted line that takes the pointer. */
-// Props of plain values, so that a link an edit did not move is not drawn again.
-const LinkPath = pure(function LinkPath({
-  index,
-  d,
-  arrow,
-  chosen,
-  from,
-  to,
-  onChoose,
-  onDelete,
-}: LinkPathProps) {
+/**
+ * One link's wider line that takes the pointer, never painted (the bands
+ * paint the links). Props of plain values, so that a link an edit did not
+ * move is not drawn again.
+ */
+const LinkPath = pure(function LinkPath({ index, d, from, to, onChoose, onDelete }: LinkPathProps) {
   return (
-    <g>
-      <path class={`vr-gk-link${chosen ? ' vr-gk-link-chosen' : ''}`} data-link={index} d={d} />
-      <path class="vr-gk-arrow" d={arrow} />
-      <path
-        class="vr-gk-link-hit vr-gk-link"
-        data-link={index}
-        data-from={from}
-        data-to={to}
-        d={d}
-        onClick={(e) => onChoose(e, index)}
-        onDblClick={() => onDelete(index)}
-      />
-    </g>
+    <path
+      class="vr-gk-link-hit vr-gk-link"
+      data-link={index}
+      data-from={from}
+      data-to={to}
+      d={d}
+      onClick={(e) => onChoose(e, index)}
+      onDblClick={() => onDelete(index)}
+    />
   );
 });
 

@@ -91,42 +91,40 @@ export class LinkRowIndex {
   readonly #starts: Int32Array;
   readonly #order: Int32Array;
   readonly #long: Int32Array;
+  // Each link's first and last row, read once: a scroll asks about the same
+  // links again and again, the thousands of long ones every time.
+  readonly #lows: Int32Array;
+  readonly #highs: Int32Array;
 
   /** `data` holds `fields` numbers a link, the two rows it joins first. */
-  constructor(
-    private readonly data: Int32Array,
-    private readonly fields: number,
-    rowCount: number,
-  ) {
+  constructor(data: Int32Array, fields: number, rowCount: number) {
     const count = Math.floor(data.length / fields);
     const starts = new Int32Array(rowCount + 2);
-    // Each link's first row, or -1 for a long link: read once, used twice.
-    const first = new Int32Array(count);
+    const lows = new Int32Array(count);
+    const highs = new Int32Array(count);
     let longCount = 0;
     for (let i = 0, at = 0; i < count; i += 1, at += fields) {
       const a = data[at]!;
       const b = data[at + 1]!;
       const low = a < b ? a : b;
-      if ((a < b ? b : a) - low > SHORT_SPAN_ROWS) {
-        first[i] = -1;
-        longCount += 1;
-      } else {
-        first[i] = low;
-        starts[low + 1]! += 1;
-      }
+      lows[i] = low;
+      highs[i] = a < b ? b : a;
+      if (highs[i]! - low > SHORT_SPAN_ROWS) longCount += 1;
+      else starts[low + 1]! += 1;
     }
     for (let r = 1; r < starts.length; r += 1) starts[r]! += starts[r - 1]!;
     const order = new Int32Array(count - longCount);
     const long = new Int32Array(longCount);
     const next = starts.slice(0, rowCount + 1);
     for (let i = 0, l = 0; i < count; i += 1) {
-      const low = first[i]!;
-      if (low < 0) long[l++] = i;
-      else order[next[low]!++] = i;
+      if (highs[i]! - lows[i]! > SHORT_SPAN_ROWS) long[l++] = i;
+      else order[next[lows[i]!]!++] = i;
     }
     this.#starts = starts;
     this.#order = order;
     this.#long = long;
+    this.#lows = lows;
+    this.#highs = highs;
   }
 
   /** Calls `visit` with each link that meets rows [from, to), short ones first, by first row. */
@@ -140,23 +138,23 @@ export class LinkRowIndex {
     const rowCount = this.#starts.length - 2;
     const lo = Math.max(0, Math.min(rowCount, from - SHORT_SPAN_ROWS));
     const hi = Math.max(0, Math.min(rowCount, to));
-    for (let k = this.#starts[lo]!; k < this.#starts[hi]!; k += 1) {
-      const link = this.#order[k]!;
-      if (this.#high(link) >= from) visit(link);
+    const order = this.#order;
+    const highs = this.#highs;
+    for (let k = this.#starts[lo]!, end = this.#starts[hi]!; k < end; k += 1) {
+      const link = order[k]!;
+      if (highs[link]! >= from) visit(link);
     }
   }
 
   /** The links spanning more rows that meet rows [from, to): few, and slow to change as the view moves. */
   longMeeting(from: number, to: number, visit: (link: number) => void): void {
-    for (const link of this.#long) if (this.#high(link) >= from && this.#low(link) < to) visit(link);
-  }
-
-  #low(link: number): number {
-    return Math.min(this.data[link * this.fields]!, this.data[link * this.fields + 1]!);
-  }
-
-  #high(link: number): number {
-    return Math.max(this.data[link * this.fields]!, this.data[link * this.fields + 1]!);
+    const long = this.#long;
+    const lows = this.#lows;
+    const highs = this.#highs;
+    for (let k = 0; k < long.length; k += 1) {
+      const link = long[k]!;
+      if (highs[link]! >= from && lows[link]! < to) visit(link);
+    }
   }
 }
 
@@ -185,20 +183,40 @@ export function linkPath(link: PlacedLink, rowHeight: number, top: number, left:
   const y2 = top + link.toRow * rowHeight + rowHeight / 2;
   const x1 = link.x1 - left;
   const x2 = link.x2 - left;
-  const out = link.fromStart ? x1 - STUB : x1 + STUB;
-  const into = link.toStart ? x2 - STUB : x2 + STUB;
-  // Half-pixel positions keep 1-px strokes crisp.
-  const X = (x: number) => Math.round(x) + 0.5;
-  const Y = (y: number) => Math.round(y) + 0.5;
-  const forward = link.toStart ? into >= out : into <= out;
-  if ((link.fromStart === link.toStart || forward) && link.fromRow !== link.toRow) {
+  const { out, into, bend } = linkColumns(link, left);
+  if (bend !== null) {
     // One bend column: out to the side, along to the target row, into the bar.
-    const bend = link.toStart ? Math.min(out, into) : Math.max(out, into);
-    return `M${X(x1)} ${Y(y1)} H${X(bend)} V${Y(y2)} H${X(x2)}`;
+    return `M${snap(x1)} ${snap(y1)} H${snap(bend)} V${snap(y2)} H${snap(x2)}`;
   }
   // Back-going: leave, turn at the row boundary, come round to the target side.
   const mid = top + (link.toRow > link.fromRow ? link.fromRow + 1 : link.fromRow) * rowHeight;
-  return `M${X(x1)} ${Y(y1)} H${X(out)} V${Y(mid)} H${X(into)} V${Y(y2)} H${X(x2)}`;
+  return `M${snap(x1)} ${snap(y1)} H${snap(out)} V${snap(mid)} H${snap(into)} V${snap(y2)} H${snap(x2)}`;
+}
+
+// Half-pixel positions keep 1-px strokes crisp.
+function snap(at: number): number {
+  return Math.round(at) + 0.5;
+}
+
+/** Where a link's path turns: out from its first bar, into its second, and its one bend column if it has one. */
+function linkColumns(link: PlacedLink, left: number): { out: number; into: number; bend: number | null } {
+  const x1 = link.x1 - left;
+  const x2 = link.x2 - left;
+  const out = link.fromStart ? x1 - STUB : x1 + STUB;
+  const into = link.toStart ? x2 - STUB : x2 + STUB;
+  const forward = link.toStart ? into >= out : into <= out;
+  const bent = (link.fromStart === link.toStart || forward) && link.fromRow !== link.toRow;
+  return { out, into, bend: bent ? (link.toStart ? Math.min(out, into) : Math.max(out, into)) : null };
+}
+
+/**
+ * The pixel column (a half-pixel x, as `linkPath` draws it) of the vertical
+ * line a link runs along through the rows between its two rows: all that
+ * shows of it over rows away from both ends.
+ */
+export function linkSpineX(link: PlacedLink, left: number): number {
+  const { into, bend } = linkColumns(link, left);
+  return snap(bend ?? into);
 }
 
 // The arrowhead: a triangle this long and half as wide as it is long, less a
