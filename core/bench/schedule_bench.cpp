@@ -7,6 +7,7 @@
 
 #include "cache_eviction.h"
 #include "heap_bytes.h"
+#include "model/plan_snapshot.h"
 #include "schedule/calendar.h"
 #include "schedule/reschedule.h"
 #include "support/plan_generator.h"
@@ -109,6 +110,20 @@ void BM_RecheckCriticalPath(benchmark::State& state)
     timeMaking(state, [&] { return recheckCriticalPath(plan, kToday); });
 }
 BENCHMARK(BM_RecheckCriticalPath)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+// The page's recheck of a plan just adopted from a snapshot, which nothing
+// else holds: its records take their flags where they lie. The plan goes
+// untimed: the page keeps it for as long as the document is open.
+void BM_RecheckCriticalPathInPlace(benchmark::State& state)
+{
+    std::string snapshot;
+    writePlanSnapshot(*testing::sharedPlan(static_cast<std::size_t>(state.range(0))), snapshot);
+    ProjectRef adopted;
+    timeMaking(
+        state, [&] { return recheckCriticalPathInPlace(std::move(adopted), kToday); }, Release::untimed,
+        [&] { adopted = readPlanSnapshot(snapshot).value(); });
+}
+BENCHMARK(BM_RecheckCriticalPathInPlace)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 void BM_ChartModel(benchmark::State& state)
 {

@@ -252,7 +252,7 @@ export class OpenFlows {
       if (superseded()) throw SUPERSEDED;
     };
     await nextStep();
-    const check = core.recheckCriticalPath(scope, loaded.project);
+    const check = core.recheckReadPlan(scope, loaded.project);
     markOpenStep('critical-rechecked');
     await nextStep();
     const built = core.sessions.buildChartModel(scope, check.plan);

@@ -95,6 +95,10 @@ export class FakeDocumentCore implements DocumentCore {
     return { plan: (scope as FakeScope).take(plan), counts: { worked, file } };
   }
 
+  recheckReadPlan(scope: DocumentScope, plan: Plan): CriticalRecheck {
+    return this.recheckCriticalPath(scope, plan);
+  }
+
   async pause(): Promise<void> {
     this.pauses += 1;
     await this.pauseGate;
