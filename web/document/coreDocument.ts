@@ -136,6 +136,7 @@ export function createCoreDocument(options: CoreDocumentOptions = {}): DocumentC
     // A timer, not a message to itself: the browser runs a posted message
     // ahead of timers already due, so the page's own timers would not run.
     pause: () => new Promise((resolve) => setTimeout(resolve, 1)),
+    clock: () => performance.now(),
     afterPaint: () => nextPaint(PAINT_WAIT_MS),
     taskCount: (plan) => planHandleOf(plan).taskCount(),
     // The model's notes hold the reader's notes on the plan, then its own.

@@ -59,6 +59,8 @@ export interface DocumentCore {
    * painting, timers) runs before the next step starts.
    */
   pause(): Promise<void>;
+  /** The page's clock in milliseconds, for how long an open has held the page. */
+  clock(): number;
   /**
    * Resolves once the page has painted what the last change drew (or after a
    * short wait where it paints nothing): an open's errands (Recent, usage,

@@ -104,6 +104,14 @@ export class FakeDocumentCore implements DocumentCore {
     await this.pauseGate;
   }
 
+  /** How long each look at the clock finds gone by since the last: a step of an open. */
+  stepMs = 100;
+  #now = 0;
+  clock(): number {
+    this.#now += this.stepMs;
+    return this.#now;
+  }
+
   async afterPaint(): Promise<void> {}
 
   /** Plans held on their own, by how many holds. */
