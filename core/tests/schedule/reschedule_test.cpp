@@ -403,7 +403,9 @@ TEST(Reschedule, EmptyPlanTakesToday)
     EXPECT_EQ(r.project->startDate.text(), "2024-05-01T08:00:00");
 }
 
-TEST(RecheckCriticalPath, NeverMovesADate)
+// A plan whose file marked the wrong tasks critical and wrote no slack: a
+// recheck changes the flags of most of its records.
+ProjectRef misflaggedPlan()
 {
     PlanBuilder b;
     b.task("S", 1);
@@ -419,7 +421,12 @@ TEST(RecheckCriticalPath, NeverMovesADate)
     d.start = "2024-03-11T08:00:00";
     d.finish = "2024-03-11T17:00:00";
     b.link("a", "c");
-    ProjectRef p = b.build();
+    return b.build();
+}
+
+TEST(RecheckCriticalPath, NeverMovesADate)
+{
+    ProjectRef p = misflaggedPlan();
     CriticalRecheck r = recheckCriticalPath(p, kToday);
     EXPECT_FALSE(r.fellBack);
     EXPECT_EQ(r.fileCriticalCount, 2);
@@ -434,27 +441,6 @@ TEST(RecheckCriticalPath, NeverMovesADate)
     EXPECT_EQ(byUid(*r.project, "c").totalSlackMinutes, 5 * 480);
     EXPECT_EQ(byUid(*r.project, "S").totalSlackMinutes, 3 * 480);
     EXPECT_EQ(r.criticalCount, 1);
-}
-
-// A plan whose file marked the wrong tasks critical and wrote no slack: a
-// recheck changes the flags of most of its records.
-ProjectRef misflaggedPlan()
-{
-    PlanBuilder b;
-    b.task("S", 1);
-    auto& a = b.task("a", 2, 16);
-    a.start = "2024-03-04T08:00:00";
-    a.finish = "2024-03-05T17:00:00";
-    a.isCritical = true;
-    auto& c = b.task("c", 2, 8);
-    c.start = "2024-03-04T08:00:00";
-    c.finish = "2024-03-04T17:00:00";
-    c.isCritical = true;
-    auto& d = b.task("d", 1, 8);
-    d.start = "2024-03-11T08:00:00";
-    d.finish = "2024-03-11T17:00:00";
-    b.link("a", "c");
-    return b.build();
 }
 
 std::vector<ProjectTask> valuesOf(TaskList const& tasks)
