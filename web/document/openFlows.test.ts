@@ -200,8 +200,8 @@ describe('opening a file', () => {
   it('opens a plan whose steps are short in one stretch, and gives the page a turn once they add up', async () => {
     const rig = await startRig();
     const cases = [
-      { stepMs: 10, pauses: 0 }, // the three steps take 30 ms together
-      { stepMs: 20, pauses: 1 }, // the turn comes before the session, 60 ms in
+      { stepMs: 30, pauses: 0 }, // the three steps take 90 ms together
+      { stepMs: 40, pauses: 1 }, // the turn comes before the session, 120 ms in
     ];
     const seen = [];
     for (const { stepMs } of cases) {

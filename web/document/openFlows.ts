@@ -45,8 +45,11 @@ interface LoadedPlan {
   warnings: string[];
 }
 
-/** How long an open holds the page before it gives the page a turn between its steps. */
-const OPEN_TURN_AFTER_MS = 50;
+/**
+ * How long an open holds the page before it gives the page a turn between its
+ * steps: no longer than the editor's first render holds it right after.
+ */
+const OPEN_TURN_AFTER_MS = 100;
 
 /** Thrown inside a load that a newer one replaced; never reaches the user. */
 const SUPERSEDED = Symbol('superseded');
