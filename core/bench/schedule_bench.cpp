@@ -7,6 +7,7 @@
 
 #include "cache_eviction.h"
 #include "heap_bytes.h"
+#include "model/plan_snapshot.h"
 #include "schedule/calendar.h"
 #include "schedule/reschedule.h"
 #include "support/plan_generator.h"
@@ -107,8 +108,25 @@ void BM_RecheckCriticalPath(benchmark::State& state)
 {
     ProjectRef const& plan = testing::sharedPlan(static_cast<std::size_t>(state.range(0)));
     timeMaking(state, [&] { return recheckCriticalPath(plan, kToday); });
+    bench::countTasks(state, *plan);
 }
 BENCHMARK(BM_RecheckCriticalPath)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+// The page's recheck of a plan just adopted from a snapshot, which nothing
+// else holds: its records take their flags where they lie. Its release is
+// timed, as the copies' release is above: each frees one record per task.
+void BM_RecheckCriticalPathInPlace(benchmark::State& state)
+{
+    ProjectRef const& plan = testing::sharedPlan(static_cast<std::size_t>(state.range(0)));
+    std::string snapshot;
+    writePlanSnapshot(*plan, snapshot);
+    ProjectRef adopted;
+    timeMaking(
+        state, [&] { return recheckCriticalPathInPlace(std::move(adopted), kToday); }, Release::timed,
+        [&] { adopted = readPlanSnapshot(snapshot).value(); });
+    bench::countTasks(state, *plan);
+}
+BENCHMARK(BM_RecheckCriticalPathInPlace)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 void BM_ChartModel(benchmark::State& state)
 {

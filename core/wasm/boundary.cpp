@@ -74,6 +74,18 @@ std::shared_ptr<void const> held(Handle handle, void const* tag)
     return found->second.value;
 }
 
+std::shared_ptr<void const> takeOnlyHold(Handle handle, void const* tag)
+{
+    Table& t = table();
+    auto const found = t.entries.find(handle);
+    if (found == t.entries.end() || found->second.tag != tag) return nullptr;
+    if (found->second.holds > 1) return found->second.value;
+    std::shared_ptr<void const> value = std::move(found->second.value);
+    t.byAddress.erase(value.get());
+    t.entries.erase(found);
+    return value;
+}
+
 }  // namespace detail
 
 char const* answer(std::string bytes)

@@ -35,6 +35,7 @@ void const* tagOf()
 }
 Handle hold(std::shared_ptr<void const> value, void const* tag);
 std::shared_ptr<void const> held(Handle handle, void const* tag);
+std::shared_ptr<void const> takeOnlyHold(Handle handle, void const* tag);
 }  // namespace detail
 
 template <class T>
@@ -49,6 +50,16 @@ template <class T>
 std::shared_ptr<T const> held(Handle handle)
 {
     return std::static_pointer_cast<T const>(detail::held(handle, detail::tagOf<T>()));
+}
+
+// The value of a handle the page is about to let go of: when its hold is the
+// value's only one, the table lets go of it now, so that the caller may be
+// the value's only holder (the handle is dead, and the page's release of it
+// is ignored); otherwise the value as held() gives it, still held.
+template <class T>
+std::shared_ptr<T const> takeOnlyHold(Handle handle)
+{
+    return std::static_pointer_cast<T const>(detail::takeOnlyHold(handle, detail::tagOf<T>()));
 }
 
 // The bytes answered to the page; answers their address (the size follows

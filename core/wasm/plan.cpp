@@ -61,6 +61,31 @@ EMSCRIPTEN_KEEPALIVE char const* vx_plan_json(Handle plan, int withTasks)
     return answer(std::move(out));
 }
 
+}  // extern "C"
+
+namespace {
+
+char const* answerRecheck(CriticalRecheck const& recheck)
+{
+    return answerJson([&](JsonWriter& j) {
+        j.beginObject();
+        j.numberKey("plan", hold(recheck.project));
+        j.numberKey("criticalCount", static_cast<double>(recheck.criticalCount));
+        j.numberKey("fileCriticalCount", static_cast<double>(recheck.fileCriticalCount));
+        j.flag("fellBack", recheck.fellBack);
+        j.endObject();
+    });
+}
+
+Day recheckDay(int hasToday, int today)
+{
+    return hasToday ? clampDay(today) : currentUtcDay();
+}
+
+}  // namespace
+
+extern "C" {
+
 // The plan as a document opens it: critical flags and slack recomputed, every
 // dated task left on its dates (the same plan when nothing changed), as JSON:
 // the handle of the plan (one hold of it), the critical leaves the engine
@@ -71,16 +96,18 @@ EMSCRIPTEN_KEEPALIVE char const* vx_plan_critical_recheck(Handle plan, int hasTo
 {
     auto const project = held<Project>(plan);
     if (!project) return refusedText(kPlanNoLongerOpen);
-    Day const day = hasToday ? clampDay(today) : currentUtcDay();
-    CriticalRecheck const recheck = recheckCriticalPath(project, day);
-    return answerJson([&](JsonWriter& j) {
-        j.beginObject();
-        j.numberKey("plan", hold(recheck.project));
-        j.numberKey("criticalCount", static_cast<double>(recheck.criticalCount));
-        j.numberKey("fileCriticalCount", static_cast<double>(recheck.fileCriticalCount));
-        j.flag("fellBack", recheck.fellBack);
-        j.endObject();
-    });
+    return answerRecheck(recheckCriticalPath(project, recheckDay(hasToday, today)));
+}
+
+// The same for a plan just read that the page lets go of with the call: held
+// once, its handle dies with the call and its records take the new flags
+// where they lie (recheckCriticalPathInPlace); held more than once, it stays
+// held and as it was.
+EMSCRIPTEN_KEEPALIVE char const* vx_plan_critical_recheck_read(Handle plan, int hasToday, int today)
+{
+    auto project = takeOnlyHold<Project>(plan);
+    if (!project) return refusedText(kPlanNoLongerOpen);
+    return answerRecheck(recheckCriticalPathInPlace(std::move(project), recheckDay(hasToday, today)));
 }
 
 // The working days of the plan's calendar between two days, for shading the

@@ -2,9 +2,10 @@
 // arguments it checks that generated plans reschedule soundly and that a
 // small plan gets its hand-checked dates, as natively; with --bench it times
 // the reschedule of a 100,000-task plan, the release of its result included,
-// and prints `name: value` lines for make bench (--bench --smoke: one warm
-// run instead of nine).
+// and the critical recheck of the plan just adopted, and prints `name: value`
+// lines for make bench (--bench --smoke: one warm run instead of nine).
 
+#include "model/plan_snapshot.h"
 #include "schedule/reschedule.h"
 #include "support/plain_checks.h"
 #include "support/plan_generator.h"
@@ -15,6 +16,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <string>
 #include <vector>
 
 namespace {
@@ -76,6 +78,25 @@ double timedReschedule(ProjectRef const& plan)
     return millisSince(t0);
 }
 
+// One critical recheck of a plan adopted from `snapshot` just before the
+// clock starts, as the page opens a file; the plans stay until it stops.
+template <class Recheck>
+double timedRecheck(std::string const& snapshot, Recheck&& recheck)
+{
+    ProjectRef adopted = readPlanSnapshot(snapshot).value();
+    auto const t0 = std::chrono::steady_clock::now();
+    CriticalRecheck const r = recheck(std::move(adopted));
+    double const ms = millisSince(t0);
+    rescheduledTasks = r.project->tasks.size();
+    return ms;
+}
+
+double median(std::vector<double> runs)
+{
+    std::sort(runs.begin(), runs.end());
+    return runs[runs.size() / 2];
+}
+
 int bench(int warmRuns)
 {
     ProjectRef plan = testing::generatePlan({100000, 1});
@@ -86,9 +107,19 @@ int bench(int warmRuns)
     double const firstMs = timedReschedule(plan);
     std::vector<double> runs;
     for (int i = 0; i < warmRuns; ++i) runs.push_back(timedReschedule(plan));
-    std::sort(runs.begin(), runs.end());
-    std::printf("reschedule_100k_wasm_ms: %.1f\n", runs[runs.size() / 2]);
+    std::printf("reschedule_100k_wasm_ms: %.1f\n", median(runs));
     std::printf("reschedule_100k_wasm_first_ms: %.1f\n", firstMs);
+
+    std::string snapshot;
+    writePlanSnapshot(*plan, snapshot);
+    std::vector<double> copied, inPlace;
+    for (int i = 0; i < warmRuns; ++i) {
+        copied.push_back(timedRecheck(snapshot, [](ProjectRef p) { return recheckCriticalPath(p, kToday); }));
+        inPlace.push_back(
+            timedRecheck(snapshot, [](ProjectRef p) { return recheckCriticalPathInPlace(std::move(p), kToday); }));
+    }
+    std::printf("recheck_100k_wasm_ms: %.1f\n", median(copied));
+    std::printf("recheck_in_place_100k_wasm_ms: %.1f\n", median(inPlace));
     return 0;
 }
 

@@ -323,4 +323,53 @@ describe('edit sessions in a browser', () => {
       loop: null,
     });
   });
+
+  it('rechecks a plan just read in its own records, and lets go of the hold it was given', async () => {
+    const result = await h.page.evaluate(async () => {
+      const { loadCore, readFixture, session: s } = window.harness;
+      const core = await loadCore();
+      const before = core.heldCount();
+      const fixture = {
+        tasks: [
+          { uid: '1', name: 'Dig', start: '2024-03-04', finish: '2024-03-05', critical: false },
+          { uid: '2', name: 'Pour', start: '2024-03-06', finish: '2024-03-07', links: [{ from: '1' }] },
+          { uid: '3', name: 'Paint', start: '2024-03-04', finish: '2024-03-04', critical: true },
+        ],
+      };
+      const flagsOf = (plan: ReturnType<typeof readFixture>) => plan.tasks(0, 3).map((t) => t.isCritical);
+      const today = { today: '2024-03-04' };
+      const scope = core.openScope();
+      const read = readFixture(core, scope, fixture);
+      const alone = s.criticalRecheckOfRead(scope, read, today);
+      // Held by a second document too, the plan stays as the file gave it.
+      const shared = readFixture(core, scope, fixture);
+      const other = core.openScope();
+      const kept = other.hold(shared);
+      const beside = s.criticalRecheckOfRead(scope, shared, today);
+      const out = {
+        counts: [alone.counts, beside.counts],
+        flags: [flagsOf(alone.plan), flagsOf(beside.plan)],
+        given: [read.released, shared.released],
+        keptFlags: flagsOf(kept),
+        sameAsACopy: s.criticalRecheck(scope, alone.plan, today).plan === alone.plan,
+      };
+      scope.close();
+      other.close();
+      return { ...out, left: core.heldCount() - before };
+    });
+    expect(result).toEqual({
+      counts: [
+        { worked: 2, file: 1 },
+        { worked: 2, file: 1 },
+      ],
+      flags: [
+        [true, true, false],
+        [true, true, false],
+      ],
+      given: [true, false],
+      keptFlags: [false, false, true],
+      sameAsACopy: true,
+      left: 0,
+    });
+  });
 });

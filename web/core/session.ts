@@ -35,6 +35,7 @@ declare module './bridge' {
     _vx_session_moved(session: number): number;
     _vx_session_changes(before: number, after: number): number;
     _vx_plan_critical_recheck(plan: number, hasToday: number, today: number): number;
+    _vx_plan_critical_recheck_read(plan: number, hasToday: number, today: number): number;
     _vx_model_build(plan: number): number;
   }
 }
@@ -350,6 +351,23 @@ export interface CriticalRecheck {
   counts: { worked: number; file: number } | null;
 }
 
+type RecheckAnswer = { plan: number; criticalCount: number; fileCriticalCount: number; fellBack: boolean };
+
+function recheckWith(
+  scope: HandleScope,
+  plan: PlanHandle,
+  options: { today?: string },
+  call: (plan: number, hasToday: number, today: number) => number,
+): CriticalRecheck {
+  const core = plan.core;
+  const today = options.today === undefined ? null : dayOfIso(options.today);
+  const answer = answeredJson<RecheckAnswer>(core, call(plan.live, today === null ? 0 : 1, today ?? 0));
+  return {
+    plan: core.adopt(answer.plan, scope, planHandle(core)),
+    counts: answer.fellBack ? null : { worked: answer.criticalCount, file: answer.fileCriticalCount },
+  };
+}
+
 /**
  * The plan as a document opens it: critical flags and slack recomputed,
  * every dated task left on its dates (the same plan when nothing changed).
@@ -359,18 +377,27 @@ export function criticalRecheck(
   plan: PlanHandle,
   options: { today?: string } = {},
 ): CriticalRecheck {
-  const core = plan.core;
-  const today = options.today === undefined ? null : dayOfIso(options.today);
-  const answer = answeredJson<{
-    plan: number;
-    criticalCount: number;
-    fileCriticalCount: number;
-    fellBack: boolean;
-  }>(core, core.module._vx_plan_critical_recheck(plan.live, today === null ? 0 : 1, today ?? 0));
-  return {
-    plan: core.adopt(answer.plan, scope, planHandle(core)),
-    counts: answer.fellBack ? null : { worked: answer.criticalCount, file: answer.fileCriticalCount },
-  };
+  const m = plan.core.module;
+  return recheckWith(scope, plan, options, (p, has, day) => m._vx_plan_critical_recheck(p, has, day));
+}
+
+/**
+ * The same for a plan just read, which `scope` lets go of: held nowhere else,
+ * it takes its new flags where it lies instead of in a copy of every record
+ * the flags change, which spares a large plan a second set of records.
+ */
+export function criticalRecheckOfRead(
+  scope: HandleScope,
+  plan: PlanHandle,
+  options: { today?: string } = {},
+): CriticalRecheck {
+  const m = plan.core.module;
+  const checked = recheckWith(scope, plan, options, (p, has, day) =>
+    m._vx_plan_critical_recheck_read(p, has, day),
+  );
+  // Held once, the plan's handle died in the call, and the release only tells the page so.
+  if (checked.plan !== plan) scope.release(plan);
+  return checked;
 }
 
 /** The plan of `criticalRecheck`. */

@@ -10,6 +10,7 @@ import {
   clearSessionFocus,
   createEditSession,
   criticalRecheck,
+  criticalRecheckOfRead,
   hasSavedPlan,
   isSessionDirty,
   markSessionSaved,
@@ -131,9 +132,11 @@ export function createCoreDocument(options: CoreDocumentOptions = {}): DocumentC
       return `It has ${tasks.toLocaleString('en-US')} tasks: opening it needs more memory than is left.`;
     },
     recheckCriticalPath: (scope, plan) => criticalRecheck(handleScope(scope), planHandleOf(plan)),
+    recheckReadPlan: (scope, plan) => criticalRecheckOfRead(handleScope(scope), planHandleOf(plan)),
     // A timer, not a message to itself: the browser runs a posted message
     // ahead of timers already due, so the page's own timers would not run.
     pause: () => new Promise((resolve) => setTimeout(resolve, 1)),
+    clock: () => performance.now(),
     afterPaint: () => nextPaint(PAINT_WAIT_MS),
     taskCount: (plan) => planHandleOf(plan).taskCount(),
     // The model's notes hold the reader's notes on the plan, then its own.

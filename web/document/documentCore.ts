@@ -49,11 +49,18 @@ export interface DocumentCore {
   roomToOpen(plan: Plan): string | null;
   recheckCriticalPath(scope: DocumentScope, plan: Plan): CriticalRecheck;
   /**
+   * The same for a plan just read, which `scope` holds and lets go of with
+   * the call (the plan answered is the one to use).
+   */
+  recheckReadPlan(scope: DocumentScope, plan: Plan): CriticalRecheck;
+  /**
    * The page's turn between the long steps of an open (the critical recheck,
    * the session with its chart model): whatever waits for the page (input,
    * painting, timers) runs before the next step starts.
    */
   pause(): Promise<void>;
+  /** The page's clock in milliseconds, for how long an open has held the page. */
+  clock(): number;
   /**
    * Resolves once the page has painted what the last change drew (or after a
    * short wait where it paints nothing): an open's errands (Recent, usage,

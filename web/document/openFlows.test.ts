@@ -197,6 +197,26 @@ describe('opening a file', () => {
     expect(rig.disk.recent.map((entry) => entry.name)).toEqual(['second.xml']);
   });
 
+  it('opens a plan whose steps are short in one stretch, and gives the page a turn once they add up', async () => {
+    const rig = await startRig();
+    const cases = [
+      { stepMs: 30, pauses: 0 }, // the three steps take 90 ms together
+      { stepMs: 40, pauses: 1 }, // the turn comes before the session, 120 ms in
+    ];
+    const seen = [];
+    for (const { stepMs } of cases) {
+      rig.core.stepMs = stepMs;
+      const before = rig.core.pauses;
+      const file = rig.disk.put(`/plans/steps-${stepMs}.xml`, { name: `Steps of ${stepMs} ms` });
+      await rig.ctl.openFile(file, { force: true });
+      await flush();
+      seen.push({ stepMs, pauses: rig.core.pauses - before, opened: openDoc(rig).file.path });
+    }
+    expect(seen).toEqual(
+      cases.map(({ stepMs, pauses }) => ({ stepMs, pauses, opened: `/plans/steps-${stepMs}.xml` })),
+    );
+  });
+
   it('drops a slow first sniff when a newer open has begun', async () => {
     const rig = await startRig();
     rig.disk.readGate = deferred<void>();

@@ -45,6 +45,12 @@ interface LoadedPlan {
   warnings: string[];
 }
 
+/**
+ * How long an open holds the page before it gives the page a turn between its
+ * steps: no longer than the editor's first render holds it right after.
+ */
+const OPEN_TURN_AFTER_MS = 100;
+
 /** Thrown inside a load that a newer one replaced; never reaches the user. */
 const SUPERSEDED = Symbol('superseded');
 
@@ -234,8 +240,11 @@ export class OpenFlows {
   }
 
   // The critical recheck, the chart model and the session over them are each
-  // a long step on a large plan: the page gets its turn before and between
-  // them, so that none adds to another in one stretch the window stands still.
+  // a long step on a large plan: once the open has held the page for a while,
+  // the page gets its turn before the next one, so that none adds to another
+  // in one stretch the window stands still. A small plan's steps together
+  // take less than that, and a turn between them would only add a frame of
+  // the loading notice each.
   async #documentOf(
     file: FileHandle,
     kind: FileKind,
@@ -247,12 +256,16 @@ export class OpenFlows {
     const { core } = this.ctx;
     const tooLarge = core.roomToOpen(loaded.project);
     if (tooLarge !== null) throw new ParseError(tooLarge, 'failed');
+    let heldSince = core.clock();
     const nextStep = async () => {
-      await core.pause();
+      if (core.clock() - heldSince >= OPEN_TURN_AFTER_MS) {
+        await core.pause();
+        heldSince = core.clock();
+      }
       if (superseded()) throw SUPERSEDED;
     };
     await nextStep();
-    const check = core.recheckCriticalPath(scope, loaded.project);
+    const check = core.recheckReadPlan(scope, loaded.project);
     markOpenStep('critical-rechecked');
     await nextStep();
     const built = core.sessions.buildChartModel(scope, check.plan);

@@ -140,6 +140,8 @@ public:
     T const& front() const noexcept { return items()[0]; }
     T const& back() const noexcept { return items()[block_->size - 1]; }
     bool sameAs(List const& other) const noexcept { return block_ == other.block_; }
+    // Whether no other list shares this one's items.
+    bool heldAlone() const noexcept { return !block_ || block_->refs.load(std::memory_order_acquire) == 1; }
 
     std::vector<T> toVector() const { return std::vector<T>(begin(), end()); }
     // A copy with element i replaced.

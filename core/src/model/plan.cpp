@@ -298,6 +298,18 @@ TaskRef const& TaskList::ref(std::size_t row) const
     return root_->chunks[c][at];
 }
 
+bool TaskList::heldAlone() const
+{
+    if (!root_) return true;
+    if (root_.use_count() != 1) return false;
+    for (List<TaskRef> const& chunk : root_->chunks) {
+        if (!chunk.heldAlone()) return false;
+        for (TaskRef const& task : chunk)
+            if (task.use_count() != 1) return false;
+    }
+    return true;
+}
+
 std::vector<TaskRef> TaskList::refs() const
 {
     std::vector<TaskRef> out;

@@ -309,6 +309,9 @@ public:
     ProjectTask const& operator[](std::size_t row) const { return *ref(row); }
     TaskRef const& ref(std::size_t row) const;
     bool sameAs(TaskList const& other) const noexcept { return root_ == other.root_; }
+    // Whether this value is the only holder of its chunks and of their
+    // records: then no other list, plan or caller can see a record of it.
+    bool heldAlone() const;
     std::vector<TaskRef> refs() const;
     // The row of each uid (its first row), built once per list value and
     // handed on to lists derived by replacing records that keep their uids.

@@ -655,7 +655,15 @@ RescheduleResult rescheduleProject(ProjectRef const& project, Day today, Resched
     return {std::move(out), std::move(summary), reached};
 }
 
-CriticalRecheck recheckCriticalPath(ProjectRef const& project, Day today)
+namespace {
+
+// How a recheck writes the flags that changed.
+enum class RecordWrites : std::uint8_t {
+    newRecords,  // into copies: the plan given stays as it was
+    inPlace,  // into the records themselves: nothing but the plan given holds them
+};
+
+CriticalRecheck recheck(ProjectRef const& project, Day today, RecordWrites writes)
 {
     Project const& p = *project;
     CalendarRef calendar = engineCalendar(p);
@@ -685,6 +693,14 @@ CriticalRecheck recheckCriticalPath(ProjectRef const& project, Day today)
 
     double const m = minutesPerDayOf(p);
     TaskList::Editor editor(p.tasks);
+    bool writtenInPlace = false;
+    auto write = [&](ProjectTask const& t, auto&& change) -> TaskRef {
+        if (writes == RecordWrites::newRecords) return makeTaskFrom(t, change);
+        // Made as a mutable record and seen by no one else (recheckCriticalPathInPlace).
+        change(const_cast<ProjectTask&>(t));
+        writtenInPlace = true;
+        return nullptr;
+    };
     auto leaf = [&](std::size_t k, ProjectTask const& t, Rollup& up) -> TaskRef {
         std::optional<std::int64_t> slack = slackMinutes(result.tasks[k].slackDays, m);
         bool critical = result.tasks[k].isCritical;
@@ -693,7 +709,7 @@ CriticalRecheck recheckCriticalPath(ProjectRef const& project, Day today)
         up.critical = critical;
         up.slack = slack;
         if (t.isCritical == critical && t.totalSlackMinutes == slack) return nullptr;
-        return makeTaskFrom(t, [&](ProjectTask& c) {
+        return write(t, [&](ProjectTask& c) {
             c.isCritical = critical;
             c.totalSlackMinutes = slack;
         });
@@ -705,7 +721,7 @@ CriticalRecheck recheckCriticalPath(ProjectRef const& project, Day today)
         // would change under the user's first edit.
         bool const undated = (!t.start.day() || !t.finish.day()) && leaves.start && leaves.finish;
         if (!undated && t.isCritical == leaves.critical && t.totalSlackMinutes == leaves.slack) return nullptr;
-        return makeTaskFrom(t, [&](ProjectTask& c) {
+        return write(t, [&](ProjectTask& c) {
             c.isCritical = leaves.critical;
             c.totalSlackMinutes = leaves.slack;
             if (!undated) return;
@@ -717,7 +733,9 @@ CriticalRecheck recheckCriticalPath(ProjectRef const& project, Day today)
         });
     });
     TaskList tasks = editor.finish();
-    if (tasks.sameAs(p.tasks)) {
+    // Records changed where they lie still make a new plan value: whatever
+    // watches the old one by its identity must not take it for this one.
+    if (tasks.sameAs(p.tasks) && !writtenInPlace) {
         out.project = project;
     } else {
         Project next = p;
@@ -726,6 +744,19 @@ CriticalRecheck recheckCriticalPath(ProjectRef const& project, Day today)
     }
     out.criticalCount = static_cast<std::int64_t>(result.criticalPath.size());
     return out;
+}
+
+}  // namespace
+
+CriticalRecheck recheckCriticalPath(ProjectRef const& project, Day today)
+{
+    return recheck(project, today, RecordWrites::newRecords);
+}
+
+CriticalRecheck recheckCriticalPathInPlace(ProjectRef plan, Day today)
+{
+    bool const alone = plan.use_count() == 1 && plan->tasks.heldAlone();
+    return recheck(plan, today, alone ? RecordWrites::inPlace : RecordWrites::newRecords);
 }
 
 }  // namespace vx

@@ -70,6 +70,13 @@ RescheduleResult rescheduleProject(
 // task with both dates stays on them. A summary without dates takes the span
 // (and, without hours of its own, the working hours) of its leaves.
 CriticalRecheck recheckCriticalPath(ProjectRef const& project, Day today);
+// The same for a plan the caller lets go of with the call, such as one just
+// read: when `plan` is the only hold on it and its task list the only holder
+// of its records, the flags that changed are written into the records where
+// they lie instead of into copies, so a large plan whose file left its flags
+// unset takes no new record per task. Otherwise, as recheckCriticalPath. The
+// answer is a new plan value whenever anything changed.
+CriticalRecheck recheckCriticalPathInPlace(ProjectRef plan, Day today);
 
 // Percent complete of leaves weighted by their hours (a plain mean when no
 // leaf has hours), rounded half up.

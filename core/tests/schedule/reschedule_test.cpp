@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace vx {
 namespace {
 
@@ -401,7 +403,9 @@ TEST(Reschedule, EmptyPlanTakesToday)
     EXPECT_EQ(r.project->startDate.text(), "2024-05-01T08:00:00");
 }
 
-TEST(RecheckCriticalPath, NeverMovesADate)
+// A plan whose file marked the wrong tasks critical and wrote no slack: a
+// recheck changes the flags of most of its records.
+ProjectRef misflaggedPlan()
 {
     PlanBuilder b;
     b.task("S", 1);
@@ -417,7 +421,12 @@ TEST(RecheckCriticalPath, NeverMovesADate)
     d.start = "2024-03-11T08:00:00";
     d.finish = "2024-03-11T17:00:00";
     b.link("a", "c");
-    ProjectRef p = b.build();
+    return b.build();
+}
+
+TEST(RecheckCriticalPath, NeverMovesADate)
+{
+    ProjectRef p = misflaggedPlan();
     CriticalRecheck r = recheckCriticalPath(p, kToday);
     EXPECT_FALSE(r.fellBack);
     EXPECT_EQ(r.fileCriticalCount, 2);
@@ -432,6 +441,80 @@ TEST(RecheckCriticalPath, NeverMovesADate)
     EXPECT_EQ(byUid(*r.project, "c").totalSlackMinutes, 5 * 480);
     EXPECT_EQ(byUid(*r.project, "S").totalSlackMinutes, 3 * 480);
     EXPECT_EQ(r.criticalCount, 1);
+}
+
+std::vector<ProjectTask> valuesOf(TaskList const& tasks)
+{
+    return {tasks.begin(), tasks.end()};
+}
+
+// A plan just read is held by no one but its reader: the recheck writes the
+// flags into its own records and answers what a recheck into copies answers.
+TEST(RecheckCriticalPathInPlace, WritesAPlanHeldAloneWhereItLies)
+{
+    ProjectRef const copied = recheckCriticalPath(misflaggedPlan(), kToday).project;
+    ProjectRef fresh = misflaggedPlan();
+    ASSERT_TRUE(fresh->tasks.heldAlone());
+    Project const* const given = fresh.get();
+    std::vector<ProjectTask const*> records;
+    for (ProjectTask const& t : fresh->tasks) records.push_back(&t);
+
+    CriticalRecheck const r = recheckCriticalPathInPlace(std::move(fresh), kToday);
+    EXPECT_EQ(valuesOf(r.project->tasks), valuesOf(copied->tasks));
+    EXPECT_EQ(r.criticalCount, 1);
+    EXPECT_EQ(r.fileCriticalCount, 2);
+    for (std::size_t row = 0; row < records.size(); ++row) EXPECT_EQ(&r.project->tasks[row], records[row]);
+    // Whatever knew the plan given by its identity does not take the answer for it.
+    EXPECT_NE(r.project.get(), given);
+}
+
+// Anything else that holds the plan, its task list or a record of it sees
+// none of them change: the recheck then writes copies, as recheckCriticalPath.
+TEST(RecheckCriticalPathInPlace, LeavesAPlanHeldElsewhereAsItWas)
+{
+    struct Case {
+        char const* why;
+        // Holds a part of the plan, and answers that part's tasks as they are now.
+        std::function<std::function<std::vector<ProjectTask>()>(ProjectRef const&)> hold;
+    };
+    Case const cases[] = {
+        {"another hold of the plan", [](ProjectRef const& p) { return [p] { return valuesOf(p->tasks); }; }},
+        {"another plan over its task list",
+            [](ProjectRef const& p) {
+                Project other = *p;
+                other.name = "Other";
+                ProjectRef kept = makeProject(std::move(other));
+                return [kept] { return valuesOf(kept->tasks); };
+            }},
+        {"a list that shares its records but one",
+            [](ProjectRef const& p) {
+                TaskList kept = p->tasks.set(0, makeTaskFrom(p->tasks[0], [](ProjectTask& t) { t.name = "New"; }));
+                return [kept] { return valuesOf(kept); };
+            }},
+        {"a hold of one record",
+            [](ProjectRef const& p) {
+                TaskRef kept = p->tasks.ref(2);
+                return [kept] { return std::vector<ProjectTask> {*kept}; };
+            }},
+    };
+    ProjectRef const copied = recheckCriticalPath(misflaggedPlan(), kToday).project;
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.why);
+        ProjectRef plan = misflaggedPlan();
+        auto const seen = c.hold(plan);
+        std::vector<ProjectTask> const before = seen();
+        CriticalRecheck const r = recheckCriticalPathInPlace(std::move(plan), kToday);
+        EXPECT_EQ(seen(), before);
+        EXPECT_EQ(valuesOf(r.project->tasks), valuesOf(copied->tasks));
+    }
+}
+
+// A plan whose flags all hold is answered as it was given.
+TEST(RecheckCriticalPathInPlace, AnswersAPlanWhoseFlagsHoldAsItIs)
+{
+    ProjectRef settled = recheckCriticalPath(misflaggedPlan(), kToday).project;
+    Project const* const given = settled.get();
+    EXPECT_EQ(recheckCriticalPathInPlace(std::move(settled), kToday).project.get(), given);
 }
 
 // Some programs write summaries without dates. The plan as a document opens

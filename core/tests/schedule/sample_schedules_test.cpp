@@ -2,6 +2,7 @@
 // gets its critical path rechecked without a date moving, reschedules into a
 // plan that honours its links, settles, and gives a chart model.
 
+#include "model/plan_snapshot.h"
 #include "schedule/reschedule.h"
 #include "support/result_checks.h"
 #include "support/schedule_checks.h"
@@ -49,6 +50,39 @@ TEST(SampleSchedules, RecheckRescheduleAndChart)
         EXPECT_EQ(model->tasks.size(), r.project->tasks.size());
     }
     EXPECT_GE(read, 10u);
+}
+
+// The page rechecks a plan it has just adopted from the parse worker's
+// snapshot in place: for every real file that answers what a recheck into
+// copies answers, in the records the adoption made.
+TEST(SampleSchedules, RecheckInPlaceOfAnAdoptedPlanAnswersAsACopyingOne)
+{
+    Day const today = *dayFromCivil(2024, 1, 8);
+    std::size_t checked = 0;
+    for (auto const& path : testing_support::sampleFiles()) {
+        SCOPED_TRACE(path.filename().string());
+        ProjectRef const read = test::planOf(readProjectXmlBytes(testing_support::readFile(path)));
+        ASSERT_TRUE(read);
+        std::string snapshot;
+        writePlanSnapshot(*read, snapshot);
+        CriticalRecheck const copied = recheckCriticalPath(test::planOf(readPlanSnapshot(snapshot)), today);
+        ProjectRef adopted = test::planOf(readPlanSnapshot(snapshot));
+        ASSERT_TRUE(adopted->tasks.heldAlone());
+        std::vector<ProjectTask const*> records;
+        for (ProjectTask const& t : adopted->tasks) records.push_back(&t);
+
+        CriticalRecheck const inPlace = recheckCriticalPathInPlace(std::move(adopted), today);
+        EXPECT_EQ(inPlace.criticalCount, copied.criticalCount);
+        EXPECT_EQ(inPlace.fileCriticalCount, copied.fileCriticalCount);
+        EXPECT_EQ(inPlace.fellBack, copied.fellBack);
+        ASSERT_EQ(inPlace.project->tasks.size(), copied.project->tasks.size());
+        for (std::size_t row = 0; row < records.size(); ++row) {
+            ASSERT_EQ(inPlace.project->tasks[row], copied.project->tasks[row]) << "row " << row;
+            ASSERT_EQ(&inPlace.project->tasks[row], records[row]) << "row " << row;
+        }
+        ++checked;
+    }
+    EXPECT_GE(checked, 10u);
 }
 
 // ProjectLibre writes zero-length tasks without the milestone flag. Counted as

@@ -95,9 +95,21 @@ export class FakeDocumentCore implements DocumentCore {
     return { plan: (scope as FakeScope).take(plan), counts: { worked, file } };
   }
 
+  recheckReadPlan(scope: DocumentScope, plan: Plan): CriticalRecheck {
+    return this.recheckCriticalPath(scope, plan);
+  }
+
   async pause(): Promise<void> {
     this.pauses += 1;
     await this.pauseGate;
+  }
+
+  /** How long each look at the clock finds gone by since the last: a step of an open. */
+  stepMs = 100;
+  #now = 0;
+  clock(): number {
+    this.#now += this.stepMs;
+    return this.#now;
   }
 
   async afterPaint(): Promise<void> {}
