@@ -17,6 +17,7 @@ export type OpenStep =
   | 'file-read'
   | 'bytes-in-hand'
   | 'first-part'
+  | 'read-again'
   | 'last-part'
   | 'plan-adopted'
   | 'critical-rechecked'

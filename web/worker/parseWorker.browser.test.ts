@@ -1,10 +1,66 @@
 // The parse worker with the real WebAssembly reader in headless Chromium:
 // transferred buffers, every sample file, a plan sent in parts, a refusal
 // after parts were sent, characters cut by the pieces a file is placed in,
-// parses in flight, refusals, and a trap of the module.
+// parses in flight, refusals, and a trap of the module (read again in a
+// fresh worker).
 import { readdirSync } from 'node:fs';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { openHarness, SAMPLES_DIR, type HarnessPage } from '../core/testing/harnessPage';
+
+/**
+ * A parse worker whose module traps: at once when it reads a file, from an
+ * address far outside its memory, as the engine does on a real fault; or,
+ * once it has sent a part of the plan, with the engine's error raised where
+ * the part is handed on. The script needs the page's origin in place of
+ * __ORIGIN__ (a worker made from a blob has none of its own to fetch from).
+ */
+function trappingWorkerScript(when: 'reading' | 'after a part'): string {
+  return `
+    const origin = __ORIGIN__;
+    const realFetch = self.fetch.bind(self);
+    self.fetch = (url, init) => realFetch(new URL(url, origin), init);
+    const when = ${JSON.stringify(when)};
+    const trapAfterPart = (imports) => {
+      const env = imports && imports.env;
+      if (when !== 'after a part' || !env || !env.vx_hand_snapshot_part) return;
+      const hand = env.vx_hand_snapshot_part;
+      env.vx_hand_snapshot_part = (...args) => {
+        hand(...args);
+        throw new WebAssembly.RuntimeError('Out of bounds memory access');
+      };
+    };
+    const patch = (result) => {
+      if (when !== 'reading') return result;
+      const exports = Object.assign({}, result.instance.exports);
+      const read = exports.vx_xml_read_snapshot;
+      exports.vx_xml_read_snapshot = (_address, size) => read(0x7ffffff0, size);
+      return { module: result.module, instance: { exports } };
+    };
+    const streaming = WebAssembly.instantiateStreaming;
+    WebAssembly.instantiateStreaming = (source, imports) => (trapAfterPart(imports), streaming(source, imports).then(patch));
+    const plain = WebAssembly.instantiate;
+    WebAssembly.instantiate = (source, imports) =>
+      (trapAfterPart(imports), plain(source, imports).then((r) => (r.instance ? patch(r) : r)));
+    const early = [];
+    self.onmessage = (event) => early.push(event);
+    await import(origin + '/parseWorker.js');
+    for (const event of early) self.onmessage(event);
+  `;
+}
+
+/** A plan of `tasks` linked tasks, large enough for its snapshot to go in parts. */
+function largePlanXml(tasks: number): string {
+  let xml = '<Project><Name>Large</Name><Tasks>';
+  for (let i = 1; i <= tasks; i += 1) {
+    const day = String(1 + (i % 28)).padStart(2, '0');
+    xml += `<Task><UID>${i}</UID><ID>${i}</ID><Name>Task number ${i} of the large plan</Name>`;
+    xml += `<Start>2024-02-${day}T08:00:00</Start><Finish>2024-02-${day}T17:00:00</Finish><Duration>PT8H0M0S</Duration>`;
+    if (i > 1)
+      xml += `<PredecessorLink><PredecessorUID>${i - 1}</PredecessorUID><Type>1</Type></PredecessorLink>`;
+    xml += '</Task>';
+  }
+  return xml + '</Tasks></Project>';
+}
 
 describe('the parse worker in a browser', () => {
   let h: HarnessPage;
@@ -165,7 +221,7 @@ describe('the parse worker in a browser', () => {
   });
 
   it('sends a large plan in parts while it reads, and the page adopts the plan it reads itself', async () => {
-    const result = await h.page.evaluate(async () => {
+    const result = await h.page.evaluate(async (xml) => {
       const { loadCore, createProjectXmlParser, readProjectXml } = window.harness;
       const core = await loadCore();
       let parts = 0;
@@ -199,16 +255,6 @@ describe('the parse worker in a browser', () => {
           } as never;
         },
       });
-      let xml = '<Project><Name>Large</Name><Tasks>';
-      for (let i = 1; i <= 6000; i += 1) {
-        const day = String(1 + (i % 28)).padStart(2, '0');
-        xml += `<Task><UID>${i}</UID><ID>${i}</ID><Name>Task number ${i} of the large plan</Name>`;
-        xml += `<Start>2024-02-${day}T08:00:00</Start><Finish>2024-02-${day}T17:00:00</Finish><Duration>PT8H0M0S</Duration>`;
-        if (i > 1)
-          xml += `<PredecessorLink><PredecessorUID>${i - 1}</PredecessorUID><Type>1</Type></PredecessorLink>`;
-        xml += '</Task>';
-      }
-      xml += '</Tasks></Project>';
       const bytes = new TextEncoder().encode(xml);
       const scope = core.openScope();
       const parsed = await parser.parse(bytes, scope);
@@ -222,7 +268,7 @@ describe('the parse worker in a browser', () => {
       scope.close();
       parser.dispose();
       return { ...out, held: core.heldCount() };
-    });
+    }, largePlanXml(6000));
     expect(result).toEqual({
       parts: expect.any(Number),
       tasks: 6000,
@@ -455,36 +501,17 @@ describe('the parse worker in a browser', () => {
     ]);
   });
 
-  it('treats a trap of the module as a failure of the worker and starts a new one', async () => {
-    const result = await h.page.evaluate(async () => {
+  it('treats a trap of the module as a failure of the worker, and one read that traps twice as failed', async () => {
+    const result = await h.page.evaluate(async (trapping) => {
       const { loadCore, createProjectXmlParser } = window.harness;
       const core = await loadCore();
-      // A worker whose module reads the file from an address far outside its
-      // memory: the WebAssembly engine traps, as it would on a real fault.
-      const trapping = `
-        const origin = ${JSON.stringify(location.origin)};
-        const realFetch = self.fetch.bind(self);
-        self.fetch = (url, init) => realFetch(new URL(url, origin), init);
-        const patch = (result) => {
-          const exports = Object.assign({}, result.instance.exports);
-          const read = exports.vx_xml_read_snapshot;
-          exports.vx_xml_read_snapshot = (_address, size) => read(0x7ffffff0, size);
-          return { module: result.module, instance: { exports } };
-        };
-        const streaming = WebAssembly.instantiateStreaming;
-        WebAssembly.instantiateStreaming = (...args) => streaming(...args).then(patch);
-        const plain = WebAssembly.instantiate;
-        WebAssembly.instantiate = (...args) => plain(...args).then((r) => (r.instance ? patch(r) : r));
-        const early = [];
-        self.onmessage = (event) => early.push(event);
-        await import(origin + '/parseWorker.js');
-        for (const event of early) self.onmessage(event);
-      `;
-      const url = URL.createObjectURL(new Blob([trapping], { type: 'text/javascript' }));
+      const script = trapping.replace('__ORIGIN__', JSON.stringify(location.origin));
+      const url = URL.createObjectURL(new Blob([script], { type: 'text/javascript' }));
+      // The first file's read and its second try trap; the third worker is sound.
       let started = 0;
       const parser = createProjectXmlParser({
         createWorker: () =>
-          (started++ === 0
+          (started++ < 2
             ? new Worker(url, { type: 'module' })
             : new Worker('/parseWorker.js', { type: 'module' })) as never,
       });
@@ -506,8 +533,8 @@ describe('the parse worker in a browser', () => {
       scope.close();
       parser.dispose();
       return out;
-    });
-    expect(result.started).toBe(2);
+    }, trappingWorkerScript('reading'));
+    expect(result.started).toBe(3);
     expect(result.next).toBe('After');
     for (const failure of result.failures) {
       expect(failure).toEqual({
@@ -515,5 +542,94 @@ describe('the parse worker in a browser', () => {
         message: expect.stringMatching(/RuntimeError: memory access out of bounds/),
       });
     }
+  });
+
+  it('reads a file once more in a fresh worker when the first traps after sending parts, and never reads a refused file again', async () => {
+    const result = await h.page.evaluate(
+      async ({ trapping, xml }) => {
+        const { loadCore, createProjectXmlParser, readProjectXml } = window.harness;
+        const core = await loadCore();
+        const script = trapping.replace('__ORIGIN__', JSON.stringify(location.origin));
+        const url = URL.createObjectURL(new Blob([script], { type: 'text/javascript' }));
+        // Each worker started, with the reads it was sent and the parts it answered.
+        const workers: { reads: number; parts: number }[] = [];
+        const parser = createProjectXmlParser({
+          createWorker: () => {
+            const seen = { reads: 0, parts: 0 };
+            const worker = new Worker(workers.length === 0 ? url : '/parseWorker.js', { type: 'module' });
+            workers.push(seen);
+            const post = worker.postMessage.bind(worker) as (
+              message: unknown,
+              transfer: Transferable[],
+            ) => void;
+            Object.assign(worker, {
+              postMessage: (message: { bytes?: unknown }, transfer: Transferable[]) => {
+                if (message.bytes) seen.reads += 1;
+                post(message, transfer);
+              },
+            });
+            worker.addEventListener('message', (event) => {
+              if ('part' in event.data) seen.parts += 1;
+            });
+            return worker as never;
+          },
+        });
+        performance.clearMarks();
+        const bytes = new TextEncoder().encode(xml);
+        const buffer = bytes.slice().buffer;
+        const scope = core.openScope();
+        const parsed = await parser.parse(buffer, scope);
+        const inPage = readProjectXml(core, bytes, scope);
+        const out = {
+          transferred: buffer.byteLength === 0,
+          tasks: parsed.plan.taskCount(),
+          samePlan: JSON.stringify(parsed.plan.toProject()) === JSON.stringify(inPage.plan.toProject()),
+          sameElements: JSON.stringify(parsed.sourceElements) === JSON.stringify(inPage.sourceElements),
+          readAgain: performance.getEntriesByName('vendrix-open:read-again').length,
+          adopting: core.module._vx_plan_adoptions_running(),
+          workers: workers.map((w) => ({ ...w })),
+        };
+        // A file the reader refuses keeps the reader's words and is read once.
+        const broken = new TextEncoder().encode('<Project><Tasks><Task>');
+        let refusedInPage = '';
+        try {
+          readProjectXml(core, broken, scope);
+        } catch (error) {
+          refusedInPage = (error as Error).message;
+        }
+        const refused = await parser.parse(broken.slice(), scope).then(
+          () => null,
+          (e: Error & { failure?: string }) => ({ name: e.name, message: e.message, failure: e.failure }),
+        );
+        scope.close();
+        parser.dispose();
+        return {
+          ...out,
+          refused,
+          refusedInPage,
+          workersAfterRefusal: workers.map((w) => w.reads),
+          held: core.heldCount(),
+        };
+      },
+      { trapping: trappingWorkerScript('after a part'), xml: largePlanXml(6000) },
+    );
+    expect(result).toMatchObject({
+      transferred: true,
+      tasks: 6000,
+      samePlan: true,
+      sameElements: true,
+      readAgain: 1,
+      adopting: 0,
+      held: 0,
+    });
+    // The first worker sent one part before it trapped; the second read the whole file.
+    expect(result.workers).toEqual([
+      { reads: 1, parts: 1 },
+      { reads: 1, parts: expect.any(Number) },
+    ]);
+    expect(result.workers[1]!.parts).toBeGreaterThanOrEqual(2);
+    expect(result.refusedInPage).not.toBe('');
+    expect(result.refused).toEqual({ name: 'ParseError', message: result.refusedInPage, failure: 'refused' });
+    expect(result.workersAfterRefusal).toEqual([1, 2]);
   });
 });

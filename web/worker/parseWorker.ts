@@ -7,8 +7,10 @@
 // A failure of the module itself (a trap, or a module that cannot load) is a
 // failure of the worker, not of one request: it is rethrown outside any
 // handler so the page's error handler sees it, fails every pending request
-// and starts a fresh worker for the next one. A module that trapped is never
-// used again.
+// and starts a fresh worker for the next one. A trap while a file is read is
+// answered instead, with the file's bytes (ParseTrapped): the page then reads
+// the file once more in a fresh worker, since such a trap has been seen to
+// pass. A module that trapped is never used again.
 import { CoreRefusal, loadCore, type HandleScope, type ScheduleCore } from '../core/bridge';
 import {
   dropReadPlan,
@@ -24,6 +26,7 @@ import {
   type ParsePart,
   type ParseRequest,
   type ParseResult,
+  type ParseTrapped,
   type WorkerMessage,
   type WorkerRequest,
   type WritePart,
@@ -57,6 +60,19 @@ function failWorker(error: unknown): void {
   });
 }
 
+// The read placed a copy of the bytes in the module, so the request's own
+// are as they came: they go back for the page's next try. The requests
+// queued behind this one are not read; the page ends this worker.
+function answerTrap(request: ParseRequest, error: WebAssembly.RuntimeError): void {
+  broken = true;
+  const reply: ParseTrapped = {
+    id: request.id,
+    trapped: `${error.name}: ${error.message}`,
+    bytes: request.bytes,
+  };
+  self.postMessage(reply, [request.bytes]);
+}
+
 function read(core: ScheduleCore, request: ParseRequest): void {
   let reply: ParseResult;
   try {
@@ -71,6 +87,7 @@ function read(core: ScheduleCore, request: ParseRequest): void {
     );
     reply = { id: request.id, ok: true, snapshot, sourceElements };
   } catch (error) {
+    if (error instanceof WebAssembly.RuntimeError) return answerTrap(request, error);
     if (!(error instanceof ReadRefused)) throw error;
     reply = { id: request.id, ok: false, message: error.message, failure: failureOf(error) };
   }

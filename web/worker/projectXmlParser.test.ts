@@ -157,6 +157,119 @@ describe('createProjectXmlParser', () => {
     },
   );
 
+  describe('a read whose worker trapped', () => {
+    const TRAP = 'RuntimeError: Out of bounds memory access';
+
+    // A core that tells which adoption each part and end went to.
+    function adoptingCore(calls: string[]): ParserCore {
+      let adoptions = 0;
+      return {
+        ...core,
+        startAdoption: () => {
+          const n = ++adoptions;
+          return {
+            add: (part) => void calls.push(`${n} add ${new Uint8Array(part)[0]}`),
+            finish: (last) => {
+              calls.push(`${n} finish ${new Uint8Array(last)[0]}`);
+              return { id: new Uint8Array(last)[0] } as unknown as PlanHandle;
+            },
+            cancel: () => void calls.push(`${n} cancel`),
+          };
+        },
+      };
+    }
+
+    function trappingSetup(calls: string[] = []) {
+      FakeWorker.started = [];
+      const adopting = adoptingCore(calls);
+      const parser = createProjectXmlParser({
+        core: async () => adopting,
+        createWorker: () => new FakeWorker(),
+      });
+      return { parser, worker: (n: number) => FakeWorker.started[n]! };
+    }
+
+    it('is read again from the same bytes in a fresh worker, and only the second try is adopted', async () => {
+      const calls: string[] = [];
+      const { parser, worker } = trappingSetup(calls);
+      const bytes = new Uint8Array([60, 80, 47, 62]).buffer;
+      const parse = parser.parse(bytes, scope);
+      const first = worker(0);
+      const sent = first.requests[0]!;
+      first.reply({ id: 1, part: snapshot(1) });
+      first.reply({ id: 1, trapped: TRAP, bytes: sent.message.bytes });
+      expect(first.terminated).toBe(true);
+      expect(FakeWorker.started).toHaveLength(2);
+      const again = worker(1).requests;
+      expect(again).toHaveLength(1);
+      // The very buffer the trapped worker gave back, handed on: no copy.
+      expect(again[0]!.message.bytes).toBe(bytes);
+      expect(again[0]!.transfer).toEqual([bytes]);
+      const id = again[0]!.message.id;
+      expect(id).not.toBe(1);
+      // A late word of the first try is not taken for the second.
+      first.reply({ id: 1, part: snapshot(9) });
+      worker(1).reply({ id, part: snapshot(2) });
+      worker(1).reply({ id, ok: true, snapshot: snapshot(3), sourceElements: ['Project'] });
+      await expect(parse).resolves.toEqual({ plan: { id: 3 }, sourceElements: ['Project'] });
+      await settledPromises();
+      const ofTry = (n: string) => calls.filter((call) => call.startsWith(n));
+      expect(ofTry('1')).toEqual(['1 add 1', '1 cancel']);
+      expect(ofTry('2')).toEqual(['2 add 2', '2 finish 3']);
+      expect(calls).toHaveLength(4);
+      parser.dispose();
+    });
+
+    it("fails with the trap's words when the second try traps too, and fails what the worker held besides", async () => {
+      const { parser, worker } = trappingSetup();
+      const parse = parser.parse('a', scope);
+      const behind = parser.parse('b', scope);
+      worker(0).reply({ id: 1, trapped: TRAP, bytes: worker(0).requests[0]!.message.bytes });
+      await expect(behind).rejects.toMatchObject({ name: 'ParseError', message: TRAP, failure: 'failed' });
+      const retry = worker(1).requests[0]!.message;
+      worker(1).reply({ id: retry.id, trapped: TRAP, bytes: retry.bytes });
+      await expect(parse).rejects.toMatchObject({ name: 'ParseError', message: TRAP, failure: 'failed' });
+      expect(worker(1).terminated).toBe(true);
+      expect(FakeWorker.started).toHaveLength(2);
+      // The next file gets a fresh worker of its own.
+      const next = parser.parse('c', scope);
+      expect(FakeWorker.started).toHaveLength(3);
+      const request = worker(2).requests[0]!.message;
+      worker(2).reply({ id: request.id, ok: true, snapshot: snapshot(5), sourceElements: [] });
+      await expect(next).resolves.toMatchObject({ plan: { id: 5 } });
+    });
+
+    it('is read in the page when no fresh worker can start', async () => {
+      let starts = 0;
+      FakeWorker.started = [];
+      const parser = createProjectXmlParser({
+        core: async () => core,
+        createWorker: () => {
+          if (starts++ > 0) throw new Error('Workers are not allowed here.');
+          return new FakeWorker();
+        },
+      });
+      const parse = parser.parse('<Project/>', scope);
+      const first = FakeWorker.started[0]!;
+      first.reply({ id: 1, trapped: TRAP, bytes: first.requests[0]!.message.bytes });
+      await expect(parse).resolves.toMatchObject({ plan: { id: 99 } });
+    });
+
+    it.each([
+      ['refused', 'The XML ends before its elements are closed.'],
+      ['failed', 'Out of memory.'],
+    ] as const)('is the only kind read again: a read answered %s is not', async (failure, message) => {
+      const { parser, worker } = trappingSetup();
+      const parse = parser.parse('<P', scope);
+      worker(0).reply({ id: 1, ok: false, message, failure });
+      await expect(parse).rejects.toMatchObject({ name: 'ParseError', message, failure });
+      expect(FakeWorker.started).toHaveLength(1);
+      expect(worker(0).requests).toHaveLength(1);
+      expect(worker(0).terminated).toBe(false);
+      parser.dispose();
+    });
+  });
+
   it('closes with pending parses rejected and adopts nothing that arrives later', async () => {
     const adopted: string[] = [];
     const watching: ParserCore = {

@@ -4,7 +4,8 @@
 // page hands the worker a plan's snapshot a step at a time, and the worker
 // answers its Project XML, so that writing a large plan never holds the page.
 // Requests and replies are matched by id, so several may be in flight and
-// settle in any order.
+// settle in any order. A read whose worker trapped is read once more in a
+// fresh worker before the open is told it failed.
 import { loadCore, type HandleScope, type ScheduleCore } from '../core/bridge';
 import type { PlanHandle } from '../core/plan';
 import {
@@ -26,6 +27,7 @@ import {
   type CoreHandOver,
   type ParseReply,
   type ParseResult,
+  type ParseTrapped,
   type WorkerRequest,
   type WriteResult,
 } from './protocol';
@@ -130,6 +132,8 @@ interface PendingParse {
   scope: HandleScope;
   /** The adoption of the snapshot's parts so far, once the first part came. */
   adoption?: Promise<PlanAdoption>;
+  /** Whether this is the read's second try, after its first worker trapped. */
+  again?: boolean;
 }
 
 interface PendingWrite {
@@ -250,6 +254,11 @@ export function createProjectXmlParser(options: ParserOptions = {}): ProjectXmlP
         settleWrite(reply as WriteResult, waiting);
         return;
       }
+      if ('trapped' in reply) {
+        pending.delete(reply.id);
+        readAgain(reply, waiting);
+        return;
+      }
       if ('part' in reply) {
         if (!waiting.adoption) markOpenStep('first-part');
         takePart(reply.part, waiting);
@@ -269,6 +278,33 @@ export function createProjectXmlParser(options: ParserOptions = {}): ProjectXmlP
     started.onerror = onFailure;
     started.onmessageerror = onFailure;
     return started;
+  }
+
+  // The trapped worker is ended (whatever else it held fails as a failed
+  // worker's requests do), and the read goes once to a fresh one, under a new
+  // id so that nothing late of the first try is taken for the second.
+  function readAgain(reply: ParseTrapped, waiting: PendingParse): void {
+    stopWorker();
+    failAll(reply.trapped);
+    cancelAdoption(waiting);
+    if (waiting.again) {
+      waiting.reject(new ParseError(reply.trapped, 'failed'));
+      return;
+    }
+    markOpenStep('read-again');
+    const retry: PendingParse = { ...waiting, adoption: undefined, again: true };
+    ensureWorker();
+    if (!worker) {
+      parseInPage(reply.bytes, waiting.scope).then(waiting.resolve, waiting.reject);
+      return;
+    }
+    send(worker, retry, reply.bytes);
+  }
+
+  function send(running: ParseWorker, waiting: PendingParse, bytes: ArrayBuffer): void {
+    const id = ++nextId;
+    pending.set(id, waiting);
+    running.postMessage({ id, bytes }, [bytes]);
   }
 
   function settleWrite(reply: WriteResult, waiting: PendingWrite): void {
@@ -351,12 +387,9 @@ export function createProjectXmlParser(options: ParserOptions = {}): ProjectXmlP
     parse(input, scope) {
       ensureWorker();
       if (!worker) return parseInPage(input, scope);
-      const id = ++nextId;
       const running = worker;
       return new Promise<ParsedPlan>((resolve, reject) => {
-        pending.set(id, { kind: 'parse', resolve, reject, scope });
-        const bytes = toBuffer(input);
-        running.postMessage({ id, bytes }, [bytes]);
+        send(running, { kind: 'parse', resolve, reject, scope }, toBuffer(input));
       });
     },
     async write(plan, sourceElements) {

@@ -69,9 +69,21 @@ export interface ParsePart {
   part: ArrayBuffer;
 }
 
+/**
+ * A read the worker's module trapped in: the worker reads nothing more (its
+ * memory may be corrupt), and the file's bytes, which the read copied into
+ * the module and never changed, come back with the trap's words, so that a
+ * fresh worker can read them again without the page keeping a copy.
+ */
+export interface ParseTrapped {
+  id: number;
+  trapped: string;
+  bytes: ArrayBuffer;
+}
+
 /** The answer to a write; a failure is always a passing one. */
 export type WriteResult =
   | { id: number; ok: true; xml: ArrayBuffer; elementNames: string[] | null; fieldLoss: string | null }
   | { id: number; ok: false; message: string };
 
-export type ParseReply = ParseResult | ParsePart | WriteResult;
+export type ParseReply = ParseResult | ParsePart | ParseTrapped | WriteResult;
