@@ -8,6 +8,7 @@
 #include "schedule/reschedule.h"
 #include "support/edit_test_support.h"
 #include "support/plan_generator.h"
+#include "support/random_edits.h"
 #include "support/result_checks.h"
 #include "support/xml_test_support.h"
 #include "xml/project_xml_reader.h"
@@ -47,34 +48,6 @@ void expectSameAnswer(ProjectRef const& edited, RescheduleResult const& got, Res
     }
 }
 
-std::string dayText(Day day)
-{
-    return dayKey(day);
-}
-
-// One everyday edit of a random task, as the table and the dialogs make them.
-EditOperation randomEdit(Project const& plan, testing::SplitMix& rng)
-{
-    ProjectTask const& t = plan.tasks[rng.below(plan.tasks.size())];
-    std::string const uid(t.uid.view());
-    Day const near = kToday + static_cast<Day>(rng.below(120));
-    static char const* const kConstraints[] = {"SNET", "SNLT", "MSO", "MFO", "FNET", "FNLT", "ALAP"};
-    switch (rng.below(10)) {
-    case 0: return {RenameEdit {uid, "Renamed " + std::to_string(rng.below(1000))}};
-    case 1: return {SetStartEdit {uid, dayText(near)}};
-    case 2: return {SetFinishEdit {uid, dayText(near + 20)}};
-    case 3: return {SetPercentCompleteEdit {uid, static_cast<double>(rng.below(3) * 50)}};
-    case 4: {
-        char const* type = kConstraints[rng.below(std::size(kConstraints))];
-        bool const dated = std::string_view(type) != "ALAP";
-        return {SetConstraintEdit {uid, type, dated ? std::optional(dayText(near)) : std::nullopt}};
-    }
-    case 5: return {SetDeadlineEdit {uid, rng.chance(70) ? std::optional(dayText(near + 10)) : std::nullopt}};
-    case 6: return {SetMilestoneEdit {uid, !t.isMilestone}};
-    default: return {SetDurationEdit {uid, static_cast<double>(rng.below(15))}};
-    }
-}
-
 struct Walk {
     std::size_t steps = 0;
     std::size_t readChanged = 0;  // steps that read only the changed records
@@ -89,7 +62,7 @@ Walk walkEdits(ProjectRef plan, std::uint64_t seed, std::size_t steps)
     Walk walk;
     plan = rescheduleProject(plan, kToday, RescheduleReach::changedRecords).project;
     for (std::size_t step = 0; step < steps; ++step) {
-        EditOperation const op = randomEdit(*plan, rng);
+        EditOperation const op = test::randomEdit(*plan, rng, kToday);
         EditResult edit = test::tryEdit(plan, op);
         if (!edit.ok()) continue;
         ProjectRef edited = edit->project;
