@@ -9,6 +9,7 @@
 #include "support/edit_test_support.h"
 #include "support/plan_generator.h"
 #include "support/random_edits.h"
+#include "support/sample_plans.h"
 #include "support/result_checks.h"
 #include "support/xml_test_support.h"
 #include "xml/project_xml_reader.h"
@@ -113,17 +114,13 @@ TEST(RescheduleReach, ChangedRecordsAnswerTheWholePlansScheduleOnGeneratedPlans)
 
 TEST(RescheduleReach, ChangedRecordsAnswerTheWholePlansScheduleOnFilesOfOtherPrograms)
 {
-    std::size_t read = 0;
-    for (auto const& path : testing_support::sampleFiles()) {
-        SCOPED_TRACE(path.filename().string());
-        ProjectXmlRead file = readProjectXmlBytes(testing_support::readFile(path));
-        ProjectRef plan = test::planOf(file);
-        if (!plan || plan->tasks.empty()) continue;
-        ++read;
-        walkEdits(plan, read, 40);
+    std::vector<test::SamplePlan> const samples = test::samplePlans();
+    for (std::size_t i = 0; i < samples.size(); ++i) {
+        SCOPED_TRACE(samples[i].name);
+        walkEdits(samples[i].plan, i + 1, 40);
         ASSERT_FALSE(HasFatalFailure());
     }
-    EXPECT_GE(read, 10u);
+    EXPECT_GE(samples.size(), 10u);
 }
 
 // What the kept state cannot follow is read whole, and still answers right.

@@ -5,11 +5,9 @@
 #include "edit/edit_session.h"
 #include "support/plan_generator.h"
 #include "support/random_edits.h"
-#include "support/result_checks.h"
-#include "support/xml_test_support.h"
+#include "support/sample_plans.h"
 #include "view/chart_model.h"
 #include "view/view_json.h"
-#include "xml/project_xml_reader.h"
 
 #include <gtest/gtest.h>
 
@@ -86,17 +84,13 @@ TEST(ChartModelRebuild, RandomEditsOfGeneratedPlansReadAsABuildAnew)
 
 TEST(ChartModelRebuild, RandomEditsOfFilesOfOtherProgramsReadAsABuildAnew)
 {
-    std::size_t read = 0;
-    for (auto const& path : testing_support::sampleFiles()) {
-        SCOPED_TRACE(path.filename().string());
-        ProjectXmlRead file = readProjectXmlBytes(testing_support::readFile(path));
-        ProjectRef plan = test::planOf(file);
-        if (!plan || plan->tasks.empty()) continue;
-        ++read;
-        walkModels(plan, read, 25);
+    std::vector<test::SamplePlan> const samples = test::samplePlans();
+    for (std::size_t i = 0; i < samples.size(); ++i) {
+        SCOPED_TRACE(samples[i].name);
+        walkModels(samples[i].plan, i + 1, 25);
         ASSERT_FALSE(HasFailure());
     }
-    EXPECT_GE(read, 10u);
+    EXPECT_GE(samples.size(), 10u);
 }
 
 TEST(ChartModelRebuild, ALinkChangeCopiesOnlyTheRowsWhoseLinksMoved)
