@@ -9,8 +9,8 @@
 #include "support/edit_test_support.h"
 #include "support/plan_generator.h"
 #include "support/random_edits.h"
-#include "support/sample_plans.h"
 #include "support/result_checks.h"
+#include "support/sample_plans.h"
 #include "support/xml_test_support.h"
 #include "xml/project_xml_reader.h"
 
