@@ -72,9 +72,9 @@ public:
         ChartModel& out = *model;
         planFields(out, project);
         double const m = minutesPerDayOf(project);
-        out.tasks.resize(project.tasks.size());
+        out.tasks = SharedRows<ChartTask>(project.tasks.size());
         std::size_t row = 0;
-        for (ProjectTask const& t : project.tasks) taskValues(out.tasks[row++], t, m);
+        for (ProjectTask const& t : project.tasks) taskValues(out.tasks.edit(row++), t, m);
         parents(out);
         rowIndex(out, project);
         dependencies(out, project);
@@ -107,7 +107,7 @@ public:
         planFields(out, project);
         double const m = minutesPerDayOf(project);
         for (std::size_t r : changed) {
-            ChartTask& c = out.tasks[r];
+            ChartTask& c = out.tasks.edit(r);
             List<Text> const resourceUids = c.resourceUids;
             taskValues(c, project.tasks[r], m);
             c.resourceUids = resourceUids;  // assignments are the same
@@ -163,7 +163,7 @@ private:
         };
         std::vector<Open> stack;
         for (std::size_t row = 0; row < out.tasks.size(); ++row) {
-            ChartTask& c = out.tasks[row];
+            ChartTask& c = out.tasks.edit(row);
             while (!stack.empty() && stack.back().level >= c.outlineLevel) stack.pop_back();
             if (!stack.empty()) {
                 c.parentRow = static_cast<std::int64_t>(stack.back().row);
@@ -192,8 +192,7 @@ private:
         std::vector<ChartDependency> all;
         std::size_t row = 0;
         for (ProjectTask const& t : project.tasks) {
-            ChartTask& c = out.tasks[row++];
-            c.firstDependency = static_cast<std::uint32_t>(all.size());
+            auto const first = static_cast<std::uint32_t>(all.size());
             for (PredecessorLink const& link : t.predecessorLinks) {
                 if (out.rows_->find(link.predecessorUid.view()) < 0) {
                     ++out.droppedLinks_;
@@ -201,7 +200,15 @@ private:
                 }
                 all.push_back({link.predecessorUid, t.uid, link.type, link.lagDays});
             }
-            c.dependencyCount = static_cast<std::uint32_t>(all.size()) - c.firstDependency;
+            auto const count = static_cast<std::uint32_t>(all.size()) - first;
+            // Rows whose links keep their place stay shared with the model before.
+            ChartTask const& now = out.tasks[row];
+            if (now.firstDependency != first || now.dependencyCount != count) {
+                ChartTask& c = out.tasks.edit(row);
+                c.firstDependency = first;
+                c.dependencyCount = count;
+            }
+            ++row;
         }
         out.dependencies = List<ChartDependency>(std::move(all));
     }
@@ -232,7 +239,7 @@ private:
             for (; i < assigned.size() && assigned[i].first == taskRow; ++i)
                 if (std::find(list.begin(), list.end(), assigned[i].second) == list.end())
                     list.push_back(assigned[i].second);
-            out.tasks[taskRow].resourceUids = List<Text>(list);
+            out.tasks.edit(taskRow).resourceUids = List<Text>(list);
         }
     }
 
@@ -360,7 +367,7 @@ std::vector<BarRow> buildBarRows(BarRowOptions const& options)
     return rows;
 }
 
-char const* autoZoomScale(std::vector<ChartTask> const& tasks)
+char const* autoZoomScale(SharedRows<ChartTask> const& tasks)
 {
     std::optional<Day> first, last;
     for (ChartTask const& t : tasks) {

@@ -7,6 +7,7 @@
 // small geometry of the chart's overlays.
 
 #include "base/dates.h"
+#include "base/shared_rows.h"
 #include "model/plan.h"
 #include "schedule/engine.h"
 
@@ -72,7 +73,9 @@ public:
     Text name;
     std::optional<Day> startDate;
     std::optional<Day> endDate;
-    std::vector<ChartTask> tasks;
+    // Shared, chunk by chunk, with the model an edit derives from this one:
+    // only the chunks of the rows an edit changed are copied.
+    SharedRows<ChartTask> tasks;
     // Shared with the model an edit derives from this one while the links stay.
     List<ChartDependency> dependencies;
     List<ExtendedAttribute> customFields;
@@ -162,7 +165,7 @@ bool hasBar(ChartTask const& task, BarRowFlags const& flags);
 BarRow barRowOf(ChartTask const& task, std::size_t modelRow, BarRowFlags const& flags);
 
 // "Day", "Week", "Month" or "Year", by the span of the dated tasks.
-char const* autoZoomScale(std::vector<ChartTask> const& tasks);
+char const* autoZoomScale(SharedRows<ChartTask> const& tasks);
 
 // The chart component takes exclusive ends: a finish day becomes the next day;
 // a milestone keeps its day.

@@ -8,7 +8,9 @@
 #include "schedule/reschedule.h"
 #include "support/edit_test_support.h"
 #include "support/plan_generator.h"
+#include "support/random_edits.h"
 #include "support/result_checks.h"
+#include "support/sample_plans.h"
 #include "support/xml_test_support.h"
 #include "xml/project_xml_reader.h"
 
@@ -47,34 +49,6 @@ void expectSameAnswer(ProjectRef const& edited, RescheduleResult const& got, Res
     }
 }
 
-std::string dayText(Day day)
-{
-    return dayKey(day);
-}
-
-// One everyday edit of a random task, as the table and the dialogs make them.
-EditOperation randomEdit(Project const& plan, testing::SplitMix& rng)
-{
-    ProjectTask const& t = plan.tasks[rng.below(plan.tasks.size())];
-    std::string const uid(t.uid.view());
-    Day const near = kToday + static_cast<Day>(rng.below(120));
-    static char const* const kConstraints[] = {"SNET", "SNLT", "MSO", "MFO", "FNET", "FNLT", "ALAP"};
-    switch (rng.below(10)) {
-    case 0: return {RenameEdit {uid, "Renamed " + std::to_string(rng.below(1000))}};
-    case 1: return {SetStartEdit {uid, dayText(near)}};
-    case 2: return {SetFinishEdit {uid, dayText(near + 20)}};
-    case 3: return {SetPercentCompleteEdit {uid, static_cast<double>(rng.below(3) * 50)}};
-    case 4: {
-        char const* type = kConstraints[rng.below(std::size(kConstraints))];
-        bool const dated = std::string_view(type) != "ALAP";
-        return {SetConstraintEdit {uid, type, dated ? std::optional(dayText(near)) : std::nullopt}};
-    }
-    case 5: return {SetDeadlineEdit {uid, rng.chance(70) ? std::optional(dayText(near + 10)) : std::nullopt}};
-    case 6: return {SetMilestoneEdit {uid, !t.isMilestone}};
-    default: return {SetDurationEdit {uid, static_cast<double>(rng.below(15))}};
-    }
-}
-
 struct Walk {
     std::size_t steps = 0;
     std::size_t readChanged = 0;  // steps that read only the changed records
@@ -89,7 +63,7 @@ Walk walkEdits(ProjectRef plan, std::uint64_t seed, std::size_t steps)
     Walk walk;
     plan = rescheduleProject(plan, kToday, RescheduleReach::changedRecords).project;
     for (std::size_t step = 0; step < steps; ++step) {
-        EditOperation const op = randomEdit(*plan, rng);
+        EditOperation const op = test::randomEdit(*plan, rng, kToday);
         EditResult edit = test::tryEdit(plan, op);
         if (!edit.ok()) continue;
         ProjectRef edited = edit->project;
@@ -140,17 +114,13 @@ TEST(RescheduleReach, ChangedRecordsAnswerTheWholePlansScheduleOnGeneratedPlans)
 
 TEST(RescheduleReach, ChangedRecordsAnswerTheWholePlansScheduleOnFilesOfOtherPrograms)
 {
-    std::size_t read = 0;
-    for (auto const& path : testing_support::sampleFiles()) {
-        SCOPED_TRACE(path.filename().string());
-        ProjectXmlRead file = readProjectXmlBytes(testing_support::readFile(path));
-        ProjectRef plan = test::planOf(file);
-        if (!plan || plan->tasks.empty()) continue;
-        ++read;
-        walkEdits(plan, read, 40);
+    std::vector<test::SamplePlan> const samples = test::samplePlans();
+    for (std::size_t i = 0; i < samples.size(); ++i) {
+        SCOPED_TRACE(samples[i].name);
+        walkEdits(samples[i].plan, i + 1, 40);
         ASSERT_FALSE(HasFatalFailure());
     }
-    EXPECT_GE(read, 10u);
+    EXPECT_GE(samples.size(), 10u);
 }
 
 // What the kept state cannot follow is read whole, and still answers right.

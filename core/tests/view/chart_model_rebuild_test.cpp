@@ -4,10 +4,14 @@
 #include "base/json_writer.h"
 #include "edit/edit_session.h"
 #include "support/plan_generator.h"
+#include "support/random_edits.h"
+#include "support/sample_plans.h"
 #include "view/chart_model.h"
 #include "view/view_json.h"
 
 #include <gtest/gtest.h>
+
+#include <set>
 
 namespace vx {
 namespace {
@@ -22,6 +26,88 @@ std::string modelText(ChartModel const& m)
     for (std::string const& w : m.warnings) out += "\n" + w;
     out += "\n" + m.name.str() + " " + std::to_string(m.customFields.size());
     return out;
+}
+
+// A model derived after an edit holds the very rows of the model before
+// wherever no row of their chunk changed: an edit that moved a few tasks
+// copies a few chunks, not the plan's rows. Answers how many rows it found
+// shared.
+std::size_t expectUnchangedChunksShared(
+    Project const& before, ChartModel const& beforeModel, Project const& after, ChartModel const& afterModel)
+{
+    std::size_t const chunk = SharedRows<ChartTask>::kChunkRows;
+    std::set<std::size_t> touched;
+    for (std::size_t row = 0; row < after.tasks.size(); ++row)
+        if (after.tasks.ref(row) != before.tasks.ref(row)) touched.insert(row / chunk);
+    std::size_t shared = 0;
+    for (std::size_t row = 0; row < after.tasks.size(); ++row) {
+        if (touched.contains(row / chunk)) continue;
+        EXPECT_TRUE(afterModel.tasks.sharesRow(beforeModel.tasks, row)) << row;
+        ++shared;
+    }
+    return shared;
+}
+
+// Walks `plan` through everyday edits in a session, and steps back through
+// them: each model reads as one built anew, and shares what did not change.
+std::size_t walkModels(ProjectRef const& plan, std::uint64_t seed, std::size_t steps)
+{
+    std::size_t shared = 0;
+    Day const today = *dateOnlyDay("2024-06-03");
+    testing::SplitMix rng(seed);
+    EditSessionRef session = createEditSession(plan, nullptr, std::nullopt, today);
+    for (std::size_t step = 0; step < steps; ++step) {
+        EditOperation const op = test::randomEdit(*session->project, rng, today);
+        EditSessionRef const next = applySessionEdit(session, op);
+        EXPECT_EQ(modelText(*next->model), modelText(*buildChartModel(*next->project))) << editLabel(op);
+        if (next->project->tasks.size() == session->project->tasks.size())
+            shared += expectUnchangedChunksShared(*session->project, *session->model, *next->project, *next->model);
+        if (::testing::Test::HasFailure()) return shared;
+        session = next;
+    }
+    for (EditSessionRef s = undoSession(session); s != session; session = s, s = undoSession(s))
+        EXPECT_EQ(modelText(*s->model), modelText(*buildChartModel(*s->project)));
+    return shared;
+}
+
+TEST(ChartModelRebuild, RandomEditsOfGeneratedPlansReadAsABuildAnew)
+{
+    testing::PlanShape const shapes[] = {{300, 1, 20, 3}, {1200, 2, 60, 4}, {2000, 4, 0, 2}};
+    for (testing::PlanShape const& shape : shapes) {
+        SCOPED_TRACE(shape.tasks);
+        // Plans larger than a chunk keep most of their rows through an everyday edit.
+        std::size_t const shared = walkModels(testing::generatePlan(shape), shape.seed * 17, 60);
+        ASSERT_FALSE(HasFailure());
+        EXPECT_GT(shared, 0u);
+    }
+}
+
+TEST(ChartModelRebuild, RandomEditsOfFilesOfOtherProgramsReadAsABuildAnew)
+{
+    std::vector<test::SamplePlan> const samples = test::samplePlans();
+    for (std::size_t i = 0; i < samples.size(); ++i) {
+        SCOPED_TRACE(samples[i].name);
+        walkModels(samples[i].plan, i + 1, 25);
+        ASSERT_FALSE(HasFailure());
+    }
+    EXPECT_GE(samples.size(), 10u);
+}
+
+TEST(ChartModelRebuild, ALinkChangeCopiesOnlyTheRowsWhoseLinksMoved)
+{
+    ProjectRef const before = testing::generatePlan({2000, 3, 0, 2});
+    ChartModelRef const model = buildChartModel(*before);
+    // The last leaf's links go: no other row's links move in the model's list.
+    std::size_t row = before->tasks.size();
+    while (before->tasks[--row].isSummary || before->tasks[row].predecessorLinks.empty()) { }
+    Project after = *before;
+    after.tasks =
+        after.tasks.set(row, makeTaskFrom(before->tasks[row], [](ProjectTask& t) { t.predecessorLinks = {}; }));
+    ChartModelRef const next = buildChartModel(after, *before, model);
+    EXPECT_EQ(modelText(*next), modelText(*buildChartModel(after)));
+    EXPECT_EQ(next->dependencies.size(), model->dependencies.size() - before->tasks[row].predecessorLinks.size());
+    std::size_t const shared = expectUnchangedChunksShared(*before, *model, after, *next);
+    EXPECT_GE(shared, row / SharedRows<ChartTask>::kChunkRows * SharedRows<ChartTask>::kChunkRows);
 }
 
 TEST(ChartModelRebuild, ReadsAsABuildAnewAfterEveryKindOfEdit)
