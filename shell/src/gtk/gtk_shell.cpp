@@ -379,7 +379,16 @@ int GtkShell::on_command_line(GApplication*, GApplicationCommandLine* command_li
   return 0;
 }
 
-int GtkShell::run(int argc, char** argv) {
+namespace {
+
+// A launch that finds the program already running hands it its arguments. If
+// that program is quitting, the hand-over ends with the bus's NoReply and the
+// launch would be lost; the program's name is freed a moment later, so the
+// launch registers again and, once the name is free, runs as the program.
+constexpr int kHandOverAttempts = 10;
+constexpr gulong kHandOverRetryMicroseconds = 100 * 1000;
+
+GApplicationFlags application_flags() {
   GApplicationFlags flags = G_APPLICATION_HANDLES_COMMAND_LINE;
   GError* error = nullptr;
   GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &error);
@@ -388,25 +397,43 @@ int GtkShell::run(int argc, char** argv) {
     std::fprintf(stderr, "[vendrix-schedule] no session bus, running as a single process: %s\n",
                  error != nullptr ? error->message : "unknown error");
     g_clear_error(&error);
-    flags = static_cast<GApplicationFlags>(flags | G_APPLICATION_NON_UNIQUE);
-  } else {
-    g_object_unref(bus);
+    return static_cast<GApplicationFlags>(flags | G_APPLICATION_NON_UNIQUE);
   }
+  g_object_unref(bus);
+  return flags;
+}
+
+}  // namespace
+
+bool GtkShell::register_application(GApplicationFlags flags) {
+  if (application_ != nullptr) g_object_unref(application_);
   application_ = gtk_application_new(std::string(config::kIdentifier).c_str(), flags);
   g_signal_connect(application_, "command-line", G_CALLBACK(on_command_line), this);
   captcha_windows_.set_application(application_);
 
+  GError* error = nullptr;
   if (!g_application_register(G_APPLICATION(application_), nullptr, &error)) {
     std::fprintf(stderr, "error while running Vendrix Schedule: %s\n", error->message);
     g_clear_error(&error);
-    return 101;
+    return false;
   }
-  if (!g_application_get_is_remote(G_APPLICATION(application_))) {
-    if (GDBusConnection* connection = g_application_get_dbus_connection(G_APPLICATION(application_))) {
-      bus_filter_ = g_dbus_connection_add_filter(connection, note_hand_over_sender, nullptr, nullptr);
+  return true;
+}
+
+int GtkShell::run(int argc, char** argv) {
+  GApplicationFlags const flags = application_flags();
+  for (int attempt = 1;; ++attempt) {
+    if (!register_application(flags)) return 101;
+    if (!g_application_get_is_remote(G_APPLICATION(application_))) {
+      if (GDBusConnection* connection = g_application_get_dbus_connection(G_APPLICATION(application_))) {
+        bus_filter_ = g_dbus_connection_add_filter(connection, note_hand_over_sender, nullptr, nullptr);
+      }
+      return g_application_run(G_APPLICATION(application_), argc, argv);
     }
+    int const handed_over = g_application_run(G_APPLICATION(application_), argc, argv);
+    if (handed_over == 0 || attempt == kHandOverAttempts) return handed_over;
+    g_usleep(kHandOverRetryMicroseconds);
   }
-  return g_application_run(G_APPLICATION(application_), argc, argv);
 }
 
 }  // namespace vendrix::shell::gtk

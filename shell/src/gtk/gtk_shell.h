@@ -99,6 +99,9 @@ class GtkShell final : public App {
 
  private:
   static int on_command_line(GApplication* application, GApplicationCommandLine* command_line, gpointer self);
+  // A fresh application object, registered on the session bus; false (said on
+  // standard error) when the bus refuses it.
+  bool register_application(GApplicationFlags flags);
   static void on_asset_request(WebKitURISchemeRequest* request, gpointer self);
   static void on_command_request(WebKitURISchemeRequest* request, gpointer self);
   static void on_automation_started(WebKitWebContext*, WebKitAutomationSession* session, gpointer self);
